@@ -1,0 +1,95 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+bool ToInt(const char* s, int& out) {
+    auto r = std::from_chars(s, s + std::strlen(s), out);
+    return r.ec == std::errc() && *r.ptr == '\0';
+}
+bool ToDouble(const char* s, double& out) {
+    auto r = std::from_chars(s, s + std::strlen(s), out);
+    return r.ec == std::errc() && *r.ptr == '\0';
+}
+}  // namespace
+
+std::string Usage() {
+    return "usage: shooter [flags]\n"
+           "  --headless            run without a window or sound device\n"
+           "  --data-dir DIR        where the profile and the download cache live\n"
+           "                        (default $XDG_DATA_HOME/shooter or ~/.local/share/shooter)\n"
+           "  --settings FILE       build settings (default: settings.json of the packaged content)\n"
+           "  --content DIR         the packaged content tree (default: ../packaged beside the binary)\n"
+           "  --resources DIR       an extra resource root searched before the built-in ones\n"
+           "  --frames N            quit after N frames\n"
+           "  --seconds S           quit after S seconds of game time\n"
+           "  --log-level L         debug, info, warning, error or off (default info)\n"
+           "  --autoplay            the autoplay bot plays (what ./dev run does without a display)\n"
+           "  --content-server URL  where missing songs are downloaded from (overrides settings)\n"
+           "  --help                this text\n";
+}
+
+bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* flag) -> const char* {
+            if (i + 1 >= argc) {
+                error = std::string(flag) + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--data-dir") {
+            const char* v = value("--data-dir");
+            if (!v) return false;
+            o.dataDir = v;
+        } else if (a == "--settings") {
+            const char* v = value("--settings");
+            if (!v) return false;
+            o.settingsFile = v;
+        } else if (a == "--content") {
+            const char* v = value("--content");
+            if (!v) return false;
+            o.packagedDir = v;
+        } else if (a == "--resources") {
+            const char* v = value("--resources");
+            if (!v) return false;
+            o.resourceDirs.emplace_back(v);
+        } else if (a == "--frames") {
+            const char* v = value("--frames");
+            int n = 0;
+            if (!v || !ToInt(v, n) || n < 0) {
+                if (error.empty()) error = "--frames needs a whole number of frames";
+                return false;
+            }
+            o.frames = n;
+        } else if (a == "--seconds") {
+            const char* v = value("--seconds");
+            double s = 0;
+            if (!v || !ToDouble(v, s) || s < 0) {
+                if (error.empty()) error = "--seconds needs a number of seconds";
+                return false;
+            }
+            o.seconds = s;
+        } else if (a == "--log-level") {
+            const char* v = value("--log-level");
+            if (!v) return false;
+            o.logLevel = v;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--content-server") {
+            const char* v = value("--content-server");
+            if (!v) return false;
+            o.contentServer = v;
+        } else {
+            error = "unknown flag " + a;
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,24 @@
+// The shooter command line. Every flag the game understands is listed in Usage().
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct AppOptions {
+    bool headless = false;
+    std::filesystem::path dataDir;          // --data-dir; default $XDG_DATA_HOME/shooter
+    std::filesystem::path settingsFile;     // --settings; default <packaged>/settings.json
+    std::filesystem::path packagedDir;      // --content; default beside the executable
+    std::vector<std::filesystem::path> resourceDirs;  // --resources (repeatable)
+    std::optional<int> frames;              // --frames N: stop after N frames
+    std::optional<double> seconds;          // --seconds S: stop after S seconds of game time
+    std::string logLevel = "info";          // --log-level
+    bool autoplay = false;                  // --autoplay: the bot plays every song
+    std::string contentServer;              // --content-server URL: overrides the settings file
+    bool help = false;
+};
+
+// Parses argv; on a bad command line returns false and sets `error`.
+bool ParseOptions(int argc, char** argv, AppOptions& out, std::string& error);
+std::string Usage();

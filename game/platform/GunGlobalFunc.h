@@ -1,0 +1,28 @@
+// Global entry points of the game: small formatting helpers, the store and legal links, the
+// calendar-day comparison and the rewarded-ad answer. The play's entry points (EnterGame,
+// ShowRewardAd, the native-ad close handler) and pointer forwarding arrive with the screens that
+// use them. Main thread only.
+#pragma once
+#include <string>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Math.h"
+#include "game/ads/AdType.h"
+
+class IAdRewarded;
+
+class GunGlobalFunc {
+public:
+    // 1 "EASY", 2 "NORMAL", 3 "HARD", anything else "".
+    static std::string DifficultToString(int difficult);
+    // The diamond pile sprite for a count: ≤ 100 "icn_zs1", 101..500 "icn_zs2", more "icn_zs3".
+    static std::string GetDiamondSprite(int cnt);
+    // The store listing of this app: store host + "/store/apps/details?id=" + package id.
+    static std::string GetAppUrl();
+    static void RateUs();
+    static void Privacy();
+    static void TermOfService();
+    // True when time0 is later than time1 and on a later calendar date.
+    static bool IsNewerDay(engine::DateTime time0, engine::DateTime time1);
+    static void OnAdDidCallback(AdType type, IAdRewarded* source);
+};

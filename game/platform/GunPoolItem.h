@@ -1,0 +1,20 @@
+// Returns its object to its pool `waitTime` seconds of game time after the object was taken
+// (judgement labels, hit effects). `waitTime` is a template setting. Main thread only.
+#pragma once
+#include <memory>
+
+#include "engine/core/Component.h"
+#include "game/platform/TimeEvent.h"
+
+class GunPoolItem : public engine::Component {
+public:
+    void StartTimer();
+    float waitTime = 0;
+
+protected:
+    void Configure(const engine::Props& props) override;
+    void OnDestroy() override;
+
+private:
+    std::shared_ptr<TimeEvent> _timeEvent;
+};

@@ -1,0 +1,106 @@
+#include "tests/support/Harness.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "engine/assets/Resources.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/store/SettingsStore.h"
+
+namespace testing_support {
+
+std::filesystem::path AssetsDir() { return SHOOTER_ASSETS_DIR; }
+std::filesystem::path SourceDir() { return SHOOTER_SOURCE_DIR; }
+std::filesystem::path BuildDir() { return SHOOTER_BUILD_DIR; }
+std::filesystem::path FixturesDir() { return SHOOTER_FIXTURES_DIR; }
+
+TempDir::TempDir() {
+    std::random_device rd;
+    auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        path_ = base / ("shooter-test-" + std::to_string(rd()));
+        if (std::filesystem::create_directory(path_)) break;
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void WriteFile(const std::filesystem::path& file, std::string_view contents) {
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+LogCapture::LogCapture() {
+    sink_ = engine::Log::AddSink([this](engine::LogLevel level, std::string_view line) {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(std::string(engine::Log::LevelName(level)) + ": " + std::string(line));
+    });
+}
+
+LogCapture::~LogCapture() { engine::Log::RemoveSink(sink_); }
+
+std::vector<std::string> LogCapture::Lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+bool LogCapture::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+
+int LogCapture::Count(std::string_view fragment) const {
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const auto& l : lines_)
+        if (l.find(fragment) != std::string::npos) ++n;
+    return n;
+}
+
+void LogCapture::Clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+}
+
+void StepFrames(int frames, float dt) {
+    for (int i = 0; i < frames; ++i) engine::Engine::Instance().Step(dt);
+}
+
+void StepSeconds(float seconds, float dt) {
+    int frames = static_cast<int>(seconds / dt + 0.5f);
+    StepFrames(frames, dt);
+}
+
+void EngineTest::SetUp() {
+    engine::Log::SetThreshold(engine::LogLevel::Debug);
+    engine::Log::SetConsole(false);
+    engine::Time::SetTimeScale(1);
+    engine::Clock::Set(engine::DateTime::FromParts(2026, 3, 15, 10, 0, 0));
+    engine::SettingsStore::SetCurrent(engine::SettingsStore::OpenInMemory());
+    engine::Resources::SetRoots({AssetsDir() / "Resources"});
+    engine::Resources::ClearCache();
+}
+
+void EngineTest::TearDown() {
+    engine::Engine::Instance().Shutdown();
+    if (HasFailure()) {
+        auto lines = log_.Lines();
+        std::string all;
+        size_t from = lines.size() > 80 ? lines.size() - 80 : 0;
+        for (size_t i = from; i < lines.size(); ++i) all += "  " + lines[i] + "\n";
+        std::cerr << "--- last log lines ---\n" << all;
+    }
+}
+
+}  // namespace testing_support
