@@ -1,0 +1,31 @@
+// Names of the content groups, version files and content folders, and how a content file name is
+// hashed into the name stored on disk and on the server. The app version and the cipher key come
+// from the build settings file. Read-only after start-up; main thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class GunConsts {
+public:
+    // "_" + the app version without dots: version 1.2.3 gives "_123".
+    static std::string RES_VER();
+    static std::string RES_GROUP_CONFIG();  // "config" + RES_VER
+    static inline const std::string RES_GROUP_RES = "resources";
+    static std::string FILE_VERSION();      // "allver{0}.ver.txt" with RES_VER
+    static inline const std::string SongPath = "Songs";
+    static inline const std::string NotePath = "Notes";
+    static inline const std::string ImagePath = "Images";
+    static inline const std::string ResTables = "Tables";
+    static inline const std::string SoundPath = "Sounds/SoundFx";
+    // The content cipher key: a build setting, identical to the key the pack tool used.
+    static std::string EncryptionKey();
+    static constexpr int64_t graphic_high_ram = 4500000000LL;
+    static constexpr int64_t graphic_mid_ram = 2500000000LL;
+
+    static std::string GetSongPath(std::string_view file);   // Songs/<file>.mp3
+    static std::string GetNotePath(std::string_view file);   // Notes/<file>.json
+    static std::string GetImagePath(std::string_view file);  // Images/<file>.png
+    // Lowercase hex MD5 of the UTF-8 bytes, despite the name.
+    static std::string GetBase64Name(std::string_view input);
+};
