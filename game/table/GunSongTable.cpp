@@ -1,0 +1,55 @@
+#include "game/table/GunSongTable.h"
+
+#include "game/data/GunGameData.h"
+
+namespace {
+SongData MakeGuideSong() {
+    SongData s;
+    s.id = GunSongTable::GuideSongId;
+    s.name = "First Light";
+    s.singer = "Shooter Academy";
+    s.difficluty = 1;
+    s.unlockType = 0;
+    s.unlockNum = 0;
+    s.isLocal = 0;
+    s.tag = 1;
+    s.configNote = "1008";
+    s.speed = 6.0f;
+    s.hp = 3;
+    s.mp3_start = 0.0f;
+    s.mp3_end = 15.0f;
+    s.diamond = 3;
+    s.bpm = 192;
+    return s;
+}
+}  // namespace
+
+const SongData& GunSongTable::GuideSong() {
+    static const SongData guide = MakeGuideSong();
+    return guide;
+}
+
+GunSongTable::GunSongTable() { OnItemsLoaded(); }
+
+void GunSongTable::OnItemsLoaded() {
+    _songDatas.Clear();
+    for (const SongData& row : mItemArray) _songDatas.Set(row.id, &row);
+}
+
+const SongData* GunSongTable::GetDataBySongId(int songId) const {
+    if (songId == GuideSongId) return &GuideSong();
+    return _songDatas.Find(songId);
+}
+
+void GunSongTable::GetSongDatas(std::vector<const SongData*>& songDatas) const {
+    songDatas.clear();
+    for (const auto& [id, row] : _songDatas) songDatas.push_back(id == GuideSongId ? &GuideSong() : row);
+}
+
+const SongData* GunSongTable::GetUnlockDataBySongId(int songId) const {
+    for (const auto& [id, row] : _songDatas) {
+        if (id < songId || id == GuideSongId) continue;
+        if (GunGameData::GetLocalSongData(id).isUnlock == 0) return row;
+    }
+    return nullptr;
+}

@@ -1,0 +1,32 @@
+// The song table ("songTable") and the built-in tutorial song 1008, which always replaces a file
+// row of that id. A process-wide singleton created on first use; main thread only.
+#pragma once
+#include <vector>
+
+#include "game/table/GunTableManager.h"
+#include "game/table/KeyedRows.h"
+#include "game/table/SongData.h"
+
+class GunSongTable : public GunTableManager<SongData, GunSongTable> {
+public:
+    static constexpr const char* kTableName = "songTable";
+    static constexpr int GuideSongId = 1008;
+
+    GunSongTable();
+
+    // The built-in record for GuideSongId, else the file's row; null when absent.
+    const SongData* GetDataBySongId(int songId) const;
+    int GetSongCount() const { return _songDatas.Count(); }
+    // Every row in file order, the built-in guide record in place of a row 1008.
+    void GetSongDatas(std::vector<const SongData*>& songDatas) const;
+    // The first row in file order with id >= songId, not the guide song and not yet unlocked.
+    const SongData* GetUnlockDataBySongId(int songId) const;
+
+    static const SongData& GuideSong();
+
+protected:
+    void OnItemsLoaded() override;
+
+private:
+    KeyedRows<SongData> _songDatas;
+};
