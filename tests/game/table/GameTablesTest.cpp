@@ -1,0 +1,241 @@
+// The lookups of the game tables over small fixture files, combined with the player's unlocks.
+#include "game/composition/GunCompositionUtil.h"
+#include "game/data/GunGameData.h"
+#include "game/table/AccualLoginDataManager.h"
+#include "game/table/GunBlankTable.h"
+#include "game/table/GunChapterTable.h"
+#include "game/table/GunCharmTable.h"
+#include "game/table/GunDailyLoginDataManager.h"
+#include "game/table/GunFireTable.h"
+#include "game/table/GunKeyRewardTable.h"
+#include "game/table/GunSongTable.h"
+#include "game/table/GunTable.h"
+#include "engine/store/SettingsStore.h"
+#include "tests/support/Tables.h"
+
+using testing_support::PutTable;
+
+namespace {
+
+constexpr const char* kSongs =
+    "id\tname\tunlockType\tspeed\tbpm\n"
+    "1\tOne\t0\t6\t100\n"
+    "1008\tFile Guide\t2\t99\t60\n"
+    "2\tTwo\t1\t7\t110\n"
+    "3\tThree\t2\t7\t120\n"
+    "4\tFour\t0\t8\t130\n"
+    "5\tFive\t3\t8\t140\n";
+
+class GameTablesTest : public testing_support::EngineTest {};
+
+std::vector<int> Ids(const std::vector<const SongData*>& songs) {
+    std::vector<int> ids;
+    for (const SongData* s : songs) ids.push_back(s->id);
+    return ids;
+}
+
+TEST_F(GameTablesTest, TheGuideSongIsBuiltInWhateverTheFileSays) {
+    PutTable("songTable", kSongs);
+    const SongData* guide = GunSongTable::Instance()->GetDataBySongId(GunSongTable::GuideSongId);
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->unlockType, 0);
+    EXPECT_FLOAT_EQ(guide->speed, 6.0f);
+    EXPECT_EQ(guide->bpm, 192);
+    EXPECT_EQ(guide->configNote, "1008");
+    std::vector<const SongData*> songs;
+    GunSongTable::Instance()->GetSongDatas(songs);
+    EXPECT_EQ(Ids(songs), (std::vector<int>{1, 1008, 2, 3, 4, 5}));
+    EXPECT_EQ(songs[1], guide);
+    EXPECT_EQ(GunSongTable::Instance()->GetDataBySongId(77), nullptr);
+}
+
+TEST_F(GameTablesTest, WithoutAFileRowTheGuideSongIsNotListedButStillFound) {
+    PutTable("songTable", "id\tname\n1\tOne\n2\tTwo\n");
+    std::vector<const SongData*> songs{nullptr, nullptr, nullptr};
+    GunSongTable::Instance()->GetSongDatas(songs);
+    EXPECT_EQ(Ids(songs), (std::vector<int>{1, 2}));
+    EXPECT_NE(GunSongTable::Instance()->GetDataBySongId(1008), nullptr);
+    EXPECT_EQ(GunSongTable::Instance()->GetSongCount(), 2);
+}
+
+TEST_F(GameTablesTest, NextSongToUnlockSkipsTheGuideAndUnlockedSongs) {
+    PutTable("songTable", kSongs);
+    auto* table = GunSongTable::Instance();
+    EXPECT_EQ(table->GetUnlockDataBySongId(1)->id, 2);  // 1 is free, 1008 is skipped
+    GunGameData::SetLocalSongData(2, LocalSongData(2, 1, 0, 0));
+    EXPECT_EQ(table->GetUnlockDataBySongId(1)->id, 3);
+    EXPECT_EQ(table->GetUnlockDataBySongId(4)->id, 5);  // 4 is free
+    GunGameData::SetLocalSongData(5, LocalSongData(5, 1, 2, 0));
+    GunGameData::SetLocalSongData(3, LocalSongData(3, 1, 1, 0));
+    EXPECT_EQ(table->GetUnlockDataBySongId(1), nullptr);
+}
+
+TEST_F(GameTablesTest, SongsOrderByIdAndAfterAMissingOne) {
+    SongData a, b;
+    a.id = 3;
+    b.id = 9;
+    EXPECT_LT(a.CompareTo(&b), 0);
+    EXPECT_GT(b.CompareTo(&a), 0);
+    EXPECT_EQ(a.CompareTo(&a), 0);
+    EXPECT_GT(a.CompareTo(nullptr), 0);
+}
+
+TEST_F(GameTablesTest, GunSkinsUnlockUpToTheGivenLevelAndAppend) {
+    PutTable("gunTable", "lv\tskinId\tcolor\tcost\n1\ta1\t1\t100\n2\ta2\t1\t250\n3\tb1\t2\t600\n");
+    std::vector<SkinData> skins(1);
+    GunTable::Instance()->GetSkinIdLst(2, skins);
+    ASSERT_EQ(skins.size(), 4u);
+    EXPECT_EQ(skins[1].skinId, "a1");
+    EXPECT_TRUE(skins[2].IsUnlock && skins[2].IsTemporaryUnlock);
+    EXPECT_FALSE(skins[3].IsUnlock);
+    EXPECT_EQ(skins[3].color, 2);
+    EXPECT_EQ(skins[3].lv, 3);
+    EXPECT_EQ(GunTable::Instance()->GetGunData(2)->cost, "250");
+}
+
+TEST_F(GameTablesTest, GunFireOwnsTheDefaultSkinWithoutAnyUnlock) {
+    PutTable("gunfireTable", "id\tsizeBuff\n7001\t1\n7002\t1.1\n7003\t1.2\n");
+    auto* table = GunFireTable::Instance();
+    EXPECT_EQ(table->GetUnlockCnt(), 1);
+    EXPECT_EQ(table->GetCurMaxGunFireData()->id, 7001);
+    EXPECT_EQ(table->GetUnlockFireData()->id, 7002);
+    GunGameData::UnlockGunFire(7003);
+    EXPECT_EQ(table->GetUnlockCnt(), 2);
+    EXPECT_EQ(table->GetCurMaxGunFireData()->id, 7003);
+    EXPECT_EQ(table->GetUnlockFireData()->id, 7002);
+    std::vector<SkinData> skins;
+    table->GetSkinIdLst(skins);
+    ASSERT_EQ(skins.size(), 3u);
+    EXPECT_EQ(skins[2].skinId, "7003");
+    EXPECT_TRUE(skins[0].IsUnlock);
+    EXPECT_FALSE(skins[1].IsUnlock);
+    GunGameData::UnlockGunFire(7002);
+    EXPECT_EQ(table->GetUnlockFireData(), nullptr);
+}
+
+TEST_F(GameTablesTest, CharmBonusesAndTheLockedCharmsOfferedInTurn) {
+    PutTable("charmTable", "id\tcolor\tcoinBuff\tdes\n11\t1\t1.1\td11\n12\t2\t1.3\td12\n13\t3\t1.2\td13\n14\t4\t1.5\td14\n");
+    auto* table = GunCharmTable::Instance();
+    EXPECT_FLOAT_EQ(table->GetCurMaxCoinBuff(), 0.0f);
+    EXPECT_FLOAT_EQ(table->GetCurCharmCoinBuff(99), 1.0f);
+    EXPECT_FLOAT_EQ(table->GetCurCharmCoinBuff(12), 1.3f);
+    GunGameData::UnlockCharm(12);
+    EXPECT_EQ(table->GetUnlockCharmData(0)->id, 11);
+    EXPECT_EQ(table->GetUnlockCharmData(1)->id, 13);
+    EXPECT_EQ(table->GetUnlockCharmData(3), nullptr);
+    GunGameData::UnlockCharm(13);
+    EXPECT_EQ(table->GetUnlockCnt(), 2);
+    EXPECT_FLOAT_EQ(table->GetCurMaxCoinBuff(), 1.3f);
+    std::vector<SkinData> skins;
+    table->GetSkinIdLst(skins);
+    EXPECT_EQ(skins[1].color, 2);
+    EXPECT_TRUE(skins[1].IsUnlock);
+    EXPECT_FALSE(skins[3].IsUnlock);
+}
+
+struct SlotCase {
+    const char* type;
+    int bestLv;
+    eGunItemUnlockType expected;
+};
+
+class SlotRuleTest : public testing_support::EngineTest, public testing::WithParamInterface<SlotCase> {};
+
+TEST_P(SlotRuleTest, SlotLockRule) {
+    const SlotCase& c = GetParam();
+    PutTable("gunTable", "lv\tskinId\n1\ta\n4\tb\n5\tc\n");
+    PutTable("blankTable", std::string("index\ttype\tdefaultLv\n0\t") + c.type + "\t0\n1\t0\t0\n");
+    GunGameData::CurMaxGunLv(c.bestLv);
+    EXPECT_EQ(GunBlankTable::Instance()->CheckUnlockState(0), c.expected);
+    EXPECT_EQ(GunBlankTable::Instance()->CheckUnlockState(7), eGunItemUnlockType::eOpen);  // no such slot
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, SlotRuleTest,
+                         testing::Values(SlotCase{"lv_5", 4, eGunItemUnlockType::eClose},
+                                         SlotCase{"lv_5", 5, eGunItemUnlockType::eOpen},
+                                         SlotCase{"lv_5", 0, eGunItemUnlockType::eClose},  // no best gun yet
+                                         SlotCase{"a_5_b", 1, eGunItemUnlockType::eOpen},
+                                         SlotCase{"1", 5, eGunItemUnlockType::eAdClose},
+                                         SlotCase{"0", 0, eGunItemUnlockType::eOpen}));
+
+TEST_F(GameTablesTest, UnlockLevelOfASlot) {
+    PutTable("blankTable", "index\ttype\tdefaultLv\n0\tlv_6\t0\n1\t1\t0\n");
+    EXPECT_EQ(GunBlankTable::Instance()->GetUnlockLv(0), 6);
+    EXPECT_EQ(GunBlankTable::Instance()->GetUnlockLv(1), 0);
+}
+
+TEST_F(GameTablesTest, StartingGunsArePlacedOncePerInstall) {
+    testing_support::TempDir dir;
+    engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(dir / "settings.sqlite"));
+    PutTable("gunTable", "lv\tskinId\n1\ta\n2\tb\n");
+    PutTable("blankTable", "index\ttype\tdefaultLv\n0\t0\t1\n1\t0\t2\n2\t0\t9\n3\t1\t0\n");
+    GunBlankTable::Instance();
+    EXPECT_EQ(GunGameData::DefaultGunSet(), 1);
+    EXPECT_EQ(GunCompositionUtil::gunDatas().size(), 2u);
+    EXPECT_EQ(GunCompositionUtil::gunDatas().at(1)->lv, 2);
+
+    // The next launch reads the same file: the board stays as the player left it.
+    engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(dir / "settings.sqlite"));
+    EXPECT_EQ(GunGameData::GetCompositionData(0), 1);
+    EXPECT_EQ(GunGameData::GetCompositionData(1), 2);
+    EXPECT_EQ(GunGameData::GetCompositionData(2), -1);  // level 9 is no gun
+    GunGameData::SetCompositionData(0, -1);
+    GunBlankTable seededAgain;  // a table built again must not re-seed
+    EXPECT_EQ(GunGameData::GetCompositionData(0), -1);
+}
+
+TEST_F(GameTablesTest, BestGunComesFromTheBoardTheFirstTime) {
+    PutTable("gunTable", "lv\tskinId\n1\ta\n2\tb\n3\tc\n");
+    GunGameData::SetCompositionData(4, 3);
+    GunGameData::SetCompositionData(5, 2);
+    ASSERT_NE(GunCompositionUtil::GetCurMaxGunData(), nullptr);
+    EXPECT_EQ(GunCompositionUtil::GetCurMaxGunData()->lv, 3);
+    EXPECT_EQ(GunGameData::CurMaxGunLv(), 3);
+}
+
+TEST_F(GameTablesTest, ChaptersGroupTheirMilestonesInFileOrder) {
+    PutTable("chapter", "index\tchapter\tstar\treward\n1\t1\t3\t2_20\n2\t2\t4\t3_500\n3\t1\t6\t2_30\n");
+    const auto& first = GunChapterTable::Instance()->GetChapterData(1);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0]->star, 3);
+    EXPECT_EQ(first[1]->reward, "2_30");
+    EXPECT_THROW(GunChapterTable::Instance()->GetChapterData(5), engine::ContentError);
+}
+
+TEST_F(GameTablesTest, KeyRewardsWithTheirWeightsPerDraw) {
+    PutTable("keyReward", "id\trate\trate_0\ttype\tvalue\n2\t1,2.5\t\t3\t200\n1\t0,4\t9\t2\t300\n1\t7\t7\t9\t9\n");
+    auto* table = GunKeyRewardTable::Instance();
+    const auto big = table->GetBigRewardInfo();
+    ASSERT_TRUE(big.has_value());
+    EXPECT_EQ(big->value, "300");  // the first row with id 1
+    EXPECT_TRUE(big->isBigReward);
+    const auto normal = table->GetRewardInfos(false);
+    ASSERT_EQ(normal.size(), 3u);
+    EXPECT_FALSE(normal[0].info.isBigReward);
+    EXPECT_EQ(*normal[0].weights, (std::vector<float>{1.0f, 2.5f}));
+    const auto special = table->GetRewardInfos(true);
+    EXPECT_FALSE(special[0].weights.has_value());
+    EXPECT_EQ(*special[1].weights, (std::vector<float>{9.0f}));
+}
+
+TEST_F(GameTablesTest, ListCellsByPosition) {
+    PutTable("DailyLoginRewardTable", "id\ttype\tvalue\n1\t2|3\t50|500\n2\t8\t0\n");
+    PutTable("AccualLoginRewardTable", "day\tvalue\n0\t2_20|x\n1\t2_30\n");
+    const auto* day1 = GunDailyLoginDataManager::Instance()->GetRewardData(1);
+    EXPECT_EQ(day1->GetType(1), "3");
+    EXPECT_EQ(day1->GetType(5), "");
+    EXPECT_EQ(day1->GetValue(), "500");
+    EXPECT_EQ(GunDailyLoginDataManager::Instance()->GetRewardData(2)->GetValue(), "");
+    // Own dictionaries keep key 0, unlike the base key map.
+    ASSERT_NE(AccualLoginDataManager::Instance()->GetRewardData(0), nullptr);
+    EXPECT_EQ(AccualLoginDataManager::Instance()->GetRewardData(0)->GetValue(), "2_20");
+    EXPECT_FALSE(AccualLoginDataManager::Instance()->ContainsItem(0));
+    KeyRewardData row;
+    row.id = 1;
+    row.rate = "1|2";
+    row.value = "a|b";
+    EXPECT_EQ(row.GetWeight(1), "2");
+    EXPECT_EQ(row.GetValue(), "b");
+}
+
+}  // namespace
