@@ -10,6 +10,8 @@
 #include "game/table/GunKeyRewardTable.h"
 #include "game/table/GunSongTable.h"
 #include "game/table/GunTable.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/store/SettingsStore.h"
 #include "tests/support/Tables.h"
 
@@ -236,6 +238,45 @@ TEST_F(GameTablesTest, ListCellsByPosition) {
     row.value = "a|b";
     EXPECT_EQ(row.GetWeight(1), "2");
     EXPECT_EQ(row.GetValue(), "b");
+}
+
+}  // namespace
+
+namespace {
+
+// A screen that reads the song table when it starts, as the song list does.
+class SongReader : public engine::Component {
+public:
+    int songs = -1;
+
+protected:
+    void Start() override { songs = GunSongTable::Instance()->GetSongCount(); }
+};
+
+TEST_F(GameTablesTest, ABrokenTableReachesItsFirstUserAsACaughtContentError) {
+    PutTable("songTable", "id\tspeed\n1\tfast\n2\t6\n");
+    auto* reader = engine::GameObject::Create("reader")->AddComponent<SongReader>();
+    testing_support::StepFrames(2);
+    EXPECT_EQ(reader->songs, -1);
+    EXPECT_TRUE(log_.Contains("ParseError: Row=2 Column=2 Name=speed Want=Single Get=fast"));
+    EXPECT_TRUE(log_.Contains("表格文件行数错误：songTable"));
+    EXPECT_TRUE(log_.Contains("Exception in"));
+}
+
+TEST_F(GameTablesTest, LeavingLevelOneIsSilentLaterRisesAreReported) {
+    PutTable("gunTable", "lv\tskinId\n1\ta\n2\tb\n3\tc\n4\td\n");
+    GunGameData::CurMaxGunLv(1);
+    GunCompositionUtil::SetGun(0, GunTable::Instance()->GetGunData(2));
+    EXPECT_EQ(GunCompositionUtil::GetCurMaxGunData()->lv, 2);  // the first computation
+    GunCompositionUtil::SetGun(1, GunTable::Instance()->GetGunData(2));
+    EXPECT_FALSE(GunCompositionUtil::RefreshCurGunData());
+    GunCompositionUtil::SetGun(1, GunTable::Instance()->GetGunData(4));
+    EXPECT_TRUE(GunCompositionUtil::RefreshCurGunData());
+    EXPECT_EQ(GunCompositionUtil::GetCurMaxGunData()->lv, 4);
+    EXPECT_EQ(GunGameData::GetCompositionData(1), 4);
+    GunCompositionUtil::SetGun(1, nullptr);
+    EXPECT_EQ(GunGameData::GetCompositionData(1), -1);
+    EXPECT_EQ(GunCompositionUtil::gunDatas().count(1), 0u);
 }
 
 }  // namespace
