@@ -55,7 +55,8 @@ std::vector<FriBidiChar> DecodeUtf8(std::string_view s) {
             if (j >= s.size() || (static_cast<unsigned char>(s[j]) & 0xC0) != 0x80) break;
             c = (c << 6) | (static_cast<unsigned char>(s[j]) & 0x3F);
         }
-        if (j - i != static_cast<size_t>(extra) + 1 || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        if (j - i != static_cast<size_t>(extra) + 1 || c < min || c > 0x10FFFF ||
+            (c >= 0xD800 && c <= 0xDFFF)) {
             out.push_back(0xFFFD);
             i = j > i + 1 ? j : i + 1;
             continue;
@@ -105,7 +106,8 @@ std::string ShapeArabic(std::string_view utf8) {
     size_t start = 0;
     for (;;) {
         const size_t nl = utf8.find('\n', start);
-        const std::string_view line = utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        const std::string_view line =
+            utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         out += ShapeLine(DecodeUtf8(line));
         if (nl == std::string_view::npos) break;
         out += '\n';

@@ -66,7 +66,8 @@ std::string DeviceLanguageForTable() {
 }
 
 void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
 }
 
 std::string WithLineBreaks(std::string text) {
@@ -116,21 +117,27 @@ std::string GunLanguagesTable::ChosenLanguage() {
     return "English";
 }
 
-void GunLanguagesTable::OnAwake() { GunGameLog::Debug("Language Manager Construct"); }
+void GunLanguagesTable::OnAwake() {
+    GunGameLog::Debug("Language Manager Construct");
+}
 
-void GunLanguagesTable::InitLanguage() { Initialize(TableName(), ""); }
+void GunLanguagesTable::InitLanguage() {
+    Initialize(TableName(), "");
+}
 
 void GunLanguagesTable::Initialize(std::string_view name, std::string_view langID) {
     localizedText.clear();
     unshapedText_.clear();
     supportedList.clear();
     supportedListShow.clear();
-    const auto text = GunResourceManager::Instance()->LoadText(GunConsts::ResTables + "/" + std::string(name));
+    const auto text =
+        GunResourceManager::Instance()->LoadText(GunConsts::ResTables + "/" + std::string(name));
     const auto grid = text ? LanguageGrid::Parse(*text) : std::nullopt;
     if (grid) {
         Load(*grid, langID);
     } else {
-        GunGameLog::Error("Language table " + std::string(name) + " is missing or has fewer than three lines");
+        GunGameLog::Error("Language table " + std::string(name) +
+                          " is missing or has fewer than three lines");
         currentLanguage_ = defaultLanguage;
     }
     loaded_ = true;
@@ -165,7 +172,8 @@ void GunLanguagesTable::Load(const LanguageGrid& grid, std::string_view langID) 
     if (lang.empty()) lang = DeviceLanguageForTable();
     auto columnOf = [&](std::string_view id) {
         auto it = std::find(supportedList.begin(), supportedList.end(), id);
-        return it == supportedList.end() ? -1 : languageColumns[static_cast<size_t>(it - supportedList.begin())];
+        return it == supportedList.end() ? -1
+                                         : languageColumns[static_cast<size_t>(it - supportedList.begin())];
     };
     int column = columnOf(lang);
     if (column < 0) {
@@ -208,7 +216,8 @@ std::string GunLanguagesTable::Name(std::string_view key) const {
     return readable;
 }
 
-std::string GunLanguagesTable::NameArgs(std::string_view key, std::span<const engine::text::FormatArg> datas) const {
+std::string GunLanguagesTable::NameArgs(std::string_view key,
+                                        std::span<const engine::text::FormatArg> datas) const {
     if (currentLanguage_ == "Arabic") {
         if (auto it = unshapedText_.find(key); it != unshapedText_.end())
             return engine::text::ShapeArabic(engine::text::FormatArgs(AsciiPlaceholders(it->second), datas));
@@ -219,5 +228,6 @@ std::string GunLanguagesTable::NameArgs(std::string_view key, std::span<const en
 std::string GunLanguagesTable::GetLanguageStr() const {
     const std::string lang = ChosenLanguage();
     auto it = std::find(supportedList.begin(), supportedList.end(), lang);
-    return it == supportedList.end() ? std::string() : supportedListShow[static_cast<size_t>(it - supportedList.begin())];
+    return it == supportedList.end() ? std::string()
+                                     : supportedListShow[static_cast<size_t>(it - supportedList.begin())];
 }

@@ -33,7 +33,8 @@ public:
     private:
         friend class LanguageChangeEvent;
         struct Entry;
-        Token(std::weak_ptr<std::vector<std::shared_ptr<Entry>>> list, uint64_t id) : list_(std::move(list)), id_(id) {}
+        Token(std::weak_ptr<std::vector<std::shared_ptr<Entry>>> list, uint64_t id)
+            : list_(std::move(list)), id_(id) {}
         std::weak_ptr<std::vector<std::shared_ptr<Entry>>> list_;
         uint64_t id_ = 0;
     };
@@ -52,8 +53,8 @@ private:
 class GunLanguagesTable : public MonoSingleton<GunLanguagesTable> {
 public:
     std::map<std::string, std::string, std::less<>> localizedText;  // key → text, current language
-    std::vector<std::string> supportedList;                          // language ids, column order
-    std::vector<std::string> supportedListShow;                      // their own names, same order
+    std::vector<std::string> supportedList;                         // language ids, column order
+    std::vector<std::string> supportedListShow;                     // their own names, same order
     std::string defaultLanguage = "English";
     std::string defaultKey = "Key";
     LanguageChangeEvent OnLanguageChange;
@@ -105,4 +106,6 @@ private:
 
 // Marks a language key kept in a variable, so the key check of the content tests finds it:
 // `const char* tip = LangKey("Not Enough Coins");`.
-constexpr std::string_view LangKey(std::string_view key) { return key; }
+constexpr std::string_view LangKey(std::string_view key) {
+    return key;
+}

@@ -12,7 +12,9 @@ std::vector<GunLocalizationText::TextFinder>& Finders() {
 }
 }  // namespace
 
-void GunLocalizationText::AddTextFinder(TextFinder finder) { Finders().push_back(std::move(finder)); }
+void GunLocalizationText::AddTextFinder(TextFinder finder) {
+    Finders().push_back(std::move(finder));
+}
 
 void GunLocalizationText::Configure(const engine::Props& props) {
     Component::Configure(props);
@@ -50,4 +52,6 @@ void GunLocalizationText::ChangeKey(std::string newKey) {
     OnHasChanged();
 }
 
-void GunLocalizationText::OnDestroy() { handler.Reset(); }
+void GunLocalizationText::OnDestroy() {
+    handler.Reset();
+}

@@ -4,9 +4,10 @@
 
 namespace {
 constexpr std::array<std::string_view, 16> kNames = {
-    "English", "Arabic",     "ChineseSimplified", "ChineseTraditional", "French",  "German",
-    "Indonesian", "Italian", "Japanese",          "Korean",             "Portuguese", "Russian",
-    "Spanish", "Thai",       "Vietnamese",        "All"};
+    "English",  "Arabic", "ChineseSimplified", "ChineseTraditional",
+    "French",   "German", "Indonesian",        "Italian",
+    "Japanese", "Korean", "Portuguese",        "Russian",
+    "Spanish",  "Thai",   "Vietnamese",        "All"};
 }
 
 std::string_view LangEnumName(LangEnum lang) {

@@ -29,7 +29,8 @@ std::vector<std::string> SplitCells(std::string_view line, size_t limit) {
     size_t start = 0;
     while (cells.size() < limit) {
         const size_t tab = line.find('\t', start);
-        cells.push_back(Unquote(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start)));
+        cells.push_back(Unquote(
+            line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start)));
         if (tab == std::string_view::npos) break;
         start = tab + 1;
     }
@@ -47,7 +48,8 @@ std::optional<LanguageGrid> LanguageGrid::Parse(std::string_view text) {
     grid.columns_ = static_cast<int>(ids.size());
     grid.cells_.reserve(lines.size() - 1);
     grid.cells_.push_back(std::move(ids));
-    for (size_t i = 2; i < lines.size(); ++i) grid.cells_.push_back(SplitCells(lines[i], static_cast<size_t>(grid.columns_)));
+    for (size_t i = 2; i < lines.size(); ++i)
+        grid.cells_.push_back(SplitCells(lines[i], static_cast<size_t>(grid.columns_)));
     return grid;
 }
 

@@ -12,7 +12,9 @@ struct Case {
     std::u8string expected;
 };
 
-std::string S(const std::u8string& s) { return std::string(s.begin(), s.end()); }
+std::string S(const std::u8string& s) {
+    return std::string(s.begin(), s.end());
+}
 
 class ArabicShaping : public ::testing::TestWithParam<Case> {};
 
@@ -31,12 +33,15 @@ INSTANTIATE_TEST_SUITE_P(
              u8"12 \uFEEF\uFEEE\uFE98\uFEB4\uFEE3"},
         Case{"brackets mirrored so they still enclose", u8"(ب)", u8"(\uFE8F)"},
         Case{"lines shaped one by one and kept in order", u8"ب\nلا", u8"\uFE8F\n\uFEFB"},
-        Case{"Latin text alone is left as it is", u8"Level 5", u8"Level 5"},
-        Case{"empty text", u8"", u8""}));
+        Case{"Latin text alone is left as it is", u8"Level 5", u8"Level 5"}, Case{"empty text", u8"", u8""}));
 
 TEST(ArabicShapingInput, DamagedUtf8BecomesReplacementCharacters) {
     // A lone continuation byte, a truncated three-byte sequence and an overlong slash.
-    const std::string damaged = "\x80" "\xD8" "\xB3\xE2\x82" "\xC0\xAF";
+    const std::string damaged =
+        "\x80"
+        "\xD8"
+        "\xB3\xE2\x82"
+        "\xC0\xAF";
     const std::string shaped = engine::text::ShapeArabic(damaged);
     EXPECT_NE(shaped.find("\xEF\xBF\xBD"), std::string::npos);
     EXPECT_NE(shaped.find("\xEF\xBA\xB1"), std::string::npos);  // the seen, isolated (U+FEB1)

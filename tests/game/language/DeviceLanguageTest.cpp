@@ -17,14 +17,15 @@ TEST_P(DeviceLanguage, LocaleGivesTheEngineLanguageName) {
     EXPECT_EQ(LanguageNameForLocale(GetParam().locale), GetParam().language) << GetParam().locale;
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, DeviceLanguage,
-                         ::testing::Values(LocaleCase{"pt_BR.UTF-8", "Portuguese"}, LocaleCase{"zh_TW", "ChineseTraditional"},
-                                           LocaleCase{"zh_HK.UTF-8", "ChineseTraditional"},
-                                           LocaleCase{"zh_CN.GB2312", "ChineseSimplified"}, LocaleCase{"zh", "Chinese"},
-                                           LocaleCase{"C", "English"}, LocaleCase{"POSIX", "English"},
-                                           LocaleCase{"C.UTF-8", "English"}, LocaleCase{"fr:en", "French"},
-                                           LocaleCase{"sr_RS@latin", "SerboCroatian"}, LocaleCase{"in_ID", "Indonesian"},
-                                           LocaleCase{"xx_YY", "Unknown"}, LocaleCase{"", "English"}));
+INSTANTIATE_TEST_SUITE_P(
+    Locales, DeviceLanguage,
+    ::testing::Values(LocaleCase{"pt_BR.UTF-8", "Portuguese"}, LocaleCase{"zh_TW", "ChineseTraditional"},
+                      LocaleCase{"zh_HK.UTF-8", "ChineseTraditional"},
+                      LocaleCase{"zh_CN.GB2312", "ChineseSimplified"}, LocaleCase{"zh", "Chinese"},
+                      LocaleCase{"C", "English"}, LocaleCase{"POSIX", "English"},
+                      LocaleCase{"C.UTF-8", "English"}, LocaleCase{"fr:en", "French"},
+                      LocaleCase{"sr_RS@latin", "SerboCroatian"}, LocaleCase{"in_ID", "Indonesian"},
+                      LocaleCase{"xx_YY", "Unknown"}, LocaleCase{"", "English"}));
 
 // A device that only says "Chinese" reads the Simplified column.
 using DeviceChoice = lang_test::LanguageTest;

@@ -15,14 +15,15 @@ namespace {
 TEST_F(LanguageTest, ListsLanguagesInColumnOrderWithTheirOwnNames) {
     auto* t = Load("English");
     EXPECT_EQ(t->SupportedList(), (std::vector<std::string>{"English", "French", "German", "Arabic"}));
-    EXPECT_EQ(t->supportedListShow, (std::vector<std::string>{"English", U8(u8"Français"), "Deutsch", U8(u8"العربية")}));
+    EXPECT_EQ(t->supportedListShow,
+              (std::vector<std::string>{"English", U8(u8"Français"), "Deutsch", U8(u8"العربية")}));
     EXPECT_TRUE(log_.Contains("[DEBUG]--Language Manager Construct"));
 }
 
 struct ChoiceCase {
     const char* langID;
-    const char* stored;   // the "Language" setting
-    const char* device;   // the session locale
+    const char* stored;  // the "Language" setting
+    const char* device;  // the session locale
     const char* expectedHello;
 };
 
@@ -38,12 +39,12 @@ TEST_P(LanguageChoice, LoadsTheColumnOfTheChosenLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LanguageChoice,
-    ::testing::Values(ChoiceCase{"French", "German", "de_DE", "Bonjour"},       // the id asked for wins
-                      ChoiceCase{"", "German", "fr_FR", "Hallo"},               // then the stored choice
-                      ChoiceCase{"", "", "fr_CA.UTF-8", "Bonjour"},             // then the device
-                      ChoiceCase{"", "Klingon", "fr_FR", "Hello"},              // a stored language gone from the table
-                      ChoiceCase{"Japanese", "", "en_US", "Hello"},             // a language the table lacks
-                      ChoiceCase{"", "", "ja_JP", "Hello"}));                   // a device language the table lacks
+    ::testing::Values(ChoiceCase{"French", "German", "de_DE", "Bonjour"},  // the id asked for wins
+                      ChoiceCase{"", "German", "fr_FR", "Hallo"},          // then the stored choice
+                      ChoiceCase{"", "", "fr_CA.UTF-8", "Bonjour"},        // then the device
+                      ChoiceCase{"", "Klingon", "fr_FR", "Hello"},   // a stored language gone from the table
+                      ChoiceCase{"Japanese", "", "en_US", "Hello"},  // a language the table lacks
+                      ChoiceCase{"", "", "ja_JP", "Hello"}));        // a device language the table lacks
 
 TEST_F(LanguageTest, ThePlayersChoiceComesFromTheInstalledSource) {
     engine::SettingsStore::Current().SetString("Language", "French");

@@ -26,7 +26,8 @@ protected:
         static bool registered = [] {
             GunLocalizationText::AddTextFinder([](GunLocalizationText& l) {
                 if (auto* w = l.GetComponent<FakeLabel>()) {
-                    l.text = {[w] { return w->text; }, [w](const std::string& s) { w->text = s, ++w->writes; }};
+                    l.text = {[w] { return w->text; },
+                              [w](const std::string& s) { w->text = s, ++w->writes; }};
                 }
             });
             return true;

@@ -54,11 +54,15 @@ void ScanObject(const nlohmann::json& node, const std::string& where, std::vecto
         std::string widgetText;
         for (const auto& c : *comps) {
             if (!c.is_object()) continue;
-            if (c.value("type", "") == "GunLocalizationText") label = &c;
-            else if (c.contains("text") && c["text"].is_string()) widgetText = c["text"].get<std::string>();
+            if (c.value("type", "") == "GunLocalizationText")
+                label = &c;
+            else if (c.contains("text") && c["text"].is_string())
+                widgetText = c["text"].get<std::string>();
         }
         if (label) {
-            std::string key = label->contains("key") && (*label)["key"].is_string() ? (*label)["key"].get<std::string>() : "";
+            std::string key = label->contains("key") && (*label)["key"].is_string()
+                                  ? (*label)["key"].get<std::string>()
+                                  : "";
             if (key.empty()) key = widgetText;
             if (!key.empty()) out.push_back({key, where + " (" + node.value("name", "?") + ")"});
         }
@@ -88,7 +92,8 @@ std::vector<KeyUse> ScanCode(const fs::path& root) {
     for (const auto& file : Files(root, {".cpp", ".h"})) {
         const std::string text = Read(file);
         for (const auto& re : patterns)
-            for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+                 ++it)
                 out.push_back({Unescape((*it)[1].str()), file.string()});
     }
     return out;

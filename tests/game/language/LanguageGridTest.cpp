@@ -29,8 +29,8 @@ TEST(LanguageGrid, NeedsMoreThanTwoLines) {
 TEST(LanguageGrid, CellsKeepTheirColumns) {
     const auto g = LanguageGrid::Parse("h\nKey\tA\tB\tC\t\t\nk1\t\tb\nk2\ta\tb\tc\textra\n");
     ASSERT_TRUE(g);
-    EXPECT_EQ(g->columns(), 4);  // trailing empty identifiers name no column
-    EXPECT_EQ(CellOr(*g, 1, 1), "");       // an empty cell stays where it is
+    EXPECT_EQ(g->columns(), 4);       // trailing empty identifiers name no column
+    EXPECT_EQ(CellOr(*g, 1, 1), "");  // an empty cell stays where it is
     EXPECT_EQ(CellOr(*g, 2, 1), "b");
     EXPECT_EQ(CellOr(*g, 3, 1), "<null>");  // the line ended before it
     EXPECT_EQ(CellOr(*g, 4, 2), "<null>");  // beyond the named columns

@@ -14,7 +14,9 @@ using lang_test::KeyUse;
 using lang_test::U8;
 namespace fs = std::filesystem;
 
-fs::path TablesDir() { return testing_support::AssetsDir() / "content" / "tables"; }
+fs::path TablesDir() {
+    return testing_support::AssetsDir() / "content" / "tables";
+}
 
 class ShippedLanguages : public lang_test::LanguageTest {
 protected:
@@ -55,7 +57,8 @@ TEST_F(ShippedLanguages, EveryLineIsTranslatedWithTheSamePlaceholders) {
                 s.replace(at, 2, std::string(1, static_cast<char>('0' + d)));
         }
         std::multiset<std::string> found;
-        for (auto it = std::sregex_iterator(s.begin(), s.end(), placeholder); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(s.begin(), s.end(), placeholder); it != std::sregex_iterator();
+             ++it)
             found.insert(it->str());
         return found;
     };
@@ -68,7 +71,8 @@ TEST_F(ShippedLanguages, EveryLineIsTranslatedWithTheSamePlaceholders) {
         ASSERT_TRUE(english && !english->empty()) << *key;
         for (int col = 2; col < 16; ++col) {
             const std::string* cell = grid->Cell(col, row);
-            ASSERT_TRUE(cell && !cell->empty()) << *key << " lacks " << LangEnumName(static_cast<LangEnum>(col - 1));
+            ASSERT_TRUE(cell && !cell->empty())
+                << *key << " lacks " << LangEnumName(static_cast<LangEnum>(col - 1));
             EXPECT_EQ(placeholders(*cell), placeholders(*english))
                 << *key << " in " << LangEnumName(static_cast<LangEnum>(col - 1));
         }
@@ -85,10 +89,10 @@ TEST_F(ShippedLanguages, LoadsInEveryLanguageWithoutComplaint) {
 
 TEST_F(ShippedLanguages, HoldsTheKeysTheGameShows) {
     const auto keys = Keys();
-    for (const char* key : {"Ads not ready", "Songs not ready", "Not Enough Diamonds", "Not Enough Coins",
-                            "Not Enough Stars", "Not Enough Keys", "3 more keys needed", "perfect", "tap_to_play",
-                            "unlock_at", "weapon", "gunfire", "charm", "lv", "coin_buff", "crosshair_size",
-                            "Refresh in:"})
+    for (const char* key :
+         {"Ads not ready", "Songs not ready", "Not Enough Diamonds", "Not Enough Coins", "Not Enough Stars",
+          "Not Enough Keys", "3 more keys needed", "perfect", "tap_to_play", "unlock_at", "weapon", "gunfire",
+          "charm", "lv", "coin_buff", "crosshair_size", "Refresh in:"})
         EXPECT_TRUE(keys.contains(key)) << key;
 }
 
@@ -97,7 +101,8 @@ TEST_F(ShippedLanguages, HoldsEveryKeyNamedByCodeTemplatesAndTables) {
     std::vector<KeyUse> uses = lang_test::ScanCode(testing_support::SourceDir() / "game");
     for (auto& u : lang_test::ScanTemplates(testing_support::AssetsDir() / "Resources")) uses.push_back(u);
     for (auto& u : lang_test::ScanTables(TablesDir())) uses.push_back(u);
-    for (const auto& use : uses) EXPECT_TRUE(keys.contains(use.key)) << '"' << use.key << "\" used in " << use.where;
+    for (const auto& use : uses)
+        EXPECT_TRUE(keys.contains(use.key)) << '"' << use.key << "\" used in " << use.where;
 }
 
 // The scan itself: if it stopped seeing keys, the test above would pass on anything.
@@ -117,14 +122,16 @@ TEST(KeyScan, SeesEveryWayCodeAndTemplatesNameAKey) {
         { "name": "a", "components": [ { "type": "GunLocalizationText", "key": "tap_to_play" } ] },
         { "name": "b", "components": [ { "type": "Text", "text": "lv" }, { "type": "GunLocalizationText" } ] },
         { "name": "c", "components": [ { "type": "Text", "text": "plain, not localised" } ] } ] })");
-    testing_support::WriteFile(dir / "tables/charmTable.txt", "id\tcolor\tcoinBuff\tdes\r\n1\t1\t1.1\tcharm_des_1\r\n2\t2\t1.2\t\r\n");
+    testing_support::WriteFile(dir / "tables/charmTable.txt",
+                               "id\tcolor\tcoinBuff\tdes\r\n1\t1\t1.1\tcharm_des_1\r\n2\t2\t1.2\t\r\n");
 
     std::multiset<std::string> found;
     for (const auto& u : lang_test::ScanCode(dir / "game")) found.insert(u.key);
     for (const auto& u : lang_test::ScanTemplates(dir / "Resources")) found.insert(u.key);
     for (const auto& u : lang_test::ScanTables(dir / "tables")) found.insert(u.key);
-    EXPECT_EQ(found, (std::multiset<std::string>{"Ads not ready", "Not Enough Coins", "perfect", "weapon", "gunfire",
-                                                 "say \"hi\"", "tap_to_play", "lv", "charm_des_1"}));
+    EXPECT_EQ(found,
+              (std::multiset<std::string>{"Ads not ready", "Not Enough Coins", "perfect", "weapon", "gunfire",
+                                          "say \"hi\"", "tap_to_play", "lv", "charm_des_1"}));
 }
 
 }  // namespace
