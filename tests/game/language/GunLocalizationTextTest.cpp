@@ -24,11 +24,16 @@ protected:
     void SetUp() override {
         LanguageTest::SetUp();
         static bool registered = [] {
+            // The first fake on the object stands for the UI text, a second one for the 3-D text.
             GunLocalizationText::AddTextFinder([](GunLocalizationText& l) {
-                if (auto* w = l.GetComponent<FakeLabel>()) {
-                    l.text = {[w] { return w->text; },
-                              [w](const std::string& s) { w->text = s, ++w->writes; }};
-                }
+                std::vector<FakeLabel*> fakes;
+                l.gameObject()->GetComponents(fakes);
+                auto bind = [](FakeLabel* w) {
+                    return LabelTarget{[w] { return w->text; },
+                                       [w](const std::string& s) { w->text = s, ++w->writes; }};
+                };
+                if (fakes.size() > 0) l.text = bind(fakes[0]);
+                if (fakes.size() > 1) l.textMeshPro = bind(fakes[1]);
             });
             return true;
         }();
@@ -72,6 +77,21 @@ TEST_F(LabelTest, EmptyKeyTakesTheLabelsOwnText) {
     EXPECT_EQ(label->text, "Hallo");
     label->gameObject()->GetComponent<GunLocalizationText>()->ChangeKey("no_french");
     EXPECT_EQ(label->text, "Nur Deutsch");
+}
+
+TEST_F(LabelTest, WithBothTextsTheKeyComesFromThe3DTextAndBothAreWritten) {
+    Load("French");
+    auto go = engine::GameObject::CreateDetached("both");
+    auto* ui = go->AddComponent<FakeLabel>();
+    auto* mesh = go->AddComponent<FakeLabel>();
+    ui->text = "ui text";
+    mesh->text = "hello";
+    auto* label = go->AddComponent<GunLocalizationText>();
+    engine::GameObject::Attach(std::move(go), nullptr);
+    testing_support::StepFrames(1);
+    EXPECT_EQ(label->key, "hello");
+    EXPECT_EQ(ui->text, "Bonjour");
+    EXPECT_EQ(mesh->text, "Bonjour");
 }
 
 TEST_F(LabelTest, ALabelStartedBeforeTheFirstLoadKeepsItsTextUntilTheLoad) {
