@@ -35,19 +35,21 @@ size_t ParseShipped(const std::string& text) {
 }
 
 void BM_ParseEveryShippedTable(benchmark::State& state) {
-    const std::string songs = Shipped("songTable"), guns = Shipped("gunTable"), fires = Shipped("gunfireTable"),
-                      charms = Shipped("charmTable"), blanks = Shipped("blankTable"), chapters = Shipped("chapter"),
+    const std::string songs = Shipped("songTable"), guns = Shipped("gunTable"),
+                      fires = Shipped("gunfireTable"), charms = Shipped("charmTable"),
+                      blanks = Shipped("blankTable"), chapters = Shipped("chapter"),
                       keys = Shipped("keyReward"), daily = Shipped("DailyLoginRewardTable"),
                       accrual = Shipped("AccualLoginRewardTable"), guide = Shipped("guideTableB");
     size_t bytes = 0;
-    for (const std::string* t : {&songs, &guns, &fires, &charms, &blanks, &chapters, &keys, &daily, &accrual, &guide})
+    for (const std::string* t :
+         {&songs, &guns, &fires, &charms, &blanks, &chapters, &keys, &daily, &accrual, &guide})
         bytes += t->size();
     for (auto _ : state) {
-        size_t rows = ParseShipped<SongData>(songs) + ParseShipped<GunData>(guns) + ParseShipped<GunFireData>(fires) +
-                      ParseShipped<CharmData>(charms) + ParseShipped<BlankData>(blanks) +
-                      ParseShipped<ChapterData>(chapters) + ParseShipped<KeyRewardData>(keys) +
-                      ParseShipped<DailyLoginRewardData>(daily) + ParseShipped<AccrualLoginRewardData>(accrual) +
-                      ParseShipped<GuideData>(guide);
+        size_t rows = ParseShipped<SongData>(songs) + ParseShipped<GunData>(guns) +
+                      ParseShipped<GunFireData>(fires) + ParseShipped<CharmData>(charms) +
+                      ParseShipped<BlankData>(blanks) + ParseShipped<ChapterData>(chapters) +
+                      ParseShipped<KeyRewardData>(keys) + ParseShipped<DailyLoginRewardData>(daily) +
+                      ParseShipped<AccrualLoginRewardData>(accrual) + ParseShipped<GuideData>(guide);
         benchmark::DoNotOptimize(rows);
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());

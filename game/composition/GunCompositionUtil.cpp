@@ -24,12 +24,16 @@ Board& State() {
 }
 }  // namespace
 
-const std::map<int, const GunData*>& GunCompositionUtil::gunDatas() { return State().guns; }
+const std::map<int, const GunData*>& GunCompositionUtil::gunDatas() {
+    return State().guns;
+}
 
 void GunCompositionUtil::SetGun(int index, const GunData* gunData) {
     Board& board = State();
-    if (gunData) board.guns[index] = gunData;
-    else board.guns.erase(index);
+    if (gunData)
+        board.guns[index] = gunData;
+    else
+        board.guns.erase(index);
     GunGameData::SetCompositionData(index, gunData ? gunData->lv : -1);
 }
 

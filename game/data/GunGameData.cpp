@@ -8,6 +8,8 @@
 #include "engine/platform/BuildSettings.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/text/Culture.h"
+#include "game/language/DeviceLanguage.h"
+#include "game/language/GunLanguagesTable.h"
 #include "game/platform/GunGameLog.h"
 #include "game/platform/GunRandomUtil.h"
 #include "game/table/GunSongTable.h"
@@ -15,9 +17,13 @@
 
 namespace {
 
-engine::SettingsStore& Store() { return engine::SettingsStore::Current(); }
+engine::SettingsStore& Store() {
+    return engine::SettingsStore::Current();
+}
 
-std::string Key(std::string_view prefix, int n) { return std::string(prefix) + std::to_string(n); }
+std::string Key(std::string_view prefix, int n) {
+    return std::string(prefix) + std::to_string(n);
+}
 
 // A balance or time kept as decimal text; text a hand or a crash has damaged reads as 0.
 int64_t ReadInt64(std::string_view key) {
@@ -35,38 +41,72 @@ int64_t ChangeBalance(std::string_view key, int64_t delta) {
     return sum;
 }
 
-std::string Today() { return engine::text::ToShortDateString(engine::Clock::Now()); }
+std::string Today() {
+    return engine::text::ToShortDateString(engine::Clock::Now());
+}
 
 const engine::DateTime kDayMarkerDefault = engine::DateTime::FromParts(2000, 1, 1);
+
+// The language table asks the profile which language the player reads.
+[[maybe_unused]] const bool kLanguageSourceInstalled = [] {
+    GunLanguagesTable::SetChosenLanguageSource([] { return GunGameData::Language(); });
+    return true;
+}();
 
 }  // namespace
 
 std::string_view GunGameData::PrefsKey(PrefsType type) {
-    static constexpr std::array<std::string_view, 10> names = {
-        "UserFirstGamePlayedDate", "LastRetentionSendDay", "UserAdiShowCount", "UserAdvShowCount",
-        "FirstOpenKeyReward",      "KetCount",             "LastSongPlay",     "SkinId",
-        "GameSceneEnterCnt",       "LocalThreeStarCnt"};
+    static constexpr std::array<std::string_view, 10> names = {"UserFirstGamePlayedDate",
+                                                               "LastRetentionSendDay",
+                                                               "UserAdiShowCount",
+                                                               "UserAdvShowCount",
+                                                               "FirstOpenKeyReward",
+                                                               "KetCount",
+                                                               "LastSongPlay",
+                                                               "SkinId",
+                                                               "GameSceneEnterCnt",
+                                                               "LocalThreeStarCnt"};
     return names[static_cast<size_t>(type)];
 }
 
-int GunGameData::GetInt(PrefsType type, int defVal) { return Store().GetInt(PrefsKey(type), defVal); }
-void GunGameData::SetInt(PrefsType type, int val) { Store().SetInt(PrefsKey(type), val); }
+int GunGameData::GetInt(PrefsType type, int defVal) {
+    return Store().GetInt(PrefsKey(type), defVal);
+}
+void GunGameData::SetInt(PrefsType type, int val) {
+    Store().SetInt(PrefsKey(type), val);
+}
 std::string GunGameData::GetString(PrefsType type, std::string_view defVal) {
     return Store().GetString(PrefsKey(type), defVal);
 }
-void GunGameData::SetString(PrefsType type, std::string_view val) { Store().SetString(PrefsKey(type), val); }
-int GunGameData::GetInt(std::string_view key, int val, bool, bool) { return Store().GetInt(key, val); }
-void GunGameData::SetInt(std::string_view key, int val, bool) { Store().SetInt(key, val); }
+void GunGameData::SetString(PrefsType type, std::string_view val) {
+    Store().SetString(PrefsKey(type), val);
+}
+int GunGameData::GetInt(std::string_view key, int val, bool, bool) {
+    return Store().GetInt(key, val);
+}
+void GunGameData::SetInt(std::string_view key, int val, bool) {
+    Store().SetInt(key, val);
+}
 std::string GunGameData::GetString(std::string_view key, std::string_view val, bool) {
     return Store().GetString(key, val);
 }
-void GunGameData::SetString(std::string_view key, std::string_view val, bool) { Store().SetString(key, val); }
+void GunGameData::SetString(std::string_view key, std::string_view val, bool) {
+    Store().SetString(key, val);
+}
 
 // --- wallet ---
-int64_t GunGameData::GetMyGold() { return ReadInt64("gold"); }
-int64_t GunGameData::GetMyDiamond() { return ReadInt64("diamond"); }
-int64_t GunGameData::ChangeMyGold(int64_t value) { return ChangeBalance("gold", value); }
-int64_t GunGameData::ChangeMyDiamond(int64_t value, std::string_view) { return ChangeBalance("diamond", value); }
+int64_t GunGameData::GetMyGold() {
+    return ReadInt64("gold");
+}
+int64_t GunGameData::GetMyDiamond() {
+    return ReadInt64("diamond");
+}
+int64_t GunGameData::ChangeMyGold(int64_t value) {
+    return ChangeBalance("gold", value);
+}
+int64_t GunGameData::ChangeMyDiamond(int64_t value, std::string_view) {
+    return ChangeBalance("diamond", value);
+}
 
 // --- songs and chapters ---
 LocalSongData GunGameData::GetLocalSongData(int songId) {
@@ -99,7 +139,9 @@ int GunGameData::GetStar() {
     return stars;
 }
 
-int GunGameData::GetSongZSCnt(int songID) { return Store().GetInt(Key("ZS_", songID), 0); }
+int GunGameData::GetSongZSCnt(int songID) {
+    return Store().GetInt(Key("ZS_", songID), 0);
+}
 void GunGameData::SetSongZSCnt(int songID, int count) {
     if (count > GetSongZSCnt(songID)) Store().SetInt(Key("ZS_", songID), count);
 }
@@ -108,7 +150,9 @@ int GunGameData::LastSongPlayId() {
     const int id = GetInt(PrefsType::LastSongPlay, GunSongTable::GuideSongId);
     return GunSongTable::Instance()->GetDataBySongId(id) ? id : GunSongTable::GuideSongId;
 }
-void GunGameData::LastSongPlayId(int id) { SetInt(PrefsType::LastSongPlay, id); }
+void GunGameData::LastSongPlayId(int id) {
+    SetInt(PrefsType::LastSongPlay, id);
+}
 
 int GunGameData::GetChapterStarState(int chapter, int star) {
     return Store().GetInt("chapterStar" + std::to_string(chapter) + "_" + std::to_string(star), 0);
@@ -118,32 +162,70 @@ void GunGameData::ChangeChapterStarState(int chapter, int star, int state) {
 }
 
 // --- guns ---
-int GunGameData::CurMaxGunLv() { return Store().GetInt("CurMaxGunLv", 0); }
+int GunGameData::CurMaxGunLv() {
+    return Store().GetInt("CurMaxGunLv", 0);
+}
 void GunGameData::CurMaxGunLv(int lv) {
     if (lv <= CurMaxGunLv()) return;
     Store().SetInt("CurMaxGunLv", lv);
     engine::Messages::Post("RefreshTop");
 }
-int GunGameData::CurBuyGunLv() { return Store().GetInt("CurBuyGunLv", 1); }
-void GunGameData::CurBuyGunLv(int lv) { Store().SetInt("CurBuyGunLv", lv); }
-int GunGameData::DefaultGunSet() { return Store().GetInt("DefaultGunSet", 0); }
-void GunGameData::DefaultGunSet(int value) { Store().SetInt("DefaultGunSet", value); }
-int GunGameData::GetCompositionData(int index) { return Store().GetInt(Key("GunData_", index), -1); }
-void GunGameData::SetCompositionData(int index, int lv) { Store().SetInt(Key("GunData_", index), lv); }
-int GunGameData::GetGunItemUnlockType(int index) { return Store().GetInt(Key("GunUnlock_", index), -1); }
-void GunGameData::SetGunItemUnlockType(int index, int type) { Store().SetInt(Key("GunUnlock_", index), type); }
+int GunGameData::CurBuyGunLv() {
+    return Store().GetInt("CurBuyGunLv", 1);
+}
+void GunGameData::CurBuyGunLv(int lv) {
+    Store().SetInt("CurBuyGunLv", lv);
+}
+int GunGameData::DefaultGunSet() {
+    return Store().GetInt("DefaultGunSet", 0);
+}
+void GunGameData::DefaultGunSet(int value) {
+    Store().SetInt("DefaultGunSet", value);
+}
+int GunGameData::GetCompositionData(int index) {
+    return Store().GetInt(Key("GunData_", index), -1);
+}
+void GunGameData::SetCompositionData(int index, int lv) {
+    Store().SetInt(Key("GunData_", index), lv);
+}
+int GunGameData::GetGunItemUnlockType(int index) {
+    return Store().GetInt(Key("GunUnlock_", index), -1);
+}
+void GunGameData::SetGunItemUnlockType(int index, int type) {
+    Store().SetInt(Key("GunUnlock_", index), type);
+}
 
 // --- skins ---
-std::string GunGameData::SkinId() { return GetString(PrefsType::SkinId, "6006_handgun1"); }
-void GunGameData::SkinId(std::string_view id) { SetString(PrefsType::SkinId, id); }
-std::string GunGameData::GunFireSkinId() { return Store().GetString("GunFireSkinId", "7001"); }
-void GunGameData::GunFireSkinId(std::string_view id) { Store().SetString("GunFireSkinId", id); }
-std::string GunGameData::CharmSkinId() { return Store().GetString("CharmSkinId", ""); }
-void GunGameData::CharmSkinId(std::string_view id) { Store().SetString("CharmSkinId", id); }
-int GunGameData::GetGunFireState(int id) { return Store().GetInt(Key("GunFire_", id), 0); }
-void GunGameData::UnlockGunFire(int id) { Store().SetInt(Key("GunFire_", id), 1); }
-int GunGameData::GetCharmState(int id) { return Store().GetInt(Key("Charm_", id), 0); }
-void GunGameData::UnlockCharm(int id) { Store().SetInt(Key("Charm_", id), 1); }
+std::string GunGameData::SkinId() {
+    return GetString(PrefsType::SkinId, "6006_handgun1");
+}
+void GunGameData::SkinId(std::string_view id) {
+    SetString(PrefsType::SkinId, id);
+}
+std::string GunGameData::GunFireSkinId() {
+    return Store().GetString("GunFireSkinId", "7001");
+}
+void GunGameData::GunFireSkinId(std::string_view id) {
+    Store().SetString("GunFireSkinId", id);
+}
+std::string GunGameData::CharmSkinId() {
+    return Store().GetString("CharmSkinId", "");
+}
+void GunGameData::CharmSkinId(std::string_view id) {
+    Store().SetString("CharmSkinId", id);
+}
+int GunGameData::GetGunFireState(int id) {
+    return Store().GetInt(Key("GunFire_", id), 0);
+}
+void GunGameData::UnlockGunFire(int id) {
+    Store().SetInt(Key("GunFire_", id), 1);
+}
+int GunGameData::GetCharmState(int id) {
+    return Store().GetInt(Key("Charm_", id), 0);
+}
+void GunGameData::UnlockCharm(int id) {
+    Store().SetInt(Key("Charm_", id), 1);
+}
 
 bool GunGameData::GetLocalSkinData(int skinId) {
     if (skinId == 5001) return true;
@@ -155,34 +237,66 @@ bool GunGameData::GetLocalSkinData(int skinId) {
 }
 
 // --- keys ---
-int GunGameData::KeyCnt() { return GetInt(PrefsType::KetCount, 0); }
-void GunGameData::KeyCnt(int value) { SetInt(PrefsType::KetCount, std::min(value, 3)); }
-int GunGameData::IsFirstOpenKeyReward() { return GetInt(PrefsType::FirstOpenKeyReward, 0); }
-void GunGameData::IsFirstOpenKeyReward(int value) { SetInt(PrefsType::FirstOpenKeyReward, value); }
+int GunGameData::KeyCnt() {
+    return GetInt(PrefsType::KetCount, 0);
+}
+void GunGameData::KeyCnt(int value) {
+    SetInt(PrefsType::KetCount, std::min(value, 3));
+}
+int GunGameData::IsFirstOpenKeyReward() {
+    return GetInt(PrefsType::FirstOpenKeyReward, 0);
+}
+void GunGameData::IsFirstOpenKeyReward(int value) {
+    SetInt(PrefsType::FirstOpenKeyReward, value);
+}
 
 // --- login rewards ---
-int GunGameData::DailyLoginDay() { return Store().GetInt("DailyLoginDay", 0); }
-void GunGameData::DailyLoginDay(int value) { Store().SetInt("DailyLoginDay", value); }
-std::string GunGameData::dailyLoginDate() { return Store().GetString("dailyLoginDate", ""); }
-void GunGameData::dailyLoginDate(std::string_view date) { Store().SetString("dailyLoginDate", date); }
-int GunGameData::GetDailyLoginId(int dayId) { return Store().GetInt(Key("DailyLoginDay_", dayId), 0); }
-void GunGameData::SetDailyLoginId(int dayId, int rewardId) { Store().SetInt(Key("DailyLoginDay_", dayId), rewardId); }
-bool GunGameData::IsShowDailyLogin() { return DayCheck("DailyLoginDate"); }
+int GunGameData::DailyLoginDay() {
+    return Store().GetInt("DailyLoginDay", 0);
+}
+void GunGameData::DailyLoginDay(int value) {
+    Store().SetInt("DailyLoginDay", value);
+}
+std::string GunGameData::dailyLoginDate() {
+    return Store().GetString("dailyLoginDate", "");
+}
+void GunGameData::dailyLoginDate(std::string_view date) {
+    Store().SetString("dailyLoginDate", date);
+}
+int GunGameData::GetDailyLoginId(int dayId) {
+    return Store().GetInt(Key("DailyLoginDay_", dayId), 0);
+}
+void GunGameData::SetDailyLoginId(int dayId, int rewardId) {
+    Store().SetInt(Key("DailyLoginDay_", dayId), rewardId);
+}
+bool GunGameData::IsShowDailyLogin() {
+    return DayCheck("DailyLoginDate");
+}
 
 int GunGameData::GetAccrualValueState(std::string_view path, std::span<const engine::text::FormatArg> args) {
     return Store().GetInt(engine::text::FormatArgs(path, args), 0);
 }
-void GunGameData::ChangeAccrualValueState(std::string_view path, std::span<const engine::text::FormatArg> args,
-                                          int state) {
+void GunGameData::ChangeAccrualValueState(std::string_view path,
+                                          std::span<const engine::text::FormatArg> args, int state) {
     Store().SetInt(engine::text::FormatArgs(path, args), state);
 }
 
 // --- tutorial ---
-int GunGameData::IsGuide() { return Store().GetInt("IsGuide", 1); }
-void GunGameData::IsGuide(int value) { Store().SetInt("IsGuide", value); }
-int GunGameData::IsFirstGetStarReward() { return Store().GetInt("IsFirstGetStarReward", 1); }
-void GunGameData::IsFirstGetStarReward(int value) { Store().SetInt("IsFirstGetStarReward", value); }
-int GunGameData::GetEndGuideIndex(int guideArrayindex) { return Store().GetInt(Key("Guide_", guideArrayindex), -1); }
+int GunGameData::IsGuide() {
+    return Store().GetInt("IsGuide", 1);
+}
+void GunGameData::IsGuide(int value) {
+    Store().SetInt("IsGuide", value);
+}
+int GunGameData::IsFirstGetStarReward() {
+    return Store().GetInt("IsFirstGetStarReward", 1);
+}
+void GunGameData::IsFirstGetStarReward(int value) {
+    Store().SetInt("IsFirstGetStarReward", value);
+}
+int GunGameData::GetEndGuideIndex(int guideArrayindex) {
+    return Store().GetInt(Key("Guide_", guideArrayindex), -1);
+}
 void GunGameData::SetEndGuideIndex(int guideArrayindex, int index) {
     Store().SetInt(Key("Guide_", guideArrayindex), index);
 }
@@ -191,28 +305,46 @@ void GunGameData::SetEndGuideIndex(int guideArrayindex, int index) {
 std::string GunGameData::Language() {
     std::string stored = Store().GetString("Language", "");
     if (!stored.empty()) return stored;
-    using engine::platform::SystemLanguage;
-    SystemLanguage device = engine::platform::DeviceLanguage();
-    if (device == SystemLanguage::Chinese) device = SystemLanguage::ChineseSimplified;
-    if (device == SystemLanguage::Unknown) device = SystemLanguage::English;
-    const std::string name(engine::platform::SystemLanguageName(device));
-    const std::vector<std::string>* supported = supportedLanguages ? supportedLanguages() : nullptr;
-    if (supported && std::find(supported->begin(), supported->end(), name) != supported->end()) return name;
+    std::string device = DeviceLanguageName();
+    if (device == "Chinese") device = "ChineseSimplified";
+    if (!engine::platform::SystemLanguageFromName(device) || device == "Unknown") device = "English";
+    // The table's list is read as soon as it is filled: the table asks this while it loads.
+    if (GunLanguagesTable::Exists()) {
+        const auto& supported = GunLanguagesTable::Instance()->SupportedList();
+        if (std::find(supported.begin(), supported.end(), device) != supported.end()) return device;
+    }
     return "English";
 }
-void GunGameData::Language(std::string_view name) { Store().SetString("Language", name); }
-
-engine::platform::SystemLanguage GunGameData::SystemLanguage() {
-    return engine::platform::SystemLanguageFromName(Language()).value_or(engine::platform::SystemLanguage::English);
+void GunGameData::Language(std::string_view name) {
+    Store().SetString("Language", name);
 }
 
-int GunGameData::GetIsVibrate() { return Store().GetInt("vibrate", 1); }
-void GunGameData::SetIsVibrate(int value) { Store().SetInt("vibrate", value); }
-bool GunGameData::IsShowRate() { return Store().GetInt("ShowRate", 1) == 1; }
-void GunGameData::IsShowRate(bool value) { Store().SetInt("ShowRate", value ? 1 : 0); }
-int64_t GunGameData::ReviewTime() { return ReadInt64("ReviewTime"); }
-void GunGameData::ReviewTime(int64_t value) { Store().SetString("ReviewTime", std::to_string(value)); }
-int GunGameData::MemoryRam() { return static_cast<int>(engine::platform::SystemMemoryMegabytes()); }
+engine::platform::SystemLanguage GunGameData::SystemLanguage() {
+    return engine::platform::SystemLanguageFromName(Language())
+        .value_or(engine::platform::SystemLanguage::English);
+}
+
+int GunGameData::GetIsVibrate() {
+    return Store().GetInt("vibrate", 1);
+}
+void GunGameData::SetIsVibrate(int value) {
+    Store().SetInt("vibrate", value);
+}
+bool GunGameData::IsShowRate() {
+    return Store().GetInt("ShowRate", 1) == 1;
+}
+void GunGameData::IsShowRate(bool value) {
+    Store().SetInt("ShowRate", value ? 1 : 0);
+}
+int64_t GunGameData::ReviewTime() {
+    return ReadInt64("ReviewTime");
+}
+void GunGameData::ReviewTime(int64_t value) {
+    Store().SetString("ReviewTime", std::to_string(value));
+}
+int GunGameData::MemoryRam() {
+    return static_cast<int>(engine::platform::SystemMemoryMegabytes());
+}
 
 std::string GunGameData::GetMyName() {
     const std::string id = engine::platform::DeviceUniqueIdentifier();
@@ -236,19 +368,35 @@ engine::DateTime GunGameData::UserFirstGamePlayedDate() {
 void GunGameData::UserFirstGamePlayedDate(engine::DateTime date) {
     SetString(PrefsType::UserFirstGamePlayedDate, engine::text::ToShortDateString(date));
 }
-int GunGameData::UserRetentionDay() { return GetInt(PrefsType::LastRetentionSendDay, 0); }
-void GunGameData::UserRetentionDay(int value) { SetInt(PrefsType::LastRetentionSendDay, value); }
+int GunGameData::UserRetentionDay() {
+    return GetInt(PrefsType::LastRetentionSendDay, 0);
+}
+void GunGameData::UserRetentionDay(int value) {
+    SetInt(PrefsType::LastRetentionSendDay, value);
+}
 void GunGameData::UpdateLastGamePlayed() {
     const double days = engine::Clock::Now().SecondsSince(UserFirstGamePlayedDate()) / 86400.0;
     const int whole = static_cast<int>(days);
     if (UserRetentionDay() < whole) UserRetentionDay(whole);
 }
-int GunGameData::UserAdiShowCount() { return GetInt(PrefsType::UserAdiShowCount, 0); }
-void GunGameData::UserAdiShowCount(int value) { SetInt(PrefsType::UserAdiShowCount, value); }
-int GunGameData::UserAdvShowCount() { return GetInt(PrefsType::UserAdvShowCount, 0); }
-void GunGameData::UserAdvShowCount(int value) { SetInt(PrefsType::UserAdvShowCount, value); }
-int GunGameData::ShowGameOverLayerCount() { return Store().GetInt("ShowGameOverLayerCount", 0); }
-void GunGameData::ShowGameOverLayerCount(int value) { Store().SetInt("ShowGameOverLayerCount", value); }
+int GunGameData::UserAdiShowCount() {
+    return GetInt(PrefsType::UserAdiShowCount, 0);
+}
+void GunGameData::UserAdiShowCount(int value) {
+    SetInt(PrefsType::UserAdiShowCount, value);
+}
+int GunGameData::UserAdvShowCount() {
+    return GetInt(PrefsType::UserAdvShowCount, 0);
+}
+void GunGameData::UserAdvShowCount(int value) {
+    SetInt(PrefsType::UserAdvShowCount, value);
+}
+int GunGameData::ShowGameOverLayerCount() {
+    return Store().GetInt("ShowGameOverLayerCount", 0);
+}
+void GunGameData::ShowGameOverLayerCount(int value) {
+    Store().SetInt("ShowGameOverLayerCount", value);
+}
 
 int GunGameData::GameSceneEnterCnt() {
     if (IsRefreshEnterScene()) return 0;
@@ -258,18 +406,30 @@ void GunGameData::GameSceneEnterCnt(int value) {
     StampToday("LoginScene");
     SetInt(PrefsType::GameSceneEnterCnt, value);
 }
-bool GunGameData::IsRefreshEnterScene() { return DayCheck("LoginScene"); }
-void GunGameData::IsRefreshEnterScene(bool) { StampToday("LoginScene"); }
+bool GunGameData::IsRefreshEnterScene() {
+    return DayCheck("LoginScene");
+}
+void GunGameData::IsRefreshEnterScene(bool) {
+    StampToday("LoginScene");
+}
 
-int GunGameData::localThreeStarCnt() { return GetInt(PrefsType::LocalThreeStarCnt, 0); }
-void GunGameData::localThreeStarCnt(int value) { SetInt(PrefsType::LocalThreeStarCnt, value); }
-int GunGameData::GetOpenCount() { return Store().GetInt("OpenCount", 0); }
+int GunGameData::localThreeStarCnt() {
+    return GetInt(PrefsType::LocalThreeStarCnt, 0);
+}
+void GunGameData::localThreeStarCnt(int value) {
+    SetInt(PrefsType::LocalThreeStarCnt, value);
+}
+int GunGameData::GetOpenCount() {
+    return Store().GetInt("OpenCount", 0);
+}
 int GunGameData::AddOpenCount() {
     const int n = GetOpenCount() + 1;
     Store().SetInt("OpenCount", n);
     return n;
 }
-int GunGameData::GetPlayCount() { return Store().GetInt("PlayCount", 0); }
+int GunGameData::GetPlayCount() {
+    return Store().GetInt("PlayCount", 0);
+}
 int GunGameData::AddPlayCount() {
     const int n = GetPlayCount() + 1;
     Store().SetInt("PlayCount", n);
@@ -287,7 +447,9 @@ std::string GunGameData::ABTestName() {
     }
     return name;
 }
-void GunGameData::ABTestName(std::string_view name) { Store().SetString("ab_test_name", name); }
+void GunGameData::ABTestName(std::string_view name) {
+    Store().SetString("ab_test_name", name);
+}
 bool GunGameData::ABTest(std::string_view ab) {
     const std::string name = ABTestName();
     return !name.empty() && !ab.empty() && name.back() == ab.back() && ab.size() == 1;
@@ -302,20 +464,34 @@ void GunGameData::SetIsNewUserTag() {
     }
 }
 
-int GunGameData::SceneId() { return Store().GetInt("SceneId", 1); }
-void GunGameData::SceneId(int id) { Store().SetInt("SceneId", id); }
+int GunGameData::SceneId() {
+    return Store().GetInt("SceneId", 1);
+}
+void GunGameData::SceneId(int id) {
+    Store().SetInt("SceneId", id);
+}
 
 // --- native ads ---
-std::string GunGameData::LastNativeRevenue() { return Store().GetString("LastNativeRevenue", ""); }
-void GunGameData::LastNativeRevenue(std::string_view revenue) { Store().SetString("LastNativeRevenue", revenue); }
-int GunGameData::LastNativeIsClick() { return Store().GetInt("LastNativeIsClick", 0); }
-void GunGameData::LastNativeIsClick(int value) { Store().SetInt("LastNativeIsClick", value); }
+std::string GunGameData::LastNativeRevenue() {
+    return Store().GetString("LastNativeRevenue", "");
+}
+void GunGameData::LastNativeRevenue(std::string_view revenue) {
+    Store().SetString("LastNativeRevenue", revenue);
+}
+int GunGameData::LastNativeIsClick() {
+    return Store().GetInt("LastNativeIsClick", 0);
+}
+void GunGameData::LastNativeIsClick(int value) {
+    Store().SetInt("LastNativeIsClick", value);
+}
 int GunGameData::GetNativeCnt(std::string_view unitId) {
-    return Store().GetInt(unitId.empty() ? std::string("NativeCount") : "NativeCount_" + std::string(unitId), 0);
+    return Store().GetInt(unitId.empty() ? std::string("NativeCount") : "NativeCount_" + std::string(unitId),
+                          0);
 }
 int GunGameData::NativeCntAdd(std::string_view unitId) {
     _nativeCnt = GetNativeCnt(unitId) + 1;
-    Store().SetInt(unitId.empty() ? std::string("NativeCount") : "NativeCount_" + std::string(unitId), _nativeCnt);
+    Store().SetInt(unitId.empty() ? std::string("NativeCount") : "NativeCount_" + std::string(unitId),
+                   _nativeCnt);
     return _nativeCnt;
 }
 
@@ -324,9 +500,12 @@ bool GunGameData::DayCheck(std::string_view key) {
     engine::DateTime stored;
     if (!engine::text::TryParseShortDate(Store().GetString(key, ""), stored)) stored = kDayMarkerDefault;
     const engine::DateTime now = engine::Clock::Now();
-    const bool later = now.Year() > stored.Year() || (now.Year() == stored.Year() && now.DayOfYear() > stored.DayOfYear());
+    const bool later =
+        now.Year() > stored.Year() || (now.Year() == stored.Year() && now.DayOfYear() > stored.DayOfYear());
     if (later) StampToday(key);
     return later;
 }
 
-void GunGameData::StampToday(std::string_view key) { Store().SetString(key, Today()); }
+void GunGameData::StampToday(std::string_view key) {
+    Store().SetString(key, Today());
+}

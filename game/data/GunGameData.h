@@ -4,7 +4,6 @@
 // Static only; main thread only.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -160,10 +159,6 @@ public:
     static void LastNativeIsClick(int value);
     static int GetNativeCnt(std::string_view unitId);
     static int NativeCntAdd(std::string_view unitId);
-
-    // The language table's identifiers once it has loaded, null before; the language table
-    // installs the source when it is created.
-    static inline std::function<const std::vector<std::string>*()> supportedLanguages;
 
     // Per-play flags shared by the screens (not stored).
     static inline bool IsNewUser = false;

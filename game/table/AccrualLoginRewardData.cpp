@@ -10,4 +10,6 @@ const TableFields<AccrualLoginRewardData>& AccrualLoginRewardData::Fields() {
     return fields;
 }
 
-std::string AccrualLoginRewardData::GetValue() const { return TableUtil::Element(value, '|', day); }
+std::string AccrualLoginRewardData::GetValue() const {
+    return TableUtil::Element(value, '|', day);
+}

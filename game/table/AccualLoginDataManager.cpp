@@ -1,6 +1,8 @@
 #include "game/table/AccualLoginDataManager.h"
 
-AccualLoginDataManager::AccualLoginDataManager() { OnItemsLoaded(); }
+AccualLoginDataManager::AccualLoginDataManager() {
+    OnItemsLoaded();
+}
 
 void AccualLoginDataManager::OnItemsLoaded() {
     _rewardDatas.Clear();

@@ -11,5 +11,9 @@ const TableFields<DailyLoginRewardData>& DailyLoginRewardData::Fields() {
     return fields;
 }
 
-std::string DailyLoginRewardData::GetType(int index) const { return TableUtil::Element(type, '|', index); }
-std::string DailyLoginRewardData::GetValue() const { return TableUtil::Element(value, '|', id); }
+std::string DailyLoginRewardData::GetType(int index) const {
+    return TableUtil::Element(type, '|', index);
+}
+std::string DailyLoginRewardData::GetValue() const {
+    return TableUtil::Element(value, '|', id);
+}

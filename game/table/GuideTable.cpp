@@ -1,6 +1,8 @@
 #include "game/table/GuideTable.h"
 
-GuideTable::GuideTable() { OnItemsLoaded(); }
+GuideTable::GuideTable() {
+    OnItemsLoaded();
+}
 
 void GuideTable::OnItemsLoaded() {
     _guideDatas.Clear();

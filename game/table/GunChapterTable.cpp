@@ -2,7 +2,9 @@
 
 #include <string>
 
-GunChapterTable::GunChapterTable() { OnItemsLoaded(); }
+GunChapterTable::GunChapterTable() {
+    OnItemsLoaded();
+}
 
 void GunChapterTable::OnItemsLoaded() {
     _chapterDatas.clear();

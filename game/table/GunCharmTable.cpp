@@ -5,10 +5,14 @@
 #include "game/data/GunGameData.h"
 
 namespace {
-bool Owned(int id) { return GunGameData::GetCharmState(id) == 1; }
+bool Owned(int id) {
+    return GunGameData::GetCharmState(id) == 1;
+}
 }  // namespace
 
-GunCharmTable::GunCharmTable() { OnItemsLoaded(); }
+GunCharmTable::GunCharmTable() {
+    OnItemsLoaded();
+}
 
 void GunCharmTable::OnItemsLoaded() {
     _charmDatas.Clear();

@@ -1,6 +1,8 @@
 #include "game/table/GunDailyLoginDataManager.h"
 
-GunDailyLoginDataManager::GunDailyLoginDataManager() { OnItemsLoaded(); }
+GunDailyLoginDataManager::GunDailyLoginDataManager() {
+    OnItemsLoaded();
+}
 
 void GunDailyLoginDataManager::OnItemsLoaded() {
     _rewardDatas.Clear();

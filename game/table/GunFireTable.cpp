@@ -2,14 +2,18 @@
 
 #include "game/data/GunGameData.h"
 
-GunFireTable::GunFireTable() { OnItemsLoaded(); }
+GunFireTable::GunFireTable() {
+    OnItemsLoaded();
+}
 
 void GunFireTable::OnItemsLoaded() {
     _gunFireDatas.Clear();
     for (const GunFireData& row : mItemArray) _gunFireDatas.Set(row.id, &row);
 }
 
-bool GunFireTable::IsUnlocked(int id) { return id == DefaultGunFireId || GunGameData::GetGunFireState(id) == 1; }
+bool GunFireTable::IsUnlocked(int id) {
+    return id == DefaultGunFireId || GunGameData::GetGunFireState(id) == 1;
+}
 
 const GunFireData* GunFireTable::GetCurMaxGunFireData() const {
     const GunFireData* last = nullptr;

@@ -51,8 +51,8 @@ std::optional<std::vector<T>> GunJsonUtils::ParseJsonList(std::string_view json,
                 try {
                     TableParser::ParsePropertyValue(record, field, cell);
                 } catch (const std::exception& e) {
-                    GunGameLog::Error("json list {0}: item {1} field {2}: {3}", name, static_cast<int>(i), member,
-                                      e.what());
+                    GunGameLog::Error("json list {0}: item {1} field {2}: {3}", name, static_cast<int>(i),
+                                      member, e.what());
                     return std::nullopt;
                 }
                 break;

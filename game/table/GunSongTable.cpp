@@ -29,7 +29,9 @@ const SongData& GunSongTable::GuideSong() {
     return guide;
 }
 
-GunSongTable::GunSongTable() { OnItemsLoaded(); }
+GunSongTable::GunSongTable() {
+    OnItemsLoaded();
+}
 
 void GunSongTable::OnItemsLoaded() {
     _songDatas.Clear();

@@ -1,6 +1,8 @@
 #include "game/table/GunTable.h"
 
-GunTable::GunTable() { OnItemsLoaded(); }
+GunTable::GunTable() {
+    OnItemsLoaded();
+}
 
 void GunTable::OnItemsLoaded() {
     _gunDatas.Clear();

@@ -15,8 +15,10 @@ public:
     }
     void Set(int key, const T* row) {
         auto [it, added] = index_.try_emplace(key, rows_.size());
-        if (added) rows_.emplace_back(key, row);
-        else rows_[it->second].second = row;
+        if (added)
+            rows_.emplace_back(key, row);
+        else
+            rows_[it->second].second = row;
     }
     const T* Find(int key) const {
         auto it = index_.find(key);

@@ -26,12 +26,18 @@ struct TableField {
     // The type name the error lines report ("Int32", "Single", "String", ...).
     std::string_view TypeName() const {
         switch (member.index()) {
-            case 0: return "Int32";
-            case 1: return "Byte";
-            case 2: return "Single";
-            case 3: return "Double";
-            case 4: return "String";
-            default: return std::get<5>(member).typeName;
+            case 0:
+                return "Int32";
+            case 1:
+                return "Byte";
+            case 2:
+                return "Single";
+            case 3:
+                return "Double";
+            case 4:
+                return "String";
+            default:
+                return std::get<5>(member).typeName;
         }
     }
 };

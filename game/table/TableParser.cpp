@@ -75,7 +75,8 @@ int32_t TableParser::ToInt32(std::string_view cell) {
 
 uint8_t TableParser::ToByte(std::string_view cell) {
     int32_t value = 0;
-    if (engine::text::TryParseInt(cell, value) && value >= 0 && value <= 255) return static_cast<uint8_t>(value);
+    if (engine::text::TryParseInt(cell, value) && value >= 0 && value <= 255)
+        return static_cast<uint8_t>(value);
     throw TableFormatError("'" + std::string(cell) + "' is not a Byte");
 }
 
@@ -112,7 +113,8 @@ std::optional<TableGrid> TableParser::ParseGrid(std::string_view text) {
         const std::vector<std::string> cells = ParseLine(lines[i]);
         // A line with more cells than the grid has columns keeps the ones that fit.
         const size_t n = std::min(cells.size(), static_cast<size_t>(columns));
-        for (size_t c = 0; c < n; ++c) grid.Set(static_cast<int>(c), static_cast<int>(i) - 1, CollapseQuotes(cells[c]));
+        for (size_t c = 0; c < n; ++c)
+            grid.Set(static_cast<int>(c), static_cast<int>(i) - 1, CollapseQuotes(cells[c]));
     }
     return grid;
 }
@@ -121,10 +123,13 @@ void TableParser::LogTooShort(std::string_view name) {
     GunGameLog::Error("表格文件行数错误，【1】属性名称【2】变量名称【3-...】值：" + std::string(name));
 }
 
-void TableParser::LogRowFailure(std::string_view name) { GunGameLog::Error("表格文件行数错误：" + std::string(name)); }
+void TableParser::LogRowFailure(std::string_view name) {
+    GunGameLog::Error("表格文件行数错误：" + std::string(name));
+}
 
 void TableParser::LogCellFailure(const std::exception& error, int row, int column, std::string_view field,
                                  std::string_view want, std::string_view cell) {
     GunGameLog::Error(error.what());
-    GunGameLog::Error("ParseError: Row={0} Column={1} Name={2} Want={3} Get={4}", row, column, field, want, cell);
+    GunGameLog::Error("ParseError: Row={0} Column={1} Name={2} Want={3} Get={4}", row, column, field, want,
+                      cell);
 }

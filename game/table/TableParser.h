@@ -23,7 +23,8 @@ public:
 // The raw grid: [column, row], row 0 being the file's second line. Cells no line reached are null.
 class TableGrid {
 public:
-    TableGrid(int columns, int rows) : columns_(columns), rows_(rows), cells_(static_cast<size_t>(columns) * rows) {}
+    TableGrid(int columns, int rows)
+        : columns_(columns), rows_(rows), cells_(static_cast<size_t>(columns) * rows) {}
     int Columns() const { return columns_; }
     int Rows() const { return rows_; }
     const std::optional<std::string>& At(int column, int row) const { return cells_[Index(column, row)]; }
@@ -49,7 +50,8 @@ public:
     static std::optional<std::vector<T>> ParseText(std::string_view text, std::string_view name);
 
     template <class T>
-    static T ParseObject(const std::vector<std::string_view>& lines, int idx, const PropertyInfos<T>& propertyInfos);
+    static T ParseObject(const std::vector<std::string_view>& lines, int idx,
+                         const PropertyInfos<T>& propertyInfos);
     template <class T>
     static PropertyInfos<T> GetPropertyInfos(std::string_view memberLine);
     // Converts one cell into the field; throws TableFormatError when it does not convert.

@@ -26,7 +26,8 @@ std::optional<std::vector<T>> TableParser::ParseText(std::string_view text, std:
     std::vector<T> items;
     items.reserve(lines.size() - 1);
     try {
-        for (size_t i = 1; i < lines.size(); ++i) items.push_back(ParseObject<T>(lines, static_cast<int>(i), infos));
+        for (size_t i = 1; i < lines.size(); ++i)
+            items.push_back(ParseObject<T>(lines, static_cast<int>(i), infos));
     } catch (...) {
         LogRowFailure(name);
         throw;
@@ -51,7 +52,8 @@ TableParser::PropertyInfos<T> TableParser::GetPropertyInfos(std::string_view mem
 }
 
 template <class T>
-T TableParser::ParseObject(const std::vector<std::string_view>& lines, int idx, const PropertyInfos<T>& propertyInfos) {
+T TableParser::ParseObject(const std::vector<std::string_view>& lines, int idx,
+                           const PropertyInfos<T>& propertyInfos) {
     T record{};
     const std::vector<std::string_view> cells = SplitCells(lines[static_cast<size_t>(idx)]);
     for (const auto& [column, field] : propertyInfos) {

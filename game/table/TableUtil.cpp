@@ -34,7 +34,9 @@ std::vector<float> TableUtil::FloatArray(std::string_view val) {
     return out;
 }
 
-std::vector<std::string> TableUtil::StringArray(std::string_view val) { return Split(val, '|'); }
+std::vector<std::string> TableUtil::StringArray(std::string_view val) {
+    return Split(val, '|');
+}
 
 std::string TableUtil::Element(std::string_view val, char separator, int index) {
     if (index < 0) return "";

@@ -11,7 +11,8 @@ int LoadShippedTables() {
 }
 
 void PutTable(std::string_view name, std::string_view text) {
-    GunResourceManager::Instance()->loadedTexts[GunResourceManager::StoredName("Tables/" + std::string(name) + ".txt")] =
+    GunResourceManager::Instance()
+        ->loadedTexts[GunResourceManager::StoredName("Tables/" + std::string(name) + ".txt")] =
         std::string(text);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/store/SettingsStore.h"
 #include "engine/text/Culture.h"
 #include "game/data/GunGameData.h"
+#include "game/language/GunLanguagesTable.h"
 #include "game/table/GunSongTable.h"
 #include "tests/support/Tables.h"
 
@@ -199,29 +200,34 @@ TEST_F(GunGameDataTest, DamagedNumbersReadAsZero) {
 }
 
 struct LanguageCase {
-    engine::platform::SystemLanguage device;
+    const char* locale;  // the session's LANGUAGE
     bool tableLoaded;
     const char* expected;
 };
 
 TEST_F(GunGameDataTest, LanguageFollowsTheDeviceWhenTheTableSupportsIt) {
-    using L = engine::platform::SystemLanguage;
-    const std::vector<std::string> supported = {"English", "ChineseSimplified", "French"};
-    const LanguageCase cases[] = {{L::Chinese, true, "ChineseSimplified"}, {L::French, true, "French"},
-                                  {L::Thai, true, "English"},               {L::Unknown, true, "English"},
-                                  {L::French, false, "English"}};
+    PutTable("Languages",
+             "languages\nKey\tEnglish\tChineseSimplified\tFrench\nlanguage_"
+             "name\tEnglish\tZh\tFr\nhello\tHi\tNi hao\tSalut\n");
+    const LanguageCase cases[] = {{"zh", false, "English"},
+                                  {"zh", true, "ChineseSimplified"},
+                                  {"zh_CN.UTF-8", true, "ChineseSimplified"},
+                                  {"fr_FR", true, "French"},
+                                  {"th_TH", true, "English"},
+                                  {"xx_YY", true, "English"},
+                                  {"C", true, "English"}};
     for (const LanguageCase& c : cases) {
-        SCOPED_TRACE(c.expected);
-        engine::platform::SetDeviceLanguage(c.device);
-        GunGameData::supportedLanguages = [&, loaded = c.tableLoaded]() { return loaded ? &supported : nullptr; };
+        SCOPED_TRACE(c.locale);
+        setenv("LANGUAGE", c.locale, 1);
+        if (c.tableLoaded && !GunLanguagesTable::Exists()) GunLanguagesTable::Instance()->InitLanguage();
         EXPECT_EQ(GunGameData::Language(), c.expected);
     }
     EXPECT_FALSE(store().HasKey("Language"));
+    // The language table reads the profile's answer, so both agree on the column loaded.
+    EXPECT_EQ(GunLanguagesTable::ChosenLanguage(), "English");
     GunGameData::Language("Japanese");
     EXPECT_EQ(GunGameData::Language(), "Japanese");  // a chosen language is returned as stored
-    EXPECT_EQ(GunGameData::SystemLanguage(), L::Japanese);
-    GunGameData::supportedLanguages = nullptr;
-    engine::platform::SetDeviceLanguage(std::nullopt);
+    EXPECT_EQ(GunGameData::SystemLanguage(), engine::platform::SystemLanguage::Japanese);
 }
 
 TEST_F(GunGameDataTest, CountersKeysAndTheNewUserTag) {

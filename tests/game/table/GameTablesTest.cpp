@@ -1,4 +1,7 @@
 // The lookups of the game tables over small fixture files, combined with the player's unlocks.
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/store/SettingsStore.h"
 #include "game/composition/GunCompositionUtil.h"
 #include "game/data/GunGameData.h"
 #include "game/table/AccualLoginDataManager.h"
@@ -10,9 +13,6 @@
 #include "game/table/GunKeyRewardTable.h"
 #include "game/table/GunSongTable.h"
 #include "game/table/GunTable.h"
-#include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
-#include "engine/store/SettingsStore.h"
 #include "tests/support/Tables.h"
 
 using testing_support::PutTable;
@@ -116,7 +116,9 @@ TEST_F(GameTablesTest, GunFireOwnsTheDefaultSkinWithoutAnyUnlock) {
 }
 
 TEST_F(GameTablesTest, CharmBonusesAndTheLockedCharmsOfferedInTurn) {
-    PutTable("charmTable", "id\tcolor\tcoinBuff\tdes\n11\t1\t1.1\td11\n12\t2\t1.3\td12\n13\t3\t1.2\td13\n14\t4\t1.5\td14\n");
+    PutTable(
+        "charmTable",
+        "id\tcolor\tcoinBuff\tdes\n11\t1\t1.1\td11\n12\t2\t1.3\td12\n13\t3\t1.2\td13\n14\t4\t1.5\td14\n");
     auto* table = GunCharmTable::Instance();
     EXPECT_FLOAT_EQ(table->GetCurMaxCoinBuff(), 0.0f);
     EXPECT_FLOAT_EQ(table->GetCurCharmCoinBuff(99), 1.0f);
@@ -205,7 +207,8 @@ TEST_F(GameTablesTest, ChaptersGroupTheirMilestonesInFileOrder) {
 }
 
 TEST_F(GameTablesTest, KeyRewardsWithTheirWeightsPerDraw) {
-    PutTable("keyReward", "id\trate\trate_0\ttype\tvalue\n2\t1,2.5\t\t3\t200\n1\t0,4\t9\t2\t300\n1\t7\t7\t9\t9\n");
+    PutTable("keyReward",
+             "id\trate\trate_0\ttype\tvalue\n2\t1,2.5\t\t3\t200\n1\t0,4\t9\t2\t300\n1\t7\t7\t9\t9\n");
     auto* table = GunKeyRewardTable::Instance();
     const auto big = table->GetBigRewardInfo();
     ASSERT_TRUE(big.has_value());

@@ -13,8 +13,11 @@ struct Note : ITableItem {
     std::string p;
     int32_t Key() const override { return Index; }
     static const TableFields<Note>& Fields() {
-        static const TableFields<Note> fields = {
-            {"Index", &Note::Index}, {"type", &Note::type}, {"time", &Note::time}, {"x", &Note::x}, {"p", &Note::p}};
+        static const TableFields<Note> fields = {{"Index", &Note::Index},
+                                                 {"type", &Note::type},
+                                                 {"time", &Note::time},
+                                                 {"x", &Note::x},
+                                                 {"p", &Note::p}};
         return fields;
     }
 };
@@ -41,7 +44,8 @@ TEST_F(GunJsonUtilsTest, ObjectsMapToFieldsByName) {
 }
 
 TEST_F(GunJsonUtilsTest, BrokenListsAreRefusedWithAReason) {
-    for (const char* text : {"", "{}", "[1,2]", "[{\"Index\":1}", "[{\"Index\":1.5}]", "[{\"time\":\"soon\"}]"}) {
+    for (const char* text :
+         {"", "{}", "[1,2]", "[{\"Index\":1}", "[{\"Index\":1.5}]", "[{\"time\":\"soon\"}]"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(GunJsonUtils::ParseJsonList<Note>(text, "notes").has_value());
     }

@@ -47,11 +47,11 @@ struct SongContract {
 };
 
 TEST_F(ShippedTablesTest, SongsKeepTheContractWithTheSynthesiser) {
-    const SongContract contract[] = {
-        {1008, 1, 192, 0, 15}, {1, 1, 100, 20, 35}, {2, 1, 110, 20, 35},  {3, 2, 120, 25, 40},
-        {4, 2, 124, 25, 40},   {5, 2, 128, 30, 45}, {6, 3, 132, 30, 45},  {7, 2, 136, 30, 45},
-        {8, 3, 140, 30, 45},   {9, 3, 145, 30, 45}, {10, 4, 150, 30, 45}, {11, 3, 160, 30, 45},
-        {12, 4, 170, 30, 45}};
+    const SongContract contract[] = {{1008, 1, 192, 0, 15}, {1, 1, 100, 20, 35},  {2, 1, 110, 20, 35},
+                                     {3, 2, 120, 25, 40},   {4, 2, 124, 25, 40},  {5, 2, 128, 30, 45},
+                                     {6, 3, 132, 30, 45},   {7, 2, 136, 30, 45},  {8, 3, 140, 30, 45},
+                                     {9, 3, 145, 30, 45},   {10, 4, 150, 30, 45}, {11, 3, 160, 30, 45},
+                                     {12, 4, 170, 30, 45}};
     std::vector<const SongData*> listed;
     GunSongTable::Instance()->GetSongDatas(listed);
     EXPECT_EQ(listed.size(), std::size(contract));
@@ -120,7 +120,8 @@ TEST_F(ShippedTablesTest, SkinsChargeAndSlotsAreConsistent) {
         ASSERT_NE(row, nullptr);
         rules.insert(GunBlankTable::Instance()->CheckUnlockState(slot));
         if (TableUtil::Split(row->type, '_').size() == 2) {
-            EXPECT_NE(GunTable::Instance()->GetGunData(GunBlankTable::Instance()->GetUnlockLv(slot)), nullptr);
+            EXPECT_NE(GunTable::Instance()->GetGunData(GunBlankTable::Instance()->GetUnlockLv(slot)),
+                      nullptr);
         }
     }
     EXPECT_EQ(rules.size(), 3u);  // open, ad-locked and level-locked slots
@@ -148,7 +149,8 @@ TEST_F(ShippedTablesTest, RewardTablesPayKnownRewards) {
         EXPECT_LE(a.day, 10);
         checkReward(TableUtil::Split(a.value, '_')[0] + "|" + TableUtil::Split(a.value, '_')[1]);
     }
-    for (int day = 1; day <= 7; ++day) EXPECT_NE(GunDailyLoginDataManager::Instance()->GetRewardData(day), nullptr);
+    for (int day = 1; day <= 7; ++day)
+        EXPECT_NE(GunDailyLoginDataManager::Instance()->GetRewardData(day), nullptr);
 
     ASSERT_TRUE(GunKeyRewardTable::Instance()->GetBigRewardInfo().has_value());
     for (bool special : {false, true}) {

@@ -38,9 +38,14 @@ struct Row : ITableItem {
     int32_t Key() const override { return id; }
     static const TableFields<Row>& Fields() {
         static const TableFields<Row> fields = {
-            {"id", &Row::id},           {"small", &Row::small}, {"ratio", &Row::ratio},
-            {"precise", &Row::precise}, {"label", &Row::label}, {"fallback", &Row::fallback},
-            {"shade", TableEnumMember<Row>{"Shade", &ParseShade, [](Row& r, int v) { r.shade = static_cast<Shade>(v); }}},
+            {"id", &Row::id},
+            {"small", &Row::small},
+            {"ratio", &Row::ratio},
+            {"precise", &Row::precise},
+            {"label", &Row::label},
+            {"fallback", &Row::fallback},
+            {"shade", TableEnumMember<Row>{"Shade", &ParseShade,
+                                           [](Row& r, int v) { r.shade = static_cast<Shade>(v); }}},
         };
         return fields;
     }
@@ -104,9 +109,9 @@ struct IntCase {
 };
 
 TEST_F(TableParserTest, IntColumnsTakeWholeNumbersWrittenAsFloats) {
-    const IntCase cases[] = {{"3.0", true, 3},   {"-7", true, -7},     {"42", true, 42},
-                             {"1e2", true, 100}, {"-2.0", true, -2},   {"3.5", false, 0},
-                             {"abc", false, 0},  {"9e12", false, 0},   {"0.1", false, 0}};
+    const IntCase cases[] = {{"3.0", true, 3},   {"-7", true, -7},   {"42", true, 42},
+                             {"1e2", true, 100}, {"-2.0", true, -2}, {"3.5", false, 0},
+                             {"abc", false, 0},  {"9e12", false, 0}, {"0.1", false, 0}};
     for (const IntCase& c : cases) {
         SCOPED_TRACE(c.cell);
         const std::string text = std::string("id\tfallback\n1\t") + c.cell + "\n2\t0\n";
@@ -150,10 +155,16 @@ TEST_F(TableParserTest, ByteAndEnumerationCells) {
 }
 
 TEST_F(TableParserTest, QuoteRulesOfTextCells) {
-    const std::pair<const char*, const char*> cases[] = {
-        {R"("""word""")", R"("word")"}, {R"("")", R"(")"},     {R"("quoted")", "quoted"},
-        {R"(a""b)", R"(a"b)"},          {R"("x)", R"("x)"},    {R"("a")", "a"},
-        {"plain", "plain"},             {R"("")"  R"("")", R"("")"}};
+    const std::pair<const char*, const char*> cases[] = {{R"("""word""")", R"("word")"},
+                                                         {R"("")", R"(")"},
+                                                         {R"("quoted")", "quoted"},
+                                                         {R"(a""b)", R"(a"b)"},
+                                                         {R"("x)", R"("x)"},
+                                                         {R"("a")", "a"},
+                                                         {"plain", "plain"},
+                                                         {R"("")"
+                                                          R"("")",
+                                                          R"("")"}};
     for (const auto& [cell, expected] : cases) {
         SCOPED_TRACE(cell);
         EXPECT_EQ(ParseOk(std::string("id\tlabel\n1\t") + cell + "\n2\tx\n")[0].label, expected);
@@ -206,7 +217,8 @@ TEST_F(TableParserTest, IntArrayFloatArrayStringArray) {
 }
 
 TEST_F(TableParserTest, GridDropsEmptyCellsAndCollapsesDoubledQuotes) {
-    const auto grid = TableParser::ParseGrid("title\r\nKey\tEnglish\tFrench\nName\tEnglish\tFrançais\nhi\t\tsalut\nq\t\"\"x\"\"\n");
+    const auto grid = TableParser::ParseGrid(
+        "title\r\nKey\tEnglish\tFrench\nName\tEnglish\tFrançais\nhi\t\tsalut\nq\t\"\"x\"\"\n");
     ASSERT_TRUE(grid.has_value());
     EXPECT_EQ(grid->Columns(), 4);  // non-empty cells of the second line, plus one
     EXPECT_EQ(grid->Rows(), 4);
