@@ -5,6 +5,8 @@
 #include <array>
 #include <fstream>
 
+#include "engine/crypto/Crypto.h"
+
 namespace engine::platform {
 namespace {
 
@@ -76,7 +78,8 @@ std::string DeviceUniqueIdentifier() {
     for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
         std::ifstream in(file);
         std::string id;
-        if (in >> id && !id.empty()) return id;
+        // The raw machine id is meant to stay on the machine; the game gets a digest of it.
+        if (in >> id && !id.empty()) return engine::Md5Hex("shooter-device:" + id);
     }
     return "";
 }

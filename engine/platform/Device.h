@@ -25,7 +25,8 @@ std::optional<SystemLanguage> SystemLanguageFromName(std::string_view name);
 
 // Physical memory in megabytes.
 int64_t SystemMemoryMegabytes();
-// A stable id of this machine (the system's machine id); "" when there is none.
+// A stable id of this machine: a digest of the system's machine id, never the id itself; ""
+// when there is none.
 std::string DeviceUniqueIdentifier();
 
 }  // namespace engine::platform

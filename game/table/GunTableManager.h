@@ -15,7 +15,7 @@ template <class T, class U>
 class GunTableManager : public Singleton<U>, public ITableManager {
 public:
     std::string TableName() const override { return std::string(U::kTableName); }
-    int TableDataCount() const override { return GetAllCount(); }
+    const void* TableData() const override { return &mItemArray; }
 
     void Reload() {
         if (!Load(TableName())) GunGameLog::Error("Table paser err: " + TableName() + " is null.");

@@ -22,3 +22,17 @@ TEST(DeviceTest, MemoryIsKnown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeviceTest, TheUniqueIdIsStableAndNotTheRawMachineId) {
+    const std::string id = engine::platform::DeviceUniqueIdentifier();
+    EXPECT_EQ(engine::platform::DeviceUniqueIdentifier(), id);
+    const std::string raw = testing_support::ReadFile("/etc/machine-id");
+    if (!raw.empty()) {
+        EXPECT_EQ(id.size(), 32u);
+        EXPECT_EQ(raw.find(id), std::string::npos);
+    }
+}
+
+}  // namespace
