@@ -84,15 +84,17 @@ TEST(SettingsStore, KilledWriterLosesNothingThatWasCommitted) {
             }
         }
         close(fds[1]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50 + rng() % 250));
-        kill(pid, SIGKILL);
+        // The random moment is counted from the writer's first round, so a slow start on a busy
+        // machine cannot kill it before it began.
         int last = 0, v;
+        ASSERT_EQ(read(fds[0], &last, sizeof last), static_cast<ssize_t>(sizeof last));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 250));
+        kill(pid, SIGKILL);
         while (read(fds[0], &v, sizeof v) == sizeof v) last = v;
         close(fds[0]);
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
-        ASSERT_GT(last, 0) << "the writer never got going";
 
         auto s = SettingsStore::Open(file);
         int previous = s->GetInt("counter0", -1);
