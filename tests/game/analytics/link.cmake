@@ -1,0 +1,3 @@
+# The local collector and configuration server of these tests are cpp-httplib servers.
+pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+target_link_libraries(${name} PRIVATE PkgConfig::CPP_HTTPLIB)
