@@ -1,0 +1,209 @@
+// The durable event pipeline: records survive a SIGKILL mid-write, the uploader keeps every
+// event through collector faults (500, dropped connection, stall) and sends none twice once
+// acknowledged, and the queue bound evicts the oldest.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "engine/platform/HttpOutbox.h"
+#include "game/analytics/AnalyticDataHelper.h"
+#include "game/analytics/AnalyticsServices.h"
+#include "game/analytics/EventPipeline.h"
+#include "tests/support/Harness.h"
+
+using namespace testing_support;
+using json = nlohmann::json;
+
+namespace {
+
+// A collector on 127.0.0.1 that follows a script of answers, then accepts everything.
+class Collector {
+public:
+    enum class Fault { Error500, Drop, Stall };
+    explicit Collector(std::vector<Fault> script) : script_(std::move(script)) {
+        server_.Post("/collect", [this](const httplib::Request& req, httplib::Response& res) {
+            Fault f;
+            bool faulty = false;
+            {
+                std::lock_guard lock(mutex_);
+                if (next_ < script_.size()) {
+                    f = script_[next_++];
+                    faulty = true;
+                }
+            }
+            if (faulty) {
+                if (f == Fault::Error500) {
+                    res.status = 500;
+                } else if (f == Fault::Stall) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                    res.status = 200;  // too late: the game has given up on this batch
+                } else {
+                    res.set_content_provider(100, "application/json",
+                                             [](size_t, size_t, httplib::DataSink&) { return false; });
+                }
+                if (f != Fault::Stall) return;
+                std::lock_guard lock(mutex_);
+                stalled_.push_back(json::parse(req.body));
+                return;
+            }
+            std::lock_guard lock(mutex_);
+            accepted_.push_back(json::parse(req.body));
+            res.set_content("{}", "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~Collector() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/collect"; }
+    std::vector<int64_t> AcceptedSeqs() {
+        std::lock_guard lock(mutex_);
+        std::vector<int64_t> seqs;
+        for (const auto& b : accepted_)
+            for (const auto& e : b["events"]) seqs.push_back(e["seq"].get<int64_t>());
+        return seqs;
+    }
+    std::vector<json> AcceptedEvents() {
+        std::lock_guard lock(mutex_);
+        std::vector<json> out;
+        for (const auto& b : accepted_)
+            for (const auto& e : b["events"]) out.push_back(e["event"]);
+        return out;
+    }
+    size_t faultsServed() {
+        std::lock_guard lock(mutex_);
+        return next_;
+    }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::vector<Fault> script_;
+    size_t next_ = 0;
+    std::vector<json> accepted_, stalled_;
+};
+
+class EventPipelineTest : public EngineTest {
+protected:
+    EventPipeline::Options Options(const std::string& collector) {
+        EventPipeline::Options o;
+        o.file = data_ / "analytics.sqlite";
+        o.collectorUrl = collector;
+        o.batchSize = 40;
+        o.timeoutSeconds = 0.5;
+        o.minBackoffSeconds = 0.05;
+        o.maxBackoffSeconds = 0.2;
+        return o;
+    }
+};
+
+TEST_F(EventPipelineTest, CollectorFaultsLoseNothingAndAcknowledgedBatchesAreNotResent) {
+    using F = Collector::Fault;
+    Collector collector({F::Error500, F::Drop, F::Stall, F::Error500});
+    auto pipeline = std::make_unique<EventPipeline>(Options(collector.url()), MakeDesktopHttpPoster());
+    for (int i = 0; i < 150; ++i) pipeline->Append(json{{"name", "e" + std::to_string(i)}}.dump());
+
+    // Real transfers on worker threads: step frames (each a little real time) until drained.
+    bool drained = false;
+    for (int i = 0; i < 3000 && !drained; ++i) {
+        StepFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        drained = pipeline->Pending() == 0 && !pipeline->Uploading();
+    }
+    ASSERT_TRUE(drained);
+    EXPECT_EQ(collector.faultsServed(), 4u);
+    std::vector<int64_t> expected;
+    for (int64_t i = 1; i <= 150; ++i) expected.push_back(i);
+    EXPECT_EQ(collector.AcceptedSeqs(), expected);
+    EXPECT_EQ(collector.AcceptedEvents()[149]["name"], "e149");
+    EXPECT_TRUE(log_.Contains("HTTP 500"));
+}
+
+TEST_F(EventPipelineTest, WithoutCollectorEventsStayQueuedAcrossRestarts) {
+    {
+        EventPipeline p(Options(""), MakeDesktopHttpPoster());
+        p.Append(R"({"name":"a"})");
+        StepFrames(10);
+        EXPECT_EQ(p.Pending(), 1u);
+    }
+    EventPipeline again(Options(""), nullptr);
+    EXPECT_EQ(again.Pending(), 1u);
+}
+
+TEST_F(EventPipelineTest, QueueBoundEvictsOldestAndSaysSo) {
+    auto o = Options("");
+    o.maxEvents = 3;
+    EventPipeline p(o, nullptr);
+    for (int i = 0; i < 5; ++i) p.Append(json{{"i", i}}.dump());
+    EXPECT_EQ(p.Pending(), 3u);
+    auto outbox = engine::platform::HttpOutbox::Open(o.file, 3);
+    auto oldest = outbox->Oldest(10);
+    ASSERT_EQ(oldest.size(), 3u);
+    EXPECT_EQ(json::parse(oldest[0].body)["i"], 2);
+    EXPECT_EQ(log_.Count("dropped the oldest 1 event(s)"), 2);
+}
+
+TEST_F(EventPipelineTest, TracksReachTheDurableQueueBeforeTheCallReturns) {
+    AnalyticsServices::InstallDesktop(data_.path());
+    AnalyticDataHelper::initialised = true;
+    AnalyticDataHelper::Track("gain_coin", {{"way", "playSong"}, {"num", int64_t(5)}});
+    auto outbox = engine::platform::HttpOutbox::Open(data_ / "analytics.sqlite", 100);
+    auto records = outbox->Oldest(10);
+    ASSERT_EQ(records.size(), 1u);
+    auto r = json::parse(records[0].body);
+    EXPECT_EQ(r["service"], "product");
+    EXPECT_EQ(r["name"], "gain_coin");
+    EXPECT_EQ(r["properties"]["num"], 5);
+    EXPECT_EQ(r["properties"]["way"], "playSong");
+    AnalyticsServices::Reset();
+}
+
+// A child process appends as fast as it can and reports each committed id through a pipe; the
+// parent kills it with SIGKILL mid-stream. Every reported record must be there, whole.
+TEST_F(EventPipelineTest, SigkillMidWriteLosesNoCommittedEventAndTearsNone) {
+    const auto file = data_ / "killed.sqlite";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        auto outbox = engine::platform::HttpOutbox::Open(file, 1000000);
+        std::string pad(200, 'x');
+        for (int64_t i = 0;; ++i) {
+            int64_t id = outbox->Append(json{{"n", i}, {"pad", pad}}.dump());
+            if (write(fds[1], &id, sizeof id) != sizeof id) _exit(1);
+        }
+    }
+    close(fds[1]);
+    int64_t last = 0, id = 0;
+    while (last < 300 && read(fds[0], &id, sizeof id) == sizeof id) last = id;
+    kill(child, SIGKILL);
+    while (read(fds[0], &id, sizeof id) == sizeof id) last = id;
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto outbox = engine::platform::HttpOutbox::Open(file, 1000000);
+    auto records = outbox->Oldest(1000000);
+    ASSERT_GE(static_cast<int64_t>(records.size()), last);
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].id, static_cast<int64_t>(i + 1));
+        auto r = json::parse(records[i].body);  // throws on a torn record
+        EXPECT_EQ(r["n"], static_cast<int64_t>(i));
+    }
+}
+
+}  // namespace
