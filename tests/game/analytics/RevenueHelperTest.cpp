@@ -41,6 +41,16 @@ protected:
     static void Impression(double revenue) {
         RevenueHelper::ReportRevenue(RevenueImpression{"unit-1", "INTER", "NetA", "Gameover", revenue});
     }
+    // The fetch runs on a real worker thread: give it real time while the frames go on.
+    template <class Pred>
+    static bool StepRealUntil(Pred pred) {
+        for (int i = 0; i < 5000; ++i) {
+            if (pred()) return true;
+            StepFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return pred();
+    }
     std::vector<std::string> Milestones() const {
         std::vector<std::string> out;
         for (const auto& n : capture_.Names("event", "event"))
@@ -126,6 +136,7 @@ struct FileCase {
     const char* body;
     bool accepted;
 };
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 class RemoteThresholdsTest : public RevenueHelperTest, public ::testing::WithParamInterface<FileCase> {};
 
@@ -138,9 +149,8 @@ TEST_P(RemoteThresholdsTest, FileReplacesBuiltInsOnlyWhenEveryNumberIsDecimal) {
     std::thread t([&] { server.listen_after_bind(); });
     UseSettings("http://127.0.0.1:" + std::to_string(port));
     auto* helper = StartHelper();
-    StepSeconds(0.5f);
-    EXPECT_TRUE(StepUntil([&] { return engine::SettingsStore::Current().HasKey("Zuvuze_Json_Data") ||
-                                       log_.Contains("Error getting response"); }, 5));
+    EXPECT_TRUE(StepRealUntil([&] { return engine::SettingsStore::Current().HasKey("Zuvuze_Json_Data") ||
+                                           log_.Contains("Error getting response"); }));
     server.stop();
     t.join();
     if (GetParam().accepted) {
@@ -161,12 +171,19 @@ INSTANTIATE_TEST_SUITE_P(Files, RemoteThresholdsTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RevenueHelperTest, UnreachableRemoteFileKeepsBuiltIns) {
-    httplib::Server probe;
-    int port = probe.bind_to_any_port("127.0.0.1");
-    probe.stop();  // a port nobody listens on
+    int port = 0;
+    {
+        // A port that was just closed: nobody listens there any more.
+        httplib::Server probe;
+        port = probe.bind_to_any_port("127.0.0.1");
+        std::thread t([&] { probe.listen_after_bind(); });
+        while (!probe.is_running()) std::this_thread::yield();
+        probe.stop();
+        t.join();
+    }
     UseSettings("http://127.0.0.1:" + std::to_string(port));
     auto* helper = StartHelper();
-    EXPECT_TRUE(StepUntil([&] { return log_.Contains("revenue thresholds: "); }, 5));
+    EXPECT_TRUE(StepRealUntil([&] { return log_.Contains("revenue thresholds: "); }));
     EXPECT_EQ(helper->revenueDic(), RevenueHelper::BuiltInThresholds());
     EXPECT_FALSE(engine::SettingsStore::Current().HasKey("Zuvuze_Json_Data"));
 }
