@@ -12,6 +12,7 @@
 #include "engine/store/SettingsStore.h"
 #include "game/analytics/FirebaseSDK.h"
 #include "game/analytics/RevenueHelper.h"
+#include "tests/game/analytics/TestCertificate.h"
 #include "tests/support/AnalyticsCapture.h"
 #include "tests/support/Harness.h"
 
@@ -26,10 +27,10 @@ protected:
         setenv("LC_ALL", "en_US.UTF-8", 1);
         UseSettings("");
     }
-    void UseSettings(const std::string& configHost) {
+    void UseSettings(const std::string& configHost, const std::string& caFile = "") {
         engine::BuildSettings::SetCurrent(engine::BuildSettings::FromJson(
             R"({"appVersion":"1.0.0","packageId":"p","revenue":{"configHost":")" + configHost +
-                R"(","adPlatform":"Mediation"}})",
+                R"(","caFile":")" + caFile + R"(","adPlatform":"Mediation"}})",
             "test"));
     }
     RevenueHelper* StartHelper() {
@@ -138,16 +139,23 @@ struct FileCase {
 };
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
-class RemoteThresholdsTest : public RevenueHelperTest, public ::testing::WithParamInterface<FileCase> {};
+class RemoteThresholdsTest : public RevenueHelperTest, public ::testing::WithParamInterface<FileCase> {
+protected:
+    void SetUp() override {
+        RevenueHelperTest::SetUp();
+        MakeLocalhostCertificate(data_ / "cert.pem", data_ / "key.pem");
+    }
+};
 
 TEST_P(RemoteThresholdsTest, FileReplacesBuiltInsOnlyWhenEveryNumberIsDecimal) {
-    httplib::Server server;
+    httplib::SSLServer server((data_ / "cert.pem").c_str(), (data_ / "key.pem").c_str());
+    ASSERT_TRUE(server.is_valid());
     std::string body = GetParam().body;
     server.Get("/android/public/Zuvuze.json.txt",
                [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/plain"); });
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread t([&] { server.listen_after_bind(); });
-    UseSettings("http://127.0.0.1:" + std::to_string(port));
+    UseSettings("https://127.0.0.1:" + std::to_string(port), (data_ / "cert.pem").string());
     auto* helper = StartHelper();
     EXPECT_TRUE(StepRealUntil([&] { return engine::SettingsStore::Current().HasKey("Zuvuze_Json_Data") ||
                                            log_.Contains("Error getting response"); }));
@@ -169,6 +177,22 @@ INSTANTIATE_TEST_SUITE_P(Files, RemoteThresholdsTest,
                                            FileCase{"short", R"({"DE":[0.3,0.2]})", false},
                                            FileCase{"garbage", "<html>", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RevenueHelperTest, UntrustedCertificateKeepsBuiltIns) {
+    MakeLocalhostCertificate(data_ / "cert.pem", data_ / "key.pem");
+    httplib::SSLServer server((data_ / "cert.pem").c_str(), (data_ / "key.pem").c_str());
+    server.Get("/android/public/Zuvuze.json.txt", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"DE":[0.3,0.2,0.1,0.05,0.02]})", "text/plain");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread t([&] { server.listen_after_bind(); });
+    UseSettings("https://127.0.0.1:" + std::to_string(port));  // the system's trust only
+    auto* helper = StartHelper();
+    EXPECT_TRUE(StepRealUntil([&] { return log_.Contains("revenue thresholds: "); }));
+    server.stop();
+    t.join();
+    EXPECT_EQ(helper->revenueDic(), RevenueHelper::BuiltInThresholds());
+}
 
 TEST_F(RevenueHelperTest, UnreachableRemoteFileKeepsBuiltIns) {
     int port = 0;
