@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "game/analytics/AnalyticsClients.h"
+#include "game/analytics/IHttpPoster.h"
 
 class EventPipeline;
-class IHttpPoster;
 
 class AnalyticsServices {
 public:

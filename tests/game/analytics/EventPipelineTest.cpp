@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -27,7 +28,8 @@ namespace {
 class Collector {
 public:
     enum class Fault { Error500, Drop, Stall };
-    explicit Collector(std::vector<Fault> script) : script_(std::move(script)) {
+    // `listen` false binds the port only, so a test can fork before any server thread exists.
+    explicit Collector(std::vector<Fault> script, bool listen = true) : script_(std::move(script)) {
         server_.Post("/collect", [this](const httplib::Request& req, httplib::Response& res) {
             Fault f;
             bool faulty = false;
@@ -58,11 +60,14 @@ public:
             res.set_content("{}", "application/json");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
+        if (listen) Listen();
+    }
+    void Listen() {
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
     ~Collector() {
         server_.stop();
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/collect"; }
     std::vector<int64_t> AcceptedSeqs() {
@@ -204,6 +209,63 @@ TEST_F(EventPipelineTest, SigkillMidWriteLosesNoCommittedEventAndTearsNone) {
         auto r = json::parse(records[i].body);  // throws on a torn record
         EXPECT_EQ(r["n"], static_cast<int64_t>(i));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The game is killed while a batch is on its way: after a restart every event reaches the
+// collector, and only the batch that was in flight at the kill may arrive a second time.
+TEST_F(EventPipelineTest, SigkillMidUploadLosesNothingAndResendsAtMostTheBatchInFlight) {
+    const auto file = data_ / "upload.sqlite";
+    constexpr int kEvents = 400;
+    {
+        auto outbox = engine::platform::HttpOutbox::Open(file, 100000);
+        for (int i = 0; i < kEvents; ++i) outbox->Append(json{{"n", i}}.dump());
+    }
+    Collector collector({}, false);
+    auto options = Options(collector.url());
+    options.file = file;
+    options.batchSize = 20;
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        EventPipeline p(options, MakeDesktopHttpPoster());
+        p.Append(json{{"n", kEvents}}.dump());
+        for (;;) {
+            p.Pump();
+            usleep(1000);
+        }
+    }
+    collector.Listen();
+    for (int i = 0; i < 20000 && collector.AcceptedSeqs().size() < 100; ++i) usleep(1000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const size_t beforeRestart = collector.AcceptedSeqs().size();
+
+    EventPipeline restarted(options, MakeDesktopHttpPoster());
+    for (int i = 0; i < 5000 && (restarted.Pending() > 0 || restarted.Uploading()); ++i) {
+        restarted.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(restarted.Pending(), 0u);
+
+    std::map<int64_t, int> seen;
+    for (int64_t s : collector.AcceptedSeqs()) ++seen[s];
+    ASSERT_EQ(seen.size(), static_cast<size_t>(kEvents + 1));
+    EXPECT_EQ(seen.begin()->first, 1);
+    EXPECT_EQ(seen.rbegin()->first, kEvents + 1);
+    size_t twice = 0;
+    for (auto [seq, n] : seen) {
+        EXPECT_LE(n, 2) << seq;
+        if (n > 1) ++twice;
+    }
+    EXPECT_LE(twice, options.batchSize);
+    EXPECT_GE(beforeRestart, 100u);
 }
 
 }  // namespace
