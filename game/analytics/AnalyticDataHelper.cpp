@@ -73,16 +73,17 @@ void AnalyticDataHelper::Send(const std::string& eventName, const AnalyticProps*
 void AnalyticDataHelper::Configure(const engine::Props& props) {
     mode = props.String("mode", mode);
     enableLog = props.Bool("enableLog", enableLog);
-    if (engine::BuildSettings::HasCurrent()) {
-        engine::Props s = engine::BuildSettings::Current().Section("analytics");
-        if (s.valid()) {
-            appId = s.String("appId", appId);
-            serverUrl = s.String("serverUrl", serverUrl);
-        }
-    }
 }
 
 void AnalyticDataHelper::Start() {
+    // The ids are build settings, not scene settings: read them whether or not a template made us.
+    if (engine::BuildSettings::HasCurrent()) {
+        engine::Props s = engine::BuildSettings::Current().Section("analytics");
+        if (s.valid()) {
+            if (appId.empty()) appId = s.String("appId");
+            if (serverUrl.empty()) serverUrl = s.String("serverUrl");
+        }
+    }
     engine::GameObject::Create("ThinkingAnalytics", transform());
     auto& sdk = AnalyticsServices::Product();
     try {

@@ -13,7 +13,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "engine/core/GameObject.h"
+#include "engine/platform/BuildSettings.h"
 #include "engine/platform/HttpOutbox.h"
+#include "game/analytics/AnalyticHelper.h"
+#include "game/analytics/FirebaseSDK.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/analytics/AnalyticsServices.h"
 #include "game/analytics/EventPipeline.h"
@@ -266,6 +270,51 @@ TEST_F(EventPipelineTest, SigkillMidUploadLosesNothingAndResendsAtMostTheBatchIn
     }
     EXPECT_LE(twice, options.batchSize);
     EXPECT_GE(beforeRestart, 100u);
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop clients as the app wires them: settings name the collector, the start-up sends its
+// user properties and the replayed events, each record carrying the super properties.
+TEST_F(EventPipelineTest, DesktopClientsUploadWhatTheFrontsReport) {
+    Collector collector({});
+    engine::BuildSettings::SetCurrent(engine::BuildSettings::FromJson(
+        R"({"appVersion":"2.0.0","packageId":"p","analytics":{"appId":"0123456789abcdef0123456789abcdef",)"
+        R"("serverUrl":"http://a.example/","collectorUrl":")" + collector.url() + R"("}})",
+        "test"));
+    AnalyticsServices::InstallDesktop(data_.path());
+    AnalyticDataHelper::Track(EventName::load_begin, {{"type", "json"}, {"ID", 1008}});
+    engine::GameObject::Create("Analytics")->AddComponent<AnalyticDataHelper>();
+    engine::GameObject::Create("Firebase")->AddComponent<FirebaseManager::FirebaseSDK>();
+    StepFrames(1);
+    AnalyticHelper::LogEvent("adv_show_success", AnalyticProps{{"type", AdType::FreeRevive}, {"value", 0.5}});
+
+    auto* pipeline = AnalyticsServices::Pipeline();
+    ASSERT_NE(pipeline, nullptr);
+    for (int i = 0; i < 3000 && (pipeline->Pending() > 0 || pipeline->Uploading()); ++i) {
+        StepFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(pipeline->Pending(), 0u);
+    std::vector<std::string> names;
+    json load, adv;
+    for (const auto& e : collector.AcceptedEvents()) {
+        if (e["kind"] == "track" || e["kind"] == "user_set" || e["service"] == "event") names.push_back(e["name"]);
+        if (e["name"] == "load_begin") load = e;
+        if (e["name"] == "adv_show_success") adv = e;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"ta_app_start", "user_lt", "user_ab", "user_ram", "user_bluetooth",
+                                               "load_begin", "adv_show_success"}));
+    EXPECT_EQ(load["properties"]["ID"], 1008);
+    EXPECT_EQ(load["appId"], "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(load["super"]["abTest"].get<std::string>().rfind("2.0.0_", 0), 0u);
+    EXPECT_TRUE(load["super"]["memoryRam"].is_number_integer());
+    EXPECT_EQ(load["deviceId"], pipeline->deviceId());
+    EXPECT_EQ(adv["params"]["type"], "FreeRevive");
+    EXPECT_EQ(adv["params"]["value"], 0.5);
+    AnalyticsServices::Reset();
 }
 
 }  // namespace
