@@ -21,7 +21,8 @@ void BM_TrackToDurableQueue(benchmark::State& state) {
     AnalyticsServices::InstallDesktop(dir.path());
     AnalyticDataHelper::initialised = true;
     for (auto _ : state)
-        AnalyticDataHelper::Track("click_ingame_taptoplay", {{"songname", 1008}, {"isReplay", false}, {"skinID", 3}});
+        AnalyticDataHelper::Track("click_ingame_taptoplay",
+                                  {{"songname", 1008}, {"isReplay", false}, {"skinID", 3}});
     AnalyticsServices::Reset();
 }
 BENCHMARK(BM_TrackToDurableQueue);

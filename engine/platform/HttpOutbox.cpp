@@ -20,7 +20,8 @@ struct HttpOutbox::Impl {
         sqlite3_close(db);
     }
     [[noreturn]] void Fail(const char* what) const {
-        throw std::runtime_error(std::string("event outbox: ") + what + ": " + (db ? sqlite3_errmsg(db) : "?"));
+        throw std::runtime_error(std::string("event outbox: ") + what + ": " +
+                                 (db ? sqlite3_errmsg(db) : "?"));
     }
     void Exec(const char* sql) {
         if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(sql);
@@ -44,7 +45,8 @@ std::unique_ptr<HttpOutbox> HttpOutbox::Open(const std::filesystem::path& file, 
     auto impl = std::make_unique<Impl>();
     impl->max = maxRecords == 0 ? 1 : maxRecords;
     if (file != ":memory:" && file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
-    if (sqlite3_open_v2(file.c_str(), &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    if (sqlite3_open_v2(file.c_str(), &impl->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         impl->Fail(("open " + file.string()).c_str());
     sqlite3_busy_timeout(impl->db, 1000);
@@ -109,7 +111,9 @@ void HttpOutbox::Remove(const std::vector<int64_t>& ids) {
     }
 }
 
-size_t HttpOutbox::Count() const { return impl_->count; }
+size_t HttpOutbox::Count() const {
+    return impl_->count;
+}
 
 std::string HttpOutbox::Meta(std::string_view key) {
     sqlite3_stmt* s = impl_->Prepare("SELECT value FROM meta WHERE key = ?");

@@ -39,7 +39,6 @@ bool AllowedScheme(const std::string& url) {
     return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
 }
 
-
 void Perform(HttpRequest& req, HttpResponse& res, std::atomic<bool>& abort) {
     if (!AllowedScheme(req.url)) {
         res.error = "unsupported address: " + req.url;
@@ -110,8 +109,12 @@ HttpTransfer::~HttpTransfer() {
     if (state_->worker.joinable()) state_->worker.join();
 }
 
-bool HttpTransfer::done() const { return state_->done.load(); }
-const HttpResponse& HttpTransfer::response() const { return state_->response; }
+bool HttpTransfer::done() const {
+    return state_->done.load();
+}
+const HttpResponse& HttpTransfer::response() const {
+    return state_->response;
+}
 
 void HttpTransfer::Wait() {
     std::unique_lock lock(state_->mutex);

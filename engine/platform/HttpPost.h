@@ -10,18 +10,18 @@
 namespace engine::platform {
 
 struct HttpRequest {
-    std::string method = "GET";          // "GET" or "POST"
-    std::string url;                     // http:// or https:// only
-    std::string body;                    // POST body
-    std::vector<std::string> headers;    // "Content-Type: application/json"
-    double timeoutSeconds = 15;          // whole transfer, connection included
-    std::string caFile;                  // extra trust anchor (PEM); empty = the system's
+    std::string method = "GET";        // "GET" or "POST"
+    std::string url;                   // http:// or https:// only
+    std::string body;                  // POST body
+    std::vector<std::string> headers;  // "Content-Type: application/json"
+    double timeoutSeconds = 15;        // whole transfer, connection included
+    std::string caFile;                // extra trust anchor (PEM); empty = the system's
 };
 
 struct HttpResponse {
-    long status = 0;       // 0 when no answer came
+    long status = 0;  // 0 when no answer came
     std::string body;
-    std::string error;     // transport error text; empty when an answer came
+    std::string error;  // transport error text; empty when an answer came
     bool Ok() const { return error.empty() && status >= 200 && status < 300; }
 };
 

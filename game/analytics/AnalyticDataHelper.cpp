@@ -48,7 +48,9 @@ void AnalyticDataHelper::Track(const std::string& eventName) {
 void AnalyticDataHelper::Track(EventName e, const AnalyticProps& properties) {
     Track(std::string(EventNameText(e)), properties);
 }
-void AnalyticDataHelper::Track(EventName e) { Track(std::string(EventNameText(e))); }
+void AnalyticDataHelper::Track(EventName e) {
+    Track(std::string(EventNameText(e)));
+}
 
 void AnalyticDataHelper::UserSet(const std::string& name, const AnalyticValue& value) {
     try {

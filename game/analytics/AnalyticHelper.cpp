@@ -17,7 +17,8 @@ ENGINE_COMPONENT(AnalyticHelper);
 namespace {
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -87,18 +88,28 @@ void AnalyticHelper::AdjustEvent(const std::string& type) {
     }
 }
 
-void AnalyticHelper::FirstShowWndEvnet(const std::string& name) { LogEvent("show_" + name + "_first"); }
+void AnalyticHelper::FirstShowWndEvnet(const std::string& name) {
+    LogEvent("show_" + name + "_first");
+}
 
 void AnalyticHelper::SetLocaltion(const std::string& location) {
     currentLocation = "show_" + Lower(location);
     LogEvent(currentLocation);
 }
 
-void AnalyticHelper::SetCurrentLocation(const std::string& location) { currentLocation = location; }
+void AnalyticHelper::SetCurrentLocation(const std::string& location) {
+    currentLocation = location;
+}
 
-void AnalyticHelper::StartLevel(int level) { GunGameLog::Debug("level_start " + std::to_string(level)); }
-void AnalyticHelper::FailLevel(int level) { GunGameLog::Debug("level_failure_level " + std::to_string(level)); }
-void AnalyticHelper::FinishLevel(int level) { GunGameLog::Debug("level_finish_level " + std::to_string(level)); }
+void AnalyticHelper::StartLevel(int level) {
+    GunGameLog::Debug("level_start " + std::to_string(level));
+}
+void AnalyticHelper::FailLevel(int level) {
+    GunGameLog::Debug("level_failure_level " + std::to_string(level));
+}
+void AnalyticHelper::FinishLevel(int level) {
+    GunGameLog::Debug("level_finish_level " + std::to_string(level));
+}
 
 void AnalyticHelper::Initialize() {
     auto& store = engine::SettingsStore::Current();

@@ -52,7 +52,7 @@ struct AdRevenueRecord {
     std::string source;
     double revenue = 0;
     std::string currency;
-    std::string network;    // empty when the impression did not say
+    std::string network;  // empty when the impression did not say
     std::string unit;
     std::string placement;
 };

@@ -17,7 +17,8 @@ std::string ABTestName() {
     if (tag.empty()) {
         std::random_device rd;
         int r = static_cast<int>(rd() % 100);
-        std::string version = engine::BuildSettings::HasCurrent() ? engine::BuildSettings::Current().appVersion : "";
+        std::string version =
+            engine::BuildSettings::HasCurrent() ? engine::BuildSettings::Current().appVersion : "";
         tag = version + (r > 50 ? "_B" : "_A");
         store.SetString("ab_test_name", tag);
     }
@@ -50,6 +51,8 @@ int SystemMemoryMB() {
     return static_cast<int>(static_cast<long long>(pages) * size / (1024 * 1024));
 }
 
-bool BluetoothConnected() { return false; }
+bool BluetoothConnected() {
+    return false;
+}
 
 }  // namespace AnalyticsProfile

@@ -34,8 +34,12 @@ json ToJson(const AnalyticProps& props) {
 // Every record says which service it was meant for, what kind of call it was, and when.
 json Record(EventPipeline& p, const char* service, const char* kind, const std::string& name) {
     engine::DateTime now = engine::Clock::Now();
-    return json{{"service", service}, {"kind", kind}, {"name", name}, {"time", now.ToIsoString()},
-                {"unixMillis", engine::Clock::UnixMillis()}, {"deviceId", p.deviceId()}};
+    return json{{"service", service},
+                {"kind", kind},
+                {"name", name},
+                {"time", now.ToIsoString()},
+                {"unixMillis", engine::Clock::UnixMillis()},
+                {"deviceId", p.deviceId()}};
 }
 
 void Append(EventPipeline& p, const json& record) {
@@ -94,9 +98,15 @@ public:
         json o = json::object();
         for (const auto& prm : params) {
             switch (prm.kind) {
-                case EventParam::Kind::Double: o[prm.name] = prm.d; break;
-                case EventParam::Kind::Long: o[prm.name] = prm.l; break;
-                case EventParam::Kind::Text: o[prm.name] = prm.s; break;
+                case EventParam::Kind::Double:
+                    o[prm.name] = prm.d;
+                    break;
+                case EventParam::Kind::Long:
+                    o[prm.name] = prm.l;
+                    break;
+                case EventParam::Kind::Text:
+                    o[prm.name] = prm.s;
+                    break;
             }
         }
         r["params"] = o;
@@ -110,7 +120,9 @@ private:
 class DesktopAttribution final : public IAttributionClient {
 public:
     explicit DesktopAttribution(EventPipeline& p) : p_(p) {}
-    void TrackEvent(const std::string& token) override { Append(p_, Record(p_, "attribution", "event", token)); }
+    void TrackEvent(const std::string& token) override {
+        Append(p_, Record(p_, "attribution", "event", token));
+    }
     void TrackAdRevenue(const AdRevenueRecord& a) override {
         auto r = Record(p_, "attribution", "ad_revenue", a.source);
         r["revenue"] = a.revenue;
@@ -189,7 +201,8 @@ ISocialClient& AnalyticsServices::Social() {
     return *Reg().social;
 }
 
-void AnalyticsServices::InstallDesktop(const std::filesystem::path& dataDir, std::unique_ptr<IHttpPoster> poster) {
+void AnalyticsServices::InstallDesktop(const std::filesystem::path& dataDir,
+                                       std::unique_ptr<IHttpPoster> poster) {
     EventPipeline::Options o;
     o.file = dataDir / "analytics.sqlite";
     if (engine::BuildSettings::HasCurrent()) {
@@ -206,7 +219,8 @@ void AnalyticsServices::InstallDesktop(const std::filesystem::path& dataDir, std
 
 void AnalyticsServices::Install(std::unique_ptr<IProductAnalyticsClient> product,
                                 std::unique_ptr<IEventServiceClient> events,
-                                std::unique_ptr<IAttributionClient> attribution, std::unique_ptr<ISocialClient> social) {
+                                std::unique_ptr<IAttributionClient> attribution,
+                                std::unique_ptr<ISocialClient> social) {
     auto& r = Reg();
     r.product = std::move(product);
     r.events = std::move(events);
@@ -215,7 +229,9 @@ void AnalyticsServices::Install(std::unique_ptr<IProductAnalyticsClient> product
     r.pipeline.reset();
 }
 
-EventPipeline* AnalyticsServices::Pipeline() { return Reg().pipeline.get(); }
+EventPipeline* AnalyticsServices::Pipeline() {
+    return Reg().pipeline.get();
+}
 
 void AnalyticsServices::Reset() {
     auto& r = Reg();

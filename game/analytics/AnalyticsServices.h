@@ -20,9 +20,12 @@ public:
 
     // The desktop clients over "<dataDir>/analytics.sqlite", uploading to the collector named in
     // the build settings ("analytics"."collectorUrl"); `poster` defaults to the libcurl one.
-    static void InstallDesktop(const std::filesystem::path& dataDir, std::unique_ptr<IHttpPoster> poster = nullptr);
-    static void Install(std::unique_ptr<IProductAnalyticsClient> product, std::unique_ptr<IEventServiceClient> events,
-                        std::unique_ptr<IAttributionClient> attribution, std::unique_ptr<ISocialClient> social);
+    static void InstallDesktop(const std::filesystem::path& dataDir,
+                               std::unique_ptr<IHttpPoster> poster = nullptr);
+    static void Install(std::unique_ptr<IProductAnalyticsClient> product,
+                        std::unique_ptr<IEventServiceClient> events,
+                        std::unique_ptr<IAttributionClient> attribution,
+                        std::unique_ptr<ISocialClient> social);
     // The pipeline behind the desktop clients; null when doubles are installed.
     static EventPipeline* Pipeline();
     static void Reset();

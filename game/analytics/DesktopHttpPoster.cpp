@@ -31,4 +31,6 @@ public:
 
 }  // namespace
 
-std::unique_ptr<IHttpPoster> MakeDesktopHttpPoster() { return std::make_unique<DesktopHttpPoster>(); }
+std::unique_ptr<IHttpPoster> MakeDesktopHttpPoster() {
+    return std::make_unique<DesktopHttpPoster>();
+}

@@ -1,6 +1,7 @@
 // Names of product-analytics events and of two user properties; the enumerator's name is the
 // text sent. Below, the catalogue every sender must follow (where it is sent from; properties
 // with their types). Plain values; any thread.
+// clang-format off
 //
 // Product analytics, AnalyticDataHelper::Track:
 // | event                         | sent from                                        | properties                                      |
@@ -58,6 +59,7 @@
 // and "AdLTV_OneDay_Top<N>Percent" (RevenueHelper, here); click_replay with "song_id" int, paged
 // (result screen replay, through TrackEvent(EventDataType::click_replay, ..., true)).
 // Attribution, AnalyticHelper::AdjustEvent: the Event_Adjust_Type tokens (ads, native bridge, here).
+// clang-format on
 #pragma once
 #include <string_view>
 

@@ -28,7 +28,8 @@ EventPipeline::EventPipeline(Options options, std::unique_ptr<IHttpPoster> poste
         outbox_->SetMeta("device_id", deviceId_);
     }
     if (options_.hookIntoFrame)
-        hook_ = engine::Engine::Instance().AddHook(engine::FrameStage::Network, "analytics uploader", [this] { Pump(); });
+        hook_ = engine::Engine::Instance().AddHook(engine::FrameStage::Network, "analytics uploader",
+                                                   [this] { Pump(); });
 }
 
 EventPipeline::~EventPipeline() {
@@ -39,13 +40,17 @@ void EventPipeline::Append(std::string_view record) {
     size_t evicted = 0;
     outbox_->Append(record, &evicted);
     if (evicted)
-        engine::Log::Warning("analytics queue full (" + std::to_string(options_.maxEvents) + "): dropped the oldest " +
-                             std::to_string(evicted) + " event(s)");
+        engine::Log::Warning("analytics queue full (" + std::to_string(options_.maxEvents) +
+                             "): dropped the oldest " + std::to_string(evicted) + " event(s)");
 }
 
-size_t EventPipeline::Pending() const { return outbox_->Count(); }
+size_t EventPipeline::Pending() const {
+    return outbox_->Count();
+}
 
-double EventPipeline::Now() const { return engine::Time::realtimeSinceStartup(); }
+double EventPipeline::Now() const {
+    return engine::Time::realtimeSinceStartup();
+}
 
 void EventPipeline::Pump() {
     if (call_) {
@@ -88,10 +93,11 @@ void EventPipeline::Finish() {
         double wait = std::min(options_.maxBackoffSeconds,
                                options_.minBackoffSeconds * std::pow(2.0, std::min(failures_ - 1, 30)));
         nextAttempt_ = Now() + wait;
-        engine::Log::Warning("analytics upload failed (" +
-                             (call_->error().empty() ? "HTTP " + std::to_string(call_->status()) : call_->error()) +
-                             "); " + std::to_string(inFlight_.size()) + " event(s) kept, retry in " +
-                             std::to_string(static_cast<int>(wait)) + " s");
+        engine::Log::Warning(
+            "analytics upload failed (" +
+            (call_->error().empty() ? "HTTP " + std::to_string(call_->status()) : call_->error()) + "); " +
+            std::to_string(inFlight_.size()) + " event(s) kept, retry in " +
+            std::to_string(static_cast<int>(wait)) + " s");
     }
     call_.reset();
     inFlight_.clear();

@@ -14,7 +14,9 @@ namespace {
 const char* kAvailable = "Available";
 }
 
-bool FirebaseSDK::IsReady() { return Instance && Instance->firebaseStatus.load() == FirebaseStatus::READY; }
+bool FirebaseSDK::IsReady() {
+    return Instance && Instance->firebaseStatus.load() == FirebaseStatus::READY;
+}
 
 void FirebaseSDK::Awake() {
     engine::Engine::Instance().MarkPersistent(transform()->root()->gameObject());
@@ -48,8 +50,9 @@ void FirebaseSDK::OnFinalCheck(const std::string& result) {
         firebaseStatus = FirebaseStatus::READY;
     } catch (const std::exception& e) {
         firebaseStatus = FirebaseStatus::FAILED;
-        engine::Log::Error("firebase初始化失败，firebaseStatus=" +
-                           std::to_string(static_cast<int>(firebaseStatus.load())) + "，Exception：" + e.what());
+        engine::Log::Error(
+            "firebase初始化失败，firebaseStatus=" + std::to_string(static_cast<int>(firebaseStatus.load())) +
+            "，Exception：" + e.what());
     }
 }
 

@@ -28,11 +28,16 @@ constexpr double kThreshold[5] = {static_cast<double>(0.01f), static_cast<double
                                   static_cast<double>(0.03f), static_cast<double>(0.04f),
                                   static_cast<double>(0.05f)};
 
-std::string AccumulatorKey(int n) { return n == 1 ? "Total_Ads_Revenue" : "Total_Ads_Revenue_00" + std::to_string(n); }
-std::string AccumulatorEvent(int n) { return "Total_Ads_Revenue_00" + std::to_string(n); }
+std::string AccumulatorKey(int n) {
+    return n == 1 ? "Total_Ads_Revenue" : "Total_Ads_Revenue_00" + std::to_string(n);
+}
+std::string AccumulatorEvent(int n) {
+    return "Total_Ads_Revenue_00" + std::to_string(n);
+}
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -44,8 +49,12 @@ std::string Setting(const char* key, const char* fallback = "") {
 
 AnalyticProps ImpressionParams(const std::string& network, const std::string& unit, const std::string& format,
                                double revenue) {
-    return {{"ad_platform", Setting("adPlatform")}, {"ad_source", network}, {"ad_unit_name", unit},
-            {"ad_format", format},                  {"value", revenue},     {"currency", "USD"}};
+    return {{"ad_platform", Setting("adPlatform")},
+            {"ad_source", network},
+            {"ad_unit_name", unit},
+            {"ad_format", format},
+            {"value", revenue},
+            {"currency", "USD"}};
 }
 
 void SendImpressionEvents(const std::string& format, const AnalyticProps& params) {
@@ -72,15 +81,21 @@ RevenueHelper::Thresholds RevenueHelper::BuiltInThresholds() {
             {"RU", {0.053, 0.033, 0.023, 0.017, 0.012}}};
 }
 
-void RevenueHelper::Awake() { Instance = this; }
+void RevenueHelper::Awake() {
+    Instance = this;
+}
 
 void RevenueHelper::OnDestroy() {
     if (Instance == this) Instance = nullptr;
 }
 
-void RevenueHelper::SetHttpPoster(std::unique_ptr<IHttpPoster> poster) { poster_ = std::move(poster); }
+void RevenueHelper::SetHttpPoster(std::unique_ptr<IHttpPoster> poster) {
+    poster_ = std::move(poster);
+}
 
-void RevenueHelper::Start() { StartRoutine(StartUpdateRevenueJson()); }
+void RevenueHelper::Start() {
+    StartRoutine(StartUpdateRevenueJson());
+}
 
 engine::Routine RevenueHelper::StartUpdateRevenueJson() {
     const std::string host = Setting("configHost");
@@ -92,8 +107,9 @@ engine::Routine RevenueHelper::StartUpdateRevenueJson() {
     call_ = poster_->Send(std::move(req));
     while (!call_->done()) co_await engine::RealSeconds(0.1f);
     if (!call_->Ok()) {
-        GunGameLog::Warn("revenue thresholds: " +
-                         (call_->error().empty() ? "HTTP " + std::to_string(call_->status()) : call_->error()));
+        GunGameLog::Warn("revenue thresholds: " + (call_->error().empty()
+                                                       ? "HTTP " + std::to_string(call_->status())
+                                                       : call_->error()));
         call_.reset();
         co_return;
     }
@@ -152,7 +168,8 @@ std::string RevenueHelper::GetISOCountryCode() {
         auto us = locale.find('_');
         if (us == std::string::npos || us + 3 > locale.size()) return "Error locale has no region: " + locale;
         std::string region = locale.substr(us + 1, 2);
-        if (!std::isupper(static_cast<unsigned char>(region[0])) || !std::isupper(static_cast<unsigned char>(region[1])))
+        if (!std::isupper(static_cast<unsigned char>(region[0])) ||
+            !std::isupper(static_cast<unsigned char>(region[1])))
             return "Error locale has no region: " + locale;
         return region;
     }
@@ -177,8 +194,12 @@ void RevenueHelper::SetTotal_Ads_Revenue(int number, double value) {
     engine::SettingsStore::Current().SetString(AccumulatorKey(number), engine::text::DoubleToString(value));
 }
 
-int RevenueHelper::UpRevenueIndex() { return engine::SettingsStore::Current().GetInt("UpRevenueIndex", 4); }
-void RevenueHelper::SetUpRevenueIndex(int value) { engine::SettingsStore::Current().SetInt("UpRevenueIndex", value); }
+int RevenueHelper::UpRevenueIndex() {
+    return engine::SettingsStore::Current().GetInt("UpRevenueIndex", 4);
+}
+void RevenueHelper::SetUpRevenueIndex(int value) {
+    engine::SettingsStore::Current().SetInt("UpRevenueIndex", value);
+}
 
 engine::DateTime RevenueHelper::lastRevDate() {
     const engine::DateTime fallback = engine::DateTime::FromParts(2000, 1, 1);
@@ -214,12 +235,13 @@ void RevenueHelper::ReportRevenue(const RevenueImpression& info) {
 }
 
 void RevenueHelper::ReportAdImpressionRevenue(const RevenueImpression& info) {
-    SendImpressionEvents(info.adFormat,
-                         ImpressionParams(info.networkName, info.adUnitIdentifier, info.adFormat, info.revenue));
+    SendImpressionEvents(info.adFormat, ImpressionParams(info.networkName, info.adUnitIdentifier,
+                                                         info.adFormat, info.revenue));
 }
 
-void RevenueHelper::ReportNativeRevenue(double revenue, const std::string& network, const std::string& unitName,
-                                        const std::string& format, const std::string& /*placement*/) {
+void RevenueHelper::ReportNativeRevenue(double revenue, const std::string& network,
+                                        const std::string& unitName, const std::string& format,
+                                        const std::string& /*placement*/) {
     if (!Instance) return;
     try {
         RecordAttributionRevenue(revenue, "", "", "");
@@ -231,17 +253,28 @@ void RevenueHelper::ReportNativeRevenue(double revenue, const std::string& netwo
     }
 }
 
-void RevenueHelper::ReportTotalAdRevenue001(double revenue) { ReportTotal(1, revenue); }
-void RevenueHelper::ReportTotalAdRevenue002(double revenue) { ReportTotal(2, revenue); }
-void RevenueHelper::ReportTotalAdRevenue003(double revenue) { ReportTotal(3, revenue); }
-void RevenueHelper::ReportTotalAdRevenue004(double revenue) { ReportTotal(4, revenue); }
-void RevenueHelper::ReportTotalAdRevenue005(double revenue) { ReportTotal(5, revenue); }
+void RevenueHelper::ReportTotalAdRevenue001(double revenue) {
+    ReportTotal(1, revenue);
+}
+void RevenueHelper::ReportTotalAdRevenue002(double revenue) {
+    ReportTotal(2, revenue);
+}
+void RevenueHelper::ReportTotalAdRevenue003(double revenue) {
+    ReportTotal(3, revenue);
+}
+void RevenueHelper::ReportTotalAdRevenue004(double revenue) {
+    ReportTotal(4, revenue);
+}
+void RevenueHelper::ReportTotalAdRevenue005(double revenue) {
+    ReportTotal(5, revenue);
+}
 
 void RevenueHelper::ReportTotal(int number, double revenue) {
     double total = Total_Ads_Revenue(number) + revenue;
     SetTotal_Ads_Revenue(number, total);
     if (total >= kThreshold[number - 1]) {
-        AnalyticHelper::LogEvent(AccumulatorEvent(number), AnalyticProps{{"currency", "USD"}, {"value", total}});
+        AnalyticHelper::LogEvent(AccumulatorEvent(number),
+                                 AnalyticProps{{"currency", "USD"}, {"value", total}});
         AnalyticHelper::AdjustEvent(Event_Adjust_Type::total_ads_revenue(number));
         SetTotal_Ads_Revenue(number, 0);
     }

@@ -18,7 +18,8 @@ AnalyticsCall Make(std::string service, std::string kind, std::string name) {
 class Product final : public IProductAnalyticsClient {
 public:
     explicit Product(AnalyticsCapture& c) : c_(c) {}
-    void Start(const std::string& appId, const std::string&, const std::string&, const std::string&) override {
+    void Start(const std::string& appId, const std::string&, const std::string&,
+               const std::string&) override {
         c_.calls.push_back(Make("product", "start", appId));
     }
     void EnableAttributionSharing() override {}
@@ -29,7 +30,9 @@ public:
         call.hasProps = true;
         c_.calls.push_back(std::move(call));
     }
-    void EnableAutoTrack(int flags) override { c_.calls.push_back(Make("product", "autotrack", std::to_string(flags))); }
+    void EnableAutoTrack(int flags) override {
+        c_.calls.push_back(Make("product", "autotrack", std::to_string(flags)));
+    }
     std::string DeviceId() override { return "test-device"; }
     void Track(const std::string& name, const AnalyticProps* props) override {
         AnalyticsCall call = Make("product", "track", name);
@@ -52,7 +55,8 @@ private:
 
 class Events final : public IEventServiceClient {
 public:
-    Events(AnalyticsCapture& c, IEventServiceClient::DependencyCallback& pending) : c_(c), pending_(pending) {}
+    Events(AnalyticsCapture& c, IEventServiceClient::DependencyCallback& pending)
+        : c_(c), pending_(pending) {}
     void CheckDependencies(DependencyCallback done) override {
         if (c_.holdDependencyCheck) {
             pending_ = std::move(done);
@@ -78,7 +82,9 @@ private:
 class Attribution final : public IAttributionClient {
 public:
     explicit Attribution(AnalyticsCapture& c) : c_(c) {}
-    void TrackEvent(const std::string& token) override { c_.calls.push_back(Make("attribution", "event", token)); }
+    void TrackEvent(const std::string& token) override {
+        c_.calls.push_back(Make("attribution", "event", token));
+    }
     void TrackAdRevenue(const AdRevenueRecord& r) override {
         AnalyticsCall call = Make("attribution", "ad_revenue", r.source);
         call.revenue = r;
@@ -107,11 +113,14 @@ private:
 }  // namespace
 
 AnalyticsCapture::AnalyticsCapture() {
-    AnalyticsServices::Install(std::make_unique<Product>(*this), std::make_unique<Events>(*this, pendingCheck_),
+    AnalyticsServices::Install(std::make_unique<Product>(*this),
+                               std::make_unique<Events>(*this, pendingCheck_),
                                std::make_unique<Attribution>(*this), std::make_unique<Social>(*this));
 }
 
-AnalyticsCapture::~AnalyticsCapture() { AnalyticsServices::Reset(); }
+AnalyticsCapture::~AnalyticsCapture() {
+    AnalyticsServices::Reset();
+}
 
 void AnalyticsCapture::CompleteDependencyCheck(const std::string& result) {
     auto cb = std::move(pendingCheck_);

@@ -42,8 +42,8 @@ TEST_F(AnalyticFrontsTest, EarlyEventsReplayInOrderAfterTheFourUserProperties) {
     std::vector<std::string> order;
     for (const auto& c : capture_.calls)
         if (c.kind == "track" || c.kind == "user_set") order.push_back(c.name);
-    EXPECT_EQ(order, (std::vector<std::string>{"user_lt", "user_ab", "user_ram", "user_bluetooth", "ad_reward_request",
-                                               "ad_reward_show_success", "gain_coin"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"user_lt", "user_ab", "user_ram", "user_bluetooth",
+                                               "ad_reward_request", "ad_reward_show_success", "gain_coin"}));
     const auto* shown = capture_.Last("product", "ad_reward_show_success");
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(FindProp(*shown, "type")->ToText(), "FreeRevive");
@@ -87,9 +87,10 @@ TEST_F(AnalyticFrontsTest, EventServiceParametersKeepTheirTypes) {
         EventParam::Kind kind;
         std::string text;
     };
-    for (const Row& r : {Row{"i32", EventParam::Kind::Text, "7"}, Row{"flt", EventParam::Kind::Text, "1.5"},
-                         Row{"flag", EventParam::Kind::Text, "True"}, Row{"ad", EventParam::Kind::Text, "GetKey"},
-                         Row{"txt", EventParam::Kind::Text, "abc"}}) {
+    for (const Row& r :
+         {Row{"i32", EventParam::Kind::Text, "7"}, Row{"flt", EventParam::Kind::Text, "1.5"},
+          Row{"flag", EventParam::Kind::Text, "True"}, Row{"ad", EventParam::Kind::Text, "GetKey"},
+          Row{"txt", EventParam::Kind::Text, "abc"}}) {
         const EventParam* p = FindParam(*call, r.name);
         ASSERT_NE(p, nullptr) << r.name;
         EXPECT_EQ(p->kind, r.kind) << r.name;

@@ -16,11 +16,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/platform/HttpOutbox.h"
-#include "game/analytics/AnalyticHelper.h"
-#include "game/analytics/FirebaseSDK.h"
 #include "game/analytics/AnalyticDataHelper.h"
+#include "game/analytics/AnalyticHelper.h"
 #include "game/analytics/AnalyticsServices.h"
 #include "game/analytics/EventPipeline.h"
+#include "game/analytics/FirebaseSDK.h"
 #include "tests/support/Harness.h"
 
 using namespace testing_support;
@@ -282,7 +282,8 @@ TEST_F(EventPipelineTest, DesktopClientsUploadWhatTheFrontsReport) {
     Collector collector({});
     engine::BuildSettings::SetCurrent(engine::BuildSettings::FromJson(
         R"({"appVersion":"2.0.0","packageId":"p","analytics":{"appId":"0123456789abcdef0123456789abcdef",)"
-        R"("serverUrl":"http://a.example/","collectorUrl":")" + collector.url() + R"("}})",
+        R"("serverUrl":"http://a.example/","collectorUrl":")" +
+            collector.url() + R"("}})",
         "test"));
     AnalyticsServices::InstallDesktop(data_.path());
     AnalyticDataHelper::Track(EventName::load_begin, {{"type", "json"}, {"ID", 1008}});
@@ -301,12 +302,13 @@ TEST_F(EventPipelineTest, DesktopClientsUploadWhatTheFrontsReport) {
     std::vector<std::string> names;
     json load, adv;
     for (const auto& e : collector.AcceptedEvents()) {
-        if (e["kind"] == "track" || e["kind"] == "user_set" || e["service"] == "event") names.push_back(e["name"]);
+        if (e["kind"] == "track" || e["kind"] == "user_set" || e["service"] == "event")
+            names.push_back(e["name"]);
         if (e["name"] == "load_begin") load = e;
         if (e["name"] == "adv_show_success") adv = e;
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"ta_app_start", "user_lt", "user_ab", "user_ram", "user_bluetooth",
-                                               "load_begin", "adv_show_success"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"ta_app_start", "user_lt", "user_ab", "user_ram",
+                                               "user_bluetooth", "load_begin", "adv_show_success"}));
     EXPECT_EQ(load["properties"]["ID"], 1008);
     EXPECT_EQ(load["appId"], "0123456789abcdef0123456789abcdef");
     EXPECT_EQ(load["super"]["abTest"].get<std::string>().rfind("2.0.0_", 0), 0u);

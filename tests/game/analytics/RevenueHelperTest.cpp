@@ -102,7 +102,7 @@ TEST_F(RevenueHelperTest, UsMilestonesStepOneAtATimeAndRestartNextDay) {
     EXPECT_EQ(Milestones(), std::vector<std::string>{"AdLTV_OneDay_Top50Percent"});
     Impression(0.03);  // 0.11 > 0.1
     EXPECT_EQ(Milestones().back(), "AdLTV_OneDay_Top40Percent");
-    Impression(0.5);   // passes every other threshold, but only one step per impression
+    Impression(0.5);  // passes every other threshold, but only one step per impression
     EXPECT_EQ(Milestones().back(), "AdLTV_OneDay_Top30Percent");
     EXPECT_EQ(RevenueHelper::UpRevenueIndex(), 1);
 
@@ -137,7 +137,9 @@ struct FileCase {
     const char* body;
     bool accepted;
 };
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RemoteThresholdsTest : public RevenueHelperTest, public ::testing::WithParamInterface<FileCase> {
 protected:
@@ -157,8 +159,10 @@ TEST_P(RemoteThresholdsTest, FileReplacesBuiltInsOnlyWhenEveryNumberIsDecimal) {
     std::thread t([&] { server.listen_after_bind(); });
     UseSettings("https://127.0.0.1:" + std::to_string(port), (data_ / "cert.pem").string());
     auto* helper = StartHelper();
-    EXPECT_TRUE(StepRealUntil([&] { return engine::SettingsStore::Current().HasKey("Zuvuze_Json_Data") ||
-                                           log_.Contains("Error getting response"); }));
+    EXPECT_TRUE(StepRealUntil([&] {
+        return engine::SettingsStore::Current().HasKey("Zuvuze_Json_Data") ||
+               log_.Contains("Error getting response");
+    }));
     server.stop();
     t.join();
     if (GetParam().accepted) {
