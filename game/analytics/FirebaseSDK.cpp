@@ -21,38 +21,47 @@ bool FirebaseSDK::IsReady() {
 void FirebaseSDK::Awake() {
     engine::Engine::Instance().MarkPersistent(transform()->root()->gameObject());
     Instance = this;
+    link_->self = this;
 }
 
 void FirebaseSDK::OnDestroy() {
+    {
+        std::lock_guard lock(link_->mutex);
+        link_->self = nullptr;
+    }
     if (Instance == this) Instance = nullptr;
 }
 
 void FirebaseSDK::Start() {
-    auto& sdk = AnalyticsServices::EventService();
-    sdk.CheckDependencies([this, &sdk](const std::string& result) {
+    auto link = link_;
+    AnalyticsServices::EventService().CheckDependencies([link](const std::string& result) {
         if (result == kAvailable) {
-            OnFinalCheck(result);
+            OnFinalCheck(link, result);
             return;
         }
-        sdk.FixDependencies([this, &sdk](const std::string&) {
-            sdk.CheckDependencies([this](const std::string& again) { OnFinalCheck(again); });
+        AnalyticsServices::EventService().FixDependencies([link](const std::string&) {
+            AnalyticsServices::EventService().CheckDependencies(
+                [link](const std::string& again) { OnFinalCheck(link, again); });
         });
     });
 }
 
-void FirebaseSDK::OnFinalCheck(const std::string& result) {
+void FirebaseSDK::OnFinalCheck(const std::shared_ptr<Link>& link, const std::string& result) {
+    std::lock_guard lock(link->mutex);
+    FirebaseSDK* self = link->self;
+    if (!self) return;
     if (result != kAvailable) {
         engine::Log::Error("Could not resolve all Firebase dependencies: " + result);
-        firebaseStatus = FirebaseStatus::FAILED;
+        self->firebaseStatus = FirebaseStatus::FAILED;
         return;
     }
     try {
-        firebaseStatus = FirebaseStatus::READY;
+        self->firebaseStatus = FirebaseStatus::READY;
     } catch (const std::exception& e) {
-        firebaseStatus = FirebaseStatus::FAILED;
-        engine::Log::Error(
-            "firebase初始化失败，firebaseStatus=" + std::to_string(static_cast<int>(firebaseStatus.load())) +
-            "，Exception：" + e.what());
+        self->firebaseStatus = FirebaseStatus::FAILED;
+        engine::Log::Error("firebase初始化失败，firebaseStatus=" +
+                           std::to_string(static_cast<int>(self->firebaseStatus.load())) + "，Exception：" +
+                           e.what());
     }
 }
 

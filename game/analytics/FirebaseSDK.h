@@ -4,6 +4,8 @@
 // everything else is main thread only.
 #pragma once
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -26,7 +28,13 @@ protected:
     void OnDestroy() override;
 
 private:
-    void OnFinalCheck(const std::string& result);
+    // The check may answer after this component is gone; the answer then lands nowhere.
+    struct Link {
+        std::mutex mutex;
+        FirebaseSDK* self = nullptr;
+    };
+    static void OnFinalCheck(const std::shared_ptr<Link>& link, const std::string& result);
+    std::shared_ptr<Link> link_ = std::make_shared<Link>();
 };
 
 }  // namespace FirebaseManager

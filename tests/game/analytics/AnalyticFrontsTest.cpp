@@ -133,6 +133,16 @@ TEST_F(AnalyticFrontsTest, EventServiceDropsEventsUntilReadyAndOnFailureOrNull) 
     EXPECT_EQ(capture_.Names("event", "event"), std::vector<std::string>{"late"});
 }
 
+TEST_F(AnalyticFrontsTest, DependencyAnswerAfterTheComponentIsGoneIsIgnored) {
+    capture_.holdDependencyCheck = true;
+    auto* go = engine::GameObject::Create("Firebase");
+    go->AddComponent<FirebaseSDK>();
+    StepFrames(1);
+    engine::DestroyImmediate(go);
+    capture_.CompleteDependencyCheck("Available");  // must not touch the destroyed component
+    EXPECT_FALSE(FirebaseSDK::IsReady());
+}
+
 TEST_F(AnalyticFrontsTest, UnresolvedDependenciesAreFixedOnceThenFail) {
     capture_.eventServiceCheck = "MissingPlayServices";
     StartEventService();

@@ -83,7 +83,23 @@ TEST_F(RevenueHelperTest, AccumulatorsFireAtTheirThresholdsAndRestart) {
     EXPECT_EQ(capture_.Count("event", "Total_Ads_Revenue_005"), 1);
     EXPECT_NEAR(FindParam(*capture_.Last("event", "Total_Ads_Revenue_005"), "value")->d, 0.052, 1e-12);
     EXPECT_EQ(capture_.Count("event", "ad_impression_inter"), 13);
-    EXPECT_EQ(capture_.Count("attribution", ""), 13);  // revenue records (no source configured)
+    const auto* record = capture_.Last("attribution", "");  // revenue records (no source configured)
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(capture_.Count("attribution", ""), 13);
+    EXPECT_EQ(record->revenue.network, "NetA");
+    EXPECT_EQ(record->revenue.unit, "unit-1");
+    EXPECT_EQ(record->revenue.placement, "Gameover");
+    EXPECT_EQ(record->revenue.currency, "USD");
+    const auto* impression = capture_.Last("event", "ad_impression");
+    ASSERT_NE(impression, nullptr);
+    EXPECT_EQ(FindParam(*impression, "ad_platform")->s, "Mediation");
+    EXPECT_EQ(FindParam(*impression, "ad_format")->s, "INTER");
+    EXPECT_EQ(FindParam(*impression, "value")->kind, EventParam::Kind::Double);
+}
+
+TEST_F(RevenueHelperTest, WithoutAHelperMediatedRevenueIsNotReported) {
+    Impression(0.5);
+    EXPECT_TRUE(capture_.calls.empty());
 }
 
 TEST_F(RevenueHelperTest, UnreadableAccumulatorTextCountsAsZeroAndIsLogged) {
