@@ -114,6 +114,7 @@ TEST_F(AnalyticFrontsTest, ClickReplayCarriesSongIdAndUserTypeButNoPage) {
     ASSERT_NE(FindParam(*call, "u"), nullptr);
     EXPECT_EQ(FindParam(*call, "u")->s, "0");
     EXPECT_EQ(FindParam(*call, "p"), nullptr);
+    EXPECT_TRUE(log_.Contains("上报类型: click_replay  song_id -1010  "));
 
     AnalyticHelper::SetCurrentLocation("Result_Page");
     AnalyticHelper::TrackEvent(EventDataType::click_replay, std::nullopt, true);
