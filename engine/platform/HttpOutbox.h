@@ -1,0 +1,45 @@
+// A durable outbox of records waiting to be posted: each Append is one committed SQLite write
+// (WAL, prepared statement) before it returns, so a record survives the process being killed
+// the moment after. Records leave only through Remove, once their receiver has acknowledged them.
+// The outbox holds at most `maxRecords`; past that the oldest are evicted (and counted).
+// Owned by the uploader that drains it. Main thread only.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::platform {
+
+class HttpOutbox {
+public:
+    struct Record {
+        int64_t id = 0;  // increasing, never reused within one file
+        std::string body;
+    };
+
+    // Opens or creates the file; ":memory:" gives an outbox that lives only in memory.
+    // Throws std::runtime_error when the file cannot be opened.
+    static std::unique_ptr<HttpOutbox> Open(const std::filesystem::path& file, size_t maxRecords);
+    ~HttpOutbox();
+
+    // Returns the new record's id; `evicted` receives how many old records made room for it.
+    int64_t Append(std::string_view body, size_t* evicted = nullptr);
+    // The oldest `count` records, oldest first.
+    std::vector<Record> Oldest(size_t count);
+    void Remove(const std::vector<int64_t>& ids);
+    size_t Count() const;
+
+    // A small key → text table beside the records (the install's device id lives there).
+    std::string Meta(std::string_view key);
+    void SetMeta(std::string_view key, std::string_view value);
+
+private:
+    struct Impl;
+    explicit HttpOutbox(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::platform

@@ -1,0 +1,47 @@
+// One HTTP(S) request (GET or POST with a body) run on a worker thread of its own, so the frame
+// never waits on the network: the owner starts it, polls `done()` once per frame and reads the
+// response on the main thread. Destroying the transfer aborts it and waits for the worker.
+// Owned by whoever started it (unique_ptr). Start/done/response from one thread, the owner's.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine::platform {
+
+struct HttpRequest {
+    std::string method = "GET";        // "GET" or "POST"
+    std::string url;                   // http:// or https:// only
+    std::string body;                  // POST body
+    std::vector<std::string> headers;  // "Content-Type: application/json"
+    double timeoutSeconds = 15;        // whole transfer, connection included
+    std::string caFile;                // extra trust anchor (PEM); empty = the system's
+};
+
+struct HttpResponse {
+    long status = 0;  // 0 when no answer came
+    std::string body;
+    std::string error;  // transport error text; empty when an answer came
+    bool Ok() const { return error.empty() && status >= 200 && status < 300; }
+};
+
+class HttpTransfer {
+public:
+    static std::unique_ptr<HttpTransfer> Start(HttpRequest request);
+    ~HttpTransfer();
+    HttpTransfer(const HttpTransfer&) = delete;
+    HttpTransfer& operator=(const HttpTransfer&) = delete;
+
+    bool done() const;
+    // Valid once done() is true.
+    const HttpResponse& response() const;
+    // Blocks until the transfer ends; for tools and tests, never for the frame.
+    void Wait();
+
+private:
+    struct State;
+    explicit HttpTransfer(std::shared_ptr<State> state);
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace engine::platform
