@@ -12,6 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/store/SettingsStore.h"
+#include "game/analytics/AnalyticsServices.h"
 
 namespace fs = std::filesystem;
 
@@ -56,6 +57,8 @@ int RunApp(const AppOptions& o, const char* argv0) {
     const fs::path dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
     try {
         engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(dataDir / "settings.sqlite"));
+        // Events are queued on disk before anything can report one, so none is lost at start-up.
+        AnalyticsServices::InstallDesktop(dataDir);
     } catch (const std::exception& e) {
         std::cerr << "shooter: " << e.what() << "\n";
         return 1;
@@ -80,6 +83,7 @@ int RunApp(const AppOptions& o, const char* argv0) {
         ++frame;
     }
     engine::Engine::Instance().Shutdown();
+    AnalyticsServices::Reset();
     engine::SettingsStore::SetCurrent(nullptr);
     return 0;
 }
