@@ -25,7 +25,13 @@ Registry& Canvases() {
 
 }  // namespace
 
-Camera* Canvas::worldCamera() const { return worldCamera_.get(); }
+// The camera is named by path in templates and may come later in the scene than the canvas.
+Camera* Canvas::worldCamera() const {
+    if (!worldCamera_ && !cameraPath_.empty()) {
+        if (GameObject* cam = GameObject::Find(cameraPath_)) worldCamera_ = Ref<Camera>(cam->GetComponent<Camera>());
+    }
+    return worldCamera_.get();
+}
 void Canvas::SetWorldCamera(Camera* camera) { worldCamera_ = Ref<Camera>(camera); }
 
 bool Canvas::isRootCanvas() const {
@@ -59,7 +65,15 @@ void Canvas::FitToScreen() {
     auto* rt = rectTransform();
     if (!rt || renderMode == RenderMode::WorldSpace || !isRootCanvas()) return;
     float k = scaleFactor();
-    rt->SetRectOverride(true, {Screen::width() / k, Screen::height() / k});
+    Vec2 size{Screen::width() / k, Screen::height() / k};
+    rt->SetRectOverride(true, size);
+    // A camera-mode canvas fills its camera's view exactly, so the camera's own conversions and
+    // the canvas's agree.
+    if (Camera* cam = renderMode == RenderMode::ScreenSpaceCamera ? worldCamera() : nullptr; cam && cam->orthographic) {
+        cam->orthographicSize = size.y / 2;
+        Vec3 p = transform()->position(), cp = cam->transform()->position();
+        cam->transform()->SetPosition({p.x, p.y, cp.z});
+    }
 }
 
 std::vector<Canvas*> Canvas::SortedRootCanvases() {
@@ -87,12 +101,7 @@ void Canvas::Configure(const Props& p) {
     cameraPath_ = p.String("worldCamera");
 }
 
-void Canvas::Awake() {
-    if (!cameraPath_.empty()) {
-        if (GameObject* cam = GameObject::Find(cameraPath_)) worldCamera_ = Ref<Camera>(cam->GetComponent<Camera>());
-    }
-    FitToScreen();
-}
+void Canvas::Awake() { FitToScreen(); }
 
 void Canvas::OnEnable() {
     auto& r = Canvases();

@@ -48,7 +48,7 @@ protected:
     void OnDisable() override;
 
 private:
-    Ref<Camera> worldCamera_;
+    mutable Ref<Camera> worldCamera_;
     std::string cameraPath_;
     uint64_t enableSerial_ = 0;
 };

@@ -83,7 +83,7 @@ public:
     virtual void OnEndDrag(PointerEventData& data) = 0;
 };
 
-enum class PointerHandler { PointerDown, PointerUp, PointerClick, BeginDrag, Drag, EndDrag };
+enum class PointerHandler : int { PointerDown, PointerUp, PointerClick, BeginDrag, Drag, EndDrag };
 
 class EventSystem {
 public:
