@@ -206,8 +206,10 @@ void EventSystem::HandleMove(int id, Vec2 p) {
 void EventSystem::HandleUp(int id, Vec2 p) {
     auto it = pointers_.find(id);
     if (it == pointers_.end()) return;
-    HandleMove(id, p);
-    it = pointers_.find(id);
+    if (!(it->second.data.position == p)) {
+        HandleMove(id, p);
+        it = pointers_.find(id);
+    }
     Pointer ptr = it->second;
     pointers_.erase(it);
     auto& d = ptr.data;
