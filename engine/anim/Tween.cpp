@@ -82,7 +82,9 @@ bool Tween::Goto(float time) {
     }
     float d = LoopDuration();
     float total = Duration(true);
-    bool done = time >= total;
+    // Fixed steps summed in floats fall a hair short of whole durations (60 x 1/60 < 1); a tween
+    // that is within that hair of its end has ended in this frame.
+    bool done = time >= total - (1e-4f + 1e-5f * (std::isinf(total) ? 0 : total));
     float loopTime;
     int loop;
     if (d <= 0) {
