@@ -29,6 +29,10 @@ State& S() {
     return s;
 }
 
+std::pair<const void*, const void*> Key(const void* a, const void* b) {
+    return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+}
+
 bool TagAccepted(const BoxCollider& a, const GameObject& other) {
     if (a.contactTags.empty()) return true;
     return std::find(a.contactTags.begin(), a.contactTags.end(), other.tag()) != a.contactTags.end();
@@ -98,13 +102,13 @@ void ContactSystem::Step() {
         for (size_t j = i + 1; j < c2.size(); ++j) {
             Collider2D *a = c2[i], *b = c2[j];
             if (a->gameObject() == b->gameObject() || (!a->isTrigger && !b->isTrigger) || !a->Overlaps(*b)) continue;
-            auto key = std::minmax<const void*>(a, b);
+            auto key = Key(a, b);
             now2d.insert(key);
             if (!s.touching2d.count(key)) enter2d.emplace_back(a, b);
         }
     }
     for (auto& [a, b] : s.pairs2d) {
-        if (a && b && !now2d.count(std::minmax<const void*>(a.get(), b.get()))) exit2d.emplace_back(a, b);
+        if (a && b && !now2d.count(Key(a.get(), b.get()))) exit2d.emplace_back(a, b);
     }
     std::vector<std::pair<Ref<BoxCollider>, Ref<BoxCollider>>> enter3d;
     auto bx = s.boxes;
@@ -113,7 +117,7 @@ void ContactSystem::Step() {
             BoxCollider *a = bx[i], *b = bx[j];
             if (a->gameObject() == b->gameObject() || (!a->isTrigger && !b->isTrigger) || !a->Overlaps(*b)) continue;
             if (!TagAccepted(*a, *b->gameObject()) || !TagAccepted(*b, *a->gameObject())) continue;
-            auto key = std::minmax<const void*>(a, b);
+            auto key = Key(a, b);
             now3d.insert(key);
             if (!s.touching3d.count(key)) enter3d.emplace_back(a, b);
         }
