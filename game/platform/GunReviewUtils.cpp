@@ -49,7 +49,9 @@ void GunReviewUtils::Rate() { StartRoutine(LaunchFlow()); }
 
 engine::Routine GunReviewUtils::RequestFlow() {
     auto op = Manager().RequestReviewFlow();
-    co_await engine::Until([op] { return op->isDone; });
+    // The wait is a named local: GCC 12 destroys temporaries of a co_await expression twice.
+    auto answered = engine::Until([op] { return op->isDone; });
+    co_await answered;
     if (op->error.empty() && op->info) {
         _playReviewInfo = op->info;
     } else {
@@ -59,6 +61,8 @@ engine::Routine GunReviewUtils::RequestFlow() {
 
 engine::Routine GunReviewUtils::LaunchFlow() {
     auto op = Manager().LaunchReviewFlow(_playReviewInfo);
-    co_await engine::Until([op] { return op->isDone; });
+    // The wait is a named local: GCC 12 destroys temporaries of a co_await expression twice.
+    auto answered = engine::Until([op] { return op->isDone; });
+    co_await answered;
     _playReviewInfo.reset();
 }
