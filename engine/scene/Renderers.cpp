@@ -107,8 +107,9 @@ void LineRenderer::Configure(const Props& p) {
     endColor = p.GetColor("endColor", endColor);
     useWorldSpace = p.Bool("useWorldSpace", useWorldSpace);
     loop = p.Bool("loop", loop);
+    // "positions": [x0, y0, z0, x1, y1, z1, ...]
     auto flat = p.FloatList("positions");
-    for (size_t i = 0; i + 2 < flat.size() + 0 && i + 2 < flat.size(); i += 3) positions.push_back({flat[i], flat[i + 1], flat[i + 2]});
+    for (size_t i = 0; i + 2 < flat.size(); i += 3) positions.push_back({flat[i], flat[i + 1], flat[i + 2]});
 }
 
 }  // namespace engine

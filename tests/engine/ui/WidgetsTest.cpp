@@ -1,3 +1,4 @@
+#include "engine/ui/UITweens.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
 #include "engine/ui/CanvasGroup.h"
@@ -176,4 +177,22 @@ TEST_F(WidgetsTest, ImageTakesItsSpriteFromAnAtlasByName) {
         "sprite": "nope" } ] })", "test/bad");
     EXPECT_EQ(Instantiate(*bad, canvas->transform()), nullptr);
     EXPECT_TRUE(log_.Contains("no sprite 'nope' in atlas 'Atlas/test'"));
+}
+
+TEST_F(WidgetsTest, FadesAndSizesTweenUiState) {
+    auto* img = MakeImage("img", canvas, {100, 100});
+    auto* label = MakeRect("label", canvas, {100, 40})->AddComponent<Text>();
+    auto* group = canvas->AddComponent<CanvasGroup>();
+    DOFade(img, 0, 1)->SetEase(Ease::Linear);
+    DOFade(label, 0.5f, 1)->SetEase(Ease::Linear);
+    DOFade(group, 0, 0.5f)->SetEase(Ease::Linear);
+    DOSizeDelta(static_cast<RectTransform*>(img->transform()), {300, 100}, 1)->SetEase(Ease::Linear);
+    StepSeconds(0.5f);
+    EXPECT_NEAR(img->color.a, 0.5f, 1e-3);
+    EXPECT_NEAR(label->color.a, 0.75f, 1e-3);
+    EXPECT_NEAR(group->alpha, 0, 1e-3);
+    EXPECT_NEAR(static_cast<RectTransform*>(img->transform())->sizeDelta().x, 200, 1e-2);
+    Destroy(label->gameObject());
+    StepSeconds(1);  // the label's fade dies with it
+    EXPECT_NEAR(img->color.a, 0, 1e-4);
 }
