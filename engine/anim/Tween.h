@@ -116,8 +116,6 @@ private:
     static T LerpValue(const T& a, const T& b, float t) {
         if constexpr (std::is_same_v<T, Color>) {
             return Color::Lerp(a, b, t);
-        } else if constexpr (std::is_same_v<T, float>) {
-            return a + (b - a) * t;
         } else {
             return a + (b - a) * t;
         }

@@ -66,7 +66,21 @@ void Canvas::FitToScreen() {
     if (!rt || renderMode == RenderMode::WorldSpace || !isRootCanvas()) return;
     float k = scaleFactor();
     Vec2 size{Screen::width() / k, Screen::height() / k};
+    // Anchored positions are what layouts mean: a resized screen keeps a top-anchored bar at the
+    // top, so they are read before the resize and put back after it.
+    std::vector<std::pair<RectTransform*, Vec2>> kept;
+    std::vector<Transform*> stack{transform()};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        for (int i = 0; i < t->childCount(); ++i) {
+            Transform* c = t->GetChild(i);
+            if (auto* r = dynamic_cast<RectTransform*>(c)) kept.emplace_back(r, r->anchoredPosition());
+            stack.push_back(c);
+        }
+    }
     rt->SetRectOverride(true, size);
+    for (auto& [r, ap] : kept) r->SetAnchoredPosition(ap);
     // A camera-mode canvas fills its camera's view exactly, so the camera's own conversions and
     // the canvas's agree.
     if (Camera* cam = renderMode == RenderMode::ScreenSpaceCamera ? worldCamera() : nullptr; cam && cam->orthographic) {

@@ -67,3 +67,15 @@ TEST_F(RectTransformTest, CanvasSizesItselfToTheScreenInDesignUnits) {
     Vec3 p = canvas->GetComponent<Canvas>()->ScreenToCanvasPoint({540, 1200});
     EXPECT_EQ(p, (Vec3{540, 1200, 0}));
 }
+
+TEST_F(RectTransformTest, AScreenResizeKeepsAnchoredLayouts) {
+    auto* canvas = MakeCanvas("Canvas", 0);
+    auto* bar = static_cast<RectTransform*>(MakeRect("bar", canvas, {0, 100})->transform());
+    bar->SetAnchors({0, 1}, {1, 1});
+    bar->SetAnchoredPosition({0, -50});
+    EXPECT_FLOAT_EQ(bar->position().y, 910);
+    Screen::SetResolution(1080, 2400);
+    canvas->GetComponent<Canvas>()->FitToScreen();
+    EXPECT_FLOAT_EQ(bar->position().y, 1150);
+    EXPECT_FLOAT_EQ(bar->size().x, 1080);
+}
