@@ -271,6 +271,12 @@ void Sequence::Apply(float, float loopTime) {
     std::vector<Item*> order;
     for (auto& i : items_) order.push_back(&i);
     std::stable_sort(order.begin(), order.end(), [](Item* a, Item* b) { return a->at < b->at; });
+    // Tweens not reached yet are rewound latest first, so after a restart each value ends up at
+    // the start of the earliest tween that drives it.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        Item* i = *it;
+        if (i->tween && i->tween->begun_ && loopTime - i->at - i->tween->delay_ < 0) i->tween->Goto(0);
+    }
     for (Item* i : order) {
         if (killed_) return;
         float local = loopTime - i->at;
@@ -284,7 +290,7 @@ void Sequence::Apply(float, float loopTime) {
         Tween* t = i->tween.get();
         if (t->killed_) continue;
         float inner = local - t->delay_;
-        if (inner < 0 && !t->begun_) continue;
+        if (inner < 0) continue;
         bool done = t->Goto(std::max(inner, 0.f));
         if (done && !t->completed_) {
             t->completed_ = true;

@@ -176,3 +176,16 @@ TEST_F(TweenTest, PathRunsThroughEveryWaypointAtEvenSpeed) {
     for (size_t i = 1; i < seen.size(); ++i) EXPECT_NEAR(Vec3::Distance(seen[i], seen[i - 1]), avg, avg * 0.25f);
     EXPECT_EQ(CatmullRom({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, 0.5f), (Vec3{1.5f, 0, 0}));
 }
+
+TEST_F(TweenTest, RestartingASequenceRewindsToItsFirstValues) {
+    auto seq = DOTweenSequence();
+    seq->Append(DOScale(t, 2.f, 0.5f));
+    seq->Append(DOScale(t, 3.f, 0.5f));
+    seq->SetAutoKill(false);
+    StepSeconds(1);
+    EXPECT_EQ(t->localScale(), (Vec3{3, 3, 3}));
+    seq->Restart();
+    EXPECT_EQ(t->localScale(), Vec3::One());
+    StepSeconds(1);
+    EXPECT_EQ(t->localScale(), (Vec3{3, 3, 3}));
+}
