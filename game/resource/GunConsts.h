@@ -1,6 +1,6 @@
 // Names of the content groups, version files and content folders, the screens (Layer), and how a
-// content file name is hashed into the name stored on disk and on the server. The app version and the cipher key come
-// from the build settings file. Read-only after start-up; main thread only.
+// content file name is hashed into the name stored on disk and on the server. The app version
+// and the cipher key come from the build settings file. Read-only after start-up; main thread only.
 #pragma once
 #include <cstdint>
 #include <string>
