@@ -61,15 +61,26 @@ void Deliver() {
     }
 }
 
+// The frame hook that delivers host messages; installed from the main thread by the first use of
+// the host (or the first message), never from a host thread.
+void EnsurePump() {
+    static const int hook = Engine::Instance().AddHook(FrameStage::Input, "HostMessages", Deliver);
+    (void)hook;
+}
+
 }  // namespace
 
 JavaHost& JavaHost::Current() {
+    EnsurePump();
     auto& h = HostSlot();
     if (!h) h = std::make_unique<DesktopJavaHost>();
     return *h;
 }
 
-void JavaHost::Set(std::unique_ptr<JavaHost> host) { HostSlot() = std::move(host); }
+void JavaHost::Set(std::unique_ptr<JavaHost> host) {
+    EnsurePump();
+    HostSlot() = std::move(host);
+}
 
 JavaValue DesktopJavaHost::CallStatic(const std::string& className, const std::string& method,
                                       const std::vector<JavaValue>&) {
@@ -106,8 +117,7 @@ std::string AsString(const JavaValue& v) {
 }
 
 void SendMessage(std::string objectName, std::string method, std::string message) {
-    static const int hook = Engine::Instance().AddHook(FrameStage::Input, "HostMessages", Deliver);
-    (void)hook;
+    EnsurePump();
     std::lock_guard lock(QueueLock());
     Queue().push_back({std::move(objectName), std::move(method), std::move(message)});
 }

@@ -2,7 +2,8 @@
 // string messages the host sends to a named game object. A desktop build has no Android runtime,
 // so the default host answers every call with "not available": no value, which reads as false,
 // 0 or "" (and a null object); tests install a scripted host instead. Main thread only
-// (SendMessage may be called from any thread; the message is delivered in the next frame).
+// (SendMessage may be called from any thread once the host has been used on the main thread, which
+// the game does at start-up; the message is delivered in the next frame).
 #pragma once
 #include <cstdint>
 #include <memory>
