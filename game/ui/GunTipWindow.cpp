@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Text.h"
+#include "game/language/GunLanguagesTable.h"
 
 void GunTipWindow::Show(const std::string& text) {
     try {
@@ -26,7 +27,7 @@ void GunTipWindow::Show(const std::string& text) {
             engine::DestroyImmediate(tip);
             throw std::runtime_error("GunTipWindow has no child Text with a Text");
         }
-        txt->text = Localize ? Localize(text) : text;
+        txt->text = GunLanguagesTable::Instance()->Name(text);
         engine::Ref<engine::GameObject> alive(tip);
         engine::DOLocalMove(tip->transform(), {0, 200, 0}, 1.f)->OnComplete([alive] {
             if (alive) engine::Destroy(alive.get());

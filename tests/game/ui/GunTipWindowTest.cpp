@@ -2,6 +2,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/Text.h"
+#include "game/language/GunLanguagesTable.h"
+#include "game/resource/GunResourceManager.h"
 #include "tests/support/Harness.h"
 #include "tests/support/Pointer.h"
 
@@ -26,14 +28,18 @@ TEST_F(GunTipWindowTest, RisesForASecondThenGoesAndSeveralMayShow) {
     EXPECT_EQ(high->childCount(), 0);
 }
 
-TEST_F(GunTipWindowTest, ShowsTheLocalisedTextOnceALookupIsInstalled) {
+TEST_F(GunTipWindowTest, ShowsTheTextOfTheCurrentLanguageAndSpacesForAnUntranslatedKey) {
     ASSERT_TRUE(LoadMainScene());
-    GunTipWindow::Localize = [](const std::string& key) { return "<" + key + ">"; };
+    GunResourceManager::Instance()->loadedTexts[GunResourceManager::StoredName("Tables/Languages.txt")] =
+        "header\nKey\tEnglish\nAds_not_ready\tAds not ready yet\n";
+    GunLanguagesTable::Instance()->InitLanguage();
+    GunTipWindow::Show("Ads_not_ready");
     GunTipWindow::Show("Not_Enough_Diamonds");
-    auto* tip = engine::GameObject::Find("Canvas_High/GunTipWindow/Text");
-    ASSERT_TRUE(tip);
-    EXPECT_EQ(tip->GetComponent<engine::Text>()->text, "<Not_Enough_Diamonds>");
-    GunTipWindow::Localize = nullptr;
+    engine::Transform* high = engine::GameObject::Find("Canvas_High")->transform();
+    ASSERT_EQ(high->childCount(), 2);
+    auto textOf = [&](int i) { return high->GetChild(i)->Find("Text")->gameObject()->GetComponent<engine::Text>()->text; };
+    EXPECT_EQ(textOf(0), "Ads not ready yet");
+    EXPECT_EQ(textOf(1), "Not Enough Diamonds");
 }
 
 TEST_F(GunTipWindowTest, ErrorsAreLoggedNotThrown) {
