@@ -7,6 +7,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/scene/Camera.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
 ENGINE_COMPONENT_AS(engine::Canvas, Canvas);
@@ -99,6 +100,19 @@ std::vector<Canvas*> Canvas::SortedRootCanvases() {
         if (a->sortingOrder != b->sortingOrder) return a->sortingOrder > b->sortingOrder;
         return a->enableSerial_ > b->enableSerial_;
     });
+    return out;
+}
+
+static void CollectGraphics(GameObject* g, const Canvas* self, std::vector<Graphic*>& out) {
+    if (!g->activeInHierarchy()) return;
+    if (auto* c = g->GetComponent<Canvas>(); c && c != self && c->overrideSorting) return;
+    if (auto* gr = g->GetComponent<Graphic>(); gr && gr->enabled()) out.push_back(gr);
+    for (int i = 0; i < g->childCount(); ++i) CollectGraphics(g->child(i), self, out);
+}
+
+std::vector<Graphic*> Canvas::GraphicsInDrawOrder() const {
+    std::vector<Graphic*> out;
+    CollectGraphics(gameObject(), this, out);
     return out;
 }
 

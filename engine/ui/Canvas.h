@@ -13,6 +13,7 @@ namespace engine {
 
 class Camera;
 class CanvasScaler;
+class Graphic;
 class RectTransform;
 
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
@@ -40,6 +41,10 @@ public:
 
     // Enabled root canvases, highest sorting order first; equal orders keep the later-enabled first.
     static std::vector<Canvas*> SortedRootCanvases();
+    // The active, enabled graphics this canvas draws, back to front (nested canvases that sort on
+    // their own are left to themselves). Renderers draw in this order; the raycaster hits in its
+    // reverse.
+    std::vector<Graphic*> GraphicsInDrawOrder() const;
 
 protected:
     void Configure(const Props& props) override;

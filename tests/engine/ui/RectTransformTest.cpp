@@ -1,4 +1,5 @@
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SafeArea.h"
 
 #include "engine/assets/Template.h"
 #include "engine/platform/Screen.h"
@@ -78,4 +79,21 @@ TEST_F(RectTransformTest, AScreenResizeKeepsAnchoredLayouts) {
     canvas->GetComponent<Canvas>()->FitToScreen();
     EXPECT_FLOAT_EQ(bar->position().y, 1150);
     EXPECT_FLOAT_EQ(bar->size().x, 1080);
+}
+
+TEST_F(RectTransformTest, SafeAreaKeepsPagesClearOfTheNotch) {
+    auto* canvas = MakeCanvas("Canvas", 0);
+    auto* safe = MakeRect("SafeArea", canvas, {0, 0});
+    safe->AddComponent<SafeArea>();
+    auto* rt = static_cast<RectTransform*>(safe->transform());
+    EXPECT_EQ(rt->size(), (Vec2{1080, 1920}));
+    Screen::SetSafeArea({0, 0, 1080, 1800});  // 120 px of notch at the top
+    StepFrames(1);
+    EXPECT_EQ(rt->size(), (Vec2{1080, 1800}));
+    EXPECT_FLOAT_EQ(rt->GetWorldCorners()[1].y, 840);
+
+    auto* img = MakeImage("img", safe, {10, 10});
+    auto order = canvas->GetComponent<Canvas>()->GraphicsInDrawOrder();
+    ASSERT_EQ(order.size(), 1u);
+    EXPECT_EQ(order[0], img);
 }
