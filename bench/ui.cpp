@@ -28,8 +28,9 @@ struct Screen200 {
             row->gameObject()->AddComponent<HorizontalLayoutGroup>()->spacing = 4;
             for (int i = 0; i < 10; ++i) {
                 MakeButton("btn" + std::to_string(i), row->gameObject(), {45, 140}, {}, &clicks);
-                MakeRect("label" + std::to_string(i), row->gameObject(), {45, 140})->AddComponent<Text>()->text =
-                    "<color=#FFEF1A>12.3k</color>";
+                MakeRect("label" + std::to_string(i), row->gameObject(), {45, 140})
+                    ->AddComponent<Text>()
+                    ->text = "<color=#FFEF1A>12.3k</color>";
             }
         }
         Engine::Instance().Step(1 / 60.f);
@@ -64,7 +65,8 @@ BENCHMARK(BM_RaycastAll);
 void BM_FullFrame(benchmark::State& state) {
     Screen200 screen;
     for (int r = 0; r < 10; ++r) {
-        DOLocalMoveX(screen.canvas->transform()->Find("row" + std::to_string(r)), 50, 1)->SetLoops(-1, LoopType::Yoyo);
+        DOLocalMoveX(screen.canvas->transform()->Find("row" + std::to_string(r)), 50, 1)
+            ->SetLoops(-1, LoopType::Yoyo);
     }
     for (auto _ : state) Engine::Instance().Step(1 / 60.f);
 }

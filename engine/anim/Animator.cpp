@@ -43,7 +43,9 @@ void Animator::OnEnable() {
     if (!defaultState_.empty()) Play(defaultState_);
 }
 
-void Animator::OnDisable() { std::erase(Running(), this); }
+void Animator::OnDisable() {
+    std::erase(Running(), this);
+}
 
 const Animator::State* Animator::Find(const std::string& name) const {
     for (auto& s : states_) {
@@ -52,7 +54,9 @@ const Animator::State* Animator::Find(const std::string& name) const {
     return nullptr;
 }
 
-bool Animator::HasState(const std::string& state) const { return Find(state) != nullptr; }
+bool Animator::HasState(const std::string& state) const {
+    return Find(state) != nullptr;
+}
 
 bool Animator::Play(const std::string& state, int, float normalizedTime) {
     const State* s = Find(state);

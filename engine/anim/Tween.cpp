@@ -22,8 +22,9 @@ struct TweenManager {
     static TweenManager& Get() {
         static TweenManager m;
         if (!m.hook) {
-            m.hook = Engine::Instance().AddHook(FrameStage::Animation, "Tweens",
-                                                [] { Tween::StepAll(Time::deltaTime(), Time::unscaledDeltaTime()); });
+            m.hook = Engine::Instance().AddHook(FrameStage::Animation, "Tweens", [] {
+                Tween::StepAll(Time::deltaTime(), Time::unscaledDeltaTime());
+            });
         }
         return m;
     }
@@ -42,25 +43,48 @@ void SafeCall(const std::function<void()>& fn, const char* what) {
 }
 }  // namespace
 
-void RegisterTween(const TweenPtr& tween) { TweenManager::Get().tweens.push_back({tween, Time::frameCount()}); }
+void RegisterTween(const TweenPtr& tween) {
+    TweenManager::Get().tweens.push_back({tween, Time::frameCount()});
+}
 
-TweenPtr Tween::SetEase(Ease e) { ease_ = e; return shared_from_this(); }
+TweenPtr Tween::SetEase(Ease e) {
+    ease_ = e;
+    return shared_from_this();
+}
 TweenPtr Tween::SetLoops(int loops, LoopType type) {
     loops_ = loops == 0 ? 1 : loops;
     loopType_ = type;
     return shared_from_this();
 }
-TweenPtr Tween::SetDelay(float s) { delay_ = delayLeft_ = s; return shared_from_this(); }
-TweenPtr Tween::SetUpdate(bool unscaled) { unscaled_ = unscaled; return shared_from_this(); }
-TweenPtr Tween::SetAutoKill(bool k) { autoKill_ = k; return shared_from_this(); }
+TweenPtr Tween::SetDelay(float s) {
+    delay_ = delayLeft_ = s;
+    return shared_from_this();
+}
+TweenPtr Tween::SetUpdate(bool unscaled) {
+    unscaled_ = unscaled;
+    return shared_from_this();
+}
+TweenPtr Tween::SetAutoKill(bool k) {
+    autoKill_ = k;
+    return shared_from_this();
+}
 TweenPtr Tween::SetTarget(Object* t) {
     target_ = Ref<Object>(t);
     hasTarget_ = t != nullptr;
     return shared_from_this();
 }
-TweenPtr Tween::OnComplete(std::function<void()> fn) { onComplete_ = std::move(fn); return shared_from_this(); }
-TweenPtr Tween::OnUpdate(std::function<void()> fn) { onUpdate_ = std::move(fn); return shared_from_this(); }
-TweenPtr Tween::OnKill(std::function<void()> fn) { onKill_ = std::move(fn); return shared_from_this(); }
+TweenPtr Tween::OnComplete(std::function<void()> fn) {
+    onComplete_ = std::move(fn);
+    return shared_from_this();
+}
+TweenPtr Tween::OnUpdate(std::function<void()> fn) {
+    onUpdate_ = std::move(fn);
+    return shared_from_this();
+}
+TweenPtr Tween::OnKill(std::function<void()> fn) {
+    onKill_ = std::move(fn);
+    return shared_from_this();
+}
 
 float Tween::Duration(bool includeLoops) const {
     if (!includeLoops) return LoopDuration();
@@ -150,7 +174,8 @@ void Tween::Restart() {
 void Tween::Complete() {
     if (killed_ || completed_) return;
     float total = Duration(true);
-    if (std::isinf(total)) total = (static_cast<float>(currentLoop_ < 0 ? 0 : currentLoop_) + 1) * LoopDuration();
+    if (std::isinf(total))
+        total = (static_cast<float>(currentLoop_ < 0 ? 0 : currentLoop_) + 1) * LoopDuration();
     elapsed_ = total;
     int loops = loops_;
     if (loops_ < 0) loops_ = currentLoop_ + 1;
@@ -248,7 +273,9 @@ SequencePtr Sequence::PrependInterval(float s) {
     return Self();
 }
 
-SequencePtr Sequence::AppendCallback(std::function<void()> fn) { return InsertCallback(duration_, std::move(fn)); }
+SequencePtr Sequence::AppendCallback(std::function<void()> fn) {
+    return InsertCallback(duration_, std::move(fn));
+}
 
 SequencePtr Sequence::InsertCallback(float at, std::function<void()> fn) {
     items_.push_back({nullptr, std::move(fn), at});
@@ -311,23 +338,38 @@ static TweenPtr Bound(Transform* target, std::function<T()> get, std::function<v
 }
 
 TweenPtr DOMove(Transform* t, Vec3 end, float d) {
-    return Bound<Vec3>(t, [t] { return t->position(); }, [t](Vec3 v) { t->SetPosition(v); }, end, d);
+    return Bound<Vec3>(
+        t, [t] { return t->position(); }, [t](Vec3 v) { t->SetPosition(v); }, end, d);
 }
 TweenPtr DOLocalMove(Transform* t, Vec3 end, float d) {
-    return Bound<Vec3>(t, [t] { return t->localPosition(); }, [t](Vec3 v) { t->SetLocalPosition(v); }, end, d);
+    return Bound<Vec3>(
+        t, [t] { return t->localPosition(); }, [t](Vec3 v) { t->SetLocalPosition(v); }, end, d);
 }
 TweenPtr DOLocalMoveX(Transform* t, float end, float d) {
-    return Bound<float>(t, [t] { return t->localPosition().x; },
-                        [t](float x) { Vec3 p = t->localPosition(); t->SetLocalPosition({x, p.y, p.z}); }, end, d);
+    return Bound<float>(
+        t, [t] { return t->localPosition().x; },
+        [t](float x) {
+            Vec3 p = t->localPosition();
+            t->SetLocalPosition({x, p.y, p.z});
+        },
+        end, d);
 }
 TweenPtr DOLocalMoveY(Transform* t, float end, float d) {
-    return Bound<float>(t, [t] { return t->localPosition().y; },
-                        [t](float y) { Vec3 p = t->localPosition(); t->SetLocalPosition({p.x, y, p.z}); }, end, d);
+    return Bound<float>(
+        t, [t] { return t->localPosition().y; },
+        [t](float y) {
+            Vec3 p = t->localPosition();
+            t->SetLocalPosition({p.x, y, p.z});
+        },
+        end, d);
 }
 TweenPtr DOScale(Transform* t, Vec3 end, float d) {
-    return Bound<Vec3>(t, [t] { return t->localScale(); }, [t](Vec3 v) { t->SetLocalScale(v); }, end, d);
+    return Bound<Vec3>(
+        t, [t] { return t->localScale(); }, [t](Vec3 v) { t->SetLocalScale(v); }, end, d);
 }
-TweenPtr DOScale(Transform* t, float end, float d) { return DOScale(t, Vec3{end, end, end}, d); }
+TweenPtr DOScale(Transform* t, float end, float d) {
+    return DOScale(t, Vec3{end, end, end}, d);
+}
 
 // Rotations tween the Euler angles the short way round each axis.
 static Vec3 ShortestTarget(Vec3 from, Vec3 to) {
@@ -343,20 +385,35 @@ static Vec3 ShortestTarget(Vec3 from, Vec3 to) {
 TweenPtr DORotate(Transform* t, Vec3 endEuler, float d) {
     auto from = std::make_shared<Vec3>();
     return Bound<float>(
-        t, [t, from] { *from = t->eulerAngles(); return 0.f; },
-        [t, from, endEuler](float k) { t->SetEulerAngles(Vec3::Lerp(*from, ShortestTarget(*from, endEuler), k)); }, 1.f, d);
+        t,
+        [t, from] {
+            *from = t->eulerAngles();
+            return 0.f;
+        },
+        [t, from, endEuler](float k) {
+            t->SetEulerAngles(Vec3::Lerp(*from, ShortestTarget(*from, endEuler), k));
+        },
+        1.f, d);
 }
 TweenPtr DOLocalRotate(Transform* t, Vec3 endEuler, float d) {
     auto from = std::make_shared<Vec3>();
     return Bound<float>(
-        t, [t, from] { *from = t->localEulerAngles(); return 0.f; },
-        [t, from, endEuler](float k) { t->SetLocalEulerAngles(Vec3::Lerp(*from, ShortestTarget(*from, endEuler), k)); },
+        t,
+        [t, from] {
+            *from = t->localEulerAngles();
+            return 0.f;
+        },
+        [t, from, endEuler](float k) {
+            t->SetLocalEulerAngles(Vec3::Lerp(*from, ShortestTarget(*from, endEuler), k));
+        },
         1.f, d);
 }
 
 Vec3 CatmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t) {
     float t2 = t * t, t3 = t2 * t;
-    return (p1 * 2 + (p2 - p0) * t + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * t2 + (p1 * 3 - p0 - p2 * 3 + p3) * t3) * 0.5f;
+    return (p1 * 2 + (p2 - p0) * t + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * t2 +
+            (p1 * 3 - p0 - p2 * 3 + p3) * t3) *
+           0.5f;
 }
 
 namespace {
@@ -395,7 +452,10 @@ protected:
         float u = (static_cast<float>(i - 1) + f) / kSamples;  // in segments
         size_t seg = std::min(static_cast<size_t>(u), points_.size() - 2);
         Vec3 p = At(seg, u - static_cast<float>(seg));
-        if (local_) t_->SetLocalPosition(p); else t_->SetPosition(p);
+        if (local_)
+            t_->SetLocalPosition(p);
+        else
+            t_->SetPosition(p);
     }
 
 private:

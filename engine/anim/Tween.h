@@ -159,7 +159,8 @@ private:
 // The shortcuts. Every one binds the tween to its target.
 SequencePtr DOTweenSequence();
 template <class T>
-std::shared_ptr<ValueTween<T>> DOTo(std::function<T()> getter, std::function<void(T)> setter, T end, float duration);
+std::shared_ptr<ValueTween<T>> DOTo(std::function<T()> getter, std::function<void(T)> setter, T end,
+                                    float duration);
 TweenPtr DOMove(Transform* t, Vec3 end, float duration);
 TweenPtr DOLocalMove(Transform* t, Vec3 end, float duration);
 TweenPtr DOLocalMoveX(Transform* t, float end, float duration);
@@ -170,9 +171,10 @@ TweenPtr DORotate(Transform* t, Vec3 endEuler, float duration);
 TweenPtr DOLocalRotate(Transform* t, Vec3 endEuler, float duration);
 enum class PathType { Linear, CatmullRom };
 // Through the waypoints (the current position first), at even speed along the curve.
-TweenPtr DOPath(Transform* t, std::vector<Vec3> waypoints, float duration, PathType type = PathType::CatmullRom,
-                bool local = false);
-TweenPtr DOLocalPath(Transform* t, std::vector<Vec3> waypoints, float duration, PathType type = PathType::CatmullRom);
+TweenPtr DOPath(Transform* t, std::vector<Vec3> waypoints, float duration,
+                PathType type = PathType::CatmullRom, bool local = false);
+TweenPtr DOLocalPath(Transform* t, std::vector<Vec3> waypoints, float duration,
+                     PathType type = PathType::CatmullRom);
 // A plain wait that can carry callbacks.
 TweenPtr DOVirtualDelay(float seconds, std::function<void()> fn);
 
@@ -180,7 +182,8 @@ TweenPtr DOVirtualDelay(float seconds, std::function<void()> fn);
 void RegisterTween(const TweenPtr& tween);
 
 template <class T>
-std::shared_ptr<ValueTween<T>> DOTo(std::function<T()> getter, std::function<void(T)> setter, T end, float duration) {
+std::shared_ptr<ValueTween<T>> DOTo(std::function<T()> getter, std::function<void(T)> setter, T end,
+                                    float duration) {
     auto t = std::make_shared<ValueTween<T>>(std::move(getter), std::move(setter), end, duration);
     RegisterTween(t);
     return t;

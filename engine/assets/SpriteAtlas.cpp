@@ -13,8 +13,8 @@ std::shared_ptr<SpriteAtlas> LoadFromResources(std::string_view path) {
     if (!file) return nullptr;
     auto bytes = Resources::ReadBytes(*file);
     if (!bytes) return nullptr;
-    auto atlas = SpriteAtlas::Parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
-                                    std::string(path));
+    auto atlas = SpriteAtlas::Parse(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), std::string(path));
     if (!atlas) Log::Error("SpriteAtlas: " + std::string(path) + " is not an atlas");
     return atlas;
 }

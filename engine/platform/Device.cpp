@@ -67,6 +67,8 @@ const DeviceFacts& Device::Facts() {
     return machine;
 }
 
-void Device::Override(std::optional<DeviceFacts> facts) { Overridden() = std::move(facts); }
+void Device::Override(std::optional<DeviceFacts> facts) {
+    Overridden() = std::move(facts);
+}
 
 }  // namespace engine::platform

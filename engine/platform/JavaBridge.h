@@ -19,8 +19,8 @@ struct JavaHandle {
     explicit operator bool() const { return id != 0; }
 };
 
-using JavaValue = std::variant<std::monostate, bool, int64_t, double, std::string, JavaHandle,
-                               std::vector<int64_t>>;
+using JavaValue =
+    std::variant<std::monostate, bool, int64_t, double, std::string, JavaHandle, std::vector<int64_t>>;
 
 class JavaHost {
 public:
@@ -28,7 +28,8 @@ public:
     // A monostate answer means "not available".
     virtual JavaValue CallStatic(const std::string& className, const std::string& method,
                                  const std::vector<JavaValue>& args) = 0;
-    virtual JavaValue Call(JavaHandle object, const std::string& method, const std::vector<JavaValue>& args) = 0;
+    virtual JavaValue Call(JavaHandle object, const std::string& method,
+                           const std::vector<JavaValue>& args) = 0;
     virtual JavaValue GetStatic(const std::string& className, const std::string& field) = 0;
     virtual JavaHandle New(const std::string& className, const std::vector<JavaValue>& args) = 0;
 

@@ -12,7 +12,9 @@ public:
     static int height() { return height_; }
     static float dpi() { return dpi_; }
     // The part of the screen not covered by notches or system bars, in pixels.
-    static Rect safeArea() { return safeArea_.width > 0 ? safeArea_ : Rect{0, 0, float(width_), float(height_)}; }
+    static Rect safeArea() {
+        return safeArea_.width > 0 ? safeArea_ : Rect{0, 0, float(width_), float(height_)};
+    }
 
     static void SetResolution(int width, int height) {
         width_ = width > 0 ? width : 1;

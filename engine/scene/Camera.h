@@ -17,7 +17,7 @@ public:
     float orthographicSize = 5;
     float fieldOfView = 60;  // vertical, degrees
     float nearClipPlane = 0.3f, farClipPlane = 1000;
-    Rect rect{0, 0, 1, 1};   // viewport, normalised
+    Rect rect{0, 0, 1, 1};  // viewport, normalised
     float depth = 0;
     Color backgroundColor{0, 0, 0, 1};
 

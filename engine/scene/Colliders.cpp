@@ -25,7 +25,8 @@ struct State {
 };
 State& S() {
     static State s;
-    if (!s.hook) s.hook = Engine::Instance().AddHook(FrameStage::Animation, "Contacts", [] { ContactSystem::Step(); });
+    if (!s.hook)
+        s.hook = Engine::Instance().AddHook(FrameStage::Animation, "Contacts", [] { ContactSystem::Step(); });
     return s;
 }
 
@@ -43,7 +44,8 @@ bool TagAccepted(const BoxCollider& a, const GameObject& other) {
 Rect Collider2D::WorldBounds() const {
     Vec3 s = transform()->lossyScale();
     Vec3 c = transform()->TransformPoint({offset.x, offset.y, 0});
-    float w = shape == Shape::Box ? size.x * std::fabs(s.x) : 2 * radius * std::fmax(std::fabs(s.x), std::fabs(s.y));
+    float w = shape == Shape::Box ? size.x * std::fabs(s.x)
+                                  : 2 * radius * std::fmax(std::fabs(s.x), std::fabs(s.y));
     float h = shape == Shape::Box ? size.y * std::fabs(s.y) : w;
     return {c.x - w / 2, c.y - h / 2, w, h};
 }
@@ -51,7 +53,8 @@ Rect Collider2D::WorldBounds() const {
 bool Collider2D::Overlaps(const Collider2D& o) const {
     Rect a = WorldBounds(), b = o.WorldBounds();
     if (shape == Shape::Circle && o.shape == Shape::Circle) {
-        float dx = (a.x + a.width / 2) - (b.x + b.width / 2), dy = (a.y + a.height / 2) - (b.y + b.height / 2);
+        float dx = (a.x + a.width / 2) - (b.x + b.width / 2),
+              dy = (a.y + a.height / 2) - (b.y + b.height / 2);
         float r = a.width / 2 + b.width / 2;
         return dx * dx + dy * dy <= r * r;
     }
@@ -65,8 +68,12 @@ void Collider2D::Configure(const Props& p) {
     size = p.GetVec2("size", size);
     radius = p.Float("radius", radius);
 }
-void Collider2D::OnEnable() { S().colliders2d.push_back(this); }
-void Collider2D::OnDisable() { std::erase(S().colliders2d, this); }
+void Collider2D::OnEnable() {
+    S().colliders2d.push_back(this);
+}
+void Collider2D::OnDisable() {
+    std::erase(S().colliders2d, this);
+}
 
 void BoxCollider::WorldBounds(Vec3& mn, Vec3& mx) const {
     Vec3 s = transform()->lossyScale();
@@ -89,8 +96,12 @@ void BoxCollider::Configure(const Props& p) {
     size = p.GetVec3("size", size);
     contactTags = p.StringList("contactTags");
 }
-void BoxCollider::OnEnable() { S().boxes.push_back(this); }
-void BoxCollider::OnDisable() { std::erase(S().boxes, this); }
+void BoxCollider::OnEnable() {
+    S().boxes.push_back(this);
+}
+void BoxCollider::OnDisable() {
+    std::erase(S().boxes, this);
+}
 
 // Pairs are collected first and delivered after, so handlers may destroy or move colliders.
 void ContactSystem::Step() {
@@ -101,7 +112,8 @@ void ContactSystem::Step() {
     for (size_t i = 0; i < c2.size(); ++i) {
         for (size_t j = i + 1; j < c2.size(); ++j) {
             Collider2D *a = c2[i], *b = c2[j];
-            if (a->gameObject() == b->gameObject() || (!a->isTrigger && !b->isTrigger) || !a->Overlaps(*b)) continue;
+            if (a->gameObject() == b->gameObject() || (!a->isTrigger && !b->isTrigger) || !a->Overlaps(*b))
+                continue;
             auto key = Key(a, b);
             now2d.insert(key);
             if (!s.touching2d.count(key)) enter2d.emplace_back(a, b);
@@ -115,7 +127,8 @@ void ContactSystem::Step() {
     for (size_t i = 0; i < bx.size(); ++i) {
         for (size_t j = i + 1; j < bx.size(); ++j) {
             BoxCollider *a = bx[i], *b = bx[j];
-            if (a->gameObject() == b->gameObject() || (!a->isTrigger && !b->isTrigger) || !a->Overlaps(*b)) continue;
+            if (a->gameObject() == b->gameObject() || (!a->isTrigger && !b->isTrigger) || !a->Overlaps(*b))
+                continue;
             if (!TagAccepted(*a, *b->gameObject()) || !TagAccepted(*b, *a->gameObject())) continue;
             auto key = Key(a, b);
             now3d.insert(key);
@@ -144,19 +157,39 @@ void ContactSystem::Step() {
         }
     };
     for (auto& [a, b] : enter2d) {
-        if (a && b) deliver(a->gameObject(), [&](Component* c) { if (b) c->OnTriggerEnter2D(b.get()); });
-        if (a && b) deliver(b->gameObject(), [&](Component* c) { if (a) c->OnTriggerEnter2D(a.get()); });
+        if (a && b)
+            deliver(a->gameObject(), [&](Component* c) {
+                if (b) c->OnTriggerEnter2D(b.get());
+            });
+        if (a && b)
+            deliver(b->gameObject(), [&](Component* c) {
+                if (a) c->OnTriggerEnter2D(a.get());
+            });
     }
     for (auto& [a, b] : exit2d) {
-        if (a && b) deliver(a->gameObject(), [&](Component* c) { if (b) c->OnTriggerExit2D(b.get()); });
-        if (a && b) deliver(b->gameObject(), [&](Component* c) { if (a) c->OnTriggerExit2D(a.get()); });
+        if (a && b)
+            deliver(a->gameObject(), [&](Component* c) {
+                if (b) c->OnTriggerExit2D(b.get());
+            });
+        if (a && b)
+            deliver(b->gameObject(), [&](Component* c) {
+                if (a) c->OnTriggerExit2D(a.get());
+            });
     }
     for (auto& [a, b] : enter3d) {
-        if (a && b) deliver(a->gameObject(), [&](Component* c) { if (b) c->OnTriggerEnter(b.get()); });
-        if (a && b) deliver(b->gameObject(), [&](Component* c) { if (a) c->OnTriggerEnter(a.get()); });
+        if (a && b)
+            deliver(a->gameObject(), [&](Component* c) {
+                if (b) c->OnTriggerEnter(b.get());
+            });
+        if (a && b)
+            deliver(b->gameObject(), [&](Component* c) {
+                if (a) c->OnTriggerEnter(a.get());
+            });
     }
 }
 
-int ContactSystem::activeContactCount() { return static_cast<int>(S().touching2d.size() + S().touching3d.size()); }
+int ContactSystem::activeContactCount() {
+    return static_cast<int>(S().touching2d.size() + S().touching3d.size());
+}
 
 }  // namespace engine

@@ -18,7 +18,7 @@ public:
     Shape shape = Shape::Box;
     bool isTrigger = true;
     Vec2 offset{};
-    Vec2 size{1, 1};  // box
+    Vec2 size{1, 1};      // box
     float radius = 0.5f;  // circle
 
     // World-space bounds of the shape (scaled by the object's lossy scale; rotation ignored).

@@ -16,7 +16,8 @@ namespace engine {
 
 Material* Renderer::material() {
     if (!ownsMaterial_) {
-        sharedMaterial = sharedMaterial ? std::make_shared<Material>(*sharedMaterial) : std::make_shared<Material>();
+        sharedMaterial =
+            sharedMaterial ? std::make_shared<Material>(*sharedMaterial) : std::make_shared<Material>();
         ownsMaterial_ = true;
     }
     return sharedMaterial.get();
@@ -40,7 +41,8 @@ void SpriteRenderer::Configure(const Props& p) {
     flipX = p.Bool("flipX", flipX);
     flipY = p.Bool("flipY", flipY);
     if (p.Has("sprite") && !SetSprite(p.String("atlas"), p.String("sprite"))) {
-        throw ContentError(p.context() + ": no sprite '" + p.String("sprite") + "' in atlas '" + p.String("atlas") + "'");
+        throw ContentError(p.context() + ": no sprite '" + p.String("sprite") + "' in atlas '" +
+                           p.String("atlas") + "'");
     }
 }
 
@@ -66,7 +68,9 @@ void ParticleSystem::Play() {
     playing_ = true;
 }
 
-void ParticleSystem::Stop() { playing_ = false; }
+void ParticleSystem::Stop() {
+    playing_ = false;
+}
 
 void ParticleSystem::Update() {
     if (!playing_) return;

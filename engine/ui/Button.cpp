@@ -6,7 +6,9 @@ ENGINE_COMPONENT_AS(engine::Button, Button);
 
 namespace engine {
 
-void Button::OnPointerClick(PointerEventData&) { Press(); }
+void Button::OnPointerClick(PointerEventData&) {
+    Press();
+}
 
 void Button::Press() {
     if (IsInteractable()) onClick.Invoke();

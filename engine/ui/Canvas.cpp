@@ -29,11 +29,14 @@ Registry& Canvases() {
 // The camera is named by path in templates and may come later in the scene than the canvas.
 Camera* Canvas::worldCamera() const {
     if (!worldCamera_ && !cameraPath_.empty()) {
-        if (GameObject* cam = GameObject::Find(cameraPath_)) worldCamera_ = Ref<Camera>(cam->GetComponent<Camera>());
+        if (GameObject* cam = GameObject::Find(cameraPath_))
+            worldCamera_ = Ref<Camera>(cam->GetComponent<Camera>());
     }
     return worldCamera_.get();
 }
-void Canvas::SetWorldCamera(Camera* camera) { worldCamera_ = Ref<Camera>(camera); }
+void Canvas::SetWorldCamera(Camera* camera) {
+    worldCamera_ = Ref<Camera>(camera);
+}
 
 bool Canvas::isRootCanvas() const {
     if (overrideSorting) return true;
@@ -48,12 +51,15 @@ float Canvas::scaleFactor() const {
     return scaler->ScaleFactorFor(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
 }
 
-RectTransform* Canvas::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Canvas::rectTransform() const {
+    return dynamic_cast<RectTransform*>(transform());
+}
 
 Vec3 Canvas::ScreenToCanvasPoint(Vec2 s) const {
     float k = scaleFactor();
     Vec3 origin = transform()->position();
-    return {origin.x + (s.x - Screen::width() * 0.5f) / k, origin.y + (s.y - Screen::height() * 0.5f) / k, origin.z};
+    return {origin.x + (s.x - Screen::width() * 0.5f) / k, origin.y + (s.y - Screen::height() * 0.5f) / k,
+            origin.z};
 }
 
 Vec2 Canvas::CanvasToScreenPoint(Vec3 w) const {
@@ -84,7 +90,8 @@ void Canvas::FitToScreen() {
     for (auto& [r, ap] : kept) r->SetAnchoredPosition(ap);
     // A camera-mode canvas fills its camera's view exactly, so the camera's own conversions and
     // the canvas's agree.
-    if (Camera* cam = renderMode == RenderMode::ScreenSpaceCamera ? worldCamera() : nullptr; cam && cam->orthographic) {
+    if (Camera* cam = renderMode == RenderMode::ScreenSpaceCamera ? worldCamera() : nullptr;
+        cam && cam->orthographic) {
         cam->orthographicSize = size.y / 2;
         Vec3 p = transform()->position(), cp = cam->transform()->position();
         cam->transform()->SetPosition({p.x, p.y, cp.z});
@@ -129,7 +136,9 @@ void Canvas::Configure(const Props& p) {
     cameraPath_ = p.String("worldCamera");
 }
 
-void Canvas::Awake() { FitToScreen(); }
+void Canvas::Awake() {
+    FitToScreen();
+}
 
 void Canvas::OnEnable() {
     auto& r = Canvases();
@@ -138,6 +147,8 @@ void Canvas::OnEnable() {
     FitToScreen();
 }
 
-void Canvas::OnDisable() { std::erase(Canvases().enabled, this); }
+void Canvas::OnDisable() {
+    std::erase(Canvases().enabled, this);
+}
 
 }  // namespace engine

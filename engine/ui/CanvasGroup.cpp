@@ -23,7 +23,10 @@ void ForEachGroup(const GameObject* object, Fn fn) {
 
 float CanvasGroup::AlphaAt(const GameObject* object) {
     float a = 1;
-    ForEachGroup(object, [&](const CanvasGroup& g) { a *= g.alpha; return true; });
+    ForEachGroup(object, [&](const CanvasGroup& g) {
+        a *= g.alpha;
+        return true;
+    });
     return a;
 }
 

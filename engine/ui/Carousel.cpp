@@ -99,8 +99,8 @@ void Carousel::ScrollToCell(int index, float duration, Ease ease) {
         Select(index);
         return;
     }
-    tween_ = DOTo<float>([this] { return position_; }, [this](float v) { SetPosition(v); }, static_cast<float>(index),
-                         duration);
+    tween_ = DOTo<float>([this] { return position_; }, [this](float v) { SetPosition(v); },
+                         static_cast<float>(index), duration);
     tween_->SetTarget(this)->SetEase(ease)->OnComplete([this, index] { Select(index); });
 }
 
@@ -115,6 +115,8 @@ void Carousel::OnDrag(PointerEventData& data) {
     if (step > 0) SetPosition(position_ - data.delta.x / k / step);
 }
 
-void Carousel::OnEndDrag(PointerEventData&) { ScrollToCell(static_cast<int>(std::lround(position_)), snapDuration); }
+void Carousel::OnEndDrag(PointerEventData&) {
+    ScrollToCell(static_cast<int>(std::lround(position_)), snapDuration);
+}
 
 }  // namespace engine

@@ -11,12 +11,18 @@ namespace {
 
 bool Implements(Component* c, PointerHandler kind) {
     switch (kind) {
-        case PointerHandler::PointerDown: return dynamic_cast<IPointerDownHandler*>(c) != nullptr;
-        case PointerHandler::PointerUp: return dynamic_cast<IPointerUpHandler*>(c) != nullptr;
-        case PointerHandler::PointerClick: return dynamic_cast<IPointerClickHandler*>(c) != nullptr;
-        case PointerHandler::BeginDrag: return dynamic_cast<IBeginDragHandler*>(c) != nullptr;
-        case PointerHandler::Drag: return dynamic_cast<IDragHandler*>(c) != nullptr;
-        case PointerHandler::EndDrag: return dynamic_cast<IEndDragHandler*>(c) != nullptr;
+        case PointerHandler::PointerDown:
+            return dynamic_cast<IPointerDownHandler*>(c) != nullptr;
+        case PointerHandler::PointerUp:
+            return dynamic_cast<IPointerUpHandler*>(c) != nullptr;
+        case PointerHandler::PointerClick:
+            return dynamic_cast<IPointerClickHandler*>(c) != nullptr;
+        case PointerHandler::BeginDrag:
+            return dynamic_cast<IBeginDragHandler*>(c) != nullptr;
+        case PointerHandler::Drag:
+            return dynamic_cast<IDragHandler*>(c) != nullptr;
+        case PointerHandler::EndDrag:
+            return dynamic_cast<IEndDragHandler*>(c) != nullptr;
     }
     return false;
 }
@@ -52,7 +58,8 @@ void Call(Component* c, PointerEventData& d, PointerHandler kind) {
 }
 
 const char* KindName(PointerHandler kind) {
-    static const char* names[] = {"OnPointerDown", "OnPointerUp", "OnPointerClick", "OnBeginDrag", "OnDrag", "OnEndDrag"};
+    static const char* names[] = {"OnPointerDown", "OnPointerUp", "OnPointerClick",
+                                  "OnBeginDrag",   "OnDrag",      "OnEndDrag"};
     return names[static_cast<int>(kind)];
 }
 
@@ -67,9 +74,15 @@ EventSystem::EventSystem() {
     Engine::Instance().AddHook(FrameStage::Input, "EventSystem", [this] { ProcessQueued(); });
 }
 
-void EventSystem::PointerDown(int id, Vec2 p) { queue_.push_back({Queued::Down, id, p}); }
-void EventSystem::PointerMove(int id, Vec2 p) { queue_.push_back({Queued::Move, id, p}); }
-void EventSystem::PointerUp(int id, Vec2 p) { queue_.push_back({Queued::Up, id, p}); }
+void EventSystem::PointerDown(int id, Vec2 p) {
+    queue_.push_back({Queued::Down, id, p});
+}
+void EventSystem::PointerMove(int id, Vec2 p) {
+    queue_.push_back({Queued::Move, id, p});
+}
+void EventSystem::PointerUp(int id, Vec2 p) {
+    queue_.push_back({Queued::Up, id, p});
+}
 
 void EventSystem::ProcessQueued() {
     while (!queue_.empty()) {
@@ -89,8 +102,12 @@ void EventSystem::Handle(const Queued& q) {
         }
     }
     switch (q.kind) {
-        case Queued::Down: HandleDown(q.id, q.position); break;
-        case Queued::Move: HandleMove(q.id, q.position); break;
+        case Queued::Down:
+            HandleDown(q.id, q.position);
+            break;
+        case Queued::Move:
+            HandleMove(q.id, q.position);
+            break;
         case Queued::Up:
             HandleUp(q.id, q.position);
             if (q.id == primary_) primary_ = -1;

@@ -35,10 +35,10 @@ namespace engine {
 class PointerEventData {
 public:
     int pointerId = 0;
-    Vec2 position{};       // screen pixels, origin lower-left
-    Vec2 delta{};          // movement since the last event of this pointer
+    Vec2 position{};  // screen pixels, origin lower-left
+    Vec2 delta{};     // movement since the last event of this pointer
     Vec2 pressPosition{};
-    float clickTime = 0;   // unscaled time of the press
+    float clickTime = 0;  // unscaled time of the press
     int clickCount = 0;
     bool dragging = false;
     bool eligibleForClick = false;

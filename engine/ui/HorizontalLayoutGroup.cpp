@@ -49,15 +49,19 @@ void HorizontalLayoutGroup::Configure(const Props& p) {
     paddingRight = p.Float("paddingRight", paddingRight);
     paddingTop = p.Float("paddingTop", paddingTop);
     paddingBottom = p.Float("paddingBottom", paddingBottom);
-    static const char* names[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                                  "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+    static const char* names[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+                                  "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
     std::string a = p.String("childAlignment", "MiddleLeft");
     for (int i = 0; i < 9; ++i) {
         if (a == names[i]) childAlignment = static_cast<TextAnchor>(i);
     }
 }
 
-void HorizontalLayoutGroup::OnEnable() { SetLayoutHorizontal(); }
-void HorizontalLayoutGroup::LateUpdate() { SetLayoutHorizontal(); }
+void HorizontalLayoutGroup::OnEnable() {
+    SetLayoutHorizontal();
+}
+void HorizontalLayoutGroup::LateUpdate() {
+    SetLayoutHorizontal();
+}
 
 }  // namespace engine

@@ -39,8 +39,8 @@ static Image::FillMethod ParseFill(const std::string& s, const Props& p) {
     throw ContentError(p.context() + ": unknown fill method '" + s + "'");
 }
 
-// "sprite": "name" with "atlas": "Atlas/common", "imageType": "Filled"; a missing sprite is a content error so a broken
-// template is caught by the template test, not on a player's screen.
+// "sprite": "name" with "atlas": "Atlas/common", "imageType": "Filled"; a missing sprite is a content error
+// so a broken template is caught by the template test, not on a player's screen.
 void Image::Configure(const Props& p) {
     Graphic::Configure(p);
     if (p.Has("imageType")) type = ParseType(p.String("imageType"), p);

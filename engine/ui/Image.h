@@ -18,8 +18,8 @@ public:
     std::shared_ptr<const Sprite> sprite;
     Type type = Type::Simple;
     FillMethod fillMethod = FillMethod::Radial360;
-    float fillAmount = 1;   // 0..1, used when type is Filled
-    int fillOrigin = 0;     // for radial fills: 0 bottom, 1 right, 2 top, 3 left
+    float fillAmount = 1;  // 0..1, used when type is Filled
+    int fillOrigin = 0;    // for radial fills: 0 bottom, 1 right, 2 top, 3 left
     bool fillClockwise = true;
     bool preserveAspect = false;
 

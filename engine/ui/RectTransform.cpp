@@ -18,7 +18,9 @@ Vec2 RectTransform::AnchorReference() const {
     return {pr.x + pr.width * a.x, pr.y + pr.height * a.y};
 }
 
-Vec2 RectTransform::anchoredPosition() const { return localPosition().xy() - AnchorReference(); }
+Vec2 RectTransform::anchoredPosition() const {
+    return localPosition().xy() - AnchorReference();
+}
 
 void RectTransform::SetAnchoredPosition(Vec2 v) {
     Vec2 ref = AnchorReference();
@@ -27,8 +29,12 @@ void RectTransform::SetAnchoredPosition(Vec2 v) {
 
 // Anchors and pivot change where the anchored position is measured from; the anchored position
 // is what the layout means, so it is kept.
-void RectTransform::SetAnchorMin(Vec2 v) { SetAnchors(v, anchorMax_); }
-void RectTransform::SetAnchorMax(Vec2 v) { SetAnchors(anchorMin_, v); }
+void RectTransform::SetAnchorMin(Vec2 v) {
+    SetAnchors(v, anchorMax_);
+}
+void RectTransform::SetAnchorMax(Vec2 v) {
+    SetAnchors(anchorMin_, v);
+}
 void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
     Vec2 ap = anchoredPosition();
     anchorMin_ = min;

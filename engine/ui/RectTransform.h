@@ -28,7 +28,10 @@ public:
 
     // The rectangle in local space: lower-left corner relative to the pivot, and its size.
     Rect rect() const;
-    Vec2 size() const { Rect r = rect(); return {r.width, r.height}; }
+    Vec2 size() const {
+        Rect r = rect();
+        return {r.width, r.height};
+    }
     // Lower-left, upper-left, upper-right, lower-right, in world space.
     std::array<Vec3, 4> GetWorldCorners() const;
     // True when the world point, seen straight on, falls inside the rectangle.

@@ -21,10 +21,13 @@ void SafeArea::Refit() {
     rt->SetAnchoredPosition({0, 0});
 }
 
-void SafeArea::OnEnable() { Refit(); }
+void SafeArea::OnEnable() {
+    Refit();
+}
 
 void SafeArea::LateUpdate() {
-    if (!(Screen::safeArea() == applied_) || Screen::width() != width_ || Screen::height() != height_) Refit();
+    if (!(Screen::safeArea() == applied_) || Screen::width() != width_ || Screen::height() != height_)
+        Refit();
 }
 
 }  // namespace engine

@@ -40,7 +40,9 @@ float ScrollList::ViewSize() const {
     return vertical ? r.height : r.width;
 }
 
-float ScrollList::scrollSize() const { return std::max(0.f, total_ - ViewSize()); }
+float ScrollList::scrollSize() const {
+    return std::max(0.f, total_ - ViewSize());
+}
 
 void ScrollList::ReloadData(float factor) {
     offsets_.clear();
@@ -82,7 +84,8 @@ int ScrollList::StartDataIndex() const {
     auto it = std::upper_bound(offsets_.begin(), offsets_.end(), scroll_);
     int i = static_cast<int>(it - offsets_.begin()) - 1;
     i = std::max(i, 0);
-    while (i < numberOfCells() && offsets_[static_cast<size_t>(i)] + sizes_[static_cast<size_t>(i)] < scroll_) ++i;
+    while (i < numberOfCells() && offsets_[static_cast<size_t>(i)] + sizes_[static_cast<size_t>(i)] < scroll_)
+        ++i;
     return std::min(i, numberOfCells() - 1);
 }
 

@@ -10,7 +10,9 @@ bool Selectable::IsInteractable() const {
     return interactable && isActiveAndEnabled() && CanvasGroup::InteractableAt(gameObject());
 }
 
-void Selectable::Configure(const Props& p) { interactable = p.Bool("interactable", interactable); }
+void Selectable::Configure(const Props& p) {
+    interactable = p.Bool("interactable", interactable);
+}
 
 void Selectable::Awake() {
     if (!targetGraphic) targetGraphic = GetComponent<Graphic>();

@@ -33,8 +33,12 @@ void Slider::Awake() {
     UpdateVisuals();
 }
 
-void Slider::SetValue(float v) { Set(v, true); }
-void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
+void Slider::SetValue(float v) {
+    Set(v, true);
+}
+void Slider::SetValueWithoutNotify(float v) {
+    Set(v, false);
+}
 
 void Slider::Set(float v, bool notify) {
     float lo = std::fmin(minValue, maxValue), hi = std::fmax(minValue, maxValue);
@@ -51,7 +55,9 @@ float Slider::normalizedValue() const {
     return Clamp01((value_ - minValue) / (maxValue - minValue));
 }
 
-void Slider::SetNormalizedValue(float t) { SetValue(Lerp(minValue, maxValue, Clamp01(t))); }
+void Slider::SetNormalizedValue(float t) {
+    SetValue(Lerp(minValue, maxValue, Clamp01(t)));
+}
 
 void Slider::UpdateVisuals() {
     float t = normalizedValue();
@@ -81,12 +87,17 @@ void Slider::FromPointer(const PointerEventData& data) {
     Vec3 local = rt->InverseTransformPoint(canvas->ScreenToCanvasPoint(data.position));
     Rect r = rt->rect();
     bool horizontal = direction == Direction::LeftToRight || direction == Direction::RightToLeft;
-    float t = horizontal ? (r.width > 0 ? (local.x - r.x) / r.width : 0) : (r.height > 0 ? (local.y - r.y) / r.height : 0);
+    float t = horizontal ? (r.width > 0 ? (local.x - r.x) / r.width : 0)
+                         : (r.height > 0 ? (local.y - r.y) / r.height : 0);
     if (direction == Direction::RightToLeft || direction == Direction::TopToBottom) t = 1 - t;
     SetNormalizedValue(t);
 }
 
-void Slider::OnPointerDown(PointerEventData& data) { FromPointer(data); }
-void Slider::OnDrag(PointerEventData& data) { FromPointer(data); }
+void Slider::OnPointerDown(PointerEventData& data) {
+    FromPointer(data);
+}
+void Slider::OnDrag(PointerEventData& data) {
+    FromPointer(data);
+}
 
 }  // namespace engine

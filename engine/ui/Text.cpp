@@ -27,7 +27,8 @@ bool OpenTag(const std::string& s, size_t i, Color& out, size_t& end) {
     size_t close = s.find('>', i);
     if (close == std::string::npos) return false;
     std::string value = s.substr(i + kOpen.size(), close - i - kOpen.size());
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
     if (!Color::TryParseHex(value, out)) return false;
@@ -94,11 +95,13 @@ float Text::preferredHeight() const {
     return static_cast<float>(lines) * fontSize * lineSpacing;
 }
 
-void Text::SetMeasurer(Measurer measurer) { MeasurerSlot() = std::move(measurer); }
+void Text::SetMeasurer(Measurer measurer) {
+    MeasurerSlot() = std::move(measurer);
+}
 
 static TextAnchor ParseAnchor(const std::string& s, const Props& p) {
-    static const char* names[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                                  "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+    static const char* names[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+                                  "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
     for (int i = 0; i < 9; ++i) {
         if (s == names[i]) return static_cast<TextAnchor>(i);
     }

@@ -25,7 +25,8 @@ void Toggle::Awake() {
     if (!groupPath_.empty()) {
         ToggleGroup* g = nullptr;
         for (Transform* t = transform()->parent(); t && !g; t = t->parent()) {
-            if (Transform* f = groupPath_ == "." ? t : t->Find(groupPath_)) g = f->gameObject()->GetComponent<ToggleGroup>();
+            if (Transform* f = groupPath_ == "." ? t : t->Find(groupPath_))
+                g = f->gameObject()->GetComponent<ToggleGroup>();
         }
         if (!g) throw ContentError(Describe() + ": no toggle group at '" + groupPath_ + "'");
         SetGroup(g);
@@ -33,7 +34,9 @@ void Toggle::Awake() {
     if (graphic) graphic->SetActive(isOn_);
 }
 
-void Toggle::OnDestroy() { SetGroup(nullptr); }
+void Toggle::OnDestroy() {
+    SetGroup(nullptr);
+}
 
 void Toggle::SetGroup(ToggleGroup* group) {
     if (group_.get() == group) return;
@@ -45,8 +48,12 @@ void Toggle::SetGroup(ToggleGroup* group) {
     }
 }
 
-void Toggle::SetIsOn(bool on) { Set(on, true); }
-void Toggle::SetIsOnWithoutNotify(bool on) { Set(on, false); }
+void Toggle::SetIsOn(bool on) {
+    Set(on, true);
+}
+void Toggle::SetIsOnWithoutNotify(bool on) {
+    Set(on, false);
+}
 
 void Toggle::Set(bool on, bool notify) {
     if (isOn_ == on) return;
@@ -62,12 +69,16 @@ void Toggle::OnPointerClick(PointerEventData&) {
     if (IsInteractable()) SetIsOn(!isOn_);
 }
 
-void ToggleGroup::Configure(const Props& p) { allowSwitchOff = p.Bool("allowSwitchOff", allowSwitchOff); }
+void ToggleGroup::Configure(const Props& p) {
+    allowSwitchOff = p.Bool("allowSwitchOff", allowSwitchOff);
+}
 
 void ToggleGroup::Register(Toggle* t) {
     if (std::find(toggles_.begin(), toggles_.end(), t) == toggles_.end()) toggles_.push_back(t);
 }
-void ToggleGroup::Unregister(Toggle* t) { std::erase(toggles_, t); }
+void ToggleGroup::Unregister(Toggle* t) {
+    std::erase(toggles_, t);
+}
 
 void ToggleGroup::NotifyOn(Toggle* on, bool notify) {
     auto copy = toggles_;
@@ -80,7 +91,9 @@ void ToggleGroup::NotifyOn(Toggle* on, bool notify) {
     }
 }
 
-bool ToggleGroup::AnyTogglesOn() const { return ActiveToggle() != nullptr; }
+bool ToggleGroup::AnyTogglesOn() const {
+    return ActiveToggle() != nullptr;
+}
 
 Toggle* ToggleGroup::ActiveToggle() const {
     for (Toggle* t : toggles_) {

@@ -3,12 +3,24 @@
 using engine::platform::JavaClass;
 using engine::platform::JavaObject;
 
-JavaObject AndroidHost::SdkInstance() { return JavaClass(kSdkClass).CallStaticObject("Inst"); }
-void AndroidHost::InitAd() { SdkInstance().Call("initAd"); }
-bool AndroidHost::IsAvailableInters() { return SdkInstance().CallBool("isAvailableInters"); }
-void AndroidHost::ShowSmartInters() { SdkInstance().Call("showSmartInters"); }
-bool AndroidHost::IsAvailableInterstitial() { return SdkInstance().CallBool("isAvailableInterstitial"); }
-void AndroidHost::ShowInterstitial() { SdkInstance().Call("showInterstitial"); }
+JavaObject AndroidHost::SdkInstance() {
+    return JavaClass(kSdkClass).CallStaticObject("Inst");
+}
+void AndroidHost::InitAd() {
+    SdkInstance().Call("initAd");
+}
+bool AndroidHost::IsAvailableInters() {
+    return SdkInstance().CallBool("isAvailableInters");
+}
+void AndroidHost::ShowSmartInters() {
+    SdkInstance().Call("showSmartInters");
+}
+bool AndroidHost::IsAvailableInterstitial() {
+    return SdkInstance().CallBool("isAvailableInterstitial");
+}
+void AndroidHost::ShowInterstitial() {
+    SdkInstance().Call("showInterstitial");
+}
 
 bool AndroidHost::IsBluetoothDeviceConnected() {
     JavaObject activity = JavaObject::New(kMainActivityClass);
@@ -16,7 +28,9 @@ bool AndroidHost::IsBluetoothDeviceConnected() {
     return activity.CallBool("getBlueToothDeviceConnect");
 }
 
-JavaObject AndroidHost::CurrentActivity() { return JavaClass(kPlayerClass).GetStaticObject("currentActivity"); }
+JavaObject AndroidHost::CurrentActivity() {
+    return JavaClass(kPlayerClass).GetStaticObject("currentActivity");
+}
 
 JavaObject AndroidHost::VibratorService() {
     JavaObject activity = CurrentActivity();

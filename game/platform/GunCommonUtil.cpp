@@ -41,7 +41,8 @@ engine::Vec3 GunCommonUtil::GetCenterPosition(const engine::RectTransform* rect)
     return {p.x + off.x, p.y + off.y, p.z};
 }
 
-engine::Vec3 GunCommonUtil::ScreenPointToUIPoint(const engine::RectTransform* rect, engine::Vec2 screenPoint) {
+engine::Vec3 GunCommonUtil::ScreenPointToUIPoint(const engine::RectTransform* rect,
+                                                 engine::Vec2 screenPoint) {
     if (!rect) return {};
     float planeZ = rect->position().z;
     if (engine::Camera* cam = GunLayerManager::uiCamera()) {

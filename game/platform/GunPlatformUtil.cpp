@@ -17,7 +17,9 @@ GunPlatformUtil* GunPlatformUtil::getInstance() {
     return s_instance.get();
 }
 
-void GunPlatformUtil::SetInstance(std::unique_ptr<GunPlatformUtil> instance) { s_instance = std::move(instance); }
+void GunPlatformUtil::SetInstance(std::unique_ptr<GunPlatformUtil> instance) {
+    s_instance = std::move(instance);
+}
 
 void GunPlatform_Android::vibrate(int time) {
     try {
@@ -27,7 +29,9 @@ void GunPlatform_Android::vibrate(int time) {
     }
 }
 
-void GunPlatform_PC::init() { engine::Log::Info("GunPlatform_PC.init"); }
+void GunPlatform_PC::init() {
+    engine::Log::Info("GunPlatform_PC.init");
+}
 
 int64_t GunPlatform_PC::getTotalRam() {
     if (totalRam == 0) totalRam = 8000000000LL;

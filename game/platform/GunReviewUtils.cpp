@@ -42,10 +42,16 @@ IReviewService& GunReviewUtils::Manager() {
     return *_reviewManager;
 }
 
-void GunReviewUtils::Start() { Manager(); }
+void GunReviewUtils::Start() {
+    Manager();
+}
 
-void GunReviewUtils::RequestReviewInfo() { StartRoutine(RequestFlow()); }
-void GunReviewUtils::Rate() { StartRoutine(LaunchFlow()); }
+void GunReviewUtils::RequestReviewInfo() {
+    StartRoutine(RequestFlow());
+}
+void GunReviewUtils::Rate() {
+    StartRoutine(LaunchFlow());
+}
 
 engine::Routine GunReviewUtils::RequestFlow() {
     auto op = Manager().RequestReviewFlow();

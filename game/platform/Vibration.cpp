@@ -38,20 +38,32 @@ private:
 
 }  // namespace
 
-void DesktopVibrator::Vibrate(int64_t ms) { engine::Log::Debug("Vibrator: vibrate " + std::to_string(ms) + " ms"); }
-void DesktopVibrator::Vibrate(const std::vector<int64_t>& pattern, int repeat) {
-    engine::Log::Debug("Vibrator: vibrate a pattern of " + std::to_string(pattern.size()) + " steps, repeat " +
-                       std::to_string(repeat));
+void DesktopVibrator::Vibrate(int64_t ms) {
+    engine::Log::Debug("Vibrator: vibrate " + std::to_string(ms) + " ms");
 }
-void DesktopVibrator::Vibrate() { engine::Log::Debug("Vibrator: vibrate"); }
-void DesktopVibrator::Cancel() { engine::Log::Debug("Vibrator: cancel"); }
+void DesktopVibrator::Vibrate(const std::vector<int64_t>& pattern, int repeat) {
+    engine::Log::Debug("Vibrator: vibrate a pattern of " + std::to_string(pattern.size()) +
+                       " steps, repeat " + std::to_string(repeat));
+}
+void DesktopVibrator::Vibrate() {
+    engine::Log::Debug("Vibrator: vibrate");
+}
+void DesktopVibrator::Cancel() {
+    engine::Log::Debug("Vibrator: cancel");
+}
 
-void Vibration::SetVibrator(std::unique_ptr<IVibrator> v) { VibratorSlot() = std::move(v); }
+void Vibration::SetVibrator(std::unique_ptr<IVibrator> v) {
+    VibratorSlot() = std::move(v);
+}
 
-VibrationBehaviour* Vibration::vb() { return BehaviourSlot().get(); }
+VibrationBehaviour* Vibration::vb() {
+    return BehaviourSlot().get();
+}
 
 // The profile's "vibrate" (1 on, the default).
-bool Vibration::SettingOn() { return engine::SettingsStore::Current().GetInt("vibrate", 1) == 1; }
+bool Vibration::SettingOn() {
+    return engine::SettingsStore::Current().GetInt("vibrate", 1) == 1;
+}
 
 void Vibration::Init() {
     if (!VibratorSlot()) {
@@ -105,7 +117,9 @@ void Vibration::VibrateDelay(int64_t, int delayFrame) {
     BehaviourSlot()->countList.push_back(delayFrame);
 }
 
-void VibrationBehaviour::Start() { StartRoutine(CountDown()); }
+void VibrationBehaviour::Start() {
+    StartRoutine(CountDown());
+}
 
 engine::Routine VibrationBehaviour::CountDown() {
     while (true) {

@@ -26,7 +26,8 @@ engine::Transform* FindTransform(const char* path) {
 template <class T>
 T* Cached(engine::Ref<T>& slot, const char* objectName) {
     if (!slot) {
-        if (engine::GameObject* g = engine::GameObject::Find(objectName)) slot = engine::Ref<T>(g->GetComponent<T>());
+        if (engine::GameObject* g = engine::GameObject::Find(objectName))
+            slot = engine::Ref<T>(g->GetComponent<T>());
     }
     return slot.get();
 }
@@ -56,8 +57,12 @@ LayerBase* GunLayerManager::ShowLayer(GunConsts::Layer layer, engine::Transform*
     base->mLayer = layer;
     engine::Transform* where = nullptr;
     switch (base->mOpenMode) {
-        case eLayerOpen::PopUp: where = FindTransform("Canvas_High"); break;
-        case eLayerOpen::Second: where = FindTransform("Canvas/SafeArea"); break;
+        case eLayerOpen::PopUp:
+            where = FindTransform("Canvas_High");
+            break;
+        case eLayerOpen::Second:
+            where = FindTransform("Canvas/SafeArea");
+            break;
         case eLayerOpen::Normal: {
             auto it = normalLayers.find(layer);
             if (it != normalLayers.end() && it->second) {
@@ -92,15 +97,24 @@ float GunLayerManager::width() {
 
 float GunLayerManager::height() {
     if (height_ == 0 && width() != 0) {
-        height_ = width() * static_cast<float>(engine::Screen::height()) / static_cast<float>(engine::Screen::width());
+        height_ = width() * static_cast<float>(engine::Screen::height()) /
+                  static_cast<float>(engine::Screen::width());
     }
     return height_;
 }
 
-engine::Canvas* GunLayerManager::canvas() { return Cached(s_canvas, "Canvas"); }
-engine::Canvas* GunLayerManager::highCanvas() { return Cached(s_highCanvas, "Canvas_High"); }
-engine::CanvasScaler* GunLayerManager::canvasScaler() { return Cached(s_scaler, "Canvas"); }
-engine::GraphicRaycaster* GunLayerManager::graphicRaycaster() { return Cached(s_raycaster, "Canvas"); }
+engine::Canvas* GunLayerManager::canvas() {
+    return Cached(s_canvas, "Canvas");
+}
+engine::Canvas* GunLayerManager::highCanvas() {
+    return Cached(s_highCanvas, "Canvas_High");
+}
+engine::CanvasScaler* GunLayerManager::canvasScaler() {
+    return Cached(s_scaler, "Canvas");
+}
+engine::GraphicRaycaster* GunLayerManager::graphicRaycaster() {
+    return Cached(s_raycaster, "Canvas");
+}
 
 engine::Camera* GunLayerManager::uiCamera() {
     if (!s_uiCamera) {

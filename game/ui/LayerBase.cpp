@@ -27,7 +27,8 @@ void LayerBase::Close() {
 
 // Modes are written by name ("Child") or by value (3) in templates.
 template <class E>
-static E ReadMode(const engine::Props& p, const char* key, std::initializer_list<const char*> names, E fallback) {
+static E ReadMode(const engine::Props& p, const char* key, std::initializer_list<const char*> names,
+                  E fallback) {
     if (!p.Has(key)) return fallback;
     std::string s;
     try {

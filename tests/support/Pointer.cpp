@@ -15,7 +15,9 @@ bool LoadMainScene() {
     return true;
 }
 
-engine::Vec2 ScreenPointOf(const engine::GameObject& object) { return engine::EventSystem::ScreenPointOf(object); }
+engine::Vec2 ScreenPointOf(const engine::GameObject& object) {
+    return engine::EventSystem::ScreenPointOf(object);
+}
 
 engine::Vec2 ScreenPointOf(std::string_view path) {
     engine::GameObject* g = engine::GameObject::Find(path);

@@ -12,9 +12,10 @@ class AnimatorTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        auto tmpl = Template::Parse(R"({ "name": "chest", "components": [ { "type": "Animator", "defaultState": "idle",
+        auto tmpl = Template::Parse(
+            R"({ "name": "chest", "components": [ { "type": "Animator", "defaultState": "idle",
             "states": [ { "name": "idle", "length": 1, "loop": true }, { "name": "open", "length": 0.5 } ] } ] })",
-                                    "test/chest");
+            "test/chest");
         anim = Instantiate(*tmpl)->GetComponent<Animator>();
     }
     Animator* anim = nullptr;

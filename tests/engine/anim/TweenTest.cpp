@@ -56,7 +56,7 @@ TEST_F(TweenTest, EasesHaveTheirShapes) {
     const float kPi = 3.14159265f;
     std::vector<Case> cases = {
         {Ease::Linear, 0.25f, 0.5f},
-        {Ease::Unset, 0.4375f, 0.75f},   // the library default is out quad
+        {Ease::Unset, 0.4375f, 0.75f},  // the library default is out quad
         {Ease::OutQuad, 0.4375f, 0.75f},
         {Ease::InSine, 1 - std::cos(0.25f * kPi / 2), 1 - std::cos(0.5f * kPi / 2)},
         {Ease::OutSine, std::sin(0.25f * kPi / 2), std::sin(0.5f * kPi / 2)},
@@ -125,7 +125,8 @@ TEST_F(TweenTest, LoopsRestartYoyoAndForever) {
 
 TEST_F(TweenTest, RestartReplaysAndKillStopsWithoutCompleting) {
     int completions = 0;
-    auto tw = DOLocalMoveX(t, 4, 1)->SetEase(Ease::Linear)->SetAutoKill(false)->OnComplete([&] { ++completions; });
+    auto tw =
+        DOLocalMoveX(t, 4, 1)->SetEase(Ease::Linear)->SetAutoKill(false)->OnComplete([&] { ++completions; });
     StepSeconds(1);
     EXPECT_EQ(completions, 1);
     tw->Restart();
@@ -160,7 +161,9 @@ TEST_F(TweenTest, DiesQuietlyWithItsTarget) {
 TEST_F(TweenTest, PathRunsThroughEveryWaypointAtEvenSpeed) {
     std::vector<Vec3> points = {{1, 0, 0}, {1, 1, 0}, {2, 1, 0}};
     std::vector<Vec3> seen;
-    DOPath(t, points, 3, PathType::CatmullRom)->SetEase(Ease::Linear)->OnUpdate([&] { seen.push_back(t->position()); });
+    DOPath(t, points, 3, PathType::CatmullRom)->SetEase(Ease::Linear)->OnUpdate([&] {
+        seen.push_back(t->position());
+    });
     StepSeconds(3);
     EXPECT_EQ(t->position(), (Vec3{2, 1, 0}));
     // Each waypoint is passed within a frame's travel of it.
@@ -173,7 +176,8 @@ TEST_F(TweenTest, PathRunsThroughEveryWaypointAtEvenSpeed) {
     float total = 0;
     for (size_t i = 1; i < seen.size(); ++i) total += Vec3::Distance(seen[i], seen[i - 1]);
     float avg = total / static_cast<float>(seen.size() - 1);
-    for (size_t i = 1; i < seen.size(); ++i) EXPECT_NEAR(Vec3::Distance(seen[i], seen[i - 1]), avg, avg * 0.25f);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_NEAR(Vec3::Distance(seen[i], seen[i - 1]), avg, avg * 0.25f);
     EXPECT_EQ(CatmullRom({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, 0.5f), (Vec3{1.5f, 0, 0}));
 }
 

@@ -20,7 +20,9 @@ protected:
         if (destroyOtherOnEnter) Destroy(other->gameObject());
     }
     void OnTriggerExit2D(Collider2D* other) override { log.push_back("exit " + other->gameObject()->name()); }
-    void OnTriggerEnter(BoxCollider* other) override { log.push_back("enter3d " + other->gameObject()->name()); }
+    void OnTriggerEnter(BoxCollider* other) override {
+        log.push_back("enter3d " + other->gameObject()->name());
+    }
 };
 
 }  // namespace

@@ -11,8 +11,13 @@ using namespace testing_support;
 namespace {
 
 // Records every handler call with its name.
-class Recorder : public Component, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler,
-                 public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+class Recorder : public Component,
+                 public IPointerDownHandler,
+                 public IPointerUpHandler,
+                 public IPointerClickHandler,
+                 public IBeginDragHandler,
+                 public IDragHandler,
+                 public IEndDragHandler {
 public:
     std::vector<std::string>* log = nullptr;
     std::string tag;
@@ -20,7 +25,10 @@ public:
     void OnPointerUp(PointerEventData&) override { log->push_back(tag + ":up"); }
     void OnPointerClick(PointerEventData&) override { log->push_back(tag + ":click"); }
     void OnBeginDrag(PointerEventData&) override { log->push_back(tag + ":begin"); }
-    void OnDrag(PointerEventData& d) override { log->push_back(tag + ":drag"); lastDelta = d.delta; }
+    void OnDrag(PointerEventData& d) override {
+        log->push_back(tag + ":drag");
+        lastDelta = d.delta;
+    }
     void OnEndDrag(PointerEventData&) override { log->push_back(tag + ":end"); }
     Vec2 lastDelta{};
 };
@@ -78,8 +86,13 @@ TEST_F(EventSystemTest, HigherCanvasTakesThePressAndPassesItWhenSwitchedOff) {
              g->blocksRaycasts = !on;
          }},
         {"graphic not a raycast target",
-         [&](bool on) { GameObject::Find("Canvas_High/highBtn")->GetComponent<Image>()->raycastTarget = !on; }},
-        {"inactive object", [&](bool on) { GameObject::Find("Canvas_High")->transform()->GetChild(0)->gameObject()->SetActive(!on); }},
+         [&](bool on) {
+             GameObject::Find("Canvas_High/highBtn")->GetComponent<Image>()->raycastTarget = !on;
+         }},
+        {"inactive object",
+         [&](bool on) {
+             GameObject::Find("Canvas_High")->transform()->GetChild(0)->gameObject()->SetActive(!on);
+         }},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,8 +132,8 @@ TEST_F(EventSystemTest, ClickIsDownUpClickAndADragIsNoClick) {
 
     log.clear();
     Drag(kCentre, kCentre + Vec2{0, 100}, 4);
-    EXPECT_EQ(log, (std::vector<std::string>{"t:down", "t:begin", "t:drag", "t:drag", "t:drag", "t:drag", "t:up",
-                                             "t:end"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"t:down", "t:begin", "t:drag", "t:drag", "t:drag", "t:drag",
+                                             "t:up", "t:end"}));
     EXPECT_EQ(r->lastDelta, (Vec2{0, 25}));
 
     // Under the drag threshold a wobble is still a click.

@@ -46,10 +46,11 @@ TEST_F(RectTransformTest, PivotMovesTheRectangleNotTheAnchoredPosition) {
 
 TEST_F(RectTransformTest, TemplateAnchoredPositionsResolveAgainstTheirRealParents) {
     auto* canvas = MakeCanvas("Canvas", 0);
-    auto tmpl = Template::Parse(R"({ "name": "layer", "rect": { "anchorMin": [0,0], "anchorMax": [1,1], "size": [0,0] },
+    auto tmpl = Template::Parse(
+        R"({ "name": "layer", "rect": { "anchorMin": [0,0], "anchorMax": [1,1], "size": [0,0] },
         "children": [ { "name": "top", "rect": { "anchorMin": [0.5,1], "anchorMax": [0.5,1], "size": [200,100],
                         "anchoredPosition": [0,-50] } } ] })",
-                                "test/layer");
+        "test/layer");
     ASSERT_TRUE(tmpl);
     GameObject* layer = Instantiate(*tmpl, canvas->transform());
     ASSERT_TRUE(layer);

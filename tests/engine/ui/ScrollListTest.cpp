@@ -21,7 +21,8 @@ public:
     float GetCellViewSize(ScrollList&, int) override { return 100; }
     void SetCellView(ScrollList&, GameObject* cell, int i) override {
         ++fills;
-        cell->transform()->Find("label")->gameObject()->GetComponent<Text>()->text = prefix + std::to_string(i);
+        cell->transform()->Find("label")->gameObject()->GetComponent<Text>()->text =
+            prefix + std::to_string(i);
     }
 };
 

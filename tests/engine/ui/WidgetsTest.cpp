@@ -1,4 +1,3 @@
-#include "engine/ui/UITweens.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
 #include "engine/ui/CanvasGroup.h"
@@ -6,6 +5,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/UITweens.h"
 #include "tests/support/Harness.h"
 #include "tests/support/Pointer.h"
 #include "tests/support/UiBuilder.h"
@@ -37,7 +37,7 @@ TEST_F(WidgetsTest, ToggleGroupKeepsOneOnAndFiresOnlyOnRealChanges) {
     a->SetIsOn(true);
     EXPECT_EQ(log, (std::vector<std::string>{"a+"}));
 
-    a->SetIsOn(true);  // already on: silent
+    a->SetIsOn(true);                        // already on: silent
     TapAt(ScreenPointOf(*a->gameObject()));  // a click on the one that is on cannot switch it off
     EXPECT_EQ(log, (std::vector<std::string>{"a+"}));
     EXPECT_TRUE(a->isOn());
@@ -68,7 +68,10 @@ TEST_F(WidgetsTest, ListenersCanBeRemovedAndAddedAgain) {
     UIEvent<> e;
     int other = 0, self = 0;
     int selfId = 0;
-    selfId = e.AddListener([&] { ++self; e.RemoveListener(selfId); });
+    selfId = e.AddListener([&] {
+        ++self;
+        e.RemoveListener(selfId);
+    });
     e.AddListener([&] { ++other; });
     e.Invoke();
     e.Invoke();
@@ -83,7 +86,8 @@ TEST_F(WidgetsTest, ColourTagsSplitTextIntoRuns) {
     };
     std::vector<Case> cases = {
         {"plain", {{"plain", "#FFFFFFFF"}}},
-        {R"(Get <color="#FFEF1A">500</color> gold)", {{"Get ", "#FFFFFFFF"}, {"500", "#FFEF1AFF"}, {" gold", "#FFFFFFFF"}}},
+        {R"(Get <color="#FFEF1A">500</color> gold)",
+         {{"Get ", "#FFFFFFFF"}, {"500", "#FFEF1AFF"}, {" gold", "#FFFFFFFF"}}},
         {"<color=#FF0000>red</color>", {{"red", "#FF0000FF"}}},
         {"<color=nope>x</color>", {{"<color=nope>x</color>", "#FFFFFFFF"}}},
         {"a</color>b", {{"a</color>b", "#FFFFFFFF"}}},
@@ -102,7 +106,8 @@ TEST_F(WidgetsTest, ColourTagsSplitTextIntoRuns) {
     t->fontSize = 20;
     EXPECT_EQ(t->PlainText(), "abcd");
     EXPECT_GT(t->preferredWidth(), 0);
-    Text::SetMeasurer([](const Text&, const std::string& plain) { return 10.f * static_cast<float>(plain.size()); });
+    Text::SetMeasurer(
+        [](const Text&, const std::string& plain) { return 10.f * static_cast<float>(plain.size()); });
     EXPECT_FLOAT_EQ(t->preferredWidth(), 40);
     Text::SetMeasurer(nullptr);
 }
@@ -145,7 +150,9 @@ TEST_F(WidgetsTest, HorizontalLayoutPlacesActiveChildrenAndReLaysWhenEnabled) {
     auto* b = MakeRect("b", row, {200, 50});
     auto* c = MakeRect("c", row, {50, 50});
     StepFrames(1);
-    auto left = [](GameObject* g) { return static_cast<RectTransform*>(g->transform())->GetWorldCorners()[0].x; };
+    auto left = [](GameObject* g) {
+        return static_cast<RectTransform*>(g->transform())->GetWorldCorners()[0].x;
+    };
     EXPECT_FLOAT_EQ(left(a), -480);
     EXPECT_FLOAT_EQ(left(b), -370);
     EXPECT_FLOAT_EQ(left(c), -160);
@@ -173,8 +180,10 @@ TEST_F(WidgetsTest, ImageTakesItsSpriteFromAnAtlasByName) {
     EXPECT_FALSE(img->sprite);
     EXPECT_FALSE(img->SetSprite("Atlas/none", "icn_zs1"));
 
-    auto bad = Template::Parse(R"({ "name": "x", "rect": {}, "components": [ { "type": "Image", "atlas": "Atlas/test",
-        "sprite": "nope" } ] })", "test/bad");
+    auto bad = Template::Parse(
+        R"({ "name": "x", "rect": {}, "components": [ { "type": "Image", "atlas": "Atlas/test",
+        "sprite": "nope" } ] })",
+        "test/bad");
     EXPECT_EQ(Instantiate(*bad, canvas->transform()), nullptr);
     EXPECT_TRUE(log_.Contains("no sprite 'nope' in atlas 'Atlas/test'"));
 }

@@ -19,16 +19,10 @@ TEST_F(GunCommonUtilTest, NumberFormatShortensWithUnits) {
         std::string text;
     };
     std::vector<Case> cases = {
-        {950, 1, "950"},
-        {12345, 1, "12.3k"},
-        {1500000, 1, "1.5m"},
+        {950, 1, "950"},      {12345, 1, "12.3k"}, {1500000, 1, "1.5m"},
         {999.96, 1, "1000"},  // the unit is chosen before rounding
-        {999999, 2, "1000k"},
-        {0, 1, "0"},
-        {1234, 0, "1k"},
-        {2.5e9, 1, "2.5b"},
-        {1e48, 1, "1ll"},
-        {1e51, 1, "1E+51"},  // 17 divisions: the plain number
+        {999999, 2, "1000k"}, {0, 1, "0"},         {1234, 0, "1k"},
+        {2.5e9, 1, "2.5b"},   {1e48, 1, "1ll"},    {1e51, 1, "1E+51"},  // 17 divisions: the plain number
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.number);
@@ -59,7 +53,8 @@ TEST_F(GunCommonUtilTest, BluetoothIsFalseOnTheDesktopAndOnHostErrors) {
 
     class Failing : public engine::platform::DesktopJavaHost {
     public:
-        engine::platform::JavaHandle New(const std::string&, const std::vector<engine::platform::JavaValue>&) override {
+        engine::platform::JavaHandle New(const std::string&,
+                                         const std::vector<engine::platform::JavaValue>&) override {
             throw std::runtime_error("no activity");
         }
     };

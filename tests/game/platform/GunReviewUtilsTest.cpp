@@ -77,7 +77,10 @@ TEST_F(GunReviewUtilsTest, AFailedRequestLaunchesWithoutInfo) {
 
 TEST_F(GunReviewUtilsTest, DesktopReviewOpensTheStorePage) {
     std::vector<std::string> opened;
-    engine::platform::SetUrlOpener([&](const std::string& url) { opened.push_back(url); return true; });
+    engine::platform::SetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
     engine::BuildSettings::SetCurrent(engine::BuildSettings::FromJson(
         R"({ "appVersion": "1.0.0", "packageId": "com.example.shooter", "storeHost": "http://play.example.com",
              "publisherSite": "https://www.example.com", "makerSite": "https://maker.example.com",
@@ -86,5 +89,7 @@ TEST_F(GunReviewUtilsTest, DesktopReviewOpensTheStorePage) {
     DesktopReviewService desktop;
     auto op = desktop.LaunchReviewFlow(std::nullopt);
     EXPECT_TRUE(op->isDone);
-    EXPECT_EQ(opened, (std::vector<std::string>{"http://play.example.com/store/apps/details?id=com.example.shooter"}));
+    EXPECT_EQ(
+        opened,
+        (std::vector<std::string>{"http://play.example.com/store/apps/details?id=com.example.shooter"}));
 }

@@ -38,8 +38,12 @@ TEST_F(GunLayerManagerTest, EveryLayerOpensWhereItsModeSays) {
         EXPECT_EQ(l->gameObject()->name(), GunConsts::LayerName(layer));
         EXPECT_TRUE(l->gameObject()->activeInHierarchy());
         switch (l->mOpenMode) {
-            case eLayerOpen::PopUp: EXPECT_EQ(ParentPath(l), "Canvas_High"); break;
-            default: EXPECT_EQ(ParentPath(l), "Canvas/SafeArea"); break;
+            case eLayerOpen::PopUp:
+                EXPECT_EQ(ParentPath(l), "Canvas_High");
+                break;
+            default:
+                EXPECT_EQ(ParentPath(l), "Canvas/SafeArea");
+                break;
         }
     }
     // A child page opened without a parent lands at the scene root, except settings.
@@ -65,7 +69,8 @@ TEST_F(GunLayerManagerTest, NormalLayerIsReShownWhileItLivesAndTracksThePages) {
     StepFrames(1);
     LayerBase* again = GunLayerManager::ShowLayer(L::GunMainLayer);
     EXPECT_NE(again, nullptr);
-    EXPECT_EQ(engine::GameObject::Find("Canvas/SafeArea")->childCount(), 2);  // the new main and the load screen
+    EXPECT_EQ(engine::GameObject::Find("Canvas/SafeArea")->childCount(),
+              2);  // the new main and the load screen
 
     // Second and PopUp layers are always new.
     EXPECT_NE(GunLayerManager::ShowLayer(L::GunRateLayer), GunLayerManager::ShowLayer(L::GunRateLayer));
@@ -74,7 +79,8 @@ TEST_F(GunLayerManagerTest, NormalLayerIsReShownWhileItLivesAndTracksThePages) {
 TEST_F(GunLayerManagerTest, HideCloseKeepsCurLastLayerAndOnlyDeactivates) {
     GunLayerManager::ShowLayer(L::GameOverLayer)->Close();
     EXPECT_EQ(GunLayerManager::curLastLayer, L::GameOverLayer);
-    LayerBase* songs = GunLayerManager::ShowLayer(L::UISongLayer, engine::GameObject::Find("Canvas/SafeArea")->transform());
+    LayerBase* songs =
+        GunLayerManager::ShowLayer(L::UISongLayer, engine::GameObject::Find("Canvas/SafeArea")->transform());
     EXPECT_EQ(GunLayerManager::childLayer, L::UISongLayer);
     GunLayerManager::ShowLayer(L::ShopLayer, engine::GameObject::Find("Canvas/SafeArea")->transform());
     EXPECT_EQ(GunLayerManager::childLayer, L::ShopLayer);

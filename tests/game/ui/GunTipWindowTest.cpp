@@ -37,7 +37,9 @@ TEST_F(GunTipWindowTest, ShowsTheTextOfTheCurrentLanguageAndSpacesForAnUntransla
     GunTipWindow::Show("Not_Enough_Diamonds");
     engine::Transform* high = engine::GameObject::Find("Canvas_High")->transform();
     ASSERT_EQ(high->childCount(), 2);
-    auto textOf = [&](int i) { return high->GetChild(i)->Find("Text")->gameObject()->GetComponent<engine::Text>()->text; };
+    auto textOf = [&](int i) {
+        return high->GetChild(i)->Find("Text")->gameObject()->GetComponent<engine::Text>()->text;
+    };
     EXPECT_EQ(textOf(0), "Ads not ready yet");
     EXPECT_EQ(textOf(1), "Not Enough Diamonds");
 }

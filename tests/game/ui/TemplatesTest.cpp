@@ -21,7 +21,8 @@ TEST_F(TemplatesTest, EveryTemplateInstantiatesCleanly) {
         log_.Clear();
         auto tmpl = engine::Resources::LoadTemplate(path);
         ASSERT_TRUE(tmpl);
-        engine::GameObject* go = engine::Instantiate(tmpl, engine::GameObject::Find("Canvas/SafeArea")->transform());
+        engine::GameObject* go =
+            engine::Instantiate(tmpl, engine::GameObject::Find("Canvas/SafeArea")->transform());
         ASSERT_NE(go, nullptr);
         StepFrames(1);
         EXPECT_EQ(log_.Count("[ERROR]"), 0) << "errors while " << path << " woke";
@@ -44,7 +45,8 @@ TEST_F(TemplatesTest, EveryLayerHasATemplateWithItsBase) {
 
 TEST_F(TemplatesTest, FirstSceneHasTheCanvasesAndCameras) {
     ASSERT_TRUE(LoadMainScene());
-    for (const char* path : {"Canvas", "Canvas/SafeArea", "Canvas_High", "PrefCamera", "PrefCamera/PrefRoot", "UICamera"}) {
+    for (const char* path :
+         {"Canvas", "Canvas/SafeArea", "Canvas_High", "PrefCamera", "PrefCamera/PrefRoot", "UICamera"}) {
         EXPECT_NE(engine::GameObject::Find(path), nullptr) << path;
     }
 }
