@@ -75,6 +75,7 @@ private:
     friend class Engine;
     friend class ComponentRegistry;
     friend class Instantiator;
+    friend class ContactSystem;  // delivers trigger contacts
 
     Transform* FindDescendant(std::string_view path) const;
     [[noreturn]] void MissingChild(std::string_view path, const char* what) const;

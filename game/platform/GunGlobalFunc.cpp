@@ -3,6 +3,7 @@
 #include "engine/platform/BuildSettings.h"
 #include "engine/platform/OpenUrl.h"
 #include "engine/text/Format.h"
+#include "engine/ui/EventSystem.h"
 #include "game/ads/IAdRewarded.h"
 
 std::string GunGlobalFunc::DifficultToString(int difficult) {
@@ -47,4 +48,16 @@ bool GunGlobalFunc::IsNewerDay(engine::DateTime time0, engine::DateTime time1) {
 
 void GunGlobalFunc::OnAdDidCallback(AdType type, IAdRewarded* source) {
     if (source) source->OnAdRewarded(true, type);
+}
+
+void GunGlobalFunc::PassEvent(engine::PointerEventData& data, engine::PointerHandler kind, engine::GameObject* obj) {
+    std::vector<engine::RaycastResult> hits;
+    engine::EventSystem::current().RaycastAll(data, hits);
+    std::vector<engine::Ref<engine::GameObject>> targets;
+    for (auto& h : hits) {
+        if (h.gameObject != obj) targets.emplace_back(h.gameObject);
+    }
+    for (auto& t : targets) {
+        if (t) engine::EventSystem::Execute(t.get(), data, kind);
+    }
 }

@@ -1,7 +1,7 @@
 // Global entry points of the game: small formatting helpers, the store and legal links, the
 // calendar-day comparison and the rewarded-ad answer. The play's entry points (EnterGame,
-// ShowRewardAd, the native-ad close handler) and pointer forwarding arrive with the screens that
-// use them. Main thread only.
+// ShowRewardAd, the native-ad close handler) arrive with the screens that use them; pointer
+// forwarding is here. Main thread only.
 #pragma once
 #include <string>
 
@@ -10,6 +10,11 @@
 #include "game/ads/AdType.h"
 
 class IAdRewarded;
+namespace engine {
+class GameObject;
+class PointerEventData;
+enum class PointerHandler : int;
+}  // namespace engine
 
 class GunGlobalFunc {
 public:
@@ -25,4 +30,7 @@ public:
     // True when time0 is later than time1 and on a later calendar date.
     static bool IsNewerDay(engine::DateTime time0, engine::DateTime time1);
     static void OnAdDidCallback(AdType type, IAdRewarded* source);
+    // Hands a pointer event to everything under the pointer except `obj` (a tutorial button
+    // passing a press through to the real widget beneath it), in hit order.
+    static void PassEvent(engine::PointerEventData& data, engine::PointerHandler kind, engine::GameObject* obj);
 };

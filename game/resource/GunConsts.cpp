@@ -34,3 +34,25 @@ std::string GunConsts::GetNotePath(std::string_view file) { return WithExtension
 std::string GunConsts::GetImagePath(std::string_view file) { return WithExtension(ImagePath, file, ".png"); }
 
 std::string GunConsts::GetBase64Name(std::string_view input) { return engine::Md5Hex(input); }
+
+const std::vector<GunConsts::Layer>& GunConsts::AllLayers() {
+    static const std::vector<Layer> all = [] {
+        std::vector<Layer> v;
+        for (int i = 0; i <= 27; ++i) {
+            if (i != 23) v.push_back(static_cast<Layer>(i));
+        }
+        return v;
+    }();
+    return all;
+}
+
+std::string_view GunConsts::LayerName(Layer layer) {
+    static const char* names[] = {
+        "GunLoadLayer", "GunMainLayer", "ShopLayer", "ShopGameLayer", "GunGameUILayer", "GunLanguageLayer",
+        "ReviewLayer", "GunSetLayer", "GameLoadLayer", "GameOverLayer", "GunGamePauseLayer", "GameReliveLayer",
+        "ActivityLayer", "UISongLayer", "SearchLayer", "GunRewardLayer", "GunSpecialRewardLayer", "GuideLayer",
+        "AdiWaitingLayer", "GunRateLayer", "UIDailyLoginLayer", "WelComeLayer", "GunKeyCollectLayer", "",
+        "GMLayer", "GameTipLayer", "GunCompositionLayer", "GunIllustratedLayer"};
+    int i = static_cast<int>(layer);
+    return i >= 0 && i <= 27 ? names[i] : "";
+}

@@ -95,7 +95,8 @@ TEST_F(CoreServicesTest, DelayZeroRunsNextFrameAndNewEventsWaitAFrame) {
 TEST_F(CoreServicesTest, TimersHoldAtTimeScaleZeroAndRepeatAtTheirInterval) {
     auto* timers = GunTimerUtil::Instance();
     int runs = 0;
-    timers->AddTimeEvent(TimeEvent::Make(0.5f, [&] { ++runs; }, 3, 0.5f));
+    timers->AddTimeEvent(TimeEvent::Make(
+        0.5f, [&] { ++runs; }, 3, 0.5f));
     Time::SetTimeScale(0);
     StepFrames(120);
     EXPECT_EQ(runs, 0);
@@ -121,7 +122,8 @@ TEST_F(CoreServicesTest, RemovingEventsDuringTheWalkIsSafe) {
     StepFrames(10);
     EXPECT_EQ(ran, (std::vector<std::string>{"b"}));
     int zero = 0;
-    timers->AddTimeEvent(TimeEvent::Make(0, [&] { ++zero; }, 0));
+    timers->AddTimeEvent(TimeEvent::Make(
+        0, [&] { ++zero; }, 0));
     StepFrames(2);
     EXPECT_EQ(zero, 0) << "an event with no runs left is ignored";
 }
@@ -131,7 +133,8 @@ struct PoolTest : EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         Resources::SetRoots({data_.path()});
-        testing_support::WriteFile(data_ / "Prefabs/Games/fx.json", R"({"name":"fx","children":[{"name":"spark"}]})");
+        testing_support::WriteFile(data_ / "Prefabs/Games/fx.json",
+                                   R"({"name":"fx","children":[{"name":"spark"}]})");
     }
 };
 }  // namespace
@@ -193,7 +196,8 @@ TEST_F(CoreServicesTest, GlobalHelpers) {
         const int r = GunRandomUtil::getRandom(3, 5, i);
         EXPECT_TRUE(r >= 3 && r <= 5) << r;
     }
-    EXPECT_NEAR(static_cast<double>(GunRandomUtil::getTimeStamp()), static_cast<double>(Clock::UnixMillis()), 1000);
+    EXPECT_NEAR(static_cast<double>(GunRandomUtil::getTimeStamp()), static_cast<double>(Clock::UnixMillis()),
+                1000);
 }
 
 TEST_F(CoreServicesTest, StoreAndLegalLinksComeFromTheBuildSettings) {

@@ -1,0 +1,249 @@
+#include "engine/ui/EventSystem.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+namespace {
+
+bool Implements(Component* c, PointerHandler kind) {
+    switch (kind) {
+        case PointerHandler::PointerDown:
+            return dynamic_cast<IPointerDownHandler*>(c) != nullptr;
+        case PointerHandler::PointerUp:
+            return dynamic_cast<IPointerUpHandler*>(c) != nullptr;
+        case PointerHandler::PointerClick:
+            return dynamic_cast<IPointerClickHandler*>(c) != nullptr;
+        case PointerHandler::BeginDrag:
+            return dynamic_cast<IBeginDragHandler*>(c) != nullptr;
+        case PointerHandler::Drag:
+            return dynamic_cast<IDragHandler*>(c) != nullptr;
+        case PointerHandler::EndDrag:
+            return dynamic_cast<IEndDragHandler*>(c) != nullptr;
+    }
+    return false;
+}
+
+bool Handles(GameObject* g, PointerHandler kind) {
+    for (auto& c : g->components()) {
+        if (c->isActiveAndEnabled() && Implements(c.get(), kind)) return true;
+    }
+    return false;
+}
+
+void Call(Component* c, PointerEventData& d, PointerHandler kind) {
+    switch (kind) {
+        case PointerHandler::PointerDown:
+            if (auto* h = dynamic_cast<IPointerDownHandler*>(c)) h->OnPointerDown(d);
+            break;
+        case PointerHandler::PointerUp:
+            if (auto* h = dynamic_cast<IPointerUpHandler*>(c)) h->OnPointerUp(d);
+            break;
+        case PointerHandler::PointerClick:
+            if (auto* h = dynamic_cast<IPointerClickHandler*>(c)) h->OnPointerClick(d);
+            break;
+        case PointerHandler::BeginDrag:
+            if (auto* h = dynamic_cast<IBeginDragHandler*>(c)) h->OnBeginDrag(d);
+            break;
+        case PointerHandler::Drag:
+            if (auto* h = dynamic_cast<IDragHandler*>(c)) h->OnDrag(d);
+            break;
+        case PointerHandler::EndDrag:
+            if (auto* h = dynamic_cast<IEndDragHandler*>(c)) h->OnEndDrag(d);
+            break;
+    }
+}
+
+const char* KindName(PointerHandler kind) {
+    static const char* names[] = {"OnPointerDown", "OnPointerUp", "OnPointerClick",
+                                  "OnBeginDrag",   "OnDrag",      "OnEndDrag"};
+    return names[static_cast<int>(kind)];
+}
+
+}  // namespace
+
+EventSystem& EventSystem::current() {
+    static EventSystem* es = new EventSystem;
+    return *es;
+}
+
+EventSystem::EventSystem() {
+    Engine::Instance().AddHook(FrameStage::Input, "EventSystem", [this] { ProcessQueued(); });
+}
+
+void EventSystem::PointerDown(int id, Vec2 p) {
+    queue_.push_back({Queued::Down, id, p});
+}
+void EventSystem::PointerMove(int id, Vec2 p) {
+    queue_.push_back({Queued::Move, id, p});
+}
+void EventSystem::PointerUp(int id, Vec2 p) {
+    queue_.push_back({Queued::Up, id, p});
+}
+
+void EventSystem::ProcessQueued() {
+    while (!queue_.empty()) {
+        Queued q = queue_.front();
+        queue_.pop_front();
+        if (sendNavigationEvents) Handle(q);
+    }
+}
+
+void EventSystem::Handle(const Queued& q) {
+    if (!multiTouchEnabled) {
+        if (q.kind == Queued::Down) {
+            if (primary_ != -1) return;
+            primary_ = q.id;
+        } else if (q.id != primary_) {
+            return;
+        }
+    }
+    switch (q.kind) {
+        case Queued::Down:
+            HandleDown(q.id, q.position);
+            break;
+        case Queued::Move:
+            HandleMove(q.id, q.position);
+            break;
+        case Queued::Up:
+            HandleUp(q.id, q.position);
+            if (q.id == primary_) primary_ = -1;
+            break;
+    }
+}
+
+void EventSystem::RaycastAll(Vec2 screen, std::vector<RaycastResult>& out) const {
+    for (Canvas* c : Canvas::SortedRootCanvases()) {
+        if (auto* r = c->GetComponent<GraphicRaycaster>()) r->Raycast(screen, out);
+    }
+}
+
+Vec2 EventSystem::ScreenPointOf(const GameObject& object) {
+    auto* rt = dynamic_cast<RectTransform*>(object.transform());
+    auto* canvas = object.GetComponentInParent<Canvas>();
+    if (!rt || !canvas) return {};
+    while (!canvas->isRootCanvas()) canvas = canvas->gameObject()->parent()->GetComponentInParent<Canvas>();
+    auto c = rt->GetWorldCorners();
+    Vec3 centre = (c[0] + c[2]) * 0.5f;
+    return canvas->CanvasToScreenPoint(centre);
+}
+
+bool EventSystem::Execute(GameObject* target, PointerEventData& data, PointerHandler kind) {
+    if (!target) return false;
+    Ref<GameObject> alive(target);
+    std::vector<Ref<Component>> comps;
+    for (auto& c : target->components()) comps.emplace_back(c.get());
+    bool handled = false;
+    for (auto& ref : comps) {
+        Component* c = ref.get();
+        if (!c || !c->isActiveAndEnabled() || !Implements(c, kind)) continue;
+        handled = true;
+        try {
+            Call(c, data, kind);
+        } catch (...) {
+            Engine::LogException(c, KindName(kind), std::current_exception());
+        }
+        if (!alive) break;
+    }
+    return handled;
+}
+
+GameObject* EventSystem::GetEventHandler(GameObject* start, PointerHandler kind) {
+    for (GameObject* g = start; g; g = g->parent()) {
+        if (Handles(g, kind)) return g;
+    }
+    return nullptr;
+}
+
+GameObject* EventSystem::ExecuteHierarchy(GameObject* start, PointerEventData& data, PointerHandler kind) {
+    GameObject* h = GetEventHandler(start, kind);
+    if (h) Execute(h, data, kind);
+    return h;
+}
+
+void EventSystem::Refresh(Pointer& ptr) {
+    ptr.data.pointerPress = ptr.press.get();
+    ptr.data.pointerDrag = ptr.drag.get();
+}
+
+void EventSystem::HandleDown(int id, Vec2 p) {
+    Pointer& ptr = pointers_[id];
+    ptr = Pointer{};
+    auto& d = ptr.data;
+    d.pointerId = id;
+    d.position = d.pressPosition = p;
+    d.clickTime = Time::unscaledTime();
+    d.eligibleForClick = true;
+    std::vector<RaycastResult> hits;
+    RaycastAll(p, hits);
+    if (!hits.empty()) d.pointerCurrentRaycast = d.pointerPressRaycast = hits.front();
+    GameObject* hit = hits.empty() ? nullptr : hits.front().gameObject;
+    d.pointerEnter = hit;
+    if (!hit) return;
+    Ref<GameObject> hitRef(hit);
+    GameObject* down = ExecuteHierarchy(hit, d, PointerHandler::PointerDown);
+    if (!hitRef) return;
+    GameObject* click = GetEventHandler(hit, PointerHandler::PointerClick);
+    ptr.press = Ref<GameObject>(down ? down : click);
+    ptr.drag = Ref<GameObject>(GetEventHandler(hit, PointerHandler::Drag));
+    Refresh(ptr);
+}
+
+void EventSystem::HandleMove(int id, Vec2 p) {
+    auto it = pointers_.find(id);
+    if (it == pointers_.end()) return;
+    Pointer& ptr = it->second;
+    auto& d = ptr.data;
+    d.delta = p - d.position;
+    d.position = p;
+    Refresh(ptr);
+    GameObject* drag = ptr.drag.get();
+    if (!drag) return;
+    if (!d.dragging && (p - d.pressPosition).Length() >= dragThreshold) {
+        d.dragging = true;
+        d.eligibleForClick = false;
+        // The drag starts where the finger first went down, so nothing of the move is lost.
+        Vec2 now = d.position;
+        Vec2 step = d.delta;
+        d.position = d.pressPosition;
+        d.delta = {};
+        if (GameObject* begin = GetEventHandler(drag, PointerHandler::BeginDrag); begin == drag) {
+            Execute(drag, d, PointerHandler::BeginDrag);
+        }
+        d.position = now;
+        d.delta = step;
+        if (!ptr.drag) return;
+    }
+    if (d.dragging) Execute(drag, d, PointerHandler::Drag);
+}
+
+void EventSystem::HandleUp(int id, Vec2 p) {
+    auto it = pointers_.find(id);
+    if (it == pointers_.end()) return;
+    if (!(it->second.data.position == p)) {
+        HandleMove(id, p);
+        it = pointers_.find(id);
+    }
+    Pointer ptr = it->second;
+    pointers_.erase(it);
+    auto& d = ptr.data;
+    Refresh(ptr);
+    if (GameObject* press = ptr.press.get()) Execute(press, d, PointerHandler::PointerUp);
+    std::vector<RaycastResult> hits;
+    RaycastAll(p, hits);
+    GameObject* hit = hits.empty() ? nullptr : hits.front().gameObject;
+    if (!hits.empty()) d.pointerCurrentRaycast = hits.front();
+    Refresh(ptr);
+    GameObject* press = ptr.press.get();
+    if (press && d.eligibleForClick && hit && GetEventHandler(hit, PointerHandler::PointerClick) == press) {
+        d.clickCount = 1;
+        Execute(press, d, PointerHandler::PointerClick);
+    }
+    Refresh(ptr);
+    if (d.dragging && ptr.drag) Execute(ptr.drag.get(), d, PointerHandler::EndDrag);
+}
+
+}  // namespace engine

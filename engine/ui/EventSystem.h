@@ -1,0 +1,142 @@
+// Pointer input for the UI: presses, releases, clicks and drags, routed to whatever the pointer
+// hits. One process-wide instance (EventSystem::current()); it runs in the Input stage of every
+// frame. Real input (the SDL frontend), the autoplay bot and tests all inject pointers through the
+// same calls, so they take the same path. Main thread only.
+//
+// Developer guide, for building screens:
+//  - A widget reacts to the pointer by implementing the handler interfaces below on a component
+//    (Button implements IPointerClickHandler; a list implements the drag trio). Handlers are found
+//    by walking up from the hit object: the first object with a component for that kind gets it.
+//  - Hits come from graphics (Image, Text) with raycastTarget set, under a canvas that has an
+//    enabled GraphicRaycaster, not inside a CanvasGroup with blocksRaycasts off. Canvases are tried
+//    by sorting order, highest first ("Canvas_High" above "Canvas"); within a canvas, what is drawn
+//    later (later sibling, deeper child) is hit first. A press only reaches the topmost hit.
+//  - A click is a press and a release on the same handler with no drag in between. A drag begins
+//    once the pointer moved `dragThreshold` pixels from the press; the drag handler is found from
+//    the pressed object, so a button inside a scrolling list still lets the list scroll.
+//  - Inject input with PointerDown/PointerMove/PointerUp (screen pixels, origin lower-left, one id
+//    per finger); it is handled in the next frame's Input stage. ScreenPointOf converts a UI
+//    object's centre to a screen point. tests/support/Pointer.h wraps this: Tap("Canvas/.../btn").
+//  - With multiTouchEnabled off (the default) only the first finger down counts until it lifts.
+//  - RaycastAll answers "what is under this point" in hit order; Execute runs one handler kind on a
+//    chosen object (what forwarding an event to the widget beneath needs).
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/ui/GraphicRaycaster.h"
+
+namespace engine {
+
+class PointerEventData {
+public:
+    int pointerId = 0;
+    Vec2 position{};  // screen pixels, origin lower-left
+    Vec2 delta{};     // movement since the last event of this pointer
+    Vec2 pressPosition{};
+    float clickTime = 0;  // unscaled time of the press
+    int clickCount = 0;
+    bool dragging = false;
+    bool eligibleForClick = false;
+    bool used = false;
+    RaycastResult pointerCurrentRaycast;
+    RaycastResult pointerPressRaycast;
+    GameObject* pointerPress = nullptr;  // the object that took the press (handler of down or click)
+    GameObject* pointerDrag = nullptr;   // the object that handles the drag
+    GameObject* pointerEnter = nullptr;  // the topmost hit under the pointer
+
+    void Use() { used = true; }
+};
+
+class IPointerDownHandler {
+public:
+    virtual ~IPointerDownHandler() = default;
+    virtual void OnPointerDown(PointerEventData& data) = 0;
+};
+class IPointerUpHandler {
+public:
+    virtual ~IPointerUpHandler() = default;
+    virtual void OnPointerUp(PointerEventData& data) = 0;
+};
+class IPointerClickHandler {
+public:
+    virtual ~IPointerClickHandler() = default;
+    virtual void OnPointerClick(PointerEventData& data) = 0;
+};
+class IBeginDragHandler {
+public:
+    virtual ~IBeginDragHandler() = default;
+    virtual void OnBeginDrag(PointerEventData& data) = 0;
+};
+class IDragHandler {
+public:
+    virtual ~IDragHandler() = default;
+    virtual void OnDrag(PointerEventData& data) = 0;
+};
+class IEndDragHandler {
+public:
+    virtual ~IEndDragHandler() = default;
+    virtual void OnEndDrag(PointerEventData& data) = 0;
+};
+
+enum class PointerHandler : int { PointerDown, PointerUp, PointerClick, BeginDrag, Drag, EndDrag };
+
+class EventSystem {
+public:
+    static EventSystem& current();
+
+    bool multiTouchEnabled = false;
+    float dragThreshold = 10;  // pixels
+    // Input can be switched off wholesale (a frozen screen); queued events are then dropped.
+    bool sendNavigationEvents = true;
+
+    // Pointer injection: queued now, handled in the next Input stage, in order.
+    void PointerDown(int pointerId, Vec2 screen);
+    void PointerMove(int pointerId, Vec2 screen);
+    void PointerUp(int pointerId, Vec2 screen);
+    // Handles queued events now (tests that want no frame in between).
+    void ProcessQueued();
+    bool IsPointerDown(int pointerId) const { return pointers_.count(pointerId) != 0; }
+
+    // Everything under the screen point, in hit order (topmost canvas, topmost graphic first).
+    void RaycastAll(Vec2 screen, std::vector<RaycastResult>& out) const;
+    void RaycastAll(const PointerEventData& data, std::vector<RaycastResult>& out) const {
+        RaycastAll(data.position, out);
+    }
+    // The screen point at the centre of a UI object's rectangle (through its canvas).
+    static Vec2 ScreenPointOf(const GameObject& object);
+
+    // Runs `kind` on the active, enabled components of `target` itself; true when one handled it.
+    static bool Execute(GameObject* target, PointerEventData& data, PointerHandler kind);
+    // The first object from `start` up that handles `kind`, or null.
+    static GameObject* GetEventHandler(GameObject* start, PointerHandler kind);
+    // Execute on that object; returns it (or null when nobody handles the kind).
+    static GameObject* ExecuteHierarchy(GameObject* start, PointerEventData& data, PointerHandler kind);
+
+private:
+    EventSystem();
+    struct Queued {
+        enum Kind { Down, Move, Up } kind;
+        int id;
+        Vec2 position;
+    };
+    struct Pointer {
+        PointerEventData data;
+        Ref<GameObject> press, drag;
+    };
+    void Handle(const Queued& q);
+    void HandleDown(int id, Vec2 p);
+    void HandleMove(int id, Vec2 p);
+    void HandleUp(int id, Vec2 p);
+    void Refresh(Pointer& ptr);
+
+    std::deque<Queued> queue_;
+    std::map<int, Pointer> pointers_;
+    int primary_ = -1;  // the finger that counts while multi-touch is off
+};
+
+}  // namespace engine

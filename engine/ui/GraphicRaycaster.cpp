@@ -1,0 +1,53 @@
+#include "engine/ui/GraphicRaycaster.h"
+
+#include <algorithm>
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+
+ENGINE_COMPONENT_AS(engine::GraphicRaycaster, GraphicRaycaster);
+
+namespace engine {
+namespace {
+
+struct Walk {
+    Vec3 point;
+    Canvas* canvas;
+    std::vector<RaycastResult>* out;
+    int depth = 0;
+};
+
+// Depth first in draw order; a subtree whose canvas group does not block raycasts is skipped,
+// as is a nested canvas that sorts on its own (it is tried by itself).
+void Visit(GameObject* g, bool blocks, Walk& w) {
+    if (!g->activeInHierarchy()) return;
+    if (auto* cg = g->GetComponent<CanvasGroup>(); cg && cg->enabled()) {
+        blocks = cg->ignoreParentGroups ? cg->blocksRaycasts : blocks && cg->blocksRaycasts;
+    }
+    if (auto* c = g->GetComponent<Canvas>(); c && c != w.canvas && c->overrideSorting) return;
+    ++w.depth;
+    if (blocks) {
+        auto* gr = g->GetComponent<Graphic>();
+        auto* rt = gr ? gr->rectTransform() : nullptr;
+        if (gr && gr->enabled() && gr->raycastTarget && rt && rt->ContainsWorldPoint(w.point)) {
+            w.out->push_back({g, gr, w.canvas, w.depth, w.point});
+        }
+    }
+    for (int i = 0; i < g->childCount(); ++i) Visit(g->child(i), blocks, w);
+}
+
+}  // namespace
+
+void GraphicRaycaster::Raycast(Vec2 screenPoint, std::vector<RaycastResult>& out) const {
+    auto* canvas = GetComponent<Canvas>();
+    if (!canvas || !isActiveAndEnabled()) return;
+    std::vector<RaycastResult> hits;
+    Walk w{canvas->ScreenToCanvasPoint(screenPoint), canvas, &hits};
+    Visit(gameObject(), CanvasGroup::BlocksRaycastsAt(gameObject()->parent()), w);
+    std::stable_sort(hits.begin(), hits.end(), [](auto& a, auto& b) { return a.depth > b.depth; });
+    out.insert(out.end(), hits.begin(), hits.end());
+}
+
+}  // namespace engine

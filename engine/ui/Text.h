@@ -1,0 +1,60 @@
+// A label on a canvas. `text` may carry colour tags, <color="#FFEF1A">gold</color> or
+// <color=#FFEF1A>...</color>, which colour a run of it; the rest takes `color`. The renderer draws
+// the runs; tests read `text` itself. Preferred width (the marquee needs it) comes from the
+// installed measurer: the desktop frontend installs its font metrics, headless runs estimate.
+// Owned by its GameObject. Main thread only.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ui/Graphic.h"
+
+namespace engine {
+
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
+
+struct TextRun {
+    std::string text;
+    Color color;
+};
+
+class Text : public Graphic {
+public:
+    std::string text;
+    int fontSize = 32;
+    std::string font;  // resource path of the font; "" is the default font
+    TextAnchor alignment = TextAnchor::MiddleCenter;
+    bool richText = true;
+    float lineSpacing = 1;
+
+    // The text cut into runs of one colour, tags removed (tags kept as text when richText is off).
+    std::vector<TextRun> Runs() const;
+    // The text without its tags.
+    std::string PlainText() const;
+    // The width the whole text needs on one line, in UI units.
+    float preferredWidth() const;
+    float preferredHeight() const;
+
+    using Measurer = std::function<float(const Text&, const std::string& plain)>;
+    // Null restores the estimate (0.55 em per character).
+    static void SetMeasurer(Measurer measurer);
+
+protected:
+    void Configure(const Props& props) override;
+};
+
+// Splits colour-tagged text into runs; unknown or broken tags stay as text.
+std::vector<TextRun> ParseColorTags(const std::string& text, Color base);
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+// The short floating tip every screen uses ("Ads not ready"): a copy of
+// "Prefabs/Layers/GunTipWindow" under "Canvas_High" showing the key's text in the current
+// language, rising to (0, 200) over 1 s and then destroyed; several may be up at once.
+// Process-wide; main thread only.
+#pragma once
+#include <string>
+
+#include "engine/core/Object.h"
+
+namespace engine {
+class Transform;
+}
+
+class GunTipWindow {
+public:
+    // `text` is a language key.
+    static void Show(const std::string& text);
+
+private:
+    static inline engine::Ref<engine::Transform> s_canvas;
+};

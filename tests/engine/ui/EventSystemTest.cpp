@@ -1,0 +1,208 @@
+#include "engine/ui/EventSystem.h"
+
+#include "engine/ui/CanvasGroup.h"
+#include "tests/support/Harness.h"
+#include "tests/support/Pointer.h"
+#include "tests/support/UiBuilder.h"
+
+using namespace engine;
+using namespace testing_support;
+
+namespace {
+
+// Records every handler call with its name.
+class Recorder : public Component,
+                 public IPointerDownHandler,
+                 public IPointerUpHandler,
+                 public IPointerClickHandler,
+                 public IBeginDragHandler,
+                 public IDragHandler,
+                 public IEndDragHandler {
+public:
+    std::vector<std::string>* log = nullptr;
+    std::string tag;
+    void OnPointerDown(PointerEventData&) override { log->push_back(tag + ":down"); }
+    void OnPointerUp(PointerEventData&) override { log->push_back(tag + ":up"); }
+    void OnPointerClick(PointerEventData&) override { log->push_back(tag + ":click"); }
+    void OnBeginDrag(PointerEventData&) override { log->push_back(tag + ":begin"); }
+    void OnDrag(PointerEventData& d) override {
+        log->push_back(tag + ":drag");
+        lastDelta = d.delta;
+    }
+    void OnEndDrag(PointerEventData&) override { log->push_back(tag + ":end"); }
+    Vec2 lastDelta{};
+};
+
+// A press-and-click-only handler, the way a button inside a scrolling list is.
+class ClickOnly : public Component, public IPointerClickHandler {
+public:
+    int clicks = 0;
+    void OnPointerClick(PointerEventData&) override { ++clicks; }
+};
+
+// Only the drag trio, the way a scrolling list is.
+class DragOnly : public Component, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+public:
+    std::vector<std::string>* log = nullptr;
+    void OnBeginDrag(PointerEventData&) override { log->push_back("list:begin"); }
+    void OnDrag(PointerEventData&) override { log->push_back("list:drag"); }
+    void OnEndDrag(PointerEventData&) override { log->push_back("list:end"); }
+};
+
+const Vec2 kCentre{540, 960};
+
+}  // namespace
+
+class EventSystemTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        low = MakeCanvas("Canvas", 0);
+        high = MakeCanvas("Canvas_High", 10);
+    }
+    GameObject* low = nullptr;
+    GameObject* high = nullptr;
+};
+
+TEST_F(EventSystemTest, HigherCanvasTakesThePressAndPassesItWhenSwitchedOff) {
+    int lowClicks = 0, highClicks = 0;
+    MakeButton("lowBtn", low, {200, 200}, {}, &lowClicks);
+    MakeButton("highBtn", high, {200, 200}, {}, &highClicks);
+
+    TapAt(kCentre);
+    EXPECT_EQ(highClicks, 1);
+    EXPECT_EQ(lowClicks, 0);
+
+    struct Case {
+        const char* what;
+        std::function<void(bool)> passThrough;
+    };
+    std::vector<Case> cases = {
+        {"disabled raycaster", [&](bool on) { high->GetComponent<GraphicRaycaster>()->SetEnabled(!on); }},
+        {"canvas group that does not block",
+         [&](bool on) {
+             auto* g = high->GetComponent<CanvasGroup>();
+             if (!g) g = high->AddComponent<CanvasGroup>();
+             g->blocksRaycasts = !on;
+         }},
+        {"graphic not a raycast target",
+         [&](bool on) {
+             GameObject::Find("Canvas_High/highBtn")->GetComponent<Image>()->raycastTarget = !on;
+         }},
+        {"inactive object",
+         [&](bool on) {
+             GameObject::Find("Canvas_High")->transform()->GetChild(0)->gameObject()->SetActive(!on);
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        lowClicks = highClicks = 0;
+        c.passThrough(true);
+        TapAt(kCentre);
+        EXPECT_EQ(lowClicks, 1);
+        EXPECT_EQ(highClicks, 0);
+        c.passThrough(false);
+        TapAt(kCentre);
+        EXPECT_EQ(highClicks, 1);
+    }
+}
+
+TEST_F(EventSystemTest, RaycastAllListsHitsTopmostFirstAcrossCanvases) {
+    auto* back = MakeImage("back", low, {500, 500});
+    auto* front = MakeImage("front", back->gameObject(), {100, 100});
+    auto* pop = MakeImage("pop", high, {300, 300});
+    MakeImage("elsewhere", high, {50, 50}, {400, 400});
+    std::vector<RaycastResult> hits;
+    EventSystem::current().RaycastAll(kCentre, hits);
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0].gameObject, pop->gameObject());
+    EXPECT_EQ(hits[1].gameObject, front->gameObject());
+    EXPECT_EQ(hits[2].gameObject, back->gameObject());
+}
+
+TEST_F(EventSystemTest, ClickIsDownUpClickAndADragIsNoClick) {
+    std::vector<std::string> log;
+    auto* img = MakeImage("target", low, {600, 600});
+    auto* r = img->gameObject()->AddComponent<Recorder>();
+    r->log = &log;
+    r->tag = "t";
+
+    TapAt(kCentre);
+    EXPECT_EQ(log, (std::vector<std::string>{"t:down", "t:up", "t:click"}));
+
+    log.clear();
+    Drag(kCentre, kCentre + Vec2{0, 100}, 4);
+    EXPECT_EQ(log, (std::vector<std::string>{"t:down", "t:begin", "t:drag", "t:drag", "t:drag", "t:drag",
+                                             "t:up", "t:end"}));
+    EXPECT_EQ(r->lastDelta, (Vec2{0, 25}));
+
+    // Under the drag threshold a wobble is still a click.
+    log.clear();
+    Drag(kCentre, kCentre + Vec2{5, 0}, 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"t:down", "t:up", "t:click"}));
+}
+
+TEST_F(EventSystemTest, DragGoesToTheAncestorThatHandlesItWhileTheClickStaysWithTheChild) {
+    std::vector<std::string> log;
+    auto* list = MakeImage("list", low, {800, 800});
+    list->gameObject()->AddComponent<DragOnly>()->log = &log;
+    auto* item = MakeImage("item", list->gameObject(), {200, 200});
+    auto* click = item->gameObject()->AddComponent<ClickOnly>();
+
+    TapAt(kCentre);
+    EXPECT_EQ(click->clicks, 1);
+    EXPECT_TRUE(log.empty());
+
+    log.clear();
+    Drag(kCentre, kCentre + Vec2{0, 200}, 2);
+    EXPECT_EQ(click->clicks, 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "list:drag"), 2);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "list:end"), 1);
+}
+
+TEST_F(EventSystemTest, SecondFingerIsIgnoredUnlessMultiTouchIsOn) {
+    int clicks = 0;
+    MakeButton("b", low, {100, 100}, {}, &clicks);
+    auto& es = EventSystem::current();
+    auto twoFingers = [&] {
+        es.PointerDown(0, {0, 0});
+        es.PointerDown(1, kCentre);
+        es.PointerUp(1, kCentre);
+        es.PointerUp(0, {0, 0});
+        StepFrames(1);
+    };
+    twoFingers();
+    EXPECT_EQ(clicks, 0);
+    es.multiTouchEnabled = true;
+    twoFingers();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(EventSystemTest, ExecuteRunsOneKindOnTheChosenObjectOnly) {
+    std::vector<std::string> log;
+    auto* parent = MakeImage("p", low, {100, 100});
+    auto* pr = parent->gameObject()->AddComponent<Recorder>();
+    pr->log = &log;
+    pr->tag = "p";
+    auto* child = MakeRect("c", parent->gameObject(), {10, 10});
+    PointerEventData data;
+    EXPECT_FALSE(EventSystem::Execute(child, data, PointerHandler::PointerClick));
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(EventSystem::ExecuteHierarchy(child, data, PointerHandler::PointerDown), parent->gameObject());
+    EXPECT_EQ(log, (std::vector<std::string>{"p:down"}));
+}
+
+TEST_F(EventSystemTest, ButtonInANonInteractableGroupDoesNotClick) {
+    int clicks = 0;
+    auto* b = MakeButton("b", low, {100, 100}, {}, &clicks);
+    low->AddComponent<CanvasGroup>()->interactable = false;
+    TapAt(kCentre);
+    EXPECT_EQ(clicks, 0);
+    low->GetComponent<CanvasGroup>()->interactable = true;
+    b->interactable = false;
+    TapAt(kCentre);
+    EXPECT_EQ(clicks, 0);
+    b->interactable = true;
+    TapAt(kCentre);
+    EXPECT_EQ(clicks, 1);
+}

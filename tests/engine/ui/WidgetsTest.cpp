@@ -1,0 +1,207 @@
+#include "engine/assets/Resources.h"
+#include "engine/assets/Template.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/UITweens.h"
+#include "tests/support/Harness.h"
+#include "tests/support/Pointer.h"
+#include "tests/support/UiBuilder.h"
+
+using namespace engine;
+using namespace testing_support;
+
+class WidgetsTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        canvas = MakeCanvas("Canvas", 0);
+    }
+    Toggle* MakeToggle(const std::string& name, Vec2 at, ToggleGroup* group, std::vector<std::string>* log) {
+        auto* img = MakeImage(name, canvas, {100, 100}, at);
+        auto* t = img->gameObject()->AddComponent<Toggle>();
+        t->SetGroup(group);
+        t->onValueChanged.AddListener([log, name](bool on) { log->push_back(name + (on ? "+" : "-")); });
+        return t;
+    }
+    GameObject* canvas = nullptr;
+};
+
+TEST_F(WidgetsTest, ToggleGroupKeepsOneOnAndFiresOnlyOnRealChanges) {
+    std::vector<std::string> log;
+    auto* group = canvas->AddComponent<ToggleGroup>();
+    Toggle* a = MakeToggle("a", {-200, 0}, group, &log);
+    Toggle* b = MakeToggle("b", {200, 0}, group, &log);
+    a->SetIsOn(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"a+"}));
+
+    a->SetIsOn(true);                        // already on: silent
+    TapAt(ScreenPointOf(*a->gameObject()));  // a click on the one that is on cannot switch it off
+    EXPECT_EQ(log, (std::vector<std::string>{"a+"}));
+    EXPECT_TRUE(a->isOn());
+
+    TapAt(ScreenPointOf(*b->gameObject()));
+    EXPECT_EQ(log, (std::vector<std::string>{"a+", "a-", "b+"}));
+    EXPECT_EQ(group->ActiveToggle(), b);
+
+    b->SetIsOnWithoutNotify(false);
+    a->SetIsOnWithoutNotify(true);
+    EXPECT_EQ(log.size(), 3u);
+    EXPECT_FALSE(b->isOn());
+}
+
+TEST_F(WidgetsTest, ListenersCanBeRemovedAndAddedAgain) {
+    auto* t = MakeImage("t", canvas, {10, 10})->gameObject()->AddComponent<Toggle>();
+    int calls = 0;
+    int id = t->onValueChanged.AddListener([&](bool) { ++calls; });
+    t->SetIsOn(true);
+    t->onValueChanged.RemoveListener(id);
+    t->SetIsOn(false);
+    EXPECT_EQ(calls, 1);
+    t->onValueChanged.AddListener([&](bool) { ++calls; });
+    t->SetIsOn(true);
+    EXPECT_EQ(calls, 2);
+
+    // A listener that removes itself while the event runs does not disturb the others.
+    UIEvent<> e;
+    int other = 0, self = 0;
+    int selfId = 0;
+    selfId = e.AddListener([&] {
+        ++self;
+        e.RemoveListener(selfId);
+    });
+    e.AddListener([&] { ++other; });
+    e.Invoke();
+    e.Invoke();
+    EXPECT_EQ(self, 1);
+    EXPECT_EQ(other, 2);
+}
+
+TEST_F(WidgetsTest, ColourTagsSplitTextIntoRuns) {
+    struct Case {
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> runs;  // text, hex colour
+    };
+    std::vector<Case> cases = {
+        {"plain", {{"plain", "#FFFFFFFF"}}},
+        {R"(Get <color="#FFEF1A">500</color> gold)",
+         {{"Get ", "#FFFFFFFF"}, {"500", "#FFEF1AFF"}, {" gold", "#FFFFFFFF"}}},
+        {"<color=#FF0000>red</color>", {{"red", "#FF0000FF"}}},
+        {"<color=nope>x</color>", {{"<color=nope>x</color>", "#FFFFFFFF"}}},
+        {"a</color>b", {{"a</color>b", "#FFFFFFFF"}}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto runs = ParseColorTags(c.text, Color::White());
+        ASSERT_EQ(runs.size(), c.runs.size());
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].text, c.runs[i].first);
+            EXPECT_EQ(runs[i].color.ToHex(), c.runs[i].second);
+        }
+    }
+    auto* t = MakeRect("label", canvas, {100, 40})->AddComponent<Text>();
+    t->text = R"(<color="#FFEF1A">abcd</color>)";
+    t->fontSize = 20;
+    EXPECT_EQ(t->PlainText(), "abcd");
+    EXPECT_GT(t->preferredWidth(), 0);
+    Text::SetMeasurer(
+        [](const Text&, const std::string& plain) { return 10.f * static_cast<float>(plain.size()); });
+    EXPECT_FLOAT_EQ(t->preferredWidth(), 40);
+    Text::SetMeasurer(nullptr);
+}
+
+TEST_F(WidgetsTest, CanvasGroupsMultiplyAlpha) {
+    auto* outer = MakeRect("outer", canvas, {100, 100});
+    auto* img = MakeImage("img", outer, {10, 10});
+    img->color.a = 0.5f;
+    outer->AddComponent<CanvasGroup>()->alpha = 0.5f;
+    EXPECT_FLOAT_EQ(img->EffectiveAlpha(), 0.25f);
+    img->gameObject()->AddComponent<CanvasGroup>()->ignoreParentGroups = true;
+    EXPECT_FLOAT_EQ(img->EffectiveAlpha(), 0.5f);
+}
+
+TEST_F(WidgetsTest, SliderFollowsTheDragAndFiresOnChange) {
+    auto* s = MakeImage("slider", canvas, {400, 40})->gameObject()->AddComponent<Slider>();
+    s->minValue = 0;
+    s->maxValue = 10;
+    s->wholeNumbers = true;
+    std::vector<float> seen;
+    s->onValueChanged.AddListener([&](float v) { seen.push_back(v); });
+    // The slider spans x 340..740 on screen; press at its left quarter and drag to its right end.
+    Drag({440, 960}, {740, 960}, 3);
+    EXPECT_FLOAT_EQ(s->value(), 10);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_FLOAT_EQ(seen.front(), 3);  // a quarter of 0..10 is 2.5, rounded away from zero
+    s->SetValue(10);
+    EXPECT_FLOAT_EQ(seen.back(), 10);
+    size_t n = seen.size();
+    s->SetValue(10);
+    EXPECT_EQ(seen.size(), n);
+}
+
+TEST_F(WidgetsTest, HorizontalLayoutPlacesActiveChildrenAndReLaysWhenEnabled) {
+    auto* row = MakeRect("row", canvas, {1000, 100});
+    auto* layout = row->AddComponent<HorizontalLayoutGroup>();
+    layout->spacing = 10;
+    layout->paddingLeft = 20;
+    auto* a = MakeRect("a", row, {100, 50});
+    auto* b = MakeRect("b", row, {200, 50});
+    auto* c = MakeRect("c", row, {50, 50});
+    StepFrames(1);
+    auto left = [](GameObject* g) {
+        return static_cast<RectTransform*>(g->transform())->GetWorldCorners()[0].x;
+    };
+    EXPECT_FLOAT_EQ(left(a), -480);
+    EXPECT_FLOAT_EQ(left(b), -370);
+    EXPECT_FLOAT_EQ(left(c), -160);
+
+    layout->SetEnabled(false);
+    b->SetActive(false);
+    StepFrames(1);
+    EXPECT_FLOAT_EQ(left(c), -160);  // a disabled layout leaves things be
+    layout->SetEnabled(true);
+    EXPECT_FLOAT_EQ(left(c), -370);
+    EXPECT_FLOAT_EQ(layout->preferredWidth(), 20 + 100 + 10 + 50);
+}
+
+TEST_F(WidgetsTest, ImageTakesItsSpriteFromAnAtlasByName) {
+    TempDir dir;
+    WriteFile(dir / "Atlas/test.json", R"({ "sprites": { "icn_zs1": [0, 0, 64, 32] } })");
+    Resources::SetRoots({dir.path()});
+    auto* img = MakeImage("img", canvas, {10, 10});
+    EXPECT_TRUE(img->SetSprite("Atlas/test", "icn_zs1"));
+    ASSERT_TRUE(img->sprite);
+    EXPECT_EQ(img->sprite->name, "icn_zs1");
+    img->SetNativeSize();
+    EXPECT_EQ(static_cast<RectTransform*>(img->transform())->sizeDelta(), (Vec2{64, 32}));
+    EXPECT_FALSE(img->SetSprite("Atlas/test", "missing"));
+    EXPECT_FALSE(img->sprite);
+    EXPECT_FALSE(img->SetSprite("Atlas/none", "icn_zs1"));
+
+    auto bad = Template::Parse(
+        R"({ "name": "x", "rect": {}, "components": [ { "type": "Image", "atlas": "Atlas/test",
+        "sprite": "nope" } ] })",
+        "test/bad");
+    EXPECT_EQ(Instantiate(*bad, canvas->transform()), nullptr);
+    EXPECT_TRUE(log_.Contains("no sprite 'nope' in atlas 'Atlas/test'"));
+}
+
+TEST_F(WidgetsTest, FadesAndSizesTweenUiState) {
+    auto* img = MakeImage("img", canvas, {100, 100});
+    auto* label = MakeRect("label", canvas, {100, 40})->AddComponent<Text>();
+    auto* group = canvas->AddComponent<CanvasGroup>();
+    DOFade(img, 0, 1)->SetEase(Ease::Linear);
+    DOFade(label, 0.5f, 1)->SetEase(Ease::Linear);
+    DOFade(group, 0, 0.5f)->SetEase(Ease::Linear);
+    DOSizeDelta(static_cast<RectTransform*>(img->transform()), {300, 100}, 1)->SetEase(Ease::Linear);
+    StepSeconds(0.5f);
+    EXPECT_NEAR(img->color.a, 0.5f, 1e-3);
+    EXPECT_NEAR(label->color.a, 0.75f, 1e-3);
+    EXPECT_NEAR(group->alpha, 0, 1e-3);
+    EXPECT_NEAR(static_cast<RectTransform*>(img->transform())->sizeDelta().x, 200, 1e-2);
+    Destroy(label->gameObject());
+    StepSeconds(1);  // the label's fade dies with it
+    EXPECT_NEAR(img->color.a, 0, 1e-4);
+}
