@@ -1,7 +1,6 @@
 #include "engine/platform/JavaBridge.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/platform/Device.h"
 #include "tests/support/Harness.h"
 
 using namespace engine;
