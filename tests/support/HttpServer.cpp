@@ -80,8 +80,14 @@ struct HttpServer::Impl {
         }
         if (rule.fault == Fault::NotFound) return void(res.status = 404);
         if (rule.fault == Fault::ServerError) {
+            // Chunked, so the server library does not turn it into a 416 when a Range came along.
             res.status = 500;
-            res.set_content("<html>server error</html>", "text/html");
+            res.set_chunked_content_provider("text/html", [](size_t offset, httplib::DataSink& sink) {
+                static const std::string page = "<html>server error</html>";
+                if (offset < page.size()) sink.write(page.data() + offset, page.size() - offset);
+                else sink.done();
+                return true;
+            });
             return;
         }
         auto body = Body(req.path);
