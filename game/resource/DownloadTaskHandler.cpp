@@ -11,11 +11,13 @@ double NowSeconds() { return static_cast<double>(engine::Clock::UnixMillis()) / 
 }  // namespace
 
 DownloadTaskHandler::DownloadTaskHandler(std::string path, engine::WebRequest& request)
-    : mPath(std::move(path)), buffer_(kBufferSize) {
+    : mPath(std::move(path)) {
     const std::string temp = TempPath();
     FileUtility::CheckFileAndCreateDirWhenNeeded(temp);
     mFileStream = std::fopen(temp.c_str(), "ab");
-    if (mFileStream) std::setvbuf(mFileStream, buffer_.data(), _IOFBF, buffer_.size());
+    // Unbuffered: each received chunk goes straight to disk, so a run killed mid-download
+    // resumes from every byte it was told about.
+    if (mFileStream) std::setvbuf(mFileStream, nullptr, _IONBF, 0);
     std::error_code ec;
     const auto size = std::filesystem::file_size(temp, ec);
     mLocalFileSize = CurFileSize = ec ? 0 : size;
@@ -31,7 +33,7 @@ void DownloadTaskHandler::OnHeaders(long responseCode, int64_t contentLength) {
         // rather than appending a full copy to the partial one.
         const std::string temp = TempPath();
         mFileStream = std::freopen(temp.c_str(), "wb", mFileStream);
-        if (mFileStream) std::setvbuf(mFileStream, buffer_.data(), _IOFBF, buffer_.size());
+        if (mFileStream) std::setvbuf(mFileStream, nullptr, _IONBF, 0);
         mLocalFileSize = CurFileSize = 0;
     }
     TotalFileSize = mLocalFileSize + static_cast<uint64_t>(std::max<int64_t>(contentLength, 0));

@@ -14,6 +14,7 @@
 
 class DownloadTaskHandler : public engine::DownloadHandler {
 public:
+    // The request receives into its own large buffer (engine/net); chunks arrive that big.
     static constexpr size_t kBufferSize = 204800;
 
     // Opens the temporary file and sets the request's Range header.
@@ -43,7 +44,6 @@ private:
     std::vector<uint8_t> mData;
     std::string mPath;
     FILE* mFileStream = nullptr;
-    std::vector<char> buffer_;
     long code_ = 0;
     double LastTime = 0;
     uint64_t LastDataSize = 0;

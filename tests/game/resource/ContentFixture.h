@@ -50,7 +50,8 @@ protected:
         for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
             if (pred()) return true;
             Frame();
-            if (i % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Near real pacing, so the stall watchdog never fires on a slow first byte.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return pred();
     }
