@@ -5,9 +5,24 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Log.h"
+#include "engine/platform/BuildSettings.h"
+#include "engine/text/Format.h"
+#include "game/platform/GunGameLog.h"
+#include "game/resource/Encryption.h"
 #include "game/resource/GunConsts.h"
+#include "game/resource/GunResmgrNative.h"
 
 ENGINE_COMPONENT(GunResourceManager);
+
+namespace {
+std::vector<std::string> Groups() { return {GunConsts::RES_GROUP_CONFIG(), GunConsts::RES_GROUP_RES}; }
+
+std::optional<std::string> DecipherText(const std::vector<uint8_t>& bytes) {
+    auto plain = Encryption::Decrypt(bytes, GunConsts::EncryptionKey());
+    if (!plain) return std::nullopt;
+    return std::string(plain->begin(), plain->end());
+}
+}  // namespace
 
 std::string GunResourceManager::StoredName(std::string_view file) {
     const size_t slash = file.rfind('/');
@@ -16,12 +31,146 @@ std::string GunResourceManager::StoredName(std::string_view file) {
     return std::string(folder) + GunConsts::GetBase64Name(last);
 }
 
+std::string GunResourceManager::StoredAudioName(std::string_view file) {
+    const size_t slash = file.rfind('/');
+    const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    size_t dot = file.rfind('.');
+    if (dot == std::string_view::npos || dot < start) dot = file.size();
+    return std::string(file.substr(0, start)) + GunConsts::GetBase64Name(file.substr(start, dot - start)) +
+           std::string(file.substr(dot));
+}
+
+void GunResourceManager::Init() {
+    Resmgr = &GunResmgrNative::Instance();
+    const std::string base = engine::BuildSettings::HasCurrent() ? engine::BuildSettings::Current().contentServerUrl : "";
+    remoteUrl = base + "/shooter/{0}";
+}
+
+void GunResourceManager::Update() { GunResmgrNative::Instance().Update(); }
+
+void GunResourceManager::BeginInit(std::function<void()> finish) {
+    GunResmgrNative::Instance().BeginInit(
+        remoteUrl,
+        [finish = std::move(finish)](const std::optional<std::string>&) {
+            if (finish) finish();
+        },
+        Groups(), 5);
+}
+
+void GunResourceManager::LoadAllConfig(std::function<void()> finish) {
+    auto& core = GunResmgrNative::Instance();
+    VerInfo* info = core.GetVerInfo(GunConsts::RES_GROUP_CONFIG());
+    if (!info || info->listfiles.empty()) {
+        if (finish) finish();
+        return;
+    }
+    auto done = std::make_shared<std::function<void()>>(std::move(finish));
+    configPending_ = static_cast<int>(info->listfiles.size());
+    for (const auto& entry : info->listfiles) {
+        const std::string name = entry->name;
+        entry->BeginLoadAssetByte(
+            name, [this, name, done](const std::vector<uint8_t>* data, const std::string&,
+                                     const std::optional<std::string>& error) {
+                if (!data) {
+                    GunGameLog::Error("config file unreadable: " + name + " (" + error.value_or("") + ")");
+                } else if (auto text = DecipherText(*data)) {
+                    loadedTexts[name] = std::move(*text);
+                } else {
+                    GunGameLog::Error("config file does not decipher: " + name);
+                }
+                if (--configPending_ == 0 && *done) (*done)();
+            });
+    }
+}
+
 std::optional<std::string> GunResourceManager::LoadText(std::string_view file) const {
     std::string name(file);
     if (!name.ends_with(".txt")) name += ".txt";
     auto it = loadedTexts.find(StoredName(name));
     if (it == loadedTexts.end()) return std::nullopt;
     return it->second;
+}
+
+void GunResourceManager::LoadText(const std::string& file, OnText onload, OnProgress onProgress) {
+    const std::string key = StoredName(file);
+    if (auto it = loadedTexts.find(key); it != loadedTexts.end()) {
+        onload(it->second, std::nullopt);
+        if (onProgress) onProgress(1.f);
+        return;
+    }
+    GunResmgrNative::Instance().LoadAssetByteAsync(
+        GunConsts::RES_GROUP_RES, key, "",
+        [this, key, onload](const std::vector<uint8_t>* data, const std::string&,
+                            const std::optional<std::string>& error) {
+            if (data && !data->empty()) {
+                if (auto it = loadedTexts.find(key); it != loadedTexts.end()) {
+                    onload(it->second, error);
+                    return;
+                }
+                if (auto text = DecipherText(*data)) {
+                    loadedTexts[key] = *text;
+                    onload(*text, error);
+                    return;
+                }
+                onload(std::nullopt, std::string("content does not decipher: ") + key);
+                return;
+            }
+            onload(std::nullopt, error ? error : std::optional<std::string>("no data: " + key));
+        },
+        std::move(onProgress));
+}
+
+void GunResourceManager::LoadAudio(const std::string& fileIn, OnAudio onload, OnProgress onProgress) {
+    const std::string file = fileIn.ends_with(".mp3") ? fileIn : GunConsts::GetSongPath(fileIn);
+    if (auto it = loadedAudio.find(file); it != loadedAudio.end() && it->second) {
+        onload(it->second, std::nullopt);
+        if (onProgress) onProgress(1.f);
+        return;
+    }
+    GunResmgrNative::Instance().LoadAssetAudioAsync(
+        GunConsts::RES_GROUP_RES, StoredAudioName(file), "",
+        [this, file, onload](Clip clip, const std::string&, const std::optional<std::string>& error) {
+            if (!clip) {
+                onload(nullptr, error);
+                return;
+            }
+            auto [it, fresh] = loadedAudio.emplace(file, clip);
+            if (!fresh && !it->second) it->second = clip;
+            onload(it->second, error);
+        },
+        std::move(onProgress));
+}
+
+GunResourceManager::Clip GunResourceManager::LoadAudio(const std::string& fileIn) const {
+    const std::string file = fileIn.ends_with(".mp3") ? fileIn : GunConsts::GetSongPath(fileIn);
+    auto it = loadedAudio.find(file);
+    return it == loadedAudio.end() ? nullptr : it->second;
+}
+
+bool GunResourceManager::IsLoaded(const std::string& file) const { return LoadAudio(file) != nullptr; }
+
+void GunResourceManager::ClearAudioAsset() { loadedAudio.clear(); }
+
+void GunResourceManager::InitRemote(std::function<void()> finish) {
+    GunResmgrNative::Instance().InitRemote(
+        [finish = std::move(finish)](const std::optional<std::string>&) {
+            if (finish) finish();
+            for (GunResInfo* f : GunResmgrNative::Instance().GetNeedDownloadRes({GunConsts::RES_GROUP_CONFIG()}))
+                GunGameLog::Info("Backgroud Update File Is " + f->name);
+        },
+        Groups());
+}
+
+void GunResourceManager::WaitforFinish(std::function<void()> finish) {
+    GunResmgrNative::Instance().WaitForTaskFinish(std::move(finish));
+}
+
+float GunResourceManager::GetProgress(const std::string& file) const {
+    // Requests are keyed by their full URL, so ask for the URL the load of `file` really used.
+    auto& core = GunResmgrNative::Instance();
+    const std::string stored = file.ends_with(".mp3") ? StoredAudioName(file) : StoredName(file);
+    const std::string url = engine::text::Format(core.remoteurl, GunConsts::RES_GROUP_RES + "/" + stored);
+    return core.GetProgress(url);
 }
 
 int GunResourceManager::LoadPlainTables(const std::filesystem::path& folder) {

@@ -1,0 +1,366 @@
+#include "engine/net/WebRequest.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <unordered_map>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+constexpr long kReceiveBuffer = 512 * 1024;  // large reads keep loopback near memory speed
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+std::string Trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
+}
+}  // namespace
+
+bool BufferDownloadHandler::OnData(std::span<const uint8_t> chunk) {
+    data_.insert(data_.end(), chunk.begin(), chunk.end());
+    return true;
+}
+
+struct WebRequest::Shared {
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    long timeoutSeconds = 0;
+    std::unique_ptr<DownloadHandler> handler;
+
+    std::atomic<uint64_t> received{0};
+    std::atomic<int64_t> contentLength{-1};
+    std::atomic<long> code{0};
+    std::atomic<bool> abortRequested{false};
+
+    std::mutex m;  // guards what follows
+    std::condition_variable cv;
+    bool finished = false;
+    bool aborted = false;
+    CURLcode result = CURLE_OK;
+    std::string curlError;
+    std::map<std::string, std::string> responseHeaders;
+
+    // Network thread only.
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    bool headersDelivered = false;
+    char errbuf[CURL_ERROR_SIZE] = {};
+
+    void DeliverHeaders() {
+        if (headersDelivered) return;
+        headersDelivered = true;
+        long c = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &c);
+        curl_off_t len = -1;
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len);
+        code = c;
+        contentLength = len;
+        handler->OnHeaders(c, len);
+    }
+};
+
+// Owns the curl multi handle and the thread that drives it.
+class NetworkThread {
+public:
+    static NetworkThread& Instance() {
+        static NetworkThread* t = new NetworkThread();  // lives for the process
+        return *t;
+    }
+
+    void Submit(std::shared_ptr<WebRequest::Shared> s) {
+        {
+            std::lock_guard lock(m_);
+            pending_.push_back(std::move(s));
+        }
+        curl_multi_wakeup(multi_);
+    }
+    void Wake() { curl_multi_wakeup(multi_); }
+
+    void Register(WebRequest* r) {
+        live_.insert(r);
+        if (hook_ == 0)
+            hook_ = Engine::Instance().AddHook(FrameStage::Network, "net", [this] { PublishAll(); });
+    }
+    void Unregister(WebRequest* r) { live_.erase(r); }
+
+private:
+    NetworkThread() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi_ = curl_multi_init();
+        worker_ = std::thread([this] { Run(); });
+        worker_.detach();
+    }
+
+    void PublishAll() {
+        std::vector<WebRequest*> snapshot(live_.begin(), live_.end());
+        for (WebRequest* r : snapshot)
+            if (live_.count(r)) r->Publish();
+    }
+
+    static size_t OnWrite(char* ptr, size_t size, size_t n, void* user) {
+        auto* s = static_cast<WebRequest::Shared*>(user);
+        if (s->abortRequested) return 0;
+        s->DeliverHeaders();
+        const size_t bytes = size * n;
+        if (!s->handler->OnData({reinterpret_cast<const uint8_t*>(ptr), bytes})) return 0;
+        s->received += bytes;
+        return bytes;
+    }
+
+    static size_t OnHeader(char* ptr, size_t size, size_t n, void* user) {
+        auto* s = static_cast<WebRequest::Shared*>(user);
+        const std::string_view line(ptr, size * n);
+        if (line.starts_with("HTTP/")) {
+            // A new status line (after a redirect or a 100 Continue) starts a fresh header set.
+            std::lock_guard lock(s->m);
+            s->responseHeaders.clear();
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+            std::lock_guard lock(s->m);
+            s->responseHeaders[Lower(Trim(line.substr(0, colon)))] = Trim(line.substr(colon + 1));
+        } else if (Trim(line).empty()) {
+            long c = 0;
+            curl_easy_getinfo(s->easy, CURLINFO_RESPONSE_CODE, &c);
+            if (c >= 200 && !(c >= 300 && c < 400)) s->DeliverHeaders();
+        }
+        return size * n;
+    }
+
+    void Start(const std::shared_ptr<WebRequest::Shared>& s) {
+        CURL* e = curl_easy_init();
+        s->easy = e;
+        curl_easy_setopt(e, CURLOPT_URL, s->url.c_str());
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &NetworkThread::OnWrite);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, s.get());
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &NetworkThread::OnHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, s.get());
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s->errbuf);
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 8L);
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        // Only web and local files: a content URL must never reach other protocols.
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        if (s->timeoutSeconds > 0) {
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, s->timeoutSeconds);
+        }
+        for (const auto& [k, v] : s->headers) s->headerList = curl_slist_append(s->headerList, (k + ": " + v).c_str());
+        if (s->headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, s->headerList);
+        curl_easy_setopt(e, CURLOPT_PRIVATE, s.get());
+        active_[e] = s;
+        curl_multi_add_handle(multi_, e);
+    }
+
+    void Finish(CURL* e, CURLcode result) {
+        auto it = active_.find(e);
+        if (it == active_.end()) return;
+        auto s = it->second;
+        active_.erase(it);
+        curl_multi_remove_handle(multi_, e);
+        const bool aborted = s->abortRequested.load();
+        if (!aborted && result == CURLE_OK) s->DeliverHeaders();
+        long c = 0;
+        curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &c);
+        s->code = c;
+        s->handler->OnComplete(!aborted && result == CURLE_OK);
+        curl_easy_cleanup(e);
+        curl_slist_free_all(s->headerList);
+        s->headerList = nullptr;
+        s->easy = nullptr;
+        {
+            std::lock_guard lock(s->m);
+            s->finished = true;
+            s->aborted = aborted;
+            s->result = result;
+            s->curlError = s->errbuf[0] ? s->errbuf : curl_easy_strerror(result);
+        }
+        s->cv.notify_all();
+    }
+
+    void Run() {
+        for (;;) {
+            std::deque<std::shared_ptr<WebRequest::Shared>> incoming;
+            {
+                std::lock_guard lock(m_);
+                incoming.swap(pending_);
+            }
+            for (auto& s : incoming) {
+                if (s->abortRequested) {
+                    {
+                        std::lock_guard lock(s->m);
+                        s->finished = true;
+                        s->aborted = true;
+                    }
+                    s->cv.notify_all();
+                    continue;
+                }
+                Start(s);
+            }
+            std::vector<CURL*> abortNow;
+            for (auto& [e, s] : active_)
+                if (s->abortRequested) abortNow.push_back(e);
+            for (CURL* e : abortNow) Finish(e, CURLE_ABORTED_BY_CALLBACK);
+
+            int running = 0;
+            curl_multi_perform(multi_, &running);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi_, &left))
+                if (msg->msg == CURLMSG_DONE) Finish(msg->easy_handle, msg->data.result);
+            curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
+        }
+    }
+
+    CURLM* multi_ = nullptr;
+    std::thread worker_;
+    std::mutex m_;
+    std::deque<std::shared_ptr<WebRequest::Shared>> pending_;
+    std::unordered_map<CURL*, std::shared_ptr<WebRequest::Shared>> active_;  // network thread only
+    std::set<WebRequest*> live_;                                             // main thread only
+    int hook_ = 0;
+};
+
+std::unique_ptr<WebRequest> WebRequest::Get(std::string url) {
+    return std::unique_ptr<WebRequest>(new WebRequest(std::move(url)));
+}
+
+WebRequest::WebRequest(std::string url) : url_(std::move(url)), shared_(std::make_shared<Shared>()) {
+    shared_->handler = std::make_unique<BufferDownloadHandler>();
+}
+
+WebRequest::~WebRequest() {
+    if (sent_) {
+        Abort();
+        NetworkThread::Instance().Unregister(this);
+    }
+}
+
+void WebRequest::SetRequestHeader(std::string name, std::string value) {
+    for (auto& [k, v] : headers_)
+        if (Lower(k) == Lower(name)) {
+            v = std::move(value);
+            return;
+        }
+    headers_.emplace_back(std::move(name), std::move(value));
+}
+
+void WebRequest::SetDownloadHandler(std::unique_ptr<DownloadHandler> handler) {
+    if (sent_) return;
+    shared_->handler = handler ? std::move(handler) : std::make_unique<BufferDownloadHandler>();
+}
+
+DownloadHandler* WebRequest::downloadHandler() const { return shared_->handler.get(); }
+
+void WebRequest::Send() {
+    if (sent_) return;
+    sent_ = true;
+    shared_->url = url_;
+    shared_->headers = headers_;
+    shared_->timeoutSeconds = timeoutSeconds_;
+    NetworkThread::Instance().Register(this);
+    NetworkThread::Instance().Submit(shared_);
+}
+
+void WebRequest::Abort() {
+    if (!sent_ || done_) return;
+    shared_->abortRequested = true;
+    NetworkThread::Instance().Wake();
+    // Wait for the network thread to let go of the handler, so the caller may clean it up.
+    std::unique_lock lock(shared_->m);
+    shared_->cv.wait(lock, [&] { return shared_->finished; });
+    lock.unlock();
+    done_ = true;
+    networkError_ = true;
+    error_ = "Request aborted";
+}
+
+void WebRequest::Publish() {
+    if (done_) return;
+    std::lock_guard lock(shared_->m);
+    if (!shared_->finished) return;
+    done_ = true;
+    if (shared_->aborted) {
+        networkError_ = true;
+        error_ = "Request aborted";
+    } else if (shared_->result != CURLE_OK) {
+        networkError_ = true;
+        error_ = shared_->curlError;
+    } else if (shared_->code >= 400) {
+        httpError_ = true;
+        error_ = "HTTP/1.1 " + std::to_string(shared_->code.load()) + " " + ReasonPhrase(shared_->code);
+    }
+}
+
+long WebRequest::responseCode() const { return shared_->code; }
+
+float WebRequest::downloadProgress() const {
+    if (done_ && error_.empty()) return 1.f;
+    const float own = shared_->handler->Progress();
+    if (own >= 0) return own;
+    const int64_t len = shared_->contentLength;
+    if (len <= 0) return 0.f;
+    return std::min(1.f, static_cast<float>(static_cast<double>(shared_->received) / static_cast<double>(len)));
+}
+
+uint64_t WebRequest::downloadedBytes() const { return shared_->received; }
+
+std::string WebRequest::GetResponseHeader(std::string_view name) const {
+    std::lock_guard lock(shared_->m);
+    auto it = shared_->responseHeaders.find(Lower(name));
+    return it == shared_->responseHeaders.end() ? std::string() : it->second;
+}
+
+std::map<std::string, std::string> WebRequest::GetResponseHeaders() const {
+    std::lock_guard lock(shared_->m);
+    return shared_->responseHeaders;
+}
+
+const std::vector<uint8_t>& WebRequest::data() const {
+    static const std::vector<uint8_t> empty;
+    // While the network thread may still be writing the body, nobody else may read it.
+    if (!done_) return empty;
+    return shared_->handler->Data();
+}
+
+std::string WebRequest::text() const {
+    const auto& d = data();
+    return std::string(d.begin(), d.end());
+}
+
+std::string WebRequest::ReasonPhrase(long code) {
+    switch (code) {
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 408: return "Request Timeout";
+        case 410: return "Gone";
+        case 416: return "Range Not Satisfiable";
+        case 429: return "Too Many Requests";
+        case 500: return "Internal Server Error";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        default: return code >= 500 ? "Server Error" : "Client Error";
+    }
+}
+
+}  // namespace engine

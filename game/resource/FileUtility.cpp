@@ -1,0 +1,164 @@
+#include "game/resource/FileUtility.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "game/platform/GunGameLog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path g_streaming;
+fs::path g_persistent;
+
+void MakeWritable(const fs::path& p) {
+    std::error_code ec;
+    fs::permissions(p, fs::perms::owner_write, fs::perm_options::add, ec);
+}
+}  // namespace
+
+void FileUtility::SetStreamingAssetsRoot(fs::path root) { g_streaming = std::move(root); }
+void FileUtility::SetPersistentRoot(fs::path root) { g_persistent = std::move(root); }
+
+std::string FileUtility::GetStreamingAssetsFilePath(std::string_view assetPath) {
+    if (assetPath.empty()) return g_streaming.string();
+    return (g_streaming / fs::path(std::string(assetPath))).string();
+}
+
+std::string FileUtility::GetWritablePath(std::string_view relativeFilePath) {
+    return g_persistent.string() + "/" + std::string(relativeFilePath);
+}
+
+std::string FileUtility::GetPersistentPath() { return g_persistent.string() + "/"; }
+
+std::optional<std::vector<uint8_t>> FileUtility::LoadFile(std::string_view filePath, bool isAbsolutePath) {
+    if (filePath.empty()) return std::nullopt;
+    const std::string path = isAbsolutePath ? std::string(filePath) : GetWritablePath(filePath);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes;
+}
+
+void FileUtility::DeleteFile(std::string_view filePath, bool isAbsolutePath) {
+    if (filePath.empty()) return;
+    std::error_code ec;
+    fs::remove(isAbsolutePath ? std::string(filePath) : GetWritablePath(filePath), ec);
+}
+
+void FileUtility::CheckFileAndCreateDirWhenNeeded(std::string_view filePath) {
+    const fs::path dir = fs::path(std::string(filePath)).parent_path();
+    std::error_code ec;
+    if (!dir.empty() && !fs::exists(dir, ec)) fs::create_directories(dir, ec);
+}
+
+bool FileUtility::SafeWriteAllBytes(std::string_view outFile, std::span<const uint8_t> outBytes) {
+    if (outFile.empty()) return false;
+    try {
+        CheckFileAndCreateDirWhenNeeded(outFile);
+        const fs::path p{std::string(outFile)};
+        if (fs::exists(p)) MakeWritable(p);
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        if (!out) throw std::runtime_error("cannot open for writing");
+        out.write(reinterpret_cast<const char*>(outBytes.data()), static_cast<std::streamsize>(outBytes.size()));
+        if (!out) throw std::runtime_error("write failed");
+        return true;
+    } catch (const std::exception& e) {
+        GunGameLog::Error("SafeWriteAllBytes failed! path = {0} with err = {1}", std::string(outFile), e.what());
+        return false;
+    }
+}
+
+bool FileUtility::SafeWriteAllText(std::string_view outFile, std::string_view outText) {
+    if (outFile.empty()) return false;
+    try {
+        CheckFileAndCreateDirWhenNeeded(outFile);
+        const fs::path p{std::string(outFile)};
+        if (fs::exists(p)) MakeWritable(p);
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        if (!out) throw std::runtime_error("cannot open for writing");
+        out.write(outText.data(), static_cast<std::streamsize>(outText.size()));
+        if (!out) throw std::runtime_error("write failed");
+        return true;
+    } catch (const std::exception& e) {
+        GunGameLog::Error("SafeWriteAllText failed! path = {0} with err = {1}", std::string(outFile), e.what());
+        return false;
+    }
+}
+
+bool FileUtility::SafeReplaceAllText(std::string_view outFile, std::string_view outText) {
+    if (outFile.empty()) return false;
+    CheckFileAndCreateDirWhenNeeded(outFile);
+    const std::string target(outFile);
+    const std::string temp = target + ".saving";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    size_t done = 0;
+    while (ok && done < outText.size()) {
+        const ssize_t n = ::write(fd, outText.data() + done, outText.size() - done);
+        if (n <= 0) ok = false;
+        else done += static_cast<size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (fd >= 0) ::close(fd);
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        GunGameLog::Error("SafeWriteAllText failed! path = {0} with err = {1}", target, std::strerror(errno));
+        return false;
+    }
+    // The rename itself is durable only once the directory entry is on disk.
+    const std::string dir = fs::path(target).parent_path().string();
+    if (const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+void FileUtility::DeleteDirectory(std::string_view dirPath) {
+    const fs::path dir{std::string(dirPath)};
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (entry.is_directory(ec)) {
+            DeleteDirectory(entry.path().string());
+        } else {
+            MakeWritable(entry.path());
+            fs::remove(entry.path(), ec);
+        }
+    }
+    fs::remove(dir, ec);
+}
+
+bool FileUtility::SafeDeleteFile(std::string_view filePath) {
+    if (filePath.empty()) return true;
+    const fs::path p{std::string(filePath)};
+    std::error_code ec;
+    if (!fs::exists(p, ec)) return true;
+    MakeWritable(p);
+    if (!fs::remove(p, ec) && ec) {
+        GunGameLog::Error("SafeDeleteFile failed! path = {0} with err: {1}", p.string(), ec.message());
+        return false;
+    }
+    return true;
+}
+
+bool FileUtility::SafeRenameFile(std::string_view sourceFileName, std::string_view destFileName) {
+    if (sourceFileName.empty()) return false;
+    const fs::path src{std::string(sourceFileName)};
+    std::error_code ec;
+    if (!fs::exists(src, ec)) return true;
+    if (!SafeDeleteFile(destFileName)) return false;
+    MakeWritable(src);
+    fs::rename(src, fs::path(std::string(destFileName)), ec);
+    if (ec) {
+        GunGameLog::Error("SafeRenameFile failed! path = {0} with err: {1}", src.string(), ec.message());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,37 @@
+// The small file layer of the content cache: packaged and writable roots, whole-file reads, and
+// writes, deletes and renames that log instead of throwing. Roots are set once at start-up by the
+// app (or a test); main thread only.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class FileUtility {
+public:
+    static inline const std::string AssetsFolderName = "Assets";
+
+    // The packaged content tree and the app's persistent data directory.
+    static void SetStreamingAssetsRoot(std::filesystem::path root);
+    static void SetPersistentRoot(std::filesystem::path root);
+
+    static std::string GetStreamingAssetsFilePath(std::string_view assetPath);
+    static std::string GetWritablePath(std::string_view relativeFilePath);
+    static std::string GetPersistentPath();
+
+    // Nothing for an empty path or a missing file; relative paths are under GetWritablePath.
+    static std::optional<std::vector<uint8_t>> LoadFile(std::string_view filePath, bool isAbsolutePath);
+    static void DeleteFile(std::string_view filePath, bool isAbsolutePath);
+    static void CheckFileAndCreateDirWhenNeeded(std::string_view filePath);
+    static bool SafeWriteAllBytes(std::string_view outFile, std::span<const uint8_t> outBytes);
+    static bool SafeWriteAllText(std::string_view outFile, std::string_view outText);
+    // Writes beside the target, flushes to disk and renames over it: a crash at any moment leaves
+    // either the old file or the new one, never a torn mix. Manifests are saved this way.
+    static bool SafeReplaceAllText(std::string_view outFile, std::string_view outText);
+    static void DeleteDirectory(std::string_view dirPath);
+    static bool SafeDeleteFile(std::string_view filePath);
+    static bool SafeRenameFile(std::string_view sourceFileName, std::string_view destFileName);
+};

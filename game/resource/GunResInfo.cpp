@@ -1,0 +1,131 @@
+#include "game/resource/GunResInfo.h"
+
+#include "engine/crypto/Crypto.h"
+#include "engine/net/WebRequest.h"
+#include "game/platform/GunGameLog.h"
+#include "game/resource/GunResmgrNative.h"
+#include "game/resource/ManifestFormat.h"
+
+GunResInfo::GunResInfo(std::string group_, std::string name_, std::string hash_, int size_)
+    : group(std::move(group_)), name(manifest::NormaliseName(name_)), size(size_), hash(std::move(hash_)) {
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size(); ++i)
+        if (i == name.size() || name[i] == '/') {
+            PathList.push_back(name.substr(start, i - start));
+            start = i + 1;
+        }
+    FileName = PathList.empty() ? name : PathList.back();
+}
+
+std::string GunResInfo::ToString() const {
+    const int code = static_cast<int>(state) + (needupdate ? ResState_NeedUpdate : 0);
+    return name + "|" + hash + "|" + std::to_string(size) + "|" + std::to_string(code);
+}
+
+void GunResInfo::Download(OnDown onDown, std::function<void(float)> onProgress, bool UpdateVerInfo) {
+    auto self = shared_from_this();
+    needupdate = true;
+    auto& core = GunResmgrNative::Instance();
+    core.LoadFromRemote(
+        group + "/" + name, "",
+        [self, onDown = std::move(onDown), UpdateVerInfo](engine::WebRequest* request, const std::string&) {
+            std::optional<std::string> error;
+            if (request->error().empty()) {
+                const auto& data = request->data();
+                self->size = static_cast<int>(data.size());
+                if (self->size > 0) {
+                    self->hash = engine::Sha1Base64(data);
+                    self->state = ResState_UseDownloaded;
+                    self->needupdate = false;
+                }
+            }
+            if (self->size == 0) error = "下载size==0" + request->url();
+            auto& mgr = GunResmgrNative::Instance();
+            if (!error && UpdateVerInfo && mgr.verLocal) {
+                mgr.verLocal->SaveGroup(self->group);
+                mgr.verLocal->Save();
+            }
+            if (onDown) onDown(self.get(), error);
+        },
+        std::move(onProgress), true);
+}
+
+bool GunResInfo::Fetch(const std::string& tag,
+                       std::function<void(const std::vector<uint8_t>*, const std::string& error)> done) {
+    auto self = shared_from_this();
+    auto cb = [self, done = std::move(done)](engine::WebRequest* request, const std::string&) {
+        if (!request->error().empty()) done(nullptr, request->error());
+        else done(&request->data(), "");
+    };
+    auto& core = GunResmgrNative::Instance();
+    const std::string path = group + "/" + name;
+    if (state & 1) {
+        core.LoadFromStreamingAssets(path, tag, std::move(cb));
+    } else if (state & 2) {
+        core.LoadFromStreamingAssetsCache(path, tag, std::move(cb));
+    } else {
+        GunGameLog::Error("这个资源不能加载");
+        return false;
+    }
+    return true;
+}
+
+void GunResInfo::BeginLoadAssetByte(std::string tag, OnBytes onLoad) {
+    if (tag.empty()) tag = group + "/" + name;
+    const bool started = Fetch(tag, [tag, onLoad](const std::vector<uint8_t>* data, const std::string& error) {
+        if (!data) {
+            onLoad(nullptr, tag, error);
+            return;
+        }
+        if (data->empty()) GunGameLog::Error("(Res) Failed create asset bundle from memory, tag: {0}", tag);
+        onLoad(data, tag, std::nullopt);
+    });
+    if (!started) onLoad(nullptr, tag, std::string("这个资源不能加载"));
+}
+
+void GunResInfo::BeginLoadAssetAudio(std::string tag, OnAudio onLoad) {
+    if (tag.empty()) tag = group + "/" + name;
+    const std::string clipName = name;
+    const bool started =
+        Fetch(tag, [tag, clipName, onLoad](const std::vector<uint8_t>* data, const std::string& error) {
+            if (!data) {
+                GunGameLog::Error("(Res) Failed create asset Audio, tag: {0}", tag);
+                onLoad(nullptr, tag, error);
+                return;
+            }
+            std::string decodeError;
+            auto clip = GunAudioDecoder::Decode(*data, clipName, decodeError);
+            if (clip) {
+                GunGameLog::Info("(Res) Success create asset Audio, tag: {0}", tag);
+                onLoad(clip, tag, std::nullopt);
+            } else {
+                GunGameLog::Error("(Res) Failed create asset Audio, tag: {0}", tag);
+                onLoad(nullptr, tag, decodeError);
+            }
+        });
+    if (!started) onLoad(nullptr, tag, std::string("这个资源不能加载"));
+}
+
+void GunResInfo::BeginLoadTextAsset(std::string tag, OnText onLoad) {
+    if (tag.empty()) tag = group + "/" + name;
+    auto self = shared_from_this();
+    const bool started = Fetch(tag, [self, tag, onLoad](const std::vector<uint8_t>* data, const std::string&) {
+        if (!data) {
+            onLoad(nullptr, tag);
+            return;
+        }
+        const std::string text(data->begin(), data->end());
+        if (text.empty()) self->state = ResState_UseRemote;
+        onLoad(&text, tag);
+    });
+    if (!started) onLoad(nullptr, tag);
+}
+
+void GunResInfo::BeginLoadString(std::string tag, OnText onLoad) {
+    if (tag.empty()) tag = group + "/" + name;
+    Fetch(tag, [tag, onLoad](const std::vector<uint8_t>* data, const std::string&) {
+        if (!data || data->empty()) return;
+        const std::string text(data->begin(), data->end());
+        onLoad(&text, tag);
+    });
+}

@@ -1,0 +1,43 @@
+#include "engine/crypto/Crypto.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+std::span<const uint8_t> B(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+
+const std::array<uint8_t, 16> kKey = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0, 0, 0, 0, 0, 0, 0, 0};
+
+TEST(CryptoTest, DigestsMatchKnownVectors) {
+    EXPECT_EQ(engine::Md5Hex(std::string_view()), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(engine::Md5Hex(std::string_view("abc")), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(engine::Sha1Base64(std::string_view("abc")), "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=");
+    EXPECT_EQ(engine::Sha1Base64(std::string_view()).size(), 28u);
+}
+
+TEST(CryptoTest, RoundTripsEveryLengthAroundTheBlockSize) {
+    std::mt19937 rng(7);
+    for (size_t n : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 1000u}) {
+        std::vector<uint8_t> plain(n);
+        for (auto& b : plain) b = static_cast<uint8_t>(rng());
+        auto c = engine::Aes128CbcEncrypt(plain, kKey, kKey);
+        EXPECT_EQ(c.size(), (n / 16 + 1) * 16) << n;
+        auto back = engine::Aes128CbcDecrypt(c, kKey, kKey);
+        ASSERT_TRUE(back) << n;
+        EXPECT_EQ(*back, plain) << n;
+    }
+}
+
+TEST(CryptoTest, BadLengthOrPaddingIsAnErrorNotACrash) {
+    auto c = engine::Aes128CbcEncrypt(B("hello"), kKey, kKey);
+    EXPECT_FALSE(engine::Aes128CbcDecrypt(std::span(c).first(15), kKey, kKey));
+    EXPECT_FALSE(engine::Aes128CbcDecrypt({}, kKey, kKey));
+    auto other = kKey;
+    other[0] = 'z';
+    // A wrong key almost always leaves invalid padding; with this key and text it does.
+    EXPECT_FALSE(engine::Aes128CbcDecrypt(c, other, other));
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "engine/net/WebRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "tests/support/Harness.h"
+#include "tests/support/HttpServer.h"
+
+namespace {
+
+using testing_support::HttpServer;
+
+class WebRequestTest : public testing_support::EngineTest {
+protected:
+    std::unique_ptr<engine::WebRequest> Fetch(const std::string& url, const std::string& range = "") {
+        auto r = engine::WebRequest::Get(url);
+        if (!range.empty()) r->SetRequestHeader("Range", range);
+        r->Send();
+        EXPECT_TRUE(testing_support::StepUntil([&] { return r->isDone(); }, 20.f));
+        return r;
+    }
+    HttpServer server_;
+};
+
+TEST_F(WebRequestTest, GetsBodyHeadersAndRanges) {
+    server_.SetFile("/a.bin", "0123456789");
+    auto whole = Fetch(server_.BaseUrl() + "/a.bin");
+    EXPECT_EQ(whole->responseCode(), 200);
+    EXPECT_EQ(whole->text(), "0123456789");
+    EXPECT_EQ(whole->error(), "");
+    EXPECT_EQ(whole->GetResponseHeader("content-length"), "10");
+    EXPECT_FLOAT_EQ(whole->downloadProgress(), 1.f);
+
+    auto tail = Fetch(server_.BaseUrl() + "/a.bin", "bytes=4-");
+    EXPECT_EQ(tail->responseCode(), 206);
+    EXPECT_EQ(tail->text(), "456789");
+    EXPECT_EQ(server_.Requests().back().range, "bytes=4-");
+}
+
+TEST_F(WebRequestTest, StatusFourHundredAndUpIsAnHttpError) {
+    server_.SetFile("/a.bin", "0123456789");
+    struct Case {
+        std::string path, range;
+        long code;
+        std::string error;
+    };
+    for (const auto& c : std::vector<Case>{{"/a.bin", "bytes=10-", 416, "HTTP/1.1 416 Range Not Satisfiable"},
+                                           {"/missing", "", 404, "HTTP/1.1 404 Not Found"}}) {
+        auto r = Fetch(server_.BaseUrl() + c.path, c.range);
+        EXPECT_EQ(r->responseCode(), c.code);
+        EXPECT_TRUE(r->isHttpError());
+        EXPECT_EQ(r->error(), c.error);
+    }
+    server_.SetFault("/a.bin", HttpServer::Fault::ServerError);
+    auto r = Fetch(server_.BaseUrl() + "/a.bin");
+    EXPECT_EQ(r->error().rfind("HTTP/1.1 500", 0), 0u) << r->error();
+}
+
+TEST_F(WebRequestTest, DroppedConnectionIsANetworkError) {
+    server_.SetFile("/big", std::string(100000, 'x'));
+    server_.SetFault("/big", HttpServer::Fault::DropMidBody, 1000);
+    auto r = Fetch(server_.BaseUrl() + "/big");
+    EXPECT_TRUE(r->isNetworkError());
+    EXPECT_FALSE(r->error().empty());
+}
+
+TEST_F(WebRequestTest, ReadsLocalFilesAndReportsMissingOnes) {
+    testing_support::WriteFile(data_ / "x.txt", "local");
+    auto r = Fetch("file://" + (data_ / "x.txt").string());
+    EXPECT_EQ(r->text(), "local");
+    EXPECT_TRUE(r->error().empty());
+    auto missing = Fetch("file://" + (data_ / "nope.txt").string());
+    EXPECT_TRUE(missing->isNetworkError());
+}
+
+TEST_F(WebRequestTest, AbortEndsAStalledRequestAtOnce) {
+    server_.SetFile("/s", "abc");
+    server_.SetFault("/s", HttpServer::Fault::Stall);
+    auto r = engine::WebRequest::Get(server_.BaseUrl() + "/s");
+    r->Send();
+    testing_support::StepFrames(3);
+    EXPECT_FALSE(r->isDone());
+    r->Abort();
+    EXPECT_TRUE(r->isDone());
+    EXPECT_EQ(r->error(), "Request aborted");
+    server_.ReleaseStalls();
+}
+
+// Streams into a handler and records which thread saw what, the way the resumable receiver does.
+class CountingHandler : public engine::DownloadHandler {
+public:
+    void OnHeaders(long code, int64_t len) override { code_ = code, length_ = len; }
+    bool OnData(std::span<const uint8_t> chunk) override {
+        bytes_ += chunk.size();
+        return true;
+    }
+    void OnComplete(bool ok) override { ok_ = ok; }
+    const std::vector<uint8_t>& Data() const override { return empty_; }
+    long code_ = 0;
+    int64_t length_ = -2;
+    std::atomic<size_t> bytes_{0};
+    bool ok_ = false;
+    std::vector<uint8_t> empty_;
+};
+
+TEST_F(WebRequestTest, StreamingHandlerSeesHeadersEveryByteAndCompletion) {
+    server_.SetFile("/big", std::string(3 << 20, 'y'));
+    auto r = engine::WebRequest::Get(server_.BaseUrl() + "/big");
+    auto h = std::make_unique<CountingHandler>();
+    auto* handler = h.get();
+    r->SetDownloadHandler(std::move(h));
+    r->Send();
+    ASSERT_TRUE(testing_support::StepUntil([&] { return r->isDone(); }, 20.f));
+    EXPECT_EQ(handler->code_, 200);
+    EXPECT_EQ(handler->length_, 3 << 20);
+    EXPECT_EQ(handler->bytes_, static_cast<size_t>(3 << 20));
+    EXPECT_TRUE(handler->ok_);
+    EXPECT_EQ(r->downloadedBytes(), static_cast<uint64_t>(3 << 20));
+}
+
+TEST_F(WebRequestTest, FinishedTransfersBecomeDoneOnlyInAFrame) {
+    server_.SetFile("/a", "abc");
+    auto r = engine::WebRequest::Get(server_.BaseUrl() + "/a");
+    r->Send();
+    // However long the transfer takes in real time, the frame decides when it is seen.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(r->isDone());
+    testing_support::StepFrames(1);
+    EXPECT_TRUE(r->isDone());
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// The request queue, deliveries and downloads of the content core against a real local server.
+#include "game/resource/GunResmgrNative.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Time.h"
+#include "engine/net/WebRequest.h"
+#include "tests/game/resource/ContentFixture.h"
+#include "game/resource/DownTask.h"
+
+namespace {
+
+using content_test::ContentTest;
+using testing_support::HttpServer;
+using testing_support::ReadFile;
+
+struct Delivery {
+    std::string tag, error, body;
+    int frame;
+};
+
+class GunResmgrNativeTest : public ContentTest {
+protected:
+    void SetUp() override {
+        ContentTest::SetUp();
+        WriteTree(packaged_, 1, {{"config_100", {{"Tables/t", "table"}}}, {"resources", {{"Songs/p.mp3", "packaged"}}}});
+    }
+    DownTask::OnLoad Recorder(std::vector<Delivery>& out) {
+        return [&out](engine::WebRequest* r, const std::string& tag) {
+            out.push_back({tag, r->error(), r->text(), engine::Time::frameCount()});
+        };
+    }
+    std::string Body(size_t n) {
+        std::string s(n, '\0');
+        for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
+        return s;
+    }
+};
+
+TEST_F(GunResmgrNativeTest, SevenRequestsRunFiveAtATimeAndArriveOnePerFrame) {
+    for (int i = 0; i < 7; ++i) server_.SetFile("/f" + std::to_string(i), "body" + std::to_string(i));
+    server_.SetFault("", HttpServer::Fault::Stall);
+    std::vector<Delivery> got;
+    for (int i = 0; i < 7; ++i)
+        Core().Load(server_.BaseUrl() + "/f" + std::to_string(i), "f", "t" + std::to_string(i), Recorder(got), nullptr, false);
+    Frame();
+    EXPECT_EQ(Core().runnerCount(), 5);
+    EXPECT_EQ(Core().taskCount(), 2);
+    ASSERT_TRUE(FramesUntil([&] { return server_.Requests().size() == 5; }));
+    server_.ReleaseStalls();
+    ASSERT_TRUE(FramesUntil([&] { return got.size() == 7; }));
+    EXPECT_EQ(server_.Requests().size(), 7u);
+    for (size_t i = 1; i < got.size(); ++i) EXPECT_LT(got[i - 1].frame, got[i].frame) << "two deliveries in one frame";
+    std::set<std::string> tags;
+    for (const auto& d : got) tags.insert(d.tag + "=" + d.body);
+    EXPECT_TRUE(tags.count("t6=body6"));
+    EXPECT_EQ(Core().taskState.ToString(), "7/7");
+}
+
+TEST_F(GunResmgrNativeTest, SameUrlTwiceIsOneRequestAndOnlyTheLaterCallerHears) {
+    server_.SetFile("/a", "A");
+    std::vector<Delivery> first, second;
+    Core().Load(server_.BaseUrl() + "/a", "a", "one", Recorder(first), nullptr, false);
+    Core().Load(server_.BaseUrl() + "/a", "a", "two", Recorder(second), nullptr, false);
+    ASSERT_TRUE(FramesUntil([&] { return !second.empty(); }));
+    Frame();
+    EXPECT_TRUE(first.empty());
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].body, "A");
+    EXPECT_EQ(server_.RequestCount("/a"), 1);
+}
+
+TEST_F(GunResmgrNativeTest, AFailedRequestIsStillAnsweredOnceAndFinishFiresOnce) {
+    std::vector<Delivery> got;
+    int finished = 0;
+    Core().Load(server_.BaseUrl() + "/missing", "m", "m", Recorder(got), nullptr, false);
+    Core().WaitForTaskFinish([&] { ++finished; });
+    ASSERT_TRUE(FramesUntil([&] { return !got.empty(); }));
+    for (int i = 0; i < 5; ++i) Frame();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].error, "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(Core().taskFinished);
+}
+
+TEST_F(GunResmgrNativeTest, StallWatchdogTriesThreeTimesThenGivesUp) {
+    server_.SetFile("/shooter/resources/x", "x");
+    server_.SetFault("/shooter/resources/x", HttpServer::Fault::Stall);
+    InitLocal();
+    std::optional<std::string> error;
+    bool answered = false;
+    Core().Download("resources", "x", [&](GunResInfo*, const std::optional<std::string>& e) { answered = true, error = e; }, nullptr);
+    testing_support::StepFrames(1);
+    for (int i = 0; i < 14 * 60 && !answered; ++i) Frame();
+    EXPECT_FALSE(answered) << "gave up before three 5 s attempts";
+    ASSERT_TRUE(FramesUntil([&] { return answered; }, 2.f));
+    EXPECT_EQ(server_.RequestCount("/shooter/resources/x"), 3);
+    EXPECT_TRUE(log_.Contains("下载超过三次结束"));
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("下载size==0"), std::string::npos);
+    server_.ReleaseStalls();
+}
+
+TEST_F(GunResmgrNativeTest, InterruptedDownloadResumesWithARangeAndConcatenates) {
+    const std::string body = Body(50000);
+    server_.SetFile("/shooter/resources/Songs/s.mp3", body);
+    server_.SetFault("/shooter/resources/Songs/s.mp3", HttpServer::Fault::DropMidBody, 1000, 1);
+    InitLocal();
+    auto download = [&] {
+        std::optional<std::optional<std::string>> result;
+        Core().Download("resources", "Songs/s.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
+        EXPECT_TRUE(FramesUntil([&] { return result.has_value(); }));
+        return result.value_or(std::nullopt);
+    };
+    EXPECT_TRUE(download().has_value());
+    const auto file = Cache() / "resources/Songs/s.mp3";
+    EXPECT_EQ(ReadFile(file.string() + ".temp"), body.substr(0, 1000));
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    EXPECT_FALSE(download().has_value());
+    EXPECT_EQ(server_.Requests().back().range, "bytes=1000-");
+    EXPECT_EQ(ReadFile(file), body);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".temp"));
+    GunResInfo* info = Core().GetResInfo("resources", "Songs/s.mp3");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->state, ResState_UseDownloaded);
+    EXPECT_EQ(info->size, 50000);
+    EXPECT_EQ(info->hash, engine::Sha1Base64(body));
+    // The download is on record at once, so the next run reads it from the cache.
+    EXPECT_NE(ReadFile(Cache() / "resources.ver.txt").find("Songs/s.mp3|" + info->hash + "|50000|2\n"), std::string::npos);
+}
+
+// What a partial file and a misbehaving server leave behind.
+TEST_F(GunResmgrNativeTest, BadAnswersNeverEnterTheFile) {
+    const std::string body = Body(5000);
+    struct Case {
+        const char* name;
+        HttpServer::Fault fault;
+        std::string partial;     // in .temp before the download
+        bool ok;                 // the download succeeds
+        std::string tempAfter;   // what .temp holds afterwards ("-" = gone)
+    };
+    const std::vector<Case> cases = {
+        {"416 drops the partial file", HttpServer::Fault::Always416, body.substr(0, 300), false, "-"},
+        {"200 to a Range restarts from zero", HttpServer::Fault::IgnoreRange, body.substr(0, 300), true, "-"},
+        {"500 page is not written", HttpServer::Fault::ServerError, body.substr(0, 300), false, body.substr(0, 300)},
+        {"404 page is not written", HttpServer::Fault::NotFound, "", false, ""},
+        {"slow trickle still completes", HttpServer::Fault::Trickle, body.substr(0, 100), true, "-"},
+    };
+    InitLocal();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("Songs/") + std::to_string(&c - cases.data()) + ".mp3";
+        const auto file = Cache() / "resources" / name;
+        server_.SetFile("/shooter/resources/" + name, body);
+        server_.SetFault("/shooter/resources/" + name, c.fault, 2000);
+        if (!c.partial.empty() || c.fault == HttpServer::Fault::NotFound)
+            testing_support::WriteFile(file.string() + ".temp", c.partial);
+        std::optional<std::optional<std::string>> result;
+        Core().Download("resources", name, [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
+        ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(!result->has_value(), c.ok);
+        if (c.ok) EXPECT_EQ(ReadFile(file), body);
+        else EXPECT_FALSE(std::filesystem::exists(file));
+        if (c.tempAfter == "-") EXPECT_FALSE(std::filesystem::exists(file.string() + ".temp"));
+        else EXPECT_EQ(ReadFile(file.string() + ".temp"), c.tempAfter);
+    }
+}
+
+TEST_F(GunResmgrNativeTest, TypedLoadsOutsideTheManifestAnswerEmptyAndFetchNothing) {
+    InitLocal();
+    bool textAnswered = false, bytesAnswered = false;
+    std::optional<std::string> bytesError;
+    Core().LoadAssetTextAsync("nogroup", "a.txt", "t", [&](const std::string* t, const std::string&) { textAnswered = !t; }, nullptr);
+    Core().LoadAssetByteAsync("nogroup", "a.bin", "t", [&](const std::vector<uint8_t>* d, const std::string&, const auto& e) {
+        bytesAnswered = !d;
+        bytesError = e;
+    }, nullptr);
+    EXPECT_TRUE(textAnswered);
+    EXPECT_TRUE(bytesAnswered);
+    EXPECT_EQ(bytesError.value_or(""), "不在本地Group中");
+    EXPECT_EQ(Core().taskCount() + Core().runnerCount(), 0);
+}
+
+TEST_F(GunResmgrNativeTest, ProgressListenerAddedTwiceIsCalledOnce) {
+    DownTask t("u", "p", "t", false, nullptr, nullptr);
+    int calls = 0;
+    auto listener = std::make_shared<const DownTask::ProgressFn>([&](float) { ++calls; });
+    t.AddProgressListener(listener);
+    t.AddProgressListener(listener);
+    t.OnProgress(0.5f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FLOAT_EQ(t.progress, 0.5f);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+#include "tests/support/HttpServer.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace testing_support {
+
+namespace {
+struct FaultRule {
+    HttpServer::Fault fault = HttpServer::Fault::None;
+    size_t bytes = 1000;
+    int times = -1;
+};
+
+// Start of "bytes=N-"; nothing for an absent or other form of Range.
+std::optional<uint64_t> RangeStart(const std::string& header) {
+    if (header.rfind("bytes=", 0) != 0) return std::nullopt;
+    try {
+        return std::stoull(header.substr(6));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+}  // namespace
+
+struct HttpServer::Impl {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    mutable std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    bool stopping = false;
+    std::filesystem::path root;
+    std::map<std::string, std::shared_ptr<const std::string>> files;
+    std::map<std::string, FaultRule> faults;
+    std::vector<Seen> seen;
+
+    FaultRule TakeFault(const std::string& path) {
+        std::lock_guard lock(m);
+        for (const std::string& key : {path, std::string()}) {
+            auto it = faults.find(key);
+            if (it == faults.end() || it->second.times == 0) continue;
+            if (it->second.times > 0) --it->second.times;
+            return it->second;
+        }
+        return {};
+    }
+
+    std::shared_ptr<const std::string> Body(const std::string& path) {
+        {
+            std::lock_guard lock(m);
+            if (auto it = files.find(path); it != files.end()) return it->second;
+        }
+        if (root.empty()) return nullptr;
+        const auto rel = std::filesystem::path(path.substr(1)).lexically_normal();
+        if (rel.empty() || rel.string().starts_with("..")) return nullptr;
+        std::ifstream in(root / rel, std::ios::binary);
+        if (!in) return nullptr;
+        return std::make_shared<const std::string>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    void Handle(const httplib::Request& req, httplib::Response& res) {
+        const std::string range = req.get_header_value("Range");
+        {
+            std::lock_guard lock(m);
+            seen.push_back({req.path, range});
+        }
+        const FaultRule rule = TakeFault(req.path);
+        if (rule.fault == Fault::Stall) {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return released || stopping; });
+            if (stopping) return;
+        }
+        if (rule.fault == Fault::NotFound) return void(res.status = 404);
+        if (rule.fault == Fault::ServerError) {
+            // Chunked, so the server library does not turn it into a 416 when a Range came along.
+            res.status = 500;
+            res.set_chunked_content_provider("text/html", [](size_t offset, httplib::DataSink& sink) {
+                static const std::string page = "<html>server error</html>";
+                if (offset < page.size()) sink.write(page.data() + offset, page.size() - offset);
+                else sink.done();
+                return true;
+            });
+            return;
+        }
+        auto body = Body(req.path);
+        if (!body) {
+            res.status = 404;
+            res.set_content("not found", "text/plain");
+            return;
+        }
+        const auto start = RangeStart(range);
+        if (rule.fault == Fault::Always416 || (start && *start >= body->size())) {
+            res.status = 416;
+            res.set_header("Content-Range", "bytes */" + std::to_string(body->size()));
+            return;
+        }
+        if (rule.fault == Fault::IgnoreRange) {
+            // Chunked, so the server library does not cut the body to the Range itself.
+            res.status = 200;
+            res.set_chunked_content_provider("application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
+                if (offset < body->size()) sink.write(body->data() + offset, body->size() - offset);
+                else sink.done();
+                return true;
+            });
+            return;
+        }
+        const size_t limit = rule.fault == Fault::DropMidBody ? rule.bytes : SIZE_MAX;
+        const size_t trickle = rule.fault == Fault::Trickle ? rule.bytes : 0;
+        auto sent = std::make_shared<size_t>(0);
+        res.set_content_provider(
+            body->size(), "application/octet-stream",
+            [this, body, limit, trickle, sent](size_t offset, size_t length, httplib::DataSink& sink) {
+                if (*sent >= limit) return false;  // drop the connection mid-body
+                size_t n = std::min(length, limit - *sent);
+                if (trickle) {
+                    n = std::min(n, trickle);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    std::lock_guard lock(m);
+                    if (stopping) return false;
+                }
+                sink.write(body->data() + offset, n);
+                *sent += n;
+                return true;
+            });
+    }
+};
+
+HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {
+    // One request per connection: stopping never waits out a keep-alive.
+    impl_->server.set_keep_alive_max_count(1);
+    impl_->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { impl_->Handle(req, res); });
+    impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+}
+
+HttpServer::~HttpServer() {
+    {
+        std::lock_guard lock(impl_->m);
+        impl_->stopping = true;
+    }
+    impl_->cv.notify_all();
+    impl_->server.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+void HttpServer::ServeDirectory(std::filesystem::path root) {
+    std::lock_guard lock(impl_->m);
+    impl_->root = std::move(root);
+}
+
+void HttpServer::SetFile(const std::string& path, std::string body) {
+    std::lock_guard lock(impl_->m);
+    impl_->files[path] = std::make_shared<const std::string>(std::move(body));
+}
+
+void HttpServer::SetFault(const std::string& path, Fault fault, size_t bytes, int times) {
+    std::lock_guard lock(impl_->m);
+    impl_->faults[path] = {fault, bytes, times};
+}
+
+void HttpServer::ClearFaults() {
+    std::lock_guard lock(impl_->m);
+    impl_->faults.clear();
+}
+
+void HttpServer::ReleaseStalls() {
+    {
+        std::lock_guard lock(impl_->m);
+        impl_->released = true;
+    }
+    impl_->cv.notify_all();
+}
+
+std::string HttpServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+int HttpServer::port() const { return impl_->port; }
+
+std::vector<HttpServer::Seen> HttpServer::Requests() const {
+    std::lock_guard lock(impl_->m);
+    return impl_->seen;
+}
+
+int HttpServer::RequestCount(const std::string& path) const {
+    std::lock_guard lock(impl_->m);
+    int n = 0;
+    for (const auto& s : impl_->seen)
+        if (s.path == path) ++n;
+    return n;
+}
+
+}  // namespace testing_support
