@@ -1,0 +1,1 @@
+add_dependencies(${name} shooter-pack shooter-content-server)
