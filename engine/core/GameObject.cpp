@@ -138,8 +138,13 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     component->gameObject_ = this;
     Component* c = component.get();
     components_.push_back(std::move(component));
+    // A component may destroy itself in Awake (a duplicate singleton): the caller gets null.
+    Engine& e = Engine::Instance();
+    e.EnterScope();
+    Ref<Component> alive(c);
     RefreshComponent(c);
-    return c;
+    e.LeaveScope();
+    return alive.get();
 }
 
 std::string GameObject::Path() const {

@@ -28,7 +28,7 @@ bool ShortestDigits(T value, std::string& digits, int& exponent, bool& negative)
     return true;
 }
 
-// .NET's general format: fixed notation unless the exponent is below -5 or at least `limit`.
+// .NET's general format: fixed notation while the exponent is above -5 and below `limit`.
 template <class T>
 std::string RoundTrip(T value, int limit) {
     if (std::isnan(value)) return "NaN";
@@ -39,7 +39,7 @@ std::string RoundTrip(T value, int limit) {
     bool neg = false;
     if (!ShortestDigits(value, digits, exp, neg)) return "0";
     std::string out = neg ? "-" : "";
-    if (exp < -5 || exp >= limit) {
+    if (exp < -4 || exp >= limit) {
         out += digits[0];
         if (digits.size() > 1) out += "." + digits.substr(1);
         char eb[16];

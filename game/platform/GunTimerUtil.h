@@ -1,6 +1,7 @@
 // The timer service: runs TimeEvents when game time reaches them. Events due in the same frame
 // run latest-scheduled first; an event scheduled during a frame is first examined in the next
-// one (so a delay of 0 runs next frame); nothing runs while the time scale is 0.
+// one (so a delay of 0 runs next frame); game time stands still at time scale 0, so delayed
+// events wait out a pause.
 // A persistent singleton component. Main thread only.
 #pragma once
 #include <memory>

@@ -88,7 +88,8 @@ void EngineTest::SetUp() {
     engine::Time::SetTimeScale(1);
     engine::Clock::Set(engine::DateTime::FromParts(2026, 3, 15, 10, 0, 0));
     engine::SettingsStore::SetCurrent(engine::SettingsStore::OpenInMemory());
-    engine::Resources::SetRoots({AssetsDir() / "Resources"});
+    // The sources first, then what the build generates (atlases, effect sounds).
+    engine::Resources::SetRoots({AssetsDir() / "Resources", BuildDir() / "Resources"});
     engine::Resources::ClearCache();
 }
 

@@ -60,7 +60,8 @@ void StepSeconds(float seconds, float dt = 1.0f / 60.0f);
 template <class Pred>
 bool StepUntil(Pred pred, float maxSeconds = 10.0f, float dt = 1.0f / 60.0f);
 
-// The base fixture: clean engine, in-memory store as Current, resource roots = assets/Resources,
+// The base fixture: clean engine, in-memory store as Current, resource roots = assets/Resources
+// then <build>/Resources (generated art and sounds),
 // fake wall clock fixed at 2026-03-15 10:00 local, log captured and shown on failure.
 class EngineTest : public ::testing::Test {
 protected:
