@@ -97,29 +97,40 @@ std::shared_ptr<AudioClip> AudioClip::DecodeMp3(std::span<const uint8_t> bytes, 
     mpg123_param(m.h, MPG123_RESYNC_LIMIT, 4096, 0);
     mpg123_format_none(m.h);
     for (long rate : {8000L, 11025L, 12000L, 16000L, 22050L, 24000L, 32000L, 44100L, 48000L})
-        mpg123_format(m.h, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+        mpg123_format(m.h, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     if (mpg123_open_feed(m.h) != MPG123_OK) return fail("the MP3 decoder could not start");
     if (mpg123_feed(m.h, bytes.data(), bytes.size()) != MPG123_OK) return fail("the MP3 data was refused");
 
     long rate = 0;
     int channels = 0, encoding = 0;
     std::vector<float> pcm;
-    pcm.reserve(bytes.size() * 12);  // about 11:1 at 128 kbps, floats are 4 bytes per sample
-    std::vector<unsigned char> buf(1 << 16);
+    bool sized = false;
     for (;;) {
+        off_t frameNumber = 0;
+        unsigned char* audio = nullptr;
         size_t done = 0;
-        int r = mpg123_read(m.h, buf.data(), buf.size(), &done);
-        if (done) {
-            const float* f = reinterpret_cast<const float*>(buf.data());
-            pcm.insert(pcm.end(), f, f + done / sizeof(float));
-        }
+        // Frame by frame straight out of the decoder's own buffer: one copy, into the clip.
+        const int r = mpg123_decode_frame(m.h, &frameNumber, &audio, &done);
         if (r == MPG123_NEW_FORMAT) {
-            if (channels != 0) {
-                // A stream that changes format half way is not something our content has.
-                return fail("the stream changes format mid-way");
-            }
+            if (channels != 0) return fail("the stream changes format mid-way");  // not something our content has
             mpg123_getformat(m.h, &rate, &channels, &encoding);
             continue;
+        }
+        if (done && audio) {
+            if (!sized) {
+                // The encoder's info frame gives the length; otherwise guess from the byte count.
+                const off_t length = mpg123_length(m.h);
+                const size_t frames = length > 0 ? static_cast<size_t>(length) : bytes.size() * 12;
+                pcm.reserve(frames * static_cast<size_t>(channels) + 4096);
+                sized = true;
+            }
+            // 16-bit out of the decoder: its integer synthesis is the fastest it has, and the
+            // scaling below costs less than its float path.
+            const int16_t* s16 = reinterpret_cast<const int16_t*>(audio);
+            const size_t n = done / sizeof(int16_t);
+            const size_t at = pcm.size();
+            pcm.resize(at + n);
+            for (size_t i = 0; i < n; ++i) pcm[at + i] = s16[i] * (1.f / 32768.f);
         }
         if (r == MPG123_OK) continue;
         if (r == MPG123_NEED_MORE || r == MPG123_DONE) break;
