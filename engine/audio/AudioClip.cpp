@@ -118,9 +118,11 @@ std::shared_ptr<AudioClip> AudioClip::DecodeMp3(std::span<const uint8_t> bytes, 
         }
         if (done && audio) {
             if (!sized) {
-                // The encoder's info frame gives the length; otherwise guess from the byte count.
+                // The encoder's info frame gives the length, but a damaged one may claim anything:
+                // no MP3 carries more than about 24 samples per byte, so that bounds the guess.
                 const off_t length = mpg123_length(m.h);
-                const size_t frames = length > 0 ? static_cast<size_t>(length) : bytes.size() * 12;
+                const size_t most = bytes.size() * 24;
+                const size_t frames = length > 0 ? std::min(static_cast<size_t>(length), most) : bytes.size() * 12;
                 pcm.reserve(frames * static_cast<size_t>(channels) + 4096);
                 sized = true;
             }

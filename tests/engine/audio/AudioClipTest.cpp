@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "engine/assets/Resources.h"
 #include "engine/audio/AudioClip.h"
@@ -180,4 +181,32 @@ TEST(AudioClipTest, EffectSoundsLoadByResourcePath) {
         EXPECT_LT(clip->length(), 3.0f) << path;
     }
     EXPECT_FALSE(engine::Resources::Load<AudioClip>("Audios/soundeff/no_such_sound"));
+}
+
+TEST(AudioClipTest, MangledFilesNeverCrashTheDecoders) {
+    // Downloaded songs are outside input: flipped bytes, cut files and lying headers must end
+    // in a clip or an error, never in a crash (the sanitizers watch every read).
+    const RenderedSong song = RenderScoreCached(ShortScore(8));
+    std::vector<uint8_t> mp3 = Bytes(song.mp3);
+    mp3.resize(40000);
+    std::vector<uint8_t> wav = Bytes(song.wav);
+    wav.resize(20000);
+    std::mt19937 rng(20261223);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> m = round % 2 ? mp3 : wav;
+        for (int e = 0, edits = 1 + static_cast<int>(rng() % 16); e < edits; ++e) {
+            const size_t at = rng() % m.size();
+            switch (rng() % 3) {
+                case 0: m[at] = static_cast<uint8_t>(rng()); break;
+                case 1: m.resize(std::max<size_t>(at, 1)); break;
+                default: m[at % 64] = static_cast<uint8_t>(rng()); break;  // headers and chunk sizes
+            }
+        }
+        std::string error;
+        auto clip = AudioClip::Decode(m, "mangled", &error);
+        EXPECT_TRUE(clip || !error.empty()) << "round " << round;
+        if (clip) {
+            EXPECT_EQ(clip->data().size() % 2, 0u);
+        }
+    }
 }
