@@ -47,6 +47,17 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string* error) {
     return dev;
 }
 
+bool SdlAudioDevice::Install() {
+    std::string error;
+    auto device = Open(&error);
+    if (!device) {
+        Log::Warning("no audio device (" + error + "); playing silently");
+        return false;
+    }
+    AudioSystem::Instance().SetDevice(std::move(device));
+    return true;
+}
+
 SdlAudioDevice::SdlAudioDevice(uint32_t id, int bufferFrames, std::string name)
     : id_(id), bufferFrames_(bufferFrames), name_(std::move(name)),
       // One buffer is being played while the next one is filled: two buffers between mix and ear.

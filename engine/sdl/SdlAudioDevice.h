@@ -16,6 +16,9 @@ class SdlAudioDevice final : public AudioDevice {
 public:
     // Null and `error` set when SDL has no usable audio output; the game then keeps the null device.
     static std::unique_ptr<SdlAudioDevice> Open(std::string* error);
+    // Opens the device and hands it to the AudioSystem; without one the game plays on silently
+    // with the null device (and says so in the log). True when sound is on.
+    static bool Install();
     ~SdlAudioDevice() override;
 
     std::string name() const override { return name_; }

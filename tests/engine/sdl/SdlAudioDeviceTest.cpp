@@ -61,3 +61,15 @@ TEST_F(SdlAudioDeviceTest, AudioThreadMixesSourcesAndTheHeardPositionFollows) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(source->timeSamples(), position);
 }
+
+TEST_F(SdlAudioDeviceTest, WithoutAnAudioOutputTheGamePlaysOnSilently) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    EXPECT_FALSE(engine::SdlAudioDevice::Install());
+    EXPECT_TRUE(log_.Contains("no audio device"));
+    EXPECT_EQ(engine::AudioSystem::Instance().device().name(), "null");
+    auto* source = engine::GameObject::Create("player")->AddComponent<engine::AudioSource>();
+    source->SetClip(engine::AudioClip::FromPcm("flat", std::vector<float>(44100 * 2, 0.1f), 2, 44100));
+    source->Play();
+    StepFrames(30);
+    EXPECT_NEAR(source->time(), 0.5, 1e-4);
+}
