@@ -20,11 +20,15 @@ struct RenderedSong {
     std::filesystem::path mp3, wav, notes;
 };
 
-// Renders `scoreText` once per build (keyed by its hash) to MP3, WAV and beat map.
+// Renders `scoreText` once per synthesiser build to MP3, WAV and beat map.
 inline RenderedSong RenderScoreCached(const std::string& scoreText) {
     const auto dir = BuildDir() / "test-audio";
     std::filesystem::create_directories(dir);
-    const std::string key = std::to_string(std::hash<std::string>{}(scoreText));
+    // Keyed by the score and by the synthesiser build, so a change to either renders afresh.
+    std::error_code ec;
+    const auto built = std::filesystem::last_write_time(BuildDir() / "bin/shooter-synth", ec);
+    const std::string key = std::to_string(std::hash<std::string>{}(
+        scoreText + "@" + std::to_string(ec ? 0 : built.time_since_epoch().count())));
     RenderedSong out{dir / (key + ".mp3"), dir / (key + ".wav"), dir / (key + ".json")};
     if (std::filesystem::exists(out.notes)) return out;
     const synth::Score score = synth::ParseScore(scoreText);
