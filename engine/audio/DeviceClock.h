@@ -1,6 +1,6 @@
 // Turns a real device's jumpy progress into a smooth "frame heard now". Devices take sound in
 // whole buffers, so the count of frames handed over moves in 10-20 ms steps; fitting that count
-// against the callbacks' timestamps over the last few dozen callbacks gives a line that stops
+// against the callbacks' timestamps over the last hundred or so callbacks gives a line that stops
 // jittering, and the device's output latency is taken off it. Owned by a device; OnCallback runs
 // on the device's thread, HeardFrame on any thread (one short lock between them).
 #pragma once
