@@ -92,8 +92,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (oursSeconds > 0 && cliSeconds > 0)
-        std::printf("decode of a 3-minute song, best of 9: ours %.1f ms, mpg123 command %.1f ms, ratio %.2f (goal <= 1.10)\n",
-                    oursSeconds * 1000, cliSeconds * 1000, oursSeconds / cliSeconds);
+        std::printf(
+            "decode of a 3-minute song, best of 9: ours %.1f ms, mpg123 command %.1f ms, ratio %.2f (goal <= "
+            "1.10)\n",
+            oursSeconds * 1000, cliSeconds * 1000, oursSeconds / cliSeconds);
     benchmark::Shutdown();
     return 0;
 }

@@ -66,13 +66,17 @@ struct Mpg123Handle {
     }
 };
 
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 }  // namespace
 
-std::shared_ptr<AudioClip> AudioClip::FromPcm(std::string name, std::span<const float> interleaved, int channels,
-                                              int rate) {
+std::shared_ptr<AudioClip> AudioClip::FromPcm(std::string name, std::span<const float> interleaved,
+                                              int channels, int rate) {
     auto clip = std::make_shared<AudioClip>();
     clip->name_ = std::move(name);
     clip->sourceRate_ = rate;
@@ -81,7 +85,8 @@ std::shared_ptr<AudioClip> AudioClip::FromPcm(std::string name, std::span<const 
     return clip;
 }
 
-std::shared_ptr<AudioClip> AudioClip::DecodeMp3(std::span<const uint8_t> bytes, std::string name, std::string* error) {
+std::shared_ptr<AudioClip> AudioClip::DecodeMp3(std::span<const uint8_t> bytes, std::string name,
+                                                std::string* error) {
     auto fail = [&](std::string why) -> std::shared_ptr<AudioClip> {
         if (error) *error = name + ": " + why;
         return nullptr;
@@ -112,7 +117,8 @@ std::shared_ptr<AudioClip> AudioClip::DecodeMp3(std::span<const uint8_t> bytes, 
         // Frame by frame straight out of the decoder's own buffer: one copy, into the clip.
         const int r = mpg123_decode_frame(m.h, &frameNumber, &audio, &done);
         if (r == MPG123_NEW_FORMAT) {
-            if (channels != 0) return fail("the stream changes format mid-way");  // not something our content has
+            if (channels != 0)
+                return fail("the stream changes format mid-way");  // not something our content has
             mpg123_getformat(m.h, &rate, &channels, &encoding);
             continue;
         }
@@ -122,7 +128,8 @@ std::shared_ptr<AudioClip> AudioClip::DecodeMp3(std::span<const uint8_t> bytes, 
                 // no MP3 carries more than about 24 samples per byte, so that bounds the guess.
                 const off_t length = mpg123_length(m.h);
                 const size_t most = bytes.size() * 24;
-                const size_t frames = length > 0 ? std::min(static_cast<size_t>(length), most) : bytes.size() * 12;
+                const size_t frames =
+                    length > 0 ? std::min(static_cast<size_t>(length), most) : bytes.size() * 12;
                 pcm.reserve(frames * static_cast<size_t>(channels) + 4096);
                 sized = true;
             }
@@ -144,12 +151,15 @@ std::shared_ptr<AudioClip> AudioClip::DecodeMp3(std::span<const uint8_t> bytes, 
     clip->name_ = std::move(name);
     clip->sourceRate_ = static_cast<int>(rate);
     clip->sourceChannels_ = channels;
-    if (rate == kRate && channels == 2) clip->data_ = std::move(pcm);
-    else clip->data_ = ToMixerFormat(pcm, channels, static_cast<int>(rate));
+    if (rate == kRate && channels == 2)
+        clip->data_ = std::move(pcm);
+    else
+        clip->data_ = ToMixerFormat(pcm, channels, static_cast<int>(rate));
     return clip;
 }
 
-std::shared_ptr<AudioClip> AudioClip::DecodeWav(std::span<const uint8_t> bytes, std::string name, std::string* error) {
+std::shared_ptr<AudioClip> AudioClip::DecodeWav(std::span<const uint8_t> bytes, std::string name,
+                                                std::string* error) {
     auto fail = [&](std::string why) -> std::shared_ptr<AudioClip> {
         if (error) *error = name + ": " + why;
         return nullptr;
@@ -180,7 +190,8 @@ std::shared_ptr<AudioClip> AudioClip::DecodeWav(std::span<const uint8_t> bytes, 
         if (at < body) break;  // size overflowed
     }
     if (!data) return fail("WAV file without a data chunk");
-    if (channels < 1 || channels > 8 || rate < 1000 || rate > 384000) return fail("WAV file with a bad format chunk");
+    if (channels < 1 || channels > 8 || rate < 1000 || rate > 384000)
+        return fail("WAV file with a bad format chunk");
     const bool isFloat = format == 3 && bits == 32;
     if (!(format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) && !isFloat)
         return fail("unsupported WAV encoding " + std::to_string(format) + "/" + std::to_string(bits));
@@ -190,20 +201,27 @@ std::shared_ptr<AudioClip> AudioClip::DecodeWav(std::span<const uint8_t> bytes, 
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* s = data + i * bytesPer;
         float v = 0;
-        if (isFloat) std::memcpy(&v, s, 4);
-        else if (bits == 8) v = (s[0] - 128) / 128.f;
-        else if (bits == 16) v = static_cast<int16_t>(Le16(s)) / 32768.f;
+        if (isFloat)
+            std::memcpy(&v, s, 4);
+        else if (bits == 8)
+            v = (s[0] - 128) / 128.f;
+        else if (bits == 16)
+            v = static_cast<int16_t>(Le16(s)) / 32768.f;
         else if (bits == 24)
-            v = static_cast<float>(static_cast<int32_t>((s[0] << 8) | (s[1] << 16) | (static_cast<uint32_t>(s[2]) << 24))) /
+            v = static_cast<float>(
+                    static_cast<int32_t>((s[0] << 8) | (s[1] << 16) | (static_cast<uint32_t>(s[2]) << 24))) /
                 2147483648.f;
-        else v = static_cast<float>(static_cast<int32_t>(Le32(s))) / 2147483648.f;
+        else
+            v = static_cast<float>(static_cast<int32_t>(Le32(s))) / 2147483648.f;
         pcm[i] = v;
     }
     return FromPcm(std::move(name), pcm, channels, static_cast<int>(rate));
 }
 
-std::shared_ptr<AudioClip> AudioClip::Decode(std::span<const uint8_t> bytes, std::string name, std::string* error) {
-    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0) return DecodeWav(bytes, std::move(name), error);
+std::shared_ptr<AudioClip> AudioClip::Decode(std::span<const uint8_t> bytes, std::string name,
+                                             std::string* error) {
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "RIFF", 4) == 0)
+        return DecodeWav(bytes, std::move(name), error);
     return DecodeMp3(bytes, std::move(name), error);
 }
 

@@ -18,15 +18,18 @@ public:
     static constexpr int kChannels = 2;
 
     // Converts interleaved PCM of any rate and channel count to the mixer's format.
-    static std::shared_ptr<AudioClip> FromPcm(std::string name, std::span<const float> interleaved, int channels,
-                                              int rate);
+    static std::shared_ptr<AudioClip> FromPcm(std::string name, std::span<const float> interleaved,
+                                              int channels, int rate);
 
     // MP3 through libmpg123. Null and `error` set when the bytes are not a playable MP3.
-    static std::shared_ptr<AudioClip> DecodeMp3(std::span<const uint8_t> bytes, std::string name, std::string* error);
+    static std::shared_ptr<AudioClip> DecodeMp3(std::span<const uint8_t> bytes, std::string name,
+                                                std::string* error);
     // RIFF WAVE, 8/16/24/32-bit integer or 32-bit float PCM.
-    static std::shared_ptr<AudioClip> DecodeWav(std::span<const uint8_t> bytes, std::string name, std::string* error);
+    static std::shared_ptr<AudioClip> DecodeWav(std::span<const uint8_t> bytes, std::string name,
+                                                std::string* error);
     // Picks the decoder by the bytes themselves (RIFF header or not).
-    static std::shared_ptr<AudioClip> Decode(std::span<const uint8_t> bytes, std::string name, std::string* error);
+    static std::shared_ptr<AudioClip> Decode(std::span<const uint8_t> bytes, std::string name,
+                                             std::string* error);
 
     const std::string& name() const { return name_; }
     int frequency() const { return kRate; }

@@ -12,12 +12,16 @@ ENGINE_COMPONENT_AS(engine::AudioSource, AudioSource);
 
 namespace {
 using Guard = std::lock_guard<std::mutex>;
-Guard Lock() { return Guard(AudioSystem::Instance().lock()); }
+Guard Lock() {
+    return Guard(AudioSystem::Instance().lock());
+}
 }  // namespace
 
 AudioSource::AudioSource() : voice_(AudioSystem::Instance().CreateVoice()) {}
 
-AudioSource::~AudioSource() { AudioSystem::Instance().ReleaseVoice(voice_); }
+AudioSource::~AudioSource() {
+    AudioSystem::Instance().ReleaseVoice(voice_);
+}
 
 void AudioSource::Awake() {
     if (playOnAwake) Play();
@@ -72,10 +76,13 @@ bool AudioSource::isPlaying() const {
     return voice_->playing && !voice_->paused;
 }
 
-float AudioSource::time() const { return static_cast<float>(timeSamples()) / AudioSystem::kRate; }
+float AudioSource::time() const {
+    return static_cast<float>(timeSamples()) / AudioSystem::kRate;
+}
 
 void AudioSource::SetTime(float seconds) {
-    SetTimeSamples(static_cast<int64_t>(static_cast<double>(std::max(0.f, seconds)) * AudioSystem::kRate + 0.5));
+    SetTimeSamples(
+        static_cast<int64_t>(static_cast<double>(std::max(0.f, seconds)) * AudioSystem::kRate + 0.5));
 }
 
 int64_t AudioSource::timeSamples() const {

@@ -106,8 +106,10 @@ void AudioSystem::MixVoice(detail::Voice& v, float* out, int frames, int64_t sta
         done += n;
     }
     v.appliedGain = target;
-    if (v.position >= length && !v.loop) stop();
-    else if (v.scheduledEnd >= 0 && start + done >= v.scheduledEnd) stop();
+    if (v.position >= length && !v.loop)
+        stop();
+    else if (v.scheduledEnd >= 0 && start + done >= v.scheduledEnd)
+        stop();
 }
 
 }  // namespace engine

@@ -10,9 +10,9 @@ namespace engine::detail {
 
 struct Voice {
     std::shared_ptr<const AudioClip> clip;
-    int64_t position = 0;       // next frame of the clip to mix
-    bool playing = false;       // Play called and not stopped or ended
-    bool paused = false;        // Pause called since
+    int64_t position = 0;  // next frame of the clip to mix
+    bool playing = false;  // Play called and not stopped or ended
+    bool paused = false;   // Pause called since
     bool loop = false;
     bool mute = false;
     float volume = 1;

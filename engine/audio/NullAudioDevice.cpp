@@ -9,7 +9,9 @@
 
 namespace engine {
 
-NullAudioDevice::~NullAudioDevice() { Stop(); }
+NullAudioDevice::~NullAudioDevice() {
+    Stop();
+}
 
 void NullAudioDevice::Start(AudioSystem& system) {
     system_ = &system;
@@ -27,7 +29,9 @@ void NullAudioDevice::Stop() {
     system_ = nullptr;
 }
 
-int64_t NullAudioDevice::HeardFrame() const { return system_ ? system_->dspFrames() : 0; }
+int64_t NullAudioDevice::HeardFrame() const {
+    return system_ ? system_->dspFrames() : 0;
+}
 
 void NullAudioDevice::Advance(int64_t frames) {
     if (!system_) return;

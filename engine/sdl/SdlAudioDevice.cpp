@@ -29,8 +29,10 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string* error) {
     want.samples = kBufferFrames;
     want.callback = [](void* user, Uint8* stream, int len) {
         SdlAudioDevice* self = *static_cast<SdlAudioDevice**>(user);
-        if (self) Callback(self, stream, len);
-        else SDL_memset(stream, 0, static_cast<size_t>(len));
+        if (self)
+            Callback(self, stream, len);
+        else
+            SDL_memset(stream, 0, static_cast<size_t>(len));
     };
     want.userdata = holder.get();
     // No ALLOW_ flags: SDL converts to whatever the hardware wants, we always mix 44.1 kHz float stereo.
@@ -41,7 +43,8 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string* error) {
         return nullptr;
     }
     const char* driver = SDL_GetCurrentAudioDriver();
-    std::unique_ptr<SdlAudioDevice> dev(new SdlAudioDevice(id, got.samples, std::string("sdl:") + (driver ? driver : "?")));
+    std::unique_ptr<SdlAudioDevice> dev(
+        new SdlAudioDevice(id, got.samples, std::string("sdl:") + (driver ? driver : "?")));
     *holder = dev.get();
     dev->holder_ = std::move(holder);
     return dev;
@@ -59,7 +62,9 @@ bool SdlAudioDevice::Install() {
 }
 
 SdlAudioDevice::SdlAudioDevice(uint32_t id, int bufferFrames, std::string name)
-    : id_(id), bufferFrames_(bufferFrames), name_(std::move(name)),
+    : id_(id),
+      bufferFrames_(bufferFrames),
+      name_(std::move(name)),
       // One buffer is being played while the next one is filled: two buffers between mix and ear.
       clock_(std::make_unique<DeviceClock>(AudioSystem::kRate, 2 * static_cast<int64_t>(bufferFrames))) {}
 
@@ -93,7 +98,9 @@ void SdlAudioDevice::Stop() {
     SDL_UnlockAudioDevice(id_);
 }
 
-int64_t SdlAudioDevice::HeardFrame() const { return startFrame_ + clock_->HeardFrame(Now()); }
+int64_t SdlAudioDevice::HeardFrame() const {
+    return startFrame_ + clock_->HeardFrame(Now());
+}
 
 void SdlAudioDevice::Callback(void* user, uint8_t* stream, int bytes) {
     auto* self = static_cast<SdlAudioDevice*>(user);

@@ -33,7 +33,9 @@ GunAudioScript* GunAudioScript::getAudioScript() {
     return s_audioScript.get();
 }
 
-void GunAudioScript::SetSongLoader(std::unique_ptr<GunSongLoader> loader) { Loader() = std::move(loader); }
+void GunAudioScript::SetSongLoader(std::unique_ptr<GunSongLoader> loader) {
+    Loader() = std::move(loader);
+}
 
 GunSongLoader& GunAudioScript::songLoader() {
     if (!Loader()) Loader() = std::make_unique<GunPackagedSongLoader>();
@@ -97,7 +99,9 @@ void GunAudioScript::resumeMusic() {
     if (m_musicPlayer) m_musicPlayer->Play();
 }
 
-void GunAudioScript::stopMusic() { m_musicPlayer->Stop(); }
+void GunAudioScript::stopMusic() {
+    m_musicPlayer->Stop();
+}
 
 bool GunAudioScript::GetAudioIsLoad(const std::string& audioPath) {
     return songLoader().IsLoaded(GunConsts::GetSongPath(audioPath));
@@ -204,7 +208,9 @@ void GunAudioScript::PlayOneShot(const std::string& path, float volume) {
     extra->Play();
 }
 
-void GunAudioScript::playSound(const std::string& audioPath, float volume) { PlayOneShot(SoundEffPath + audioPath, volume); }
+void GunAudioScript::playSound(const std::string& audioPath, float volume) {
+    PlayOneShot(SoundEffPath + audioPath, volume);
+}
 
 void GunAudioScript::playGunSound(const std::string& audioPath, float volume) {
     PlayOneShot(GunSoundPath + audioPath, volume);

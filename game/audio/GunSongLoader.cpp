@@ -5,11 +5,14 @@
 #include "game/resource/GunConsts.h"
 
 namespace {
-std::string SongFile(const std::string& file) { return file.ends_with(".mp3") ? file : GunConsts::GetSongPath(file); }
+std::string SongFile(const std::string& file) {
+    return file.ends_with(".mp3") ? file : GunConsts::GetSongPath(file);
+}
 }  // namespace
 
 GunPackagedSongLoader::GunPackagedSongLoader() {
-    hook_ = engine::Engine::Instance().AddHook(engine::FrameStage::Network, "GunPackagedSongLoader", [this] { Poll(); });
+    hook_ = engine::Engine::Instance().AddHook(engine::FrameStage::Network, "GunPackagedSongLoader",
+                                               [this] { Poll(); });
 }
 
 GunPackagedSongLoader::~GunPackagedSongLoader() {
@@ -17,7 +20,8 @@ GunPackagedSongLoader::~GunPackagedSongLoader() {
     for (auto& p : pending_) p->result.wait();  // the workers hold nothing of ours, but let them end
 }
 
-void GunPackagedSongLoader::LoadAudio(const std::string& name, ClipCallback onload, ProgressCallback onProgress) {
+void GunPackagedSongLoader::LoadAudio(const std::string& name, ClipCallback onload,
+                                      ProgressCallback onProgress) {
     const std::string file = SongFile(name);
     if (auto it = loadedAudio_.find(file); it != loadedAudio_.end()) {
         if (onProgress) onProgress(1);
@@ -29,14 +33,15 @@ void GunPackagedSongLoader::LoadAudio(const std::string& name, ClipCallback onlo
     p->onload = std::move(onload);
     p->onProgress = std::move(onProgress);
     auto path = engine::Resources::Find(file, {""});
-    p->result = std::async(std::launch::async, [file, path]() -> std::pair<std::shared_ptr<engine::AudioClip>, std::string> {
-        if (!path) return {nullptr, file + ": no such song"};
-        auto bytes = engine::Resources::ReadBytes(*path);
-        if (!bytes) return {nullptr, file + ": cannot read " + path->string()};
-        std::string error;
-        auto clip = engine::AudioClip::DecodeMp3(*bytes, file, &error);
-        return {clip, error};
-    });
+    p->result = std::async(std::launch::async,
+                           [file, path]() -> std::pair<std::shared_ptr<engine::AudioClip>, std::string> {
+                               if (!path) return {nullptr, file + ": no such song"};
+                               auto bytes = engine::Resources::ReadBytes(*path);
+                               if (!bytes) return {nullptr, file + ": cannot read " + path->string()};
+                               std::string error;
+                               auto clip = engine::AudioClip::DecodeMp3(*bytes, file, &error);
+                               return {clip, error};
+                           });
     pending_.push_back(std::move(p));
 }
 
@@ -64,4 +69,6 @@ bool GunPackagedSongLoader::IsLoaded(const std::string& file) {
     return it != loadedAudio_.end() && it->second;
 }
 
-void GunPackagedSongLoader::ClearAudioAsset() { loadedAudio_.clear(); }
+void GunPackagedSongLoader::ClearAudioAsset() {
+    loadedAudio_.clear();
+}

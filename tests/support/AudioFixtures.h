@@ -47,7 +47,9 @@ inline RenderedSong RenderScoreCached(const std::string& scoreText) {
     return out;
 }
 
-inline std::string SongScore(int id) { return ReadFile(SourceDir() / "assets/content/songs" / (std::to_string(id) + ".score")); }
+inline std::string SongScore(int id) {
+    return ReadFile(SourceDir() / "assets/content/songs" / (std::to_string(id) + ".score"));
+}
 
 // A short, cheap score for tests that need real music but not a whole song.
 inline std::string ShortScore(double seconds) {

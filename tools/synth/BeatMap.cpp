@@ -129,8 +129,8 @@ std::string BeatMapJson(const std::vector<MapRow>& rows) {
     char line[160];
     for (size_t i = 0; i < rows.size(); ++i) {
         const MapRow& r = rows[i];
-        std::snprintf(line, sizeof line, "{\"Index\":%d,\"type\":%d,\"time\":%.3f,\"x\":%.3f,\"p\":%.3f}%s\n", r.Index,
-                      r.type, r.time, r.x, r.p, i + 1 < rows.size() ? "," : "");
+        std::snprintf(line, sizeof line, "{\"Index\":%d,\"type\":%d,\"time\":%.3f,\"x\":%.3f,\"p\":%.3f}%s\n",
+                      r.Index, r.type, r.time, r.x, r.p, i + 1 < rows.size() ? "," : "");
         out += line;
     }
     out += "]\n";

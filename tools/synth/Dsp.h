@@ -11,7 +11,9 @@ namespace synth {
 
 constexpr double kPi = 3.14159265358979323846;
 
-inline double MidiHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+inline double MidiHz(double note) {
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
 
 struct Noise {
     uint32_t state = 0x9E3779B9u;

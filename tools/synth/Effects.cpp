@@ -12,7 +12,9 @@ namespace {
 
 using Pcm = std::vector<float>;
 
-Pcm Silence(double seconds) { return Pcm(static_cast<size_t>(seconds * kRate) * 2, 0.f); }
+Pcm Silence(double seconds) {
+    return Pcm(static_cast<size_t>(seconds * kRate) * 2, 0.f);
+}
 
 // A bell-like tone: a sine with a soft octave partial and an exponential tail.
 void Bell(Pcm& pcm, double at, double note, double dur, float level, float pan = 0) {
@@ -21,7 +23,8 @@ void Bell(Pcm& pcm, double at, double note, double dur, float level, float pan =
     for (int64_t i = 0; i < static_cast<int64_t>(dur * kRate); ++i) {
         const double x = static_cast<double>(i) / kRate;
         const double env = std::min(1.0, x / 0.004) * std::exp(-x * 4.0 / dur);
-        const double v = std::sin(2 * kPi * hz * x) + 0.3 * std::sin(4 * kPi * hz * x) + 0.1 * std::sin(6 * kPi * hz * x);
+        const double v =
+            std::sin(2 * kPi * hz * x) + 0.3 * std::sin(4 * kPi * hz * x) + 0.1 * std::sin(6 * kPi * hz * x);
         AddFrame(pcm, start + i, static_cast<float>(v * env) * level, pan);
     }
 }
@@ -180,9 +183,10 @@ Pcm Draw(const std::string& skin) {
 
 const std::vector<std::string>& EffectNames() {
     static const std::vector<std::string> kNames = {
-        "tap_btn", "_inGameDiamond", "star1", "star2", "star3", "revive_count", "cheer", "settlement_failed",
-        "add_diamond", "coin", "gunLoading", "merge_1", "merge_2", "merge_3", "merge_4", "merge_5", "new_item",
-        "rewardpopup", "switch_page"};
+        "tap_btn",    "_inGameDiamond",    "star1",       "star2",   "star3",      "revive_count",
+        "cheer",      "settlement_failed", "add_diamond", "coin",    "gunLoading", "merge_1",
+        "merge_2",    "merge_3",           "merge_4",     "merge_5", "new_item",   "rewardpopup",
+        "switch_page"};
     return kNames;
 }
 

@@ -69,8 +69,8 @@ std::vector<uint8_t> EncodeMp3(const std::vector<float>& stereo) {
     std::vector<unsigned char> buf(static_cast<size_t>(1.25 * kChunk + 7200));
     for (int at = 0; at < frames; at += kChunk) {
         const int n = std::min(kChunk, frames - at);
-        const int got = lame_encode_buffer_interleaved_ieee_float(lame, stereo.data() + static_cast<size_t>(at) * 2, n,
-                                                                  buf.data(), static_cast<int>(buf.size()));
+        const int got = lame_encode_buffer_interleaved_ieee_float(
+            lame, stereo.data() + static_cast<size_t>(at) * 2, n, buf.data(), static_cast<int>(buf.size()));
         if (got < 0) throw std::runtime_error("LAME failed to encode (" + std::to_string(got) + ")");
         mp3.insert(mp3.end(), buf.begin(), buf.begin() + got);
     }

@@ -24,8 +24,8 @@ namespace {
 
 int NoteOf(const std::string& name) {
     static const std::map<std::string, int> kNotes = {
-        {"C", 0}, {"C#", 1}, {"Db", 1}, {"D", 2}, {"D#", 3}, {"Eb", 3}, {"E", 4}, {"F", 5}, {"F#", 6},
-        {"Gb", 6}, {"G", 7}, {"G#", 8}, {"Ab", 8}, {"A", 9}, {"A#", 10}, {"Bb", 10}, {"B", 11}};
+        {"C", 0},  {"C#", 1}, {"Db", 1}, {"D", 2},  {"D#", 3}, {"Eb", 3},  {"E", 4},   {"F", 5}, {"F#", 6},
+        {"Gb", 6}, {"G", 7},  {"G#", 8}, {"Ab", 8}, {"A", 9},  {"A#", 10}, {"Bb", 10}, {"B", 11}};
     auto it = kNotes.find(name);
     if (it == kNotes.end()) throw std::runtime_error("unknown key note " + name);
     return it->second;
@@ -66,20 +66,26 @@ Score ParseScore(std::string_view text) {
         try {
             if (head == "bpm") {
                 words >> score.bpm;
-                if (!words || score.bpm < 40 || score.bpm > 300) throw std::runtime_error("bpm must be 40..300");
+                if (!words || score.bpm < 40 || score.bpm > 300)
+                    throw std::runtime_error("bpm must be 40..300");
             } else if (head == "length") {
                 words >> score.length;
-                if (!words || score.length < 4 || score.length > 600) throw std::runtime_error("length must be 4..600 s");
+                if (!words || score.length < 4 || score.length > 600)
+                    throw std::runtime_error("length must be 4..600 s");
             } else if (head == "key") {
                 std::string note, mode;
                 words >> note >> mode;
                 score.root = 48 + NoteOf(note);
-                if (mode == "minor") score.minor = true;
-                else if (mode == "major") score.minor = false;
-                else throw std::runtime_error("key mode must be major or minor");
+                if (mode == "minor")
+                    score.minor = true;
+                else if (mode == "major")
+                    score.minor = false;
+                else
+                    throw std::runtime_error("key mode must be major or minor");
             } else if (head == "difficulty") {
                 words >> score.difficulty;
-                if (!words || score.difficulty < 0 || score.difficulty > 4) throw std::runtime_error("difficulty must be 0..4");
+                if (!words || score.difficulty < 0 || score.difficulty > 4)
+                    throw std::runtime_error("difficulty must be 0..4");
             } else if (head == "seed") {
                 words >> score.seed;
             } else if (head == "drums") {
@@ -87,12 +93,17 @@ Score ParseScore(std::string_view text) {
                 words >> name;
                 DrumPattern p;
                 while (words >> word) {
-                    if (!SplitKeyValue(word, key, value)) throw std::runtime_error("expected part=steps, got " + word);
+                    if (!SplitKeyValue(word, key, value))
+                        throw std::runtime_error("expected part=steps, got " + word);
                     CheckSteps(value, "drum part " + key);
-                    if (key == "kick") p.kick = value;
-                    else if (key == "snare") p.snare = value;
-                    else if (key == "hat") p.hat = value;
-                    else throw std::runtime_error("unknown drum part " + key);
+                    if (key == "kick")
+                        p.kick = value;
+                    else if (key == "snare")
+                        p.snare = value;
+                    else if (key == "hat")
+                        p.hat = value;
+                    else
+                        throw std::runtime_error("unknown drum part " + key);
                 }
                 score.drums[name] = p;
             } else if (head == "bass" || head == "lead") {

@@ -16,7 +16,7 @@ struct DrumPattern {
 struct Section {
     std::string name;
     int bars = 4;
-    std::vector<int> chords;  // scale degrees 1..7, one per bar, repeated over the section
+    std::vector<int> chords;        // scale degrees 1..7, one per bar, repeated over the section
     std::string drums, bass, lead;  // pattern names; empty = that part rests
     bool gold = false;              // the map turns this section's lead into a gold run
 };

@@ -103,8 +103,10 @@ public:
         const double hz = MidiHz(note);
         const int64_t len = static_cast<int64_t>((dur + 0.06) * kRate);
         // Dry voice and two echoes, one to each side, three sixteenths apart.
-        const struct { double delay; float gain, pan; } taps[] = {
-            {0, 0.15f, 0}, {s_.step() * 3, 0.05f, -0.7f}, {s_.step() * 6, 0.025f, 0.7f}};
+        const struct {
+            double delay;
+            float gain, pan;
+        } taps[] = {{0, 0.15f, 0}, {s_.step() * 3, 0.05f, -0.7f}, {s_.step() * 6, 0.025f, 0.7f}};
         for (auto tap : taps) {
             const int64_t at = Frame(t + tap.delay);
             LowPass lp;
@@ -165,7 +167,8 @@ Song Render(const Score& s) {
 
     for (auto [sec, start] : Arrange(s)) {
         const int sectionIndex = static_cast<int>(song.sections.size());
-        song.sections.push_back({start, start + sec->bars * s.bar(), sec->gold, !sec->lead.empty(), !sec->drums.empty()});
+        song.sections.push_back(
+            {start, start + sec->bars * s.bar(), sec->gold, !sec->lead.empty(), !sec->drums.empty()});
         const size_t steps = static_cast<size_t>(sec->bars) * 16;
         const DrumPattern* drums = sec->drums.empty() ? nullptr : &s.drums.at(sec->drums);
         const std::string* bass = sec->bass.empty() ? nullptr : &s.bass.at(sec->bass);
@@ -204,7 +207,8 @@ Song Render(const Score& s) {
                     walk = std::clamp(walk + move(rng), 0, static_cast<int>(ladder.size()) - 1);
                     const double dur = hold * s.step() * 0.9;
                     r.Lead(t, dur, ladder[static_cast<size_t>(walk)]);
-                    song.lead.push_back({t, hold * s.step(), ladder[static_cast<size_t>(walk)], sectionIndex});
+                    song.lead.push_back(
+                        {t, hold * s.step(), ladder[static_cast<size_t>(walk)], sectionIndex});
                 }
             }
         }

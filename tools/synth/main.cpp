@@ -57,7 +57,8 @@ std::vector<std::string> SkinsFromTable(const std::string& path) {
     return out;
 }
 
-int RenderSong(const std::string& scoreFile, const std::string& mp3, const std::string& notes, const std::string& wav) {
+int RenderSong(const std::string& scoreFile, const std::string& mp3, const std::string& notes,
+               const std::string& wav) {
     const synth::Score score = synth::ParseScore(ReadText(scoreFile));
     const synth::Song song = synth::Render(score);
     const auto map = synth::BuildBeatMap(score, song);
@@ -73,7 +74,8 @@ int RenderAllEffects(const std::string& dir, std::vector<std::string> skins) {
     std::vector<std::string> unique;
     for (auto& s : skins)
         if (seen.insert(s).second) unique.push_back(s);
-    for (const auto& e : synth::RenderEffects(unique)) synth::WriteFileBytes(dir + "/" + e.path, synth::EncodeWav(e.pcm, 2));
+    for (const auto& e : synth::RenderEffects(unique))
+        synth::WriteFileBytes(dir + "/" + e.path, synth::EncodeWav(e.pcm, 2));
     return 0;
 }
 
@@ -90,11 +92,16 @@ int main(int argc, char** argv) {
                 if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
                 return argv[++i];
             };
-            if (a == "--score") score = next();
-            else if (a == "--mp3") mp3 = next();
-            else if (a == "--notes") notes = next();
-            else if (a == "--wav") wav = next();
-            else if (a == "--effects") effects = next();
+            if (a == "--score")
+                score = next();
+            else if (a == "--mp3")
+                mp3 = next();
+            else if (a == "--notes")
+                notes = next();
+            else if (a == "--wav")
+                wav = next();
+            else if (a == "--effects")
+                effects = next();
             else if (a == "--gun-table") {
                 auto more = SkinsFromTable(next());
                 skins.insert(skins.end(), more.begin(), more.end());
@@ -111,7 +118,8 @@ int main(int argc, char** argv) {
             }
         }
         if (!effects.empty()) return RenderAllEffects(effects, skins);
-        if (score.empty() || mp3.empty() || notes.empty()) throw std::runtime_error("--score, --mp3 and --notes are needed");
+        if (score.empty() || mp3.empty() || notes.empty())
+            throw std::runtime_error("--score, --mp3 and --notes are needed");
         return RenderSong(score, mp3, notes, wav);
     } catch (const std::exception& e) {
         std::cerr << "shooter-synth: " << (score.empty() ? "" : score + ": ") << e.what() << "\n" << kUsage;

@@ -79,7 +79,9 @@ struct WavCase {
     int rate, channels, bits;
 };
 
-void PrintTo(const WavCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WavCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WavFormats : public ::testing::TestWithParam<WavCase> {};
 
@@ -106,9 +108,12 @@ std::vector<uint8_t> SineWav(const WavCase& c) {
     for (int f = 0; f < frames; ++f) {
         const double v = 0.5 * std::sin(2 * M_PI * 441.0 * f / c.rate);
         for (int ch = 0; ch < c.channels; ++ch) {
-            if (c.bits == 16) put(static_cast<uint16_t>(static_cast<int16_t>(v * 32767)), 2);
-            else if (c.bits == 8) put(static_cast<uint8_t>(128 + v * 127), 1);
-            else if (c.bits == 24) put(static_cast<uint32_t>(static_cast<int32_t>(v * 8388607)), 3);
+            if (c.bits == 16)
+                put(static_cast<uint16_t>(static_cast<int16_t>(v * 32767)), 2);
+            else if (c.bits == 8)
+                put(static_cast<uint8_t>(128 + v * 127), 1);
+            else if (c.bits == 24)
+                put(static_cast<uint32_t>(static_cast<int32_t>(v * 8388607)), 3);
             else {
                 float fv = static_cast<float>(v);
                 uint32_t u;
@@ -140,9 +145,10 @@ TEST_P(WavFormats, ConvertToTheMixerFormatKeepingPitchAndLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AudioClipTest, WavFormats,
-                         ::testing::Values(WavCase{"cd16stereo", 44100, 2, 16}, WavCase{"mono22k", 22050, 1, 16},
-                                           WavCase{"float48k", 48000, 2, 32}, WavCase{"eight11k", 11025, 1, 8},
-                                           WavCase{"deep24", 44100, 2, 24}),
+                         ::testing::Values(WavCase{"cd16stereo", 44100, 2, 16},
+                                           WavCase{"mono22k", 22050, 1, 16},
+                                           WavCase{"float48k", 48000, 2, 32},
+                                           WavCase{"eight11k", 11025, 1, 8}, WavCase{"deep24", 44100, 2, 24}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AudioClipTest, DamagedOrForeignFilesFailWithAMessage) {
@@ -161,8 +167,8 @@ TEST(AudioClipTest, DamagedOrForeignFilesFailWithAMessage) {
         {"noise", noise},
         {"only the first bytes of an MP3", std::vector<uint8_t>(mp3.begin(), mp3.begin() + 300)},
         {"a RIFF header and nothing else", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}},
-        {"a WAV whose chunk sizes lie", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                         0xff, 0xff, 0xff, 0xff, 1, 0}},
+        {"a WAV whose chunk sizes lie", {'R', 'I', 'F', 'F', 0,   0,    0,    0,    'W',  'A', 'V',
+                                         'E', 'f', 'm', 't', ' ', 0xff, 0xff, 0xff, 0xff, 1,   0}},
     };
     for (auto& c : cases) {
         std::string error;
@@ -174,7 +180,8 @@ TEST(AudioClipTest, DamagedOrForeignFilesFailWithAMessage) {
 
 TEST(AudioClipTest, EffectSoundsLoadByResourcePath) {
     engine::Resources::SetRoots({BuildDir() / "Resources"});
-    for (const char* path : {"Audios/soundeff/tap_btn", "Audios/soundeff/merge_5", "Audios/gunSound/6006_handgun1"}) {
+    for (const char* path :
+         {"Audios/soundeff/tap_btn", "Audios/soundeff/merge_5", "Audios/gunSound/6006_handgun1"}) {
         auto clip = engine::Resources::Load<AudioClip>(path);
         ASSERT_TRUE(clip) << path;
         EXPECT_GT(clip->length(), 0.03f) << path;
@@ -197,9 +204,15 @@ TEST(AudioClipTest, MangledFilesNeverCrashTheDecoders) {
         for (int e = 0, edits = 1 + static_cast<int>(rng() % 16); e < edits; ++e) {
             const size_t at = rng() % m.size();
             switch (rng() % 3) {
-                case 0: m[at] = static_cast<uint8_t>(rng()); break;
-                case 1: m.resize(std::max<size_t>(at, 1)); break;
-                default: m[at % 64] = static_cast<uint8_t>(rng()); break;  // headers and chunk sizes
+                case 0:
+                    m[at] = static_cast<uint8_t>(rng());
+                    break;
+                case 1:
+                    m.resize(std::max<size_t>(at, 1));
+                    break;
+                default:
+                    m[at % 64] = static_cast<uint8_t>(rng());
+                    break;  // headers and chunk sizes
             }
         }
         std::string error;

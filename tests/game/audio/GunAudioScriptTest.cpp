@@ -63,7 +63,8 @@ protected:
         auto counting = std::make_unique<CountingLoader>();
         loader_ = counting.get();
         GunAudioScript::SetSongLoader(std::move(counting));
-        loaded_ = engine::Messages::Subscribe("AudioLoadSuccess", [this](const engine::Message&) { ++loadMessages_; });
+        loaded_ = engine::Messages::Subscribe("AudioLoadSuccess",
+                                              [this](const engine::Message&) { ++loadMessages_; });
     }
     void TearDown() override {
         EngineTest::TearDown();
@@ -139,7 +140,8 @@ TEST_F(GunAudioScriptTest, PreviewLoopsTheSectionOnTheSampleClockWithFades) {
     EXPECT_FLOAT_EQ(volumeAt(22.0), 1.0f);
     EXPECT_LT(volumeAt(30.4), 0.2f);
     EXPECT_NEAR(loopStarts[2] - d0, 30.5, frame);
-    EXPECT_NEAR(a->m_musicPlayer->time(), 30 + (engine::AudioSystem::Instance().dspTime() - loopStarts[2]), 0.05);
+    EXPECT_NEAR(a->m_musicPlayer->time(), 30 + (engine::AudioSystem::Instance().dspTime() - loopStarts[2]),
+                0.05);
 }
 
 TEST_F(GunAudioScriptTest, SameSongAgainResumesAtOnceWithoutReloading) {
@@ -184,10 +186,13 @@ TEST_F(GunAudioScriptTest, PlaySongFromItsStartAndMoveItsPosition) {
     GunAudioScript* a = GunAudioScript::getAudioScript();
     bool ok = false;
     int answers = 0;
-    a->playMusicByDownFile("12", false, [&](bool success, std::string) {
-        ok = success;
-        ++answers;
-    }, nullptr);
+    a->playMusicByDownFile(
+        "12", false,
+        [&](bool success, std::string) {
+            ok = success;
+            ++answers;
+        },
+        nullptr);
     ASSERT_TRUE(StepUntilLoaded([&] { return answers == 1; }));
     ASSERT_TRUE(ok);
     EXPECT_TRUE(a->GetAudioIsLoad("12"));
@@ -214,10 +219,13 @@ TEST_F(GunAudioScriptTest, DamagedOrMissingSongFailsThroughTheCallback) {
     for (const char* id : {"99", "404"}) {
         std::optional<bool> ok;
         std::string error;
-        a->playMusicByDownFile(id, false, [&](bool success, std::string e) {
-            ok = success;
-            error = e;
-        }, nullptr);
+        a->playMusicByDownFile(
+            id, false,
+            [&](bool success, std::string e) {
+                ok = success;
+                error = e;
+            },
+            nullptr);
         ASSERT_TRUE(StepUntilLoaded([&] { return ok.has_value(); })) << id;
         EXPECT_FALSE(*ok) << id;
         EXPECT_NE(error.find(std::string("Songs/") + id + ".mp3"), std::string::npos) << error;
@@ -277,7 +285,8 @@ TEST_F(GunAudioScriptTest, VolumesPersistAndTheNextInstanceUsesThem) {
     EXPECT_FLOAT_EQ(b->getMusicVolume(), 0.5f);
     EXPECT_FLOAT_EQ(b->m_soundPlayer[0]->volume(), 0.25f);
     bool ok = false;
-    b->playMusicByDownFile("12", false, [&](bool success, std::string) { ok = success; }, nullptr);
+    b->playMusicByDownFile(
+        "12", false, [&](bool success, std::string) { ok = success; }, nullptr);
     ASSERT_TRUE(StepUntilLoaded([&] { return ok; }));
     EXPECT_FLOAT_EQ(b->m_musicPlayer->volume(), 0.5f) << "the next play session uses the stored volume";
 }

@@ -18,11 +18,14 @@ struct SongRow {
 };
 
 // The song table's rows the scores must agree with.
-const SongRow kSongs[] = {{1008, 0, 192, 15}, {1, 1, 100, 70},   {2, 1, 110, 75},   {3, 2, 120, 80},  {4, 2, 124, 90},
-                          {5, 2, 128, 95},    {6, 3, 132, 100},  {7, 2, 136, 105},  {8, 3, 140, 110}, {9, 3, 145, 120},
-                          {10, 4, 150, 130},  {11, 3, 160, 140}, {12, 4, 170, 150}};
+const SongRow kSongs[] = {{1008, 0, 192, 15}, {1, 1, 100, 70},  {2, 1, 110, 75},   {3, 2, 120, 80},
+                          {4, 2, 124, 90},    {5, 2, 128, 95},  {6, 3, 132, 100},  {7, 2, 136, 105},
+                          {8, 3, 140, 110},   {9, 3, 145, 120}, {10, 4, 150, 130}, {11, 3, 160, 140},
+                          {12, 4, 170, 150}};
 
-void PrintTo(const SongRow& r, std::ostream* os) { *os << "song " << r.id; }
+void PrintTo(const SongRow& r, std::ostream* os) {
+    *os << "song " << r.id;
+}
 
 class SongScores : public ::testing::TestWithParam<SongRow> {};
 
@@ -77,7 +80,8 @@ TEST_P(SongScores, BeatMapFitsTheMusicAndUsesEveryBlockKind) {
             if (rows[i].time < song.sections[s].start || rows[i].time >= song.sections[s].end) continue;
             const bool opensPlay = i == 0;
             if (!opensPlay) {
-                EXPECT_EQ(rows[i].type, synth::kChangeColor) << "section " << s << " at " << song.sections[s].start;
+                EXPECT_EQ(rows[i].type, synth::kChangeColor)
+                    << "section " << s << " at " << song.sections[s].start;
                 ++changes;
             }
             break;
@@ -158,12 +162,14 @@ TEST(SynthTest, CommandLineRendersASongTheGameCanDecodeAndLoad) {
     TempDir out;
     WriteFile(out / "song.score", ShortScore(6));
     const std::string bin = (BuildDir() / "bin/shooter-synth").string();
-    const std::string cmd = bin + " --score " + (out / "song.score").string() + " --mp3 " + (out / "s.mp3").string() +
-                            " --notes " + (out / "s.json").string() + " --wav " + (out / "s.wav").string();
+    const std::string cmd = bin + " --score " + (out / "song.score").string() + " --mp3 " +
+                            (out / "s.mp3").string() + " --notes " + (out / "s.json").string() + " --wav " +
+                            (out / "s.wav").string();
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::string bytes = ReadFile(out / "s.mp3");
     std::string error;
-    auto clip = engine::AudioClip::DecodeMp3(std::vector<uint8_t>(bytes.begin(), bytes.end()), "s.mp3", &error);
+    auto clip =
+        engine::AudioClip::DecodeMp3(std::vector<uint8_t>(bytes.begin(), bytes.end()), "s.mp3", &error);
     ASSERT_TRUE(clip) << error;
     EXPECT_NEAR(clip->length(), 6.0, 0.03);
     // About 160 kbps.
@@ -177,10 +183,14 @@ TEST(SynthTest, CommandLineRendersASongTheGameCanDecodeAndLoad) {
         EXPECT_TRUE(r["type"].is_number_integer());
     }
 
-    ASSERT_EQ(std::system((bin + " --effects " + (out / "fx").string() + " --gun-skins 7001_x,7002_y").c_str()), 0);
+    ASSERT_EQ(
+        std::system((bin + " --effects " + (out / "fx").string() + " --gun-skins 7001_x,7002_y").c_str()), 0);
     for (const char* f : {"soundeff/tap_btn.wav", "soundeff/_inGameDiamond.wav", "gunSound/6006_handgun1.wav",
                           "gunSound/7001_x.wav", "gunDraw/7002_y.wav"})
         EXPECT_TRUE(std::filesystem::exists(out / "fx" / f)) << f;
 
-    EXPECT_NE(std::system((bin + " --score " + (out / "none.score").string() + " --mp3 a --notes b 2>/dev/null").c_str()), 0);
+    EXPECT_NE(
+        std::system(
+            (bin + " --score " + (out / "none.score").string() + " --mp3 a --notes b 2>/dev/null").c_str()),
+        0);
 }
