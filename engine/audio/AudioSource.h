@@ -1,0 +1,68 @@
+// A player on a scene object: one clip, play/pause/stop, position get and set, volume, loop,
+// mute, a stop scheduled on the dsp clock, and the position the listener hears. Owned by its
+// GameObject (add it with AddComponent<engine::AudioSource>()); the mixing happens in the
+// AudioSystem. Main thread only.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Component.h"
+
+namespace engine {
+
+namespace detail {
+struct Voice;
+}
+
+class AudioSource : public Component {
+public:
+    AudioSource();
+    ~AudioSource() override;
+
+    // A new clip stops whatever played and rewinds.
+    void SetClip(std::shared_ptr<const AudioClip> clip);
+    std::shared_ptr<const AudioClip> clip() const;
+
+    // Plays from the current position (0 after Stop or the end of the clip); clears a pause and
+    // any scheduled stop.
+    void Play();
+    void Pause();
+    void UnPause();
+    // Stops and rewinds to 0.
+    void Stop();
+    // Playing and not paused.
+    bool isPlaying() const;
+
+    // Position in the clip, seconds; setting it clamps into the clip.
+    float time() const;
+    void SetTime(float seconds);
+    int64_t timeSamples() const;
+    void SetTimeSamples(int64_t frames);
+
+    // Where the listener is in the clip right now: `time` less what the device still holds in
+    // its buffers (exactly `time` on the null device).
+    double heardTime() const;
+
+    // Stops when the dsp clock reaches `dspTime` seconds.
+    void SetScheduledEndTime(double dspTime);
+
+    float volume() const;
+    void SetVolume(float volume);  // clamped to 0..1
+    bool loop() const;
+    void SetLoop(bool loop);
+    bool mute() const;
+    void SetMute(bool mute);
+    // Only normal speed exists; kept so callers can state it.
+    float pitch() const { return 1.f; }
+    void SetPitch(float) {}
+    bool playOnAwake = false;
+
+protected:
+    void Awake() override;
+
+private:
+    std::shared_ptr<detail::Voice> voice_;
+};
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+// The mixer of every AudioSource, the sample clock (`dspTime`) and the global pause. One per
+// process, created on first use with the null device; the app may hand it the SDL device.
+// Main-thread API, except Mix, which the device calls from its own thread (the SDL audio thread):
+// source state is shared under one short lock taken by both sides.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/audio/AudioDevice.h"
+
+namespace engine {
+
+namespace detail {
+struct Voice;
+}
+
+class AudioSystem {
+public:
+    static constexpr int kRate = 44100;
+    static constexpr int kChannels = 2;
+
+    static AudioSystem& Instance();
+
+    // Replaces the device (the old one is stopped first); null puts the null device back.
+    void SetDevice(std::unique_ptr<AudioDevice> device);
+    AudioDevice& device() { return *device_; }
+
+    // Seconds of sound mixed since start-up: the clock previews and scheduled stops run on.
+    double dspTime() const { return static_cast<double>(dspFrames()) / kRate; }
+    int64_t dspFrames() const { return dspFrames_.load(std::memory_order_acquire); }
+
+    // Freezes every source where it is (the dsp clock keeps running), as a pause menu wants.
+    void SetPaused(bool paused);
+    bool paused() const { return paused_.load(); }
+
+    // Adds `frames` stereo frames of every playing source into `out` (which it clears first)
+    // and advances the dsp clock. Device thread.
+    void Mix(float* out, int frames);
+
+    int voiceCount() const;
+
+    // AudioSource's side of the shared state.
+    std::shared_ptr<detail::Voice> CreateVoice();
+    void ReleaseVoice(const std::shared_ptr<detail::Voice>& voice);
+    std::mutex& lock() { return mutex_; }
+
+private:
+    AudioSystem();
+    void MixVoice(detail::Voice& v, float* out, int frames, int64_t start);
+
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<detail::Voice>> voices_;
+    std::unique_ptr<AudioDevice> device_;
+    std::atomic<int64_t> dspFrames_{0};
+    std::atomic<bool> paused_{false};
+};
+
+}  // namespace engine

@@ -1,0 +1,118 @@
+#include "engine/sdl/SdlAudioDevice.h"
+
+#include <SDL.h>
+
+#include <chrono>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+constexpr int kBufferFrames = 512;
+}
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (error) *error = std::string("SDL audio: ") + SDL_GetError();
+        return nullptr;
+    }
+    // The device object must exist before SDL may call back into it, so the callback's user
+    // data is a holder filled in right after opening, while the device is still paused.
+    auto holder = std::make_unique<SdlAudioDevice*>(nullptr);
+    SDL_AudioSpec want{};
+    SDL_AudioSpec got{};
+    want.freq = AudioSystem::kRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = AudioSystem::kChannels;
+    want.samples = kBufferFrames;
+    want.callback = [](void* user, Uint8* stream, int len) {
+        SdlAudioDevice* self = *static_cast<SdlAudioDevice**>(user);
+        if (self)
+            Callback(self, stream, len);
+        else
+            SDL_memset(stream, 0, static_cast<size_t>(len));
+    };
+    want.userdata = holder.get();
+    // No ALLOW_ flags: SDL converts to whatever the hardware wants, we always mix 44.1 kHz float stereo.
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+    if (id == 0) {
+        if (error) *error = std::string("SDL audio: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    std::unique_ptr<SdlAudioDevice> dev(
+        new SdlAudioDevice(id, got.samples, std::string("sdl:") + (driver ? driver : "?")));
+    *holder = dev.get();
+    dev->holder_ = std::move(holder);
+    return dev;
+}
+
+bool SdlAudioDevice::Install() {
+    std::string error;
+    auto device = Open(&error);
+    if (!device) {
+        Log::Warning("no audio device (" + error + "); playing silently");
+        return false;
+    }
+    AudioSystem::Instance().SetDevice(std::move(device));
+    return true;
+}
+
+SdlAudioDevice::SdlAudioDevice(uint32_t id, int bufferFrames, std::string name)
+    : id_(id),
+      bufferFrames_(bufferFrames),
+      name_(std::move(name)),
+      // One buffer is being played while the next one is filled: two buffers between mix and ear.
+      clock_(std::make_unique<DeviceClock>(AudioSystem::kRate, 2 * static_cast<int64_t>(bufferFrames))) {}
+
+SdlAudioDevice::~SdlAudioDevice() {
+    Stop();
+    if (id_) {
+        SDL_CloseAudioDevice(id_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+double SdlAudioDevice::Now() {
+    // Device timing needs a monotonic clock, not the calendar time engine::Clock serves.
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void SdlAudioDevice::Start(AudioSystem& system) {
+    startFrame_ = system.dspFrames();
+    consumed_ = 0;
+    system_ = &system;
+    SDL_PauseAudioDevice(id_, 0);
+    Log::Info("audio device " + name_ + ", " + std::to_string(bufferFrames_) + " frames per buffer");
+}
+
+void SdlAudioDevice::Stop() {
+    if (!id_) return;
+    SDL_PauseAudioDevice(id_, 1);
+    // Taking the device lock waits for a callback that is running right now.
+    SDL_LockAudioDevice(id_);
+    system_ = nullptr;
+    SDL_UnlockAudioDevice(id_);
+}
+
+int64_t SdlAudioDevice::HeardFrame() const {
+    return startFrame_ + clock_->HeardFrame(Now());
+}
+
+void SdlAudioDevice::Callback(void* user, uint8_t* stream, int bytes) {
+    auto* self = static_cast<SdlAudioDevice*>(user);
+    const int frames = bytes / static_cast<int>(sizeof(float) * AudioSystem::kChannels);
+    AudioSystem* system = self->system_.load();
+    if (!system) {
+        SDL_memset(stream, 0, static_cast<size_t>(bytes));
+        return;
+    }
+    system->Mix(reinterpret_cast<float*>(stream), frames);
+    const int64_t total = self->consumed_.fetch_add(frames) + frames;
+    self->clock_->OnCallback(Now(), total);
+}
+
+}  // namespace engine

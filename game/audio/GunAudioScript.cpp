@@ -1,0 +1,246 @@
+#include "game/audio/GunAudioScript.h"
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/messages/Messages.h"
+#include "engine/store/SettingsStore.h"
+#include "game/platform/GunGameLog.h"
+#include "game/resource/GunConsts.h"
+
+ENGINE_COMPONENT(GunAudioScript);
+
+engine::Ref<engine::GameObject> GunAudioScript::s_audioObj;
+engine::Ref<GunAudioScript> GunAudioScript::s_audioScript;
+
+namespace {
+std::unique_ptr<GunSongLoader>& Loader() {
+    static std::unique_ptr<GunSongLoader> loader;
+    return loader;
+}
+}  // namespace
+
+GunAudioScript* GunAudioScript::getAudioScript() {
+    if (!s_audioScript) {
+        engine::GameObject* go = engine::GameObject::Create("Audio");
+        engine::Engine::Instance().MarkPersistent(go);
+        s_audioObj = engine::Ref(go);
+        s_audioScript = engine::Ref(go->AddComponent<GunAudioScript>());
+    }
+    return s_audioScript.get();
+}
+
+void GunAudioScript::SetSongLoader(std::unique_ptr<GunSongLoader> loader) {
+    Loader() = std::move(loader);
+}
+
+GunSongLoader& GunAudioScript::songLoader() {
+    if (!Loader()) Loader() = std::make_unique<GunPackagedSongLoader>();
+    return *Loader();
+}
+
+void GunAudioScript::Awake() {
+    engine::SettingsStore& store = engine::SettingsStore::Current();
+    m_musicVolume = store.GetFloat("MusicVolume", 1);
+    m_musicPlayer = NewPlayer("musicPlayer", true, m_musicVolume);
+    m_soundVolume = store.GetFloat("SoundVolume", 1);
+    m_soundPlayer.push_back(NewPlayer("soundPlayer", false, m_soundVolume));
+}
+
+void GunAudioScript::OnDestroy() {
+    if (s_audioScript.get() == this) s_audioScript.reset();
+}
+
+engine::AudioSource* GunAudioScript::NewPlayer(const std::string& name, bool loop, float volume) {
+    engine::GameObject* child = engine::GameObject::Create(name, transform());
+    auto* source = child->AddComponent<engine::AudioSource>();
+    source->SetLoop(loop);
+    source->SetMute(false);
+    source->SetVolume(volume);
+    source->SetPitch(1);
+    source->playOnAwake = false;
+    return source;
+}
+
+// ---- the play's song ----------------------------------------------------------------------
+
+void GunAudioScript::playMusicByDownFile(const std::string& audioPath, bool isLoop, LoadCallback loadCallback,
+                                         ProgressCallback onProgress) {
+    if (m_musicPlayer->isPlaying()) m_musicPlayer->Stop();
+    engine::Ref<GunAudioScript> self(this);
+    songLoader().LoadAudio(
+        GunConsts::GetSongPath(audioPath),
+        [self, isLoop, loadCallback](std::shared_ptr<engine::AudioClip> clip, std::string error) {
+            if (!self) return;
+            if (!clip) {
+                GunGameLog::Error("playMusicByDownFile failed: {0}", error);
+                if (loadCallback) loadCallback(false, error);
+                return;
+            }
+            engine::AudioSource* player = self->m_musicPlayer;
+            player->SetClip(std::move(clip));
+            player->SetTime(0);
+            player->Play();
+            player->SetLoop(isLoop);
+            player->SetVolume(self->m_musicVolume);
+            if (loadCallback) loadCallback(true, error);
+        },
+        std::move(onProgress));
+}
+
+void GunAudioScript::pauseMusic() {
+    if (m_musicPlayer->isPlaying()) m_musicPlayer->Pause();
+}
+
+void GunAudioScript::resumeMusic() {
+    if (m_musicPlayer) m_musicPlayer->Play();
+}
+
+void GunAudioScript::stopMusic() {
+    m_musicPlayer->Stop();
+}
+
+bool GunAudioScript::GetAudioIsLoad(const std::string& audioPath) {
+    return songLoader().IsLoaded(GunConsts::GetSongPath(audioPath));
+}
+
+void GunAudioScript::ClearAuidoMemory() {
+    songLoader().ClearAudioAsset();
+    engine::Resources::UnloadUnusedAssets();
+}
+
+// ---- previews -----------------------------------------------------------------------------
+
+void GunAudioScript::TryPlay(int songId, float startTime, float endTime, ProgressCallback onProgress) {
+    if (songId == mCurTryPlaySongId) {
+        _isCanLoop = true;
+        mIsPlayTryAudio = true;
+        mIsStop = false;
+        m_musicPlayer->Play();
+        return;
+    }
+    m_musicPlayer->Stop();
+    mIsStop = false;
+    _isCanLoop = false;
+    mIsPlayTryAudio = true;
+    mCurTryPlaySongId = songId;
+    engine::Ref<GunAudioScript> self(this);
+    songLoader().LoadAudio(
+        GunConsts::GetSongPath(std::to_string(songId)),
+        [self, songId, startTime, endTime](std::shared_ptr<engine::AudioClip> clip, std::string) {
+            if (self) self->OnPreviewLoaded(songId, startTime, endTime, std::move(clip));
+        },
+        std::move(onProgress));
+}
+
+void GunAudioScript::OnPreviewLoaded(int songId, float startTime, float endTime,
+                                     std::shared_ptr<engine::AudioClip> clip) {
+    // A preview abandoned or replaced while it loaded keeps its hands off the player.
+    if (!mIsPlayTryAudio || mCurTryPlaySongId != songId) return;
+    if (!clip) return;
+    m_musicPlayer->SetClip(std::move(clip));
+    m_musicPlayer->SetLoop(false);
+    m_musicPlayer->SetVolume(m_musicVolume);
+    _isCanLoop = true;
+    _playStartTime = startTime;
+    _playTime = endTime - startTime;
+    _playDspTime = engine::AudioSystem::Instance().dspTime();
+    _loopCnt = 0;
+    m_musicPlayer->Stop();
+    m_musicPlayer->SetVolume(0);
+    engine::Messages::Post("AudioLoadSuccess", this);
+}
+
+void GunAudioScript::Update() {
+    if (_isCanLoop && mIsPlayTryAudio) PreviewFrame();
+}
+
+void GunAudioScript::PreviewFrame() {
+    const double dsp = engine::AudioSystem::Instance().dspTime();
+    const float dt = engine::Time::deltaTime();
+    engine::AudioSource* player = m_musicPlayer;
+    if (mIsStop) {
+        player->SetVolume(player->volume() - dt);
+        if (player->volume() <= 0) {
+            _isCanLoop = false;
+            player->Stop();
+        }
+        return;
+    }
+    if (player->volume() < 1 && !mIsEnd) player->SetVolume(player->volume() + dt);
+    const double loopEdge = _playDspTime + static_cast<double>(_playTime) * _loopCnt;
+    if (dsp > loopEdge + 0.5) {
+        mIsEnd = false;
+        _loopCnt += 1;
+        player->Stop();
+        player->SetTime(_playStartTime);
+        player->Play();
+        player->SetScheduledEndTime(dsp + _playTime);
+    }
+    const double edge = _playDspTime + static_cast<double>(_playTime) * _loopCnt;
+    if (edge - 0.5 < dsp && dsp <= edge + 0.5) {
+        mIsEnd = true;
+        player->SetVolume(player->volume() - dt);
+    }
+}
+
+// ---- effects ------------------------------------------------------------------------------
+
+void GunAudioScript::PlayOneShot(const std::string& path, float volume) {
+    auto clip = engine::Resources::Load<engine::AudioClip>(path);
+    if (!clip) {
+        GunGameLog::Warn("no sound {0}", path);
+        return;  // a missing effect is silence, not an error the player sees
+    }
+    for (engine::AudioSource* player : m_soundPlayer) {
+        if (player->isPlaying()) continue;
+        player->SetClip(clip);
+        player->SetVolume(volume);
+        player->Play();
+        return;
+    }
+    engine::AudioSource* extra = NewPlayer("soundPlayer", false, volume);
+    m_soundPlayer.push_back(extra);
+    extra->SetClip(clip);
+    extra->Play();
+}
+
+void GunAudioScript::playSound(const std::string& audioPath, float volume) {
+    PlayOneShot(SoundEffPath + audioPath, volume);
+}
+
+void GunAudioScript::playGunSound(const std::string& audioPath, float volume) {
+    PlayOneShot(GunSoundPath + audioPath, volume);
+}
+
+void GunAudioScript::PlayGunDrawSound(const std::string& audioPath, float volume) {
+    if (!_gunDrawSoundPlayer) _gunDrawSoundPlayer = NewPlayer("soundPlayer", false, volume);
+    engine::AudioSource* player = _gunDrawSoundPlayer;
+    if (player->isPlaying()) player->Stop();
+    player->SetLoop(false);
+    player->SetMute(false);
+    player->SetVolume(volume);
+    player->SetPitch(1);
+    player->SetClip(engine::Resources::Load<engine::AudioClip>(GunDrawPath + audioPath));
+    player->Play();
+}
+
+void GunAudioScript::stopSound() {
+    for (engine::AudioSource* player : m_soundPlayer)
+        if (player->isPlaying()) player->Stop();
+}
+
+void GunAudioScript::setMusicVolume(float volume) {
+    m_musicVolume = volume;
+    m_musicPlayer->SetVolume(volume);
+    engine::SettingsStore::Current().SetFloat("MusicVolume", volume);
+}
+
+void GunAudioScript::setSoundVolume(float volume) {
+    m_soundVolume = volume;
+    for (engine::AudioSource* player : m_soundPlayer) player->SetVolume(volume);
+    engine::SettingsStore::Current().SetFloat("SoundVolume", volume);
+}

@@ -1,0 +1,75 @@
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/GameObject.h"
+#include "engine/sdl/SdlAudioDevice.h"
+#include "tests/support/Harness.h"
+
+using namespace testing_support;
+
+namespace {
+
+// SDL's dummy driver runs a real audio thread that consumes sound in real time and plays it
+// nowhere, so the device is exercised on any machine.
+class SdlAudioDeviceTest : public EngineTest {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        EngineTest::SetUp();
+    }
+    void TearDown() override {
+        engine::AudioSystem::Instance().SetDevice(nullptr);
+        EngineTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(SdlAudioDeviceTest, AudioThreadMixesSourcesAndTheHeardPositionFollows) {
+    std::string error;
+    auto device = engine::SdlAudioDevice::Open(&error);
+    ASSERT_TRUE(device) << error;
+    EXPECT_GT(device->bufferFrames(), 0);
+    engine::AudioSystem& system = engine::AudioSystem::Instance();
+    system.SetDevice(std::move(device));
+
+    std::vector<float> pcm(44100 * 2 * 4, 0.1f);
+    auto* source = engine::GameObject::Create("player")->AddComponent<engine::AudioSource>();
+    source->SetClip(engine::AudioClip::FromPcm("flat", pcm, 2, 44100));
+    source->Play();
+
+    // Wall time passes (the audio thread works in real time); the frame loop plays no part.
+    double lastHeard = 0;
+    bool moved = false;
+    for (int i = 0; i < 200 && !(moved && source->time() > 0.3f); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const double heard = source->heardTime();
+        EXPECT_GE(heard + 1e-9, lastHeard);
+        EXPECT_LE(heard, source->time() + 1e-9) << "the listener never hears ahead of the mix";
+        moved |= heard > 0;
+        lastHeard = heard;
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_GT(system.dspFrames(), 0);
+
+    // Putting the null device back stops the audio thread's pulls at once.
+    system.SetDevice(nullptr);
+    const int64_t position = source->timeSamples();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(source->timeSamples(), position);
+}
+
+TEST_F(SdlAudioDeviceTest, WithoutAnAudioOutputTheGamePlaysOnSilently) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    EXPECT_FALSE(engine::SdlAudioDevice::Install());
+    EXPECT_TRUE(log_.Contains("no audio device"));
+    EXPECT_EQ(engine::AudioSystem::Instance().device().name(), "null");
+    auto* source = engine::GameObject::Create("player")->AddComponent<engine::AudioSource>();
+    source->SetClip(engine::AudioClip::FromPcm("flat", std::vector<float>(44100 * 2, 0.1f), 2, 44100));
+    source->Play();
+    StepFrames(30);
+    EXPECT_NEAR(source->time(), 0.5, 1e-4);
+}
