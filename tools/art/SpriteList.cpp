@@ -143,9 +143,11 @@ SpriteList ParseSpriteList(const std::string& text, const std::string& atlas, co
         const std::string& size = tok[1];
         try {
             size_t x = size.find('x');
-            size_t used = 0;
-            base.width = std::stoi(size.substr(0, x), &used);
-            base.height = x == std::string::npos ? base.width : std::stoi(size.substr(x + 1));
+            std::string w = size.substr(0, x), h = x == std::string::npos ? w : size.substr(x + 1);
+            size_t usedW = 0, usedH = 0;
+            base.width = std::stoi(w, &usedW);
+            base.height = std::stoi(h, &usedH);
+            if (usedW != w.size() || usedH != h.size()) throw std::invalid_argument(size);
         } catch (const std::logic_error&) {
             throw ListError(where + ": bad size '" + size + "'");
         }
