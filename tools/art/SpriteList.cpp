@@ -16,8 +16,9 @@
 //     {gunTable.skinId|6006_handgun1,6007_handgun2}  160x128  gun  accent=$color
 //
 // Sources are "<table file without .txt>.<column>" joined by '+'; their values (first
-// occurrence wins) replace the braces. When no source table exists, the comma list after '|'
-// is used ("a..b" is an integer range), so the art builds before the tables do.
+// occurrence wins) replace the braces. When a source table does not exist, the comma list after
+// '|' is added ("a..b" is an integer range), so the art builds before the tables do and a
+// sprite never disappears because one of two tables is still missing.
 #include "tools/art/SpriteList.h"
 
 #include <algorithm>
@@ -172,6 +173,7 @@ SpriteList ParseSpriteList(const std::string& text, const std::string& atlas, co
             size_t bar = body.find('|');
             std::string sources = body.substr(0, bar);
             std::set<std::string> have;
+            bool tableMissing = false;
             for (auto& src : Split(sources, '+')) {
                 if (Trim(src).empty()) continue;
                 size_t dot = src.find('.');
@@ -180,7 +182,10 @@ SpriteList ParseSpriteList(const std::string& text, const std::string& atlas, co
                 auto it = tables.find(file);
                 if (it == tables.end()) it = tables.emplace(file, ReadTable(tablesDir / (file + ".txt"))).first;
                 const Table& t = it->second;
-                if (t.columns.empty()) continue;
+                if (t.columns.empty()) {
+                    tableMissing = true;
+                    continue;
+                }
                 int c = t.Column(column);
                 if (c < 0) throw ListError(where + ": table '" + file + "' has no column '" + column + "'");
                 for (size_t r = 0; r < t.rows.size(); ++r) {
@@ -189,7 +194,7 @@ SpriteList ParseSpriteList(const std::string& text, const std::string& atlas, co
                     if (!v.empty() && have.insert(v).second) members.push_back({v, &t, r});
                 }
             }
-            if (members.empty() && bar != std::string::npos) {
+            if ((tableMissing || members.empty()) && bar != std::string::npos) {
                 for (auto& v : ExpandFallback(body.substr(bar + 1), where)) {
                     if (have.insert(v).second) members.push_back({v, nullptr, 0});
                 }

@@ -48,6 +48,11 @@ TEST(SpriteList, FallbackListServesUntilTheTablesExist) {
                                      "x", "x.txt", dir.path());
     EXPECT_EQ(Names(list), (std::vector<std::string>{"1008", "1", "2", "3", "7001", "7002"}));
     EXPECT_EQ(list.sprites[4].Param("fill"), "auto");  // no row to read a colour from
+
+    // One of two tables present: its values and the fallback, so no frame goes missing meanwhile.
+    WriteFile(dir / "charmTable.txt", "id\tcolor\n8001\t4\n8002\t9\n");
+    auto frames = art::ParseSpriteList("frame_{gunTable.color+charmTable.color|1..3} 32 frame\n", "x", "x.txt", dir.path());
+    EXPECT_EQ(Names(frames), (std::vector<std::string>{"frame_4", "frame_9", "frame_1", "frame_2", "frame_3"}));
 }
 
 TEST(SpriteList, MalformedLinesNameTheFileAndLine) {
