@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <numeric>
@@ -50,9 +51,10 @@ Packing Pack(const std::vector<Recipe>& sprites, int gutter) {
         area += long(s.width + gutter) * (s.height + gutter);
         widest = std::max(widest, s.width + 2 * gutter);
     }
-    // A power-of-two width near the square root of the area keeps the picture close to square.
-    int width = 64;
-    while (long(width) * width < area || width < widest) width *= 2;
+    // A width near the square root of the area keeps the picture close to square; shelves waste
+    // some room, hence the margin. Any width works for the renderer, so none is rounded to a power of two.
+    int width = std::max(widest, int(std::ceil(std::sqrt(double(area) * 1.15))));
+    width = (width + 7) / 8 * 8;
     int x = gutter, y = gutter, shelf = 0;
     for (size_t i : order) {
         const Recipe& s = sprites[i];
@@ -82,7 +84,8 @@ bool WritePng(const std::filesystem::path& file, int width, int height, const st
     }
     uLongf packedSize = compressBound(raw.size());
     std::string packed(packedSize, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, raw.data(), raw.size(), 6) != Z_OK) return false;
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, raw.data(), raw.size(), 6) != Z_OK)
+        return false;
     packed.resize(packedSize);
 
     std::string png = "\x89PNG\r\n\x1a\n";

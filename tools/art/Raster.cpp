@@ -63,7 +63,8 @@ void Canvas::Fill(const Sdf& shape, const Paint& paint, float softness) {
             for (int y = ty; y < ty + h; ++y) {
                 const Color c = paint.At(y + 0.5f);
                 for (int x = tx; x < tx + w; ++x) {
-                    float cover = inside ? 1.0f : std::clamp(0.5f - shape({x + 0.5f, y + 0.5f}) * inv, 0.0f, 1.0f);
+                    float cover =
+                        inside ? 1.0f : std::clamp(0.5f - shape({x + 0.5f, y + 0.5f}) * inv, 0.0f, 1.0f);
                     if (cover > 0) blend(x, y, cover, c);
                 }
             }
@@ -84,9 +85,13 @@ void Canvas::CopyRgba8(uint8_t* dst, int dstStride) const {
     }
 }
 
-float Length(Vec v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+float Length(Vec v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
 
-float Circle(Vec p, Vec c, float r) { return Length({p.x - c.x, p.y - c.y}) - r; }
+float Circle(Vec p, Vec c, float r) {
+    return Length({p.x - c.x, p.y - c.y}) - r;
+}
 
 float Box(Vec p, Vec c, Vec half, float radius) {
     radius = std::min({radius, half.x, half.y});

@@ -61,10 +61,18 @@ float Box(Vec p, Vec c, Vec half, float radius);
 float Segment(Vec p, Vec a, Vec b, float r);
 float Polygon(Vec p, const std::vector<Vec>& v);
 Vec Rotate(Vec p, Vec c, float radians);
-inline float Union(float a, float b) { return a < b ? a : b; }
-inline float Subtract(float a, float b) { return a > -b ? a : -b; }
-inline float Intersect(float a, float b) { return a > b ? a : b; }
-inline float Outline(float d, float halfWidth) { return (d < 0 ? -d : d) - halfWidth; }
+inline float Union(float a, float b) {
+    return a < b ? a : b;
+}
+inline float Subtract(float a, float b) {
+    return a > -b ? a : -b;
+}
+inline float Intersect(float a, float b) {
+    return a > b ? a : b;
+}
+inline float Outline(float d, float halfWidth) {
+    return (d < 0 ? -d : d) - halfWidth;
+}
 
 // Regular star polygon around c: `points` tips at radius r, valleys at r * inner.
 std::vector<Vec> StarPoints(Vec c, float r, float inner, int points, float rotation = 0);

@@ -157,7 +157,8 @@ SpriteList ParseSpriteList(const std::string& text, const std::string& atlas, co
         }
         for (size_t i = 3; i < tok.size(); ++i) {
             size_t eq = tok[i].find('=');
-            if (eq == std::string::npos || eq == 0) throw ListError(where + ": expected key=value, got '" + tok[i] + "'");
+            if (eq == std::string::npos || eq == 0)
+                throw ListError(where + ": expected key=value, got '" + tok[i] + "'");
             base.params[tok[i].substr(0, eq)] = tok[i].substr(eq + 1);
         }
 
@@ -177,10 +178,12 @@ SpriteList ParseSpriteList(const std::string& text, const std::string& atlas, co
             for (auto& src : Split(sources, '+')) {
                 if (Trim(src).empty()) continue;
                 size_t dot = src.find('.');
-                if (dot == std::string::npos) throw ListError(where + ": source '" + src + "' is not table.column");
+                if (dot == std::string::npos)
+                    throw ListError(where + ": source '" + src + "' is not table.column");
                 std::string file = src.substr(0, dot), column = src.substr(dot + 1);
                 auto it = tables.find(file);
-                if (it == tables.end()) it = tables.emplace(file, ReadTable(tablesDir / (file + ".txt"))).first;
+                if (it == tables.end())
+                    it = tables.emplace(file, ReadTable(tablesDir / (file + ".txt"))).first;
                 const Table& t = it->second;
                 if (t.columns.empty()) {
                     tableMissing = true;
@@ -221,7 +224,8 @@ SpriteList ParseSpriteList(const std::string& text, const std::string& atlas, co
                 }
                 value = cell;
             }
-            if (!seen.insert(r.name).second) throw ListError(where + ": sprite '" + r.name + "' listed twice");
+            if (!seen.insert(r.name).second)
+                throw ListError(where + ": sprite '" + r.name + "' listed twice");
             list.sprites.push_back(std::move(r));
         }
     }

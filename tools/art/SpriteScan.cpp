@@ -26,7 +26,8 @@ std::vector<std::string> CallLiterals(const std::string& t, size_t open, bool& d
     dynamic = false;
     for (size_t i = open; i < t.size(); ++i) {
         char c = t[i];
-        if (c == '(') ++depth;
+        if (c == '(')
+            ++depth;
         else if (c == ')') {
             if (--depth == 0) break;
         } else if (c == '"') {
@@ -50,7 +51,8 @@ void Walk(const nlohmann::json& j, const std::string& file, std::vector<SpriteRe
         auto s = j.find("sprite");
         if (s != j.end() && s->is_string()) {
             auto a = j.find("atlas");
-            out.push_back({a != j.end() && a->is_string() ? a->get<std::string>() : "", s->get<std::string>(), file});
+            out.push_back(
+                {a != j.end() && a->is_string() ? a->get<std::string>() : "", s->get<std::string>(), file});
         }
         for (auto& [k, v] : j.items()) Walk(v, file, out);
     } else if (j.is_array()) {
@@ -61,13 +63,18 @@ void Walk(const nlohmann::json& j, const std::string& file, std::vector<SpriteRe
 }  // namespace
 
 std::string AtlasOfAccessor(const std::string& accessor) {
-    static const std::map<std::string, std::string> paths = {
-        {"getAtlas_main", "Atlas/main"},           {"getAtlas_common", "Atlas/common"},
-        {"getAtlas_set", "Atlas/setLayer"},        {"getAtlas_shop", "Atlas/shop"},
-        {"getAtlas_songicon", "Atlas/songIcon"},   {"getAtlas_character", "Atlas/character"},
-        {"getAtlas_GameUILayer", "Atlas/gameUILayer"}, {"getAtlas_DailyLoginLayer", "Atlas/dailyLogin"},
-        {"getAtlas_gun", "Atlas/gun"},             {"getAtlas_gunFire", "Atlas/gunFire"},
-        {"getAtlas_charm", "Atlas/charm"},         {"getAtlas_key", "Atlas/keyCollectLayer"}};
+    static const std::map<std::string, std::string> paths = {{"getAtlas_main", "Atlas/main"},
+                                                             {"getAtlas_common", "Atlas/common"},
+                                                             {"getAtlas_set", "Atlas/setLayer"},
+                                                             {"getAtlas_shop", "Atlas/shop"},
+                                                             {"getAtlas_songicon", "Atlas/songIcon"},
+                                                             {"getAtlas_character", "Atlas/character"},
+                                                             {"getAtlas_GameUILayer", "Atlas/gameUILayer"},
+                                                             {"getAtlas_DailyLoginLayer", "Atlas/dailyLogin"},
+                                                             {"getAtlas_gun", "Atlas/gun"},
+                                                             {"getAtlas_gunFire", "Atlas/gunFire"},
+                                                             {"getAtlas_charm", "Atlas/charm"},
+                                                             {"getAtlas_key", "Atlas/keyCollectLayer"}};
     auto it = paths.find(accessor);
     return it == paths.end() ? "" : it->second;
 }
@@ -118,18 +125,21 @@ std::vector<SpriteRef> ScanTemplate(const std::string& json, const std::string& 
     return out;
 }
 
-std::vector<SpriteRef> ScanTree(const std::filesystem::path& codeDir, const std::filesystem::path& templatesDir) {
+std::vector<SpriteRef> ScanTree(const std::filesystem::path& codeDir,
+                                const std::filesystem::path& templatesDir) {
     namespace fs = std::filesystem;
     std::vector<SpriteRef> out;
     auto add = [&](std::vector<SpriteRef> refs) { out.insert(out.end(), refs.begin(), refs.end()); };
     if (fs::is_directory(codeDir)) {
         for (auto& e : fs::recursive_directory_iterator(codeDir)) {
             auto ext = e.path().extension();
-            if (e.is_regular_file() && (ext == ".h" || ext == ".cpp")) add(ScanCode(ReadAll(e.path()), e.path().string()));
+            if (e.is_regular_file() && (ext == ".h" || ext == ".cpp"))
+                add(ScanCode(ReadAll(e.path()), e.path().string()));
         }
     }
     if (fs::is_directory(templatesDir)) {
-        for (auto it = fs::recursive_directory_iterator(templatesDir); it != fs::recursive_directory_iterator(); ++it) {
+        for (auto it = fs::recursive_directory_iterator(templatesDir);
+             it != fs::recursive_directory_iterator(); ++it) {
             if (it->is_directory() && it->path().filename() == "Atlas") {
                 it.disable_recursion_pending();
                 continue;

@@ -21,6 +21,7 @@ std::vector<SpriteRef> ScanCode(const std::string& text, const std::string& file
 // Throws std::runtime_error when the template is not JSON.
 std::vector<SpriteRef> ScanTemplate(const std::string& json, const std::string& file);
 // Every .h/.cpp under `codeDir` and every .json under `templatesDir` (its Atlas/ folder aside).
-std::vector<SpriteRef> ScanTree(const std::filesystem::path& codeDir, const std::filesystem::path& templatesDir);
+std::vector<SpriteRef> ScanTree(const std::filesystem::path& codeDir,
+                                const std::filesystem::path& templatesDir);
 
 }  // namespace art

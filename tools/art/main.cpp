@@ -12,12 +12,16 @@
 #include "tools/art/SpriteList.h"
 
 int main(int argc, char** argv) {
-    std::filesystem::path out, lists = SHOOTER_ASSETS_DIR "/art", tables = SHOOTER_ASSETS_DIR "/content/tables";
+    std::filesystem::path out, lists = SHOOTER_ASSETS_DIR "/art",
+                               tables = SHOOTER_ASSETS_DIR "/content/tables";
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (i + 1 < argc && a == "--out") out = argv[++i];
-        else if (i + 1 < argc && a == "--lists") lists = argv[++i];
-        else if (i + 1 < argc && a == "--tables") tables = argv[++i];
+        if (i + 1 < argc && a == "--out")
+            out = argv[++i];
+        else if (i + 1 < argc && a == "--lists")
+            lists = argv[++i];
+        else if (i + 1 < argc && a == "--tables")
+            tables = argv[++i];
         else {
             std::fprintf(stderr, "usage: shooter-art --out DIR [--lists DIR] [--tables DIR]\n");
             return 2;

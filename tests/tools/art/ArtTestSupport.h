@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,13 +24,15 @@ using Atlas = std::map<std::string, Rect>;
 
 // Every atlas the game loads through its atlas accessors.
 inline const std::vector<std::string>& GameAtlases() {
-    static const std::vector<std::string> names = {"main",     "common",     "setLayer",  "shop",
-                                                   "songIcon", "character",  "gameUILayer", "dailyLogin",
-                                                   "gun",      "gunFire",    "charm",     "keyCollectLayer"};
+    static const std::vector<std::string> names = {"main",     "common",    "setLayer",    "shop",
+                                                   "songIcon", "character", "gameUILayer", "dailyLogin",
+                                                   "gun",      "gunFire",   "charm",       "keyCollectLayer"};
     return names;
 }
 
-inline std::filesystem::path GeneratedAtlasDir() { return testing_support::BuildDir() / "Resources" / "Atlas"; }
+inline std::filesystem::path GeneratedAtlasDir() {
+    return testing_support::BuildDir() / "Resources" / "Atlas";
+}
 
 // Null on anything that is not { "sprites": { name: [x, y, w, h] } }.
 inline std::optional<Atlas> ReadAtlas(const std::filesystem::path& json) {
@@ -88,7 +90,8 @@ inline AtlasSet ReadAtlases(const std::filesystem::path& dir) {
 
 // One line per reference the atlases cannot serve: the named atlas lacks the sprite, the atlas
 // does not exist, or (no atlas named) no atlas has it.
-inline std::vector<std::string> MissingSprites(const std::vector<art::SpriteRef>& refs, const AtlasSet& atlases) {
+inline std::vector<std::string> MissingSprites(const std::vector<art::SpriteRef>& refs,
+                                               const AtlasSet& atlases) {
     std::vector<std::string> missing;
     for (auto& r : refs) {
         bool found = false;
@@ -97,7 +100,9 @@ inline std::vector<std::string> MissingSprites(const std::vector<art::SpriteRef>
         } else if (auto it = atlases.find(r.atlas); it != atlases.end()) {
             found = it->second.count(r.name) > 0;
         }
-        if (!found) missing.push_back(r.where + ": '" + r.name + "' not in " + (r.atlas.empty() ? "any atlas" : r.atlas));
+        if (!found)
+            missing.push_back(r.where + ": '" + r.name + "' not in " +
+                              (r.atlas.empty() ? "any atlas" : r.atlas));
     }
     return missing;
 }

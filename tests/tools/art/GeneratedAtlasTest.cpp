@@ -77,9 +77,9 @@ TEST(GeneratedAtlas, HasTheSpritesTheGameNames) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> named = {
         {"gameUILayer", {"yxn_icn_ax1", "yxn_icn_ax2", "yxn_icn_ys1", "yxn_icn_ys2"}},
         {"common",
-         {"yxn_icn_ax1", "yxn_icn_ax2", "yxn_icn_ys1", "yxn_icn_ys2", "zjm_icn_zy", "zjm_icn_zy2", "zjm_icn_set",
-          "zjm_icn_set2", "hc_icn_gun", "hc_icn_gun_xz", "sc_bn_shop_l", "sc_bn_sou_l", "hc_frame_gz",
-          "js_icn_coin3", "icn_zs1", "icn_zs2", "icn_zs3", "white"}},
+         {"yxn_icn_ax1", "yxn_icn_ax2", "yxn_icn_ys1", "yxn_icn_ys2", "zjm_icn_zy", "zjm_icn_zy2",
+          "zjm_icn_set", "zjm_icn_set2", "hc_icn_gun", "hc_icn_gun_xz", "sc_bn_shop_l", "sc_bn_sou_l",
+          "hc_frame_gz", "js_icn_coin3", "icn_zs1", "icn_zs2", "icn_zs3", "white"}},
         {"main",
          {"zjm_img_easy", "zjm_img_normal", "zjm_img_hard", "zjm_img_crazy", "zjm_icn_star2", "zjm_icn_star5",
           "zjm_btn_play", "zjm_btn_stop"}},

@@ -30,8 +30,8 @@ TEST(SpriteList, FamiliesComeFromTableColumnsWithRowSettings) {
         "frame_{gunTable.color+charmTable.color|1..6}  32  frame  fill=auto\n"
         "{charmTable.id}_ui  40  charm fill=#FF8800\n",
         "gun", "gun.txt", dir.path());
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"6006_a", "6007_b", "6008_c", "frame_2", "frame_5", "frame_6",
-                                                     "8001_ui", "8002_ui"}));
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"6006_a", "6007_b", "6008_c", "frame_2", "frame_5",
+                                                     "frame_6", "8001_ui", "8002_ui"}));
     EXPECT_EQ(list.sprites[0].Param("accent"), "2");
     EXPECT_EQ(list.sprites[2].Param("accent"), "5");
     EXPECT_EQ(list.sprites[0].width, 96);
@@ -43,16 +43,19 @@ TEST(SpriteList, FamiliesComeFromTableColumnsWithRowSettings) {
 
 TEST(SpriteList, FallbackListServesUntilTheTablesExist) {
     TempDir dir;
-    auto list = art::ParseSpriteList("{songTable.id|1008,1..3}  64  songicon\n"
-                                     "{gunfireTable.id|7001..7002}  64  fire  fill=$fireColor\n",
-                                     "x", "x.txt", dir.path());
+    auto list = art::ParseSpriteList(
+        "{songTable.id|1008,1..3}  64  songicon\n"
+        "{gunfireTable.id|7001..7002}  64  fire  fill=$fireColor\n",
+        "x", "x.txt", dir.path());
     EXPECT_EQ(Names(list), (std::vector<std::string>{"1008", "1", "2", "3", "7001", "7002"}));
     EXPECT_EQ(list.sprites[4].Param("fill"), "auto");  // no row to read a colour from
 
     // One of two tables present: its values and the fallback, so no frame goes missing meanwhile.
     WriteFile(dir / "charmTable.txt", "id\tcolor\n8001\t4\n8002\t9\n");
-    auto frames = art::ParseSpriteList("frame_{gunTable.color+charmTable.color|1..3} 32 frame\n", "x", "x.txt", dir.path());
-    EXPECT_EQ(Names(frames), (std::vector<std::string>{"frame_4", "frame_9", "frame_1", "frame_2", "frame_3"}));
+    auto frames = art::ParseSpriteList("frame_{gunTable.color+charmTable.color|1..3} 32 frame\n", "x",
+                                       "x.txt", dir.path());
+    EXPECT_EQ(Names(frames),
+              (std::vector<std::string>{"frame_4", "frame_9", "frame_1", "frame_2", "frame_3"}));
 }
 
 TEST(SpriteList, MalformedLinesNameTheFileAndLine) {
@@ -112,12 +115,13 @@ TEST(Packing, RandomSizesNeverOverlapAndStayInside) {
             const auto& a = pack.sprites[i];
             EXPECT_EQ(a.name, sprites[i].name);
             EXPECT_EQ(a.width, sprites[i].width);
-            EXPECT_TRUE(a.x >= 2 && a.y >= 2 && a.x + a.width + 2 <= pack.width && a.y + a.height + 2 <= pack.height);
+            EXPECT_TRUE(a.x >= 2 && a.y >= 2 && a.x + a.width + 2 <= pack.width &&
+                        a.y + a.height + 2 <= pack.height);
             for (size_t j = i + 1; j < sprites.size(); ++j) {
                 const auto& b = pack.sprites[j];
                 // Gutters included: two pixels between any two sprites.
-                bool apart = a.x + a.width + 2 <= b.x || b.x + b.width + 2 <= a.x || a.y + a.height + 2 <= b.y ||
-                             b.y + b.height + 2 <= a.y;
+                bool apart = a.x + a.width + 2 <= b.x || b.x + b.width + 2 <= a.x ||
+                             a.y + a.height + 2 <= b.y || b.y + b.height + 2 <= a.y;
                 EXPECT_TRUE(apart) << round << ": " << a.name << " and " << b.name;
             }
         }
@@ -144,8 +148,8 @@ TEST(ArtTool, DrawsEachListIntoItsAtlasFromTheTables) {
     WriteFile(dir / "lists/gun.txt", "{gunTable.skinId|zzz} 96x64 gun accent=$color\n");
     WriteFile(dir / "lists/common.txt", "white 8 solid\nfill_{gunTable.color} 32 frame fill=auto\n");
     WriteFile(dir / "tables/gunTable.txt", "lv\tskinId\tcolor\n1\t6006_handgun1\t1\n2\t6014_rifle1\t3\n");
-    std::string cmd = (BuildDir() / "bin/shooter-art").string() + " --out " + (dir / "out").string() + " --lists " +
-                      (dir / "lists").string() + " --tables " + (dir / "tables").string();
+    std::string cmd = (BuildDir() / "bin/shooter-art").string() + " --out " + (dir / "out").string() +
+                      " --lists " + (dir / "lists").string() + " --tables " + (dir / "tables").string();
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     auto gun = ReadAtlas(dir / "out/Atlas/gun.json");
     auto common = ReadAtlas(dir / "out/Atlas/common.json");

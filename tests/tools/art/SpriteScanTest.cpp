@@ -42,10 +42,11 @@ void Hud::Show() {
     WriteFile(dir / "Resources/Atlas/common.json", R"({ "sprites": { "sprite": [0, 0, 1, 1] } })");
 
     auto refs = art::ScanTree(dir / "game", dir / "Resources");
-    EXPECT_EQ(Describe(refs), (std::vector<std::string>{
-                                  "? icn_lock", "? js_icn_coin3", "Atlas/common btn_green",
-                                  "Atlas/gameUILayer yxn_icn_ax1", "Atlas/keyCollectLayer jl_icn_ys3",
-                                  "Atlas/main zjm_img_easy", "Atlas/setLayer set_btn_on", "Atlas/songIcon 1008"}));
+    EXPECT_EQ(Describe(refs),
+              (std::vector<std::string>{"? icn_lock", "? js_icn_coin3", "Atlas/common btn_green",
+                                        "Atlas/gameUILayer yxn_icn_ax1", "Atlas/keyCollectLayer jl_icn_ys3",
+                                        "Atlas/main zjm_img_easy", "Atlas/setLayer set_btn_on",
+                                        "Atlas/songIcon 1008"}));
     auto multi = std::find_if(refs.begin(), refs.end(), [](auto& r) { return r.name == "jl_icn_ys3"; });
     ASSERT_NE(multi, refs.end());
     EXPECT_NE(multi->where.find("Hud.cpp:11"), std::string::npos) << multi->where;
@@ -60,11 +61,11 @@ TEST(SpriteScan, ReportsWhatTheAtlasesLack) {
     };
     const std::vector<Case> cases = {
         {{"Atlas/common", "btn_green", "a"}, false},
-        {{"", "zjm_img_easy", "b"}, false},             // no atlas named: any atlas will do
-        {{"Atlas/main", "btn_green", "c"}, true},       // present, but in another atlas
-        {{"Atlas/shop", "btn_green", "d"}, true},       // the atlas itself is missing
+        {{"", "zjm_img_easy", "b"}, false},        // no atlas named: any atlas will do
+        {{"Atlas/main", "btn_green", "c"}, true},  // present, but in another atlas
+        {{"Atlas/shop", "btn_green", "d"}, true},  // the atlas itself is missing
         {{"", "no_such_sprite", "e"}, true},
-        {{"Atlas/common", "btn_green ", "f"}, true},    // names are exact
+        {{"Atlas/common", "btn_green ", "f"}, true},  // names are exact
     };
     for (auto& c : cases) {
         auto missing = MissingSprites({c.ref}, atlases);
