@@ -1,0 +1,155 @@
+#include "tools/art/SpriteScan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+namespace art {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The string literals of one call's argument list starting at `open` (the '('). A literal joined
+// to something with '+' is a name built at run time: families cover those, so it is dropped.
+std::vector<std::string> CallLiterals(const std::string& t, size_t open, bool& dynamic) {
+    std::vector<std::string> out;
+    int depth = 0;
+    dynamic = false;
+    for (size_t i = open; i < t.size(); ++i) {
+        char c = t[i];
+        if (c == '(')
+            ++depth;
+        else if (c == ')') {
+            if (--depth == 0) break;
+        } else if (c == '"') {
+            std::string lit;
+            for (++i; i < t.size() && t[i] != '"'; ++i) {
+                if (t[i] == '\\' && i + 1 < t.size()) ++i;
+                lit += t[i];
+            }
+            size_t next = t.find_first_not_of(" \t\r\n", i + 1);
+            if (next != std::string::npos && t[next] == '+') dynamic = true;
+            out.push_back(lit);
+        } else if (c == '+') {
+            dynamic = true;
+        }
+    }
+    return out;
+}
+
+void Walk(const nlohmann::json& j, const std::string& file, std::vector<SpriteRef>& out) {
+    if (j.is_object()) {
+        auto s = j.find("sprite");
+        if (s != j.end() && s->is_string()) {
+            auto a = j.find("atlas");
+            out.push_back(
+                {a != j.end() && a->is_string() ? a->get<std::string>() : "", s->get<std::string>(), file});
+        }
+        for (auto& [k, v] : j.items()) Walk(v, file, out);
+    } else if (j.is_array()) {
+        for (auto& v : j) Walk(v, file, out);
+    }
+}
+
+}  // namespace
+
+std::string AtlasOfAccessor(const std::string& accessor) {
+    static const std::map<std::string, std::string> paths = {{"getAtlas_main", "Atlas/main"},
+                                                             {"getAtlas_common", "Atlas/common"},
+                                                             {"getAtlas_set", "Atlas/setLayer"},
+                                                             {"getAtlas_shop", "Atlas/shop"},
+                                                             {"getAtlas_songicon", "Atlas/songIcon"},
+                                                             {"getAtlas_character", "Atlas/character"},
+                                                             {"getAtlas_GameUILayer", "Atlas/gameUILayer"},
+                                                             {"getAtlas_DailyLoginLayer", "Atlas/dailyLogin"},
+                                                             {"getAtlas_gun", "Atlas/gun"},
+                                                             {"getAtlas_gunFire", "Atlas/gunFire"},
+                                                             {"getAtlas_charm", "Atlas/charm"},
+                                                             {"getAtlas_key", "Atlas/keyCollectLayer"}};
+    auto it = paths.find(accessor);
+    return it == paths.end() ? "" : it->second;
+}
+
+std::vector<SpriteRef> ScanCode(const std::string& t, const std::string& file) {
+    std::vector<SpriteRef> out;
+    for (const char* call : {"GetSprite(", "SetSprite("}) {
+        const size_t len = std::char_traits<char>::length(call);
+        for (size_t at = t.find(call); at != std::string::npos; at = t.find(call, at + len)) {
+            // Only a call, not a longer name ending the same way (TryGetSprite is not ours to judge).
+            if (at > 0 && (std::isalnum(static_cast<unsigned char>(t[at - 1])) || t[at - 1] == '_')) continue;
+            size_t lineStart = t.rfind('\n', at);
+            lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
+            std::string before = t.substr(lineStart, at - lineStart);
+            if (before.find("//") != std::string::npos) continue;
+            bool dynamic = false;
+            auto lits = CallLiterals(t, at + len - 1, dynamic);
+            if (lits.empty() || dynamic) continue;
+            SpriteRef ref;
+            ref.name = lits.back();
+            if (lits.size() >= 2) ref.atlas = lits[lits.size() - 2];
+            if (ref.atlas.empty()) {
+                // The atlas the sprite is taken from, named earlier on the same line.
+                size_t acc = before.rfind("getAtlas_");
+                if (acc != std::string::npos) {
+                    size_t end = before.find_first_not_of(
+                        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_", acc);
+                    ref.atlas = AtlasOfAccessor(before.substr(acc, end - acc));
+                }
+                size_t lit = before.rfind("\"Atlas/");
+                if (ref.atlas.empty() && lit != std::string::npos) {
+                    ref.atlas = before.substr(lit + 1, before.find('"', lit + 1) - lit - 1);
+                }
+            }
+            size_t line = 1 + std::count(t.begin(), t.begin() + static_cast<long>(at), '\n');
+            ref.where = file + ":" + std::to_string(line);
+            out.push_back(std::move(ref));
+        }
+    }
+    return out;
+}
+
+std::vector<SpriteRef> ScanTemplate(const std::string& json, const std::string& file) {
+    auto doc = nlohmann::json::parse(json, nullptr, false);
+    if (doc.is_discarded()) throw std::runtime_error(file + ": not JSON");
+    std::vector<SpriteRef> out;
+    Walk(doc, file, out);
+    return out;
+}
+
+std::vector<SpriteRef> ScanTree(const std::filesystem::path& codeDir,
+                                const std::filesystem::path& templatesDir) {
+    namespace fs = std::filesystem;
+    std::vector<SpriteRef> out;
+    auto add = [&](std::vector<SpriteRef> refs) { out.insert(out.end(), refs.begin(), refs.end()); };
+    if (fs::is_directory(codeDir)) {
+        for (auto& e : fs::recursive_directory_iterator(codeDir)) {
+            auto ext = e.path().extension();
+            if (e.is_regular_file() && (ext == ".h" || ext == ".cpp"))
+                add(ScanCode(ReadAll(e.path()), e.path().string()));
+        }
+    }
+    if (fs::is_directory(templatesDir)) {
+        for (auto it = fs::recursive_directory_iterator(templatesDir);
+             it != fs::recursive_directory_iterator(); ++it) {
+            if (it->is_directory() && it->path().filename() == "Atlas") {
+                it.disable_recursion_pending();
+                continue;
+            }
+            if (it->is_regular_file() && it->path().extension() == ".json") {
+                add(ScanTemplate(ReadAll(it->path()), it->path().string()));
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace art
