@@ -59,6 +59,11 @@ void StepSeconds(float seconds, float dt = 1.0f / 60.0f);
 // Steps until the predicate holds or `maxSeconds` of frames have run; true when it held.
 template <class Pred>
 bool StepUntil(Pred pred, float maxSeconds = 10.0f, float dt = 1.0f / 60.0f);
+// For work that runs on other threads (network, child processes): steps frames paced by a short
+// sleep until the predicate holds or `realSeconds` of wall time passed, so a loaded machine gets
+// the time it needs instead of a frame count that runs out in a blink.
+template <class Pred>
+bool StepUntilReal(Pred pred, float realSeconds = 30.0f);
 
 // The base fixture: clean engine, in-memory store as Current, resource roots = assets/Resources
 // then <build>/Resources (generated art and sounds),

@@ -17,7 +17,7 @@ protected:
         auto r = engine::WebRequest::Get(url);
         if (!range.empty()) r->SetRequestHeader("Range", range);
         r->Send();
-        EXPECT_TRUE(testing_support::StepUntil([&] { return r->isDone(); }, 20.f));
+        EXPECT_TRUE(testing_support::StepUntilReal([&] { return r->isDone(); }));
         return r;
     }
     HttpServer server_;
@@ -111,7 +111,7 @@ TEST_F(WebRequestTest, StreamingHandlerSeesHeadersEveryByteAndCompletion) {
     auto* handler = h.get();
     r->SetDownloadHandler(std::move(h));
     r->Send();
-    ASSERT_TRUE(testing_support::StepUntil([&] { return r->isDone(); }, 20.f));
+    ASSERT_TRUE(testing_support::StepUntilReal([&] { return r->isDone(); }));
     EXPECT_EQ(handler->code_, 200);
     EXPECT_EQ(handler->length_, 3 << 20);
     EXPECT_EQ(handler->bytes_, static_cast<size_t>(3 << 20));

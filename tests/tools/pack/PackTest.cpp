@@ -107,7 +107,8 @@ TEST_F(PackTest, BadInputFailsWithAMessageNamingIt) {
     };
     const std::vector<Case> cases = {
         {"song without beat map", [&] { fs::remove(assets() / "content/notes/7.json"); }, "7.json"},
-        {"score without synthesiser", [&] { WriteFile(assets() / "content/songs/9.score", "tempo 120"); }, "synthesiser is missing"},
+        {"score the synthesiser refuses", [&] { WriteFile(assets() / "content/songs/9.score", "tempo 120"); },
+         "shooter-synth failed on"},
         {"beat map not JSON", [&] { WriteFile(assets() / "content/notes/2.json", "{oops"); }, "song 2: beat map"},
         {"settings without version", [&] { WriteFile(assets() / "settings.json", "{}"); }, "appVersion"},
     };
@@ -132,7 +133,14 @@ TEST_F(PackTest, ContentServerServesRangesAndRefusesWhatIsOutside) {
               portFile.c_str(), (char*)nullptr);
         _exit(127);
     }
-    for (int i = 0; i < 500 && !fs::exists(portFile); ++i) usleep(10000);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } reaper{pid};
+    for (int i = 0; i < 3000 && !fs::exists(portFile); ++i) usleep(10000);
     ASSERT_TRUE(fs::exists(portFile));
     const std::string base = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(portFile)));
     struct Case {
@@ -148,12 +156,10 @@ TEST_F(PackTest, ContentServerServesRangesAndRefusesWhatIsOutside) {
         auto r = engine::WebRequest::Get(base + c.path);
         if (!c.range.empty()) r->SetRequestHeader("Range", c.range);
         r->Send();
-        ASSERT_TRUE(testing_support::StepUntil([&] { return r->isDone(); }));
+        ASSERT_TRUE(testing_support::StepUntilReal([&] { return r->isDone(); }));
         EXPECT_EQ(r->responseCode(), c.code) << c.path << " " << c.range;
         EXPECT_EQ(r->text(), c.body) << c.path << " " << c.range;
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
 }
 
 }  // namespace
