@@ -94,6 +94,11 @@ struct HouseAdNetwork::Impl : std::enable_shared_from_this<Impl> {
         }
         wake.notify_all();
         if (worker.joinable()) worker.join();
+        // Pending jobs hold the network alive; dropping them breaks the cycle.
+        std::multimap<std::pair<SteadyClock::time_point, uint64_t>, std::function<void()>> pending;
+        std::lock_guard lock(mutex);
+        pending.swap(jobs);
+        callbacks = {};
     }
 
     void Post(float delaySeconds, std::function<void()> fn) {
