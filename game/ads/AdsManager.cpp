@@ -41,6 +41,10 @@ AdsManager* AdsManager::Instance() {
 
 AdsManager::AdsManager() : lastDateTime(engine::Clock::Now()) {}
 
+void AdsManager::Configure(const engine::Props& props) {
+    allowBanner = props.Bool("allowBanner", allowBanner);
+}
+
 void AdsManager::Awake() {
     instance = engine::Ref<AdsManager>(this);
     if (!mainAdn) mainAdn = GetComponent<AdNetwork>();

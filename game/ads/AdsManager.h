@@ -86,6 +86,7 @@ public:
     AdsManager();
 
 protected:
+    void Configure(const engine::Props& props) override;
     void Awake() override;
     void Start() override;
     void OnDestroy() override;

@@ -1,4 +1,5 @@
-// The "type" of a message from the native ad SDK.
+// The "type" of a message from the native ad SDK (its JSON member "type"). Plain values; any
+// thread.
 #pragma once
 
 enum class MsgType {
