@@ -307,3 +307,73 @@ TEST_F(AdsTest, StartUpWaitsForTheSdkThenLoadsOpenInterstitialRewardedAndBanner)
     EXPECT_EQ(sdk->Count("create", MediationFormat::Banner), 1);
     EXPECT_EQ(capture->Count("product", "ad_mediation_init_success"), 1);
 }
+
+TEST_F(AdsTest, BannerCallsAreHonouredOnlyWhileAllowedAndNotFailed) {
+    InitSdk();
+    struct Case {
+        bool allow;
+        AdNetwork::BANNER_STATUS status;
+        int shows;
+        AdNetwork::BANNER_STATUS reported;
+    };
+    using S = AdNetwork::BANNER_STATUS;
+    for (Case c : {Case{true, S::LOADING, 1, S::LOADING}, Case{false, S::LOADING, 0, S::FAILED},
+                   Case{true, S::FAILED, 0, S::FAILED}}) {
+        SCOPED_TRACE(int(c.status) * 10 + c.allow);
+        sdk->calls.clear();
+        ads->allowBanner = c.allow;
+        adMax->bannerStatus = c.status;
+        ads->ShowBanner();
+        EXPECT_EQ(sdk->Count("showView", MediationFormat::Banner), c.shows);
+        EXPECT_EQ(ads->IsBannerShow, c.shows == 1);
+        EXPECT_EQ(ads->GetBannerStatus(), c.reported);
+        ads->HideBanner();
+        EXPECT_EQ(sdk->Count("hideView", MediationFormat::Banner), c.shows);
+        ads->IsBannerShow = false;
+    }
+}
+
+TEST_F(AdsTest, ComingBackRebuildsTheBannerAndShowsItAgainWhenWanted) {
+    InitSdk();
+    ads->cacheBanner();
+    ads->ShowBanner();
+    sdk->calls.clear();
+    AdsManager::pauseOnOther = true;  // our own ad covered the game: no app-open offer
+    engine::Engine::Instance().SetApplicationFocus(true);
+    std::vector<std::string> order;
+    for (auto& c : sdk->calls)
+        if (c.format == MediationFormat::Banner) order.push_back(c.what);
+    EXPECT_EQ(order, (std::vector<std::string>{"destroyView", "create", "showView"}));
+}
+
+TEST_F(AdsTest, ASecondInitIsRefusedWithAnError) {
+    InitSdk();
+    sdk->initializeCalled = false;
+    adMax->init();
+    EXPECT_FALSE(sdk->initializeCalled);
+    EXPECT_TRUE(log_.Contains("already initialised"));
+}
+
+TEST_F(AdsTest, AnAppOpenAdLoadedAtStartIsShownOnlyWhenAskedForAndTheLoadingScreenHears) {
+    int heard = 0;
+    AdsManager::onOpenLoadSucceed = [&] { ++heard; };
+    sdk->ready[MediationFormat::AppOpen] = true;
+    Fire(sdk->cb.appOpen.onLoaded, "open", kInfo);
+    EXPECT_EQ(sdk->Count("show", MediationFormat::AppOpen), 0);
+    AdsManager::canShowOpenAdOnStart = true;
+    Fire(sdk->cb.appOpen.onLoaded, "open", kInfo);
+    EXPECT_EQ(sdk->Count("show", MediationFormat::AppOpen), 1);
+    EXPECT_FALSE(AdsManager::canShowOpenAdOnStart) << "once only";
+    EXPECT_EQ(heard, 2);
+    AdsManager::onOpenLoadSucceed = nullptr;
+}
+
+TEST_F(AdsTest, AppOpenRevenueIsReportedDirectlyAndNotToTheFacade) {
+    Fire(sdk->cb.appOpen.onRevenuePaid, "open", MediationAdInfo{"open", "APPOPEN", "net", "", 0.003});
+    auto* imp = capture->Last("product", "ad_impression");
+    ASSERT_NE(imp, nullptr);
+    EXPECT_EQ(*FindProp(*imp, "adtype"), AnalyticValue("opanad"));
+    EXPECT_EQ(*FindProp(*imp, "adrevenue"), AnalyticValue(0.003));
+    StepFrames(2);
+    EXPECT_EQ(capture->Count("product", "ad_impression"), 1);
+}
