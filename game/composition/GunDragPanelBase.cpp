@@ -5,6 +5,7 @@
 #include "engine/assets/Props.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
+#include "engine/scene/Renderers.h"
 #include "game/composition/GunCompositionUtil.h"
 #include "game/data/GunGameData.h"
 #include "game/ui/GunLayerManager.h"
@@ -19,6 +20,12 @@ engine::GameObject* InstantiateIfPresent(const std::string& path, engine::Transf
     if (!engine::Resources::Find(path, {".json"})) return nullptr;
     auto tmpl = engine::Resources::LoadTemplate(path);
     return tmpl ? engine::Instantiate(tmpl, parent) : nullptr;
+}
+
+// Models are drawn with the interface's own pictures of the gun or charm.
+void Paint(engine::GameObject* model, const char* atlas, const std::string& sprite) {
+    if (auto* renderer = model->GetComponentInChildren<engine::SpriteRenderer>())
+        renderer->SetSprite(atlas, sprite);
 }
 }  // namespace
 
@@ -64,6 +71,7 @@ void GunDragPanelBase::RefreshTarget() {
         if (engine::GameObject* model =
                 InstantiateIfPresent("Prefabs/GunUI/" + best->skinId, _parent.get())) {
             model->SetName(best->skinId);
+            Paint(model, "Atlas/gun", best->skinId);
             _target = engine::Ref<engine::Transform>(model->transform());
         }
     }
@@ -77,8 +85,10 @@ void GunDragPanelBase::PlaceCharm() {
     if (!anchor) return;
     if (_charmObj) engine::Destroy(_charmObj.get());
     _charmObj = {};
-    if (engine::GameObject* obj = InstantiateIfPresent("Prefabs/Charm/" + charm, anchor))
+    if (engine::GameObject* obj = InstantiateIfPresent("Prefabs/Charm/" + charm, anchor)) {
+        Paint(obj, "Atlas/charm", charm);
         _charmObj = engine::Ref<engine::GameObject>(obj);
+    }
 }
 
 void GunDragPanelBase::OnEnable() {

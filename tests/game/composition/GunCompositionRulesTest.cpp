@@ -1,5 +1,6 @@
 // Merge, move, swap, buy and sell on the board, driven through the screen's own widgets and real
 // drags, heard through the real effect players.
+#include "engine/anim/Animator.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "game/table/GunTable.h"
@@ -46,9 +47,10 @@ TEST_F(GunCompositionRulesTest, BuyingPutsTheOfferInTheFirstFreeOpenSlotAndPaysI
 
 TEST_F(GunCompositionRulesTest, MergeThatBeatsTheMaximumPlaysSoundFiveReportsAndRewardsAfterHalfASecond) {
     Board({3, 3}, 3);
-    Open();
+    GunCompositionLayer* layer = Open();
     DragSlot(1, 0);
     EXPECT_EQ(LevelAt(0), 4);
+    EXPECT_EQ(layer->item(0)->ani->GetCurrentAnimatorStateInfo().name, "merge");
     EXPECT_EQ(LevelAt(1), -1);
     EXPECT_EQ(GunGameData::CurMaxGunLv(), 4);
     EXPECT_TRUE(Playing("merge_5"));
