@@ -1,10 +1,13 @@
 #include "game/book/GunIllustratedLayer.h"
 
+#include <algorithm>
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
+
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "game/book/GunIllustratedGroup.h"
 #include "game/book/eIllustratedType.h"
@@ -53,4 +56,25 @@ void GunIllustratedLayer::Start() {
         top += group->Height();
         illustratedGroups.push_back(group);
     }
+    _contentHeight = top;
+    _rootStart = groupRoot->gameObject()->GetComponent<engine::RectTransform>()->anchoredPosition();
+}
+
+float GunIllustratedLayer::maxScroll() const {
+    const float visible = groupRoot->gameObject()->GetComponent<engine::RectTransform>()->size().y;
+    return std::max(0.0f, _contentHeight - visible);
+}
+
+void GunIllustratedLayer::OnBeginDrag(engine::PointerEventData& /*data*/) {}
+
+void GunIllustratedLayer::OnDrag(engine::PointerEventData& data) {
+    auto* canvas = gameObject()->GetComponentInParent<engine::Canvas>();
+    const float scale = canvas ? canvas->scaleFactor() : 1.0f;
+    ScrollTo(_scroll + data.delta.y / scale);
+}
+
+void GunIllustratedLayer::ScrollTo(float offset) {
+    _scroll = std::clamp(offset, 0.0f, maxScroll());
+    groupRoot->gameObject()->GetComponent<engine::RectTransform>()->SetAnchoredPosition(
+        {_rootStart.x, _rootStart.y + _scroll});
 }

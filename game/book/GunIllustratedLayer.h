@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/EventSystem.h"
 #include "game/ui/LayerBase.h"
 
 namespace engine {
@@ -13,12 +14,18 @@ class Transform;
 }  // namespace engine
 class GunIllustratedGroup;
 
-class GunIllustratedLayer : public LayerBase {
+class GunIllustratedLayer : public LayerBase, public engine::IBeginDragHandler, public engine::IDragHandler {
 public:
     engine::Transform* groupRoot = nullptr;
     std::string illustratedGunGroup, illustratedGunFireGroup, illustratedCharmGroup;
     engine::Button* closeBtn = nullptr;
     std::vector<GunIllustratedGroup*> illustratedGroups;
+
+    // The groups are taller than the screen: a vertical drag scrolls them within their extent.
+    void OnBeginDrag(engine::PointerEventData& data) override;
+    void OnDrag(engine::PointerEventData& data) override;
+    float scrollOffset() const { return _scroll; }
+    float maxScroll() const;
 
 protected:
     void Configure(const engine::Props& props) override;
@@ -27,4 +34,9 @@ protected:
 
 private:
     const std::string& GroupTemplate(int type) const;
+    void ScrollTo(float offset);
+
+    float _contentHeight = 0;
+    float _scroll = 0;
+    engine::Vec2 _rootStart{};
 };

@@ -134,3 +134,15 @@ TEST_F(GunIllustratedLayerTest, CloseButtonTakesTheBookAway) {
     StepFrames(1);
     EXPECT_EQ(engine::GameObject::Find(kBook), nullptr);
 }
+
+TEST_F(GunIllustratedLayerTest, DraggingScrollsTheGroupsWithinTheirExtent) {
+    GunIllustratedLayer* book = Open();
+    ASSERT_GT(book->maxScroll(), 0.0f) << "three groups do not fit on one screen";
+    const engine::Vec2 at = ScreenPointOf(kBook + "/title");
+    Drag(at, at + engine::Vec2{0, -300}, 6);  // pulling down at the top goes nowhere
+    EXPECT_EQ(book->scrollOffset(), 0.0f);
+    Drag(at + engine::Vec2{0, -900}, at + engine::Vec2{0, -300}, 6);
+    EXPECT_GT(book->scrollOffset(), 0.0f);
+    for (int i = 0; i < 6; ++i) Drag(at + engine::Vec2{0, -1500}, at, 6);
+    EXPECT_FLOAT_EQ(book->scrollOffset(), book->maxScroll()) << "and stops at the last row";
+}
