@@ -170,3 +170,19 @@ TEST_F(GunCompositionRulesTest, DraggedGunOverASlotTintsItRedAndTheSellAreaGreen
     EXPECT_EQ(LevelAt(1), 1) << "dropped on a different level: swapped";
     EXPECT_EQ(icon1->color, engine::Color::White());
 }
+
+TEST_F(GunCompositionRulesTest, ANewLevelFromTheBoardShowsInTheBookAndTheShowcase) {
+    Board({3, 3}, 3);
+    Open();
+    DragSlot(1, 0);
+    StepSeconds(0.6f);
+    ASSERT_EQ(rewards.size(), 1u);
+    GunLayerManager::SetOperationsState(true);  // the reward pop-up closing gives input back
+    ASSERT_TRUE(Tap("Canvas/SafeArea/GunCompositionLayer/top/illustratedBtn"));
+    auto* counter =
+        engine::GameObject::Find("Canvas/SafeArea/GunIllustratedLayer/groupRoot/GunIllustratedGunGroup/cnt");
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(counter->GetComponent<engine::Text>()->text,
+              "4/" + std::to_string(GunTable::Instance()->GetGunDatas().Count()));
+    EXPECT_NE(engine::GameObject::Find("PrefCamera/PrefRoot/6009_handgun4"), nullptr);
+}
