@@ -127,6 +127,12 @@ struct HttpServer::Impl {
                                              });
             return;
         }
+        if (body->empty()) {
+            // The server library takes a provider of length 0 for one of unknown length and
+            // would wait for it forever.
+            res.set_content("", "application/octet-stream");
+            return;
+        }
         const size_t limit = rule.fault == Fault::DropMidBody ? rule.bytes : SIZE_MAX;
         const size_t trickle = rule.fault == Fault::Trickle ? rule.bytes : 0;
         auto sent = std::make_shared<size_t>(0);

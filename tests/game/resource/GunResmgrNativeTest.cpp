@@ -1,6 +1,8 @@
 // The request queue, deliveries and downloads of the content core against a real local server.
 #include "game/resource/GunResmgrNative.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/Time.h"
@@ -48,6 +50,7 @@ TEST_F(GunResmgrNativeTest, SevenRequestsRunFiveAtATimeAndArriveOnePerFrame) {
     Frame();
     EXPECT_EQ(Core().runnerCount(), 5);
     EXPECT_EQ(Core().taskCount(), 2);
+    EXPECT_EQ(Core().ToString(), "[GunResmgrNative loading status] running:5 - task:7 - frametask:0");
     ASSERT_TRUE(FramesUntil([&] { return server_.Requests().size() == 5; }));
     server_.ReleaseStalls();
     ASSERT_TRUE(FramesUntil([&] { return got.size() == 7; }));
@@ -87,20 +90,27 @@ TEST_F(GunResmgrNativeTest, AFailedRequestIsStillAnsweredOnceAndFinishFiresOnce)
 }
 
 TEST_F(GunResmgrNativeTest, StallWatchdogTriesThreeTimesThenGivesUp) {
-    server_.SetFile("/shooter/resources/x", "x");
-    server_.SetFault("/shooter/resources/x", HttpServer::Fault::Stall);
+    const std::string path = "/shooter/resources/x";
+    server_.SetFile(path, "x");
+    server_.SetFault(path, HttpServer::Fault::Stall);
     InitLocal();
     std::optional<std::string> error;
     bool answered = false;
     Core().Download(
         "resources", "x",
         [&](GunResInfo*, const std::optional<std::string>& e) { answered = true, error = e; }, nullptr);
-    testing_support::StepFrames(1);
-    for (int i = 0; i < 14 * 60 && !answered; ++i) Frame();
-    EXPECT_FALSE(answered) << "gave up before three 5 s attempts";
-    ASSERT_TRUE(FramesUntil([&] { return answered; }, 2.f));
-    EXPECT_EQ(server_.RequestCount("/shooter/resources/x"), 3);
-    EXPECT_TRUE(log_.Contains("下载超过三次结束"));
+    Frame();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        // The watchdog counts frame time; each attempt must have reached the server before its
+        // 5 s of frames run, however loaded the machine is.
+        for (int i = 0; i < 5000 && server_.RequestCount(path) < attempt; ++i) usleep(1000);
+        ASSERT_EQ(server_.RequestCount(path), attempt);
+        EXPECT_FALSE(answered) << "gave up after " << attempt - 1 << " attempts";
+        for (int i = 0; i < 5 * 60 + 2 && !answered; ++i) Frame();
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(server_.RequestCount(path), 3);
+    EXPECT_TRUE(log_.Contains("(GunGameLog)=> 下载超过三次结束 resources/x : 0"));
     ASSERT_TRUE(error);
     EXPECT_NE(error->find("下载size==0"), std::string::npos);
     server_.ReleaseStalls();
@@ -126,6 +136,8 @@ TEST_F(GunResmgrNativeTest, InterruptedDownloadResumesWithARangeAndConcatenates)
     EXPECT_FALSE(download().has_value());
     EXPECT_EQ(server_.Requests().back().range, "bytes=1000-");
     EXPECT_EQ(ReadFile(file), body);
+    EXPECT_TRUE(
+        log_.Contains("(GunGameLog)=> 下载完成 " + server_.BaseUrl() + "/shooter/resources/Songs/s.mp3 : 1"));
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".temp"));
     GunResInfo* info = Core().GetResInfo("resources", "Songs/s.mp3");
     ASSERT_NE(info, nullptr);
@@ -255,6 +267,63 @@ TEST_F(GunResmgrNativeTest, TypedLoadOfAFileAtHandReportsFullProgressAtOnce) {
         c.load([&](float v) { seen.push_back(v); });
         EXPECT_EQ(seen, std::vector<float>{1.f}) << c.kind;
     }
+}
+
+TEST_F(GunResmgrNativeTest, CacheReadsOnTheFrameLoopFinishOnePerFrame) {
+    testing_support::WriteFile(Cache() / "resources/a", "AA");
+    std::vector<Delivery> got;
+    auto recorder = [&](const std::vector<uint8_t>* bytes, const std::string& tag) {
+        got.push_back({tag, bytes ? "" : "missing", bytes ? std::string(bytes->begin(), bytes->end()) : "",
+                       engine::Time::frameCount()});
+    };
+    Core().LoadBytesFromCache("resources/a", "one", recorder);
+    Core().LoadBytesFromCache("resources/none", "two", recorder);
+    EXPECT_EQ(Core().taskState.taskcount, 2);
+    Frame();
+    Frame();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].body, "AA");
+    EXPECT_EQ(got[1].error, "missing");
+    EXPECT_LT(got[0].frame, got[1].frame);
+    EXPECT_EQ(Core().taskState.ToString(), "2/2");
+    EXPECT_TRUE(log_.Contains("FrameTaskBytes Update: resources/a"));
+}
+
+TEST_F(GunResmgrNativeTest, ClearTaskDropsTheQueueAndRunningDownloadsOnly) {
+    server_.SetFault("", HttpServer::Fault::Stall);
+    std::vector<Delivery> got;
+    Core().Load(server_.BaseUrl() + "/read", "r", "read", Recorder(got), nullptr, false);
+    for (int i = 0; i < 4; ++i)
+        Core().Load(server_.BaseUrl() + "/d" + std::to_string(i), "d", "down", Recorder(got), nullptr, true);
+    for (int i = 0; i < 3; ++i)
+        Core().Load(server_.BaseUrl() + "/q" + std::to_string(i), "q", "queued", Recorder(got), nullptr,
+                    false);
+    Frame();
+    ASSERT_EQ(Core().runnerCount(), 5);
+    Core().ClearTask("");
+    EXPECT_EQ(Core().taskCount(), 0);
+    EXPECT_EQ(Core().runnerCount(), 1);
+    EXPECT_EQ(Core().taskList.size(), 1u);
+    EXPECT_EQ(Core().taskList.count(server_.BaseUrl() + "/read"), 1u);
+    server_.ReleaseStalls();
+    ASSERT_TRUE(FramesUntil([&] { return !got.empty(); }));
+    for (int i = 0; i < 10; ++i) Frame();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].tag, "read");
+}
+
+TEST_F(GunResmgrNativeTest, FilesWaitingForAnUpdateSkipThumbnailsAndMissingGroupsWarn) {
+    InitLocal();
+    VerInfo* res = Core().GetVerInfo("resources");
+    for (const char* name : {"Songs/new.mp3", "Images/Thumbs.db", "thumbs.db"}) {
+        auto info = std::make_shared<GunResInfo>("resources", name, "h", 1);
+        info->needupdate = true;
+        res->listfiles.Add(info);
+    }
+    const auto need = Core().GetNeedDownloadRes({"resources", "nogroup"});
+    ASSERT_EQ(need.size(), 1u);
+    EXPECT_EQ(need[0]->name, "Songs/new.mp3");
+    EXPECT_TRUE(log_.Contains("指定的Group:nogroup 不存在于版本库中"));
 }
 
 TEST_F(GunResmgrNativeTest, ProgressListenerAddedTwiceIsCalledOnce) {
