@@ -188,6 +188,28 @@ TEST_F(GunResourceManagerTest, SongAskedForAgainWhileDownloadingIsFetchedOnceFor
         1);
 }
 
+// Requests are keyed by their full URL, so the facade asks for the URL the song really travels by.
+TEST_F(GunResourceManagerTest, ProgressOfASongDownloadIsSeenByItsLogicalName) {
+    Boot();
+    const std::string stored = "Songs/" + engine::Md5Hex(std::string_view("5")) + ".mp3";
+    server_.SetFault("/shooter/resources/" + stored, testing_support::HttpServer::Fault::Trickle, 500, 1);
+    EXPECT_EQ(Facade().GetProgress("Songs/5.mp3"), 0.f);
+    Audio a;
+    float reported = 0;
+    Facade().LoadAudio(
+        "5",
+        [&](GunResourceManager::Clip c, const auto& e) {
+            a = {true, c, e};
+        },
+        [&](float p) { reported = p; });
+    ASSERT_TRUE(Pace([&] { return Facade().GetProgress("Songs/5.mp3") > 0 || a.answered; }));
+    EXPECT_FLOAT_EQ(Facade().GetProgress("Songs/5.mp3"), reported);
+    EXPECT_FALSE(a.answered) << "the trickle should take seconds";
+    EXPECT_LT(Facade().GetProgress("Songs/5.mp3"), 1.f);
+    ASSERT_TRUE(Pace([&] { return a.answered; }, 6000));
+    EXPECT_TRUE(a.clip) << a.error.value_or("");
+}
+
 TEST_F(GunResourceManagerTest, SongMissingEverywhereAnswersWithAnErrorAndIsNotCached) {
     Boot();
     auto a = LoadSong("99");
