@@ -59,8 +59,7 @@ TEST_F(TextRenderTest, EveryScriptOfTheGameShowsInk) {
     Frame();
     y = 800;
     for (const Case& c : cases) {
-        // A line of 60-unit text inks far more than a few stray pixels; a missing glyph box
-        // ("tofu") would ink too, so the count is also checked against a box's outline below.
+        // A line of 60-unit text inks far more than a few stray pixels.
         EXPECT_GT(Inked(ScreenRect({0, y}, {1000, 150})), 250) << c.language;
         y -= 180;
     }
@@ -68,20 +67,33 @@ TEST_F(TextRenderTest, EveryScriptOfTheGameShowsInk) {
 }
 
 TEST_F(TextRenderTest, GlyphsComeFromAFontThatHasThem) {
-    // The first font of the chain has no CJK: if the fallback failed, every character would be the
-    // same empty box. Distinct characters must then give distinct pictures.
-    auto* a = Label("点", {200, 200}, {-200, 0}, 150);
-    auto* b = Label("游", {200, 200}, {200, 0}, 150);
-    a->color = b->color = Color::White();
-    StepFrames(1);
-    Frame();
-    int diff = 0;
-    for (int dy = -50; dy < 50; ++dy)
-        for (int dx = -50; dx < 50; ++dx) {
-            Rgba p = At({170.f + dx, 480.f + dy}), q = At({370.f + dx, 480.f + dy});
-            diff += std::abs(p.r - q.r) > 100;
-        }
-    EXPECT_GT(diff, 300);
+    // A font without a character draws the same empty box for all of them, which would still
+    // ink. Two different letters of each script must give different pictures.
+    struct Case {
+        const char* script;
+        const char *a, *b;
+    };
+    const Case cases[] = {
+        {"Cyrillic", "Ж", "Ф"},   {"Arabic", "ﺏ", "ﻉ"},   {"Thai", "ก", "ฮ"},       {"Chinese", "点", "游"},
+        {"Japanese", "タ", "ス"}, {"Korean", "탭", "시"}, {"Vietnamese", "ở", "ự"},
+    };
+    for (const Case& c : cases) {
+        auto* a = Label(c.a, {200, 200}, {-200, 0}, 150);
+        auto* b = Label(c.b, {200, 200}, {200, 0}, 150);
+        StepFrames(1);
+        Frame();
+        int diff = 0, ink = 0;
+        for (int dy = -50; dy < 50; ++dy)
+            for (int dx = -50; dx < 50; ++dx) {
+                Rgba p = At({170.f + dx, 480.f + dy}), q = At({370.f + dx, 480.f + dy});
+                diff += std::abs(p.r - q.r) > 100;
+                ink += p.r > 100;
+            }
+        EXPECT_GT(ink, 100) << c.script;
+        EXPECT_GT(diff, 150) << c.script;
+        engine::DestroyImmediate(a->gameObject());
+        engine::DestroyImmediate(b->gameObject());
+    }
 }
 
 TEST_F(TextRenderTest, ColourTagsColourTheirRunAndTheRestTakesTheLabelColour) {
