@@ -47,16 +47,6 @@ struct Projector {
     }
 };
 
-// The affine map from a transform's local plane to the screen: origin plus one step along x and y.
-struct Affine {
-    Vec2 o, ex, ey;
-    Vec2 At(float x, float y) const { return o + ex * x + ey * y; }
-};
-Affine AffineOf(const Transform& t, const Projector& project) {
-    Vec2 o = project(t.TransformPoint({0, 0, 0}));
-    return {o, project(t.TransformPoint({1, 0, 0})) - o, project(t.TransformPoint({0, 1, 0})) - o};
-}
-
 // The point where a ray from `c` at `deg` leaves the unit square.
 Vec2 RayToUnitSquare(Vec2 c, float deg) {
     float dx = std::cos(deg * kDeg2Rad), dy = std::sin(deg * kDeg2Rad);
@@ -132,6 +122,19 @@ Color MaterialTint(Renderer& r) {
     return Color::White();
 }
 
+}  // namespace
+
+// The affine map from a transform's local plane to the screen: origin plus one step along x and y.
+struct SceneRenderer::Affine {
+    Vec2 o, ex, ey;
+    Vec2 At(float x, float y) const { return o + ex * x + ey * y; }
+};
+
+namespace {
+SceneRenderer::Affine AffineOf(const Transform& t, const Projector& project) {
+    Vec2 o = project(t.TransformPoint({0, 0, 0}));
+    return {o, project(t.TransformPoint({1, 0, 0})) - o, project(t.TransformPoint({0, 1, 0})) - o};
+}
 }  // namespace
 
 struct SceneRenderer::WorldItem {
@@ -601,8 +604,37 @@ void SceneRenderer::DrawImage(const Canvas& canvas, const Image& image, float al
             return;
         }
     }
+    if (image.type == Image::Type::Sliced && image.sprite && r.width > 0 && r.height > 0) {
+        DrawSliced(tex, a, r, {u0, u1, vTop, vBottom}, *image.sprite, col);
+        return;
+    }
     std::vector<SDL_Vertex> v{vertex(lo), vertex({lo.x, hi.y}), vertex(hi), vertex({hi.x, lo.y})};
     static const std::vector<int> idx{0, 1, 2, 0, 2, 3};
+    Geometry(tex, v, idx);
+}
+
+// Our atlases carry no slice borders, so a panel's corners are taken as a quarter of its picture's
+// shorter side: they keep their size (one picture pixel per UI unit) while the middle stretches,
+// and rounded panels stay round at any size.
+void SceneRenderer::DrawSliced(SDL_Texture* tex, const Affine& a, Rect r, std::array<float, 4> uv,
+                               const Sprite& sprite, SDL_Color col) {
+    const float border = std::floor(std::min(sprite.rect.width, sprite.rect.height) * 0.25f);
+    const float bx = std::min(border, r.width / 2), by = std::min(border, r.height / 2);
+    const float du = sprite.rect.width > 0 ? (uv[1] - uv[0]) * border / sprite.rect.width : 0;
+    const float dv = sprite.rect.height > 0 ? (uv[3] - uv[2]) * border / sprite.rect.height : 0;
+    const float xs[4] = {r.x, r.x + bx, r.x + r.width - bx, r.x + r.width};
+    const float ys[4] = {r.y, r.y + by, r.y + r.height - by, r.y + r.height};
+    const float us[4] = {uv[0], uv[0] + du, uv[1] - du, uv[1]};
+    const float vs[4] = {uv[3], uv[3] - dv, uv[2] + dv, uv[2]};  // bottom of the picture first
+    std::vector<SDL_Vertex> v;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) v.push_back({ToSdl(a.At(xs[i], ys[j])), col, {us[i], vs[j]}});
+    std::vector<int> idx;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const int k = j * 4 + i;
+            idx.insert(idx.end(), {k, k + 4, k + 5, k, k + 5, k + 1});
+        }
     Geometry(tex, v, idx);
 }
 

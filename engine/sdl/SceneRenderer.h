@@ -23,6 +23,7 @@ class Text;
 class GameObject;
 class Renderer;
 class ParticleSystem;
+struct Sprite;
 }  // namespace engine
 
 namespace engine::sdl {
@@ -39,6 +40,9 @@ public:
     int graphicsDrawn() const { return graphics_; }
     int worldDrawn() const { return world_; }
 
+    // Where a UI object's local plane lands on the screen.
+    struct Affine;
+
     // Width in UI units of a label's text on one line, with the real fonts.
     float MeasureText(const Text& text, const std::string& plain);
 
@@ -50,6 +54,8 @@ private:
     void DrawCanvas(Canvas& canvas);
     void DrawImage(const Canvas& canvas, const Image& image, float alpha);
     void DrawText(const Canvas& canvas, const Text& text, float groupAlpha);
+    void DrawSliced(SDL_Texture* texture, const Affine& a, Rect r, std::array<float, 4> uv,
+                    const Sprite& sprite, SDL_Color color);
     void DrawWorld(Camera& camera, const WorldItem& item);
     void DrawParticles(Camera& camera, const ParticleSystem& ps);
     bool ClipFor(const Canvas& canvas, const GameObject& object, SDL_Rect& clip) const;

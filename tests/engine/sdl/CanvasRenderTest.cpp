@@ -200,3 +200,30 @@ TEST_F(CanvasRenderTest, ImagesTurnAndScaleWithTheirTransforms) {
     EXPECT_TRUE(Near(At(Screen({250, 0})), 0, 0, 0));
     EXPECT_TRUE(Near(At(Screen({-350 + 130, -600})), 255, 0, 0)) << "three times its size";
 }
+
+TEST_F(CanvasRenderTest, SlicedPanelsKeepTheirCornersWhateverTheirSize) {
+    // Two panels of the same picture, one twice as wide; their top-left corners are compared
+    // pixel by pixel. Stretched whole, the wider one's corner would be drawn twice as wide.
+    auto cornerDifference = [&](engine::Image::Type type) {
+        for (auto [w, y] : {std::pair{500.f, 500.f}, std::pair{1000.f, -300.f}}) {
+            auto* img = MakeImage("panel", canvas_, {w, 300}, {-540 + w / 2 + 20, y});
+            EXPECT_TRUE(img->SetSprite("Atlas/common", "panel_dark"));
+            img->type = type;
+        }
+        StepFrames(1);
+        Frame();
+        // Top-left corners: x from 10 px, top at y 480 + (500 + 150) / 2 and 480 + (-300 + 150) / 2.
+        long diff = 0;
+        for (int dy = 0; dy < 30; ++dy)
+            for (int dx = 0; dx < 30; ++dx) {
+                Rgba a = At({10.f + dx, 480 + 325.f - 1 - dy}), b = At({10.f + dx, 480 - 75.f - 1 - dy});
+                diff += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+            }
+        for (int i = canvas_->childCount() - 1; i >= 0; --i) engine::DestroyImmediate(canvas_->child(i));
+        return diff;
+    };
+    const long sliced = cornerDifference(engine::Image::Type::Sliced);
+    const long simple = cornerDifference(engine::Image::Type::Simple);
+    EXPECT_LT(sliced, 30 * 30 * 3 * 4) << "within a few levels per pixel";
+    EXPECT_GT(simple, 4 * sliced) << "the check tells stretched corners apart";
+}
