@@ -155,8 +155,9 @@ TTF_Font* Fonts::FontFor(char32_t c, int pixelSize, const std::string& preferred
 
 const Glyph& Fonts::GetGlyph(char32_t c, int pixelSize, const std::string& preferred) {
     ++lookups_;
-    const int source =
-        preferred.empty() ? 0 : static_cast<int>(std::hash<std::string>{}(preferred)&0xFFFF) + 1;
+    int source = 0;
+    if (!preferred.empty())
+        source = sourceIds_.try_emplace(preferred, static_cast<int>(sourceIds_.size()) + 1).first->second;
     const uint64_t key = GlyphKey(source, pixelSize, c);
     if (auto it = glyphs_.find(key); it != glyphs_.end()) {
         ++hits_;

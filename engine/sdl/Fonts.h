@@ -63,6 +63,7 @@ private:
     SDL_Renderer* renderer_;
     std::vector<std::unique_ptr<Face>> faces_;                         // the fallback chain
     std::map<std::string, std::unique_ptr<Face>, std::less<>> named_;  // fonts labels name
+    std::map<std::string, int, std::less<>> sourceIds_;                // a named font's part of the glyph key
     std::unordered_map<uint64_t, Glyph> glyphs_;
     int64_t lookups_ = 0, hits_ = 0;
     bool ttfStarted_ = false;

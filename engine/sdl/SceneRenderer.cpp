@@ -302,7 +302,7 @@ void SceneRenderer::Draw() {
             uiCameras.insert(c->worldCamera());
 
     for (size_t i = 0; i < cameras.size(); ++i) {
-        DrawCamera(*cameras[i], i == 0, items);
+        DrawCamera(*cameras[i], i == 0, uiCameras.count(cameras[i]) != 0, items);
         for (Canvas* c : canvases)
             if (c->renderMode == RenderMode::ScreenSpaceCamera && c->worldCamera() == cameras[i])
                 DrawCanvas(*c);
@@ -317,7 +317,8 @@ void SceneRenderer::Draw() {
 
 // Free renderers (under no camera) belong to the main camera; a camera that holds renderers in
 // its own subtree (the gun's camera, the preview camera) draws just those, over what is below.
-void SceneRenderer::DrawCamera(Camera& camera, bool clears, const std::vector<WorldItem>& items) {
+void SceneRenderer::DrawCamera(Camera& camera, bool clears, bool isUiCamera,
+                               const std::vector<WorldItem>& items) {
     Rect pr = camera.pixelRect();
     SDL_Rect clip{static_cast<int>(std::lround(pr.x)),
                   static_cast<int>(std::lround(height_ - pr.y - pr.height)),
@@ -331,9 +332,6 @@ void SceneRenderer::DrawCamera(Camera& camera, bool clears, const std::vector<Wo
     }
     Camera* main = Camera::main();
     const bool drawsFree = main ? &camera == main : true;
-    bool isUiCamera = false;
-    for (Canvas* c : Canvas::SortedRootCanvases())
-        if (c->renderMode == RenderMode::ScreenSpaceCamera && c->worldCamera() == &camera) isUiCamera = true;
 
     std::vector<std::pair<float, const WorldItem*>> mine;
     for (const WorldItem& it : items) {

@@ -50,7 +50,7 @@ private:
     struct WorldItem;
     SDL_Texture* TextureFor(const std::string& resourcePath, int* w = nullptr, int* h = nullptr);
 
-    void DrawCamera(Camera& camera, bool clears, const std::vector<WorldItem>& items);
+    void DrawCamera(Camera& camera, bool clears, bool isUiCamera, const std::vector<WorldItem>& items);
     void DrawCanvas(Canvas& canvas);
     void DrawImage(const Canvas& canvas, const Image& image, float alpha);
     void DrawText(const Canvas& canvas, const Text& text, float groupAlpha);

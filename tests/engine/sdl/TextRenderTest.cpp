@@ -164,3 +164,15 @@ TEST_F(TextRenderTest, PreferredWidthComesFromTheFonts) {
     // Eight of the same letter: after the first, the cache answers.
     EXPECT_GE(s.glyphHits, 14);
 }
+
+TEST_F(TextRenderTest, ALabelNamingAMissingFontFallsBackAndSaysSoOnce) {
+    auto* a = Label("Gold 120", {1000, 150}, {0, 300});
+    auto* b = Label("Gold 120", {1000, 150}, {0, -300});
+    a->font = b->font = "Fonts/NoSuchFont";
+    StepFrames(1);
+    Frame();
+    Frame();
+    EXPECT_GT(Inked(ScreenRect({0, 300}, {1000, 150})), 250);
+    EXPECT_EQ(Inked(ScreenRect({0, 300}, {1000, 150})), Inked(ScreenRect({0, -300}, {1000, 150})));
+    EXPECT_EQ(log_.Count("Fonts/NoSuchFont"), 1);
+}
