@@ -23,7 +23,7 @@
 namespace engine::sdl {
 namespace {
 
-// Unity-style content: a sprite's pixels are a hundredth of a world unit each.
+// Our sprites are drawn at 100 picture pixels per world unit.
 constexpr float kPixelsPerUnit = 100;
 
 Uint8 ToByte(float v) {
