@@ -14,6 +14,7 @@
 #include "engine/core/Time.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Renderers.h"
+#include "engine/text/ArabicShaping.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
@@ -101,6 +102,25 @@ std::vector<Vec2> RadialFan(Image::FillMethod method, int origin, bool clockwise
     std::vector<Vec2> fan{centre};
     for (float t : steps) fan.push_back(RayToUnitSquare(centre, start + dir * t));
     return fan;
+}
+
+// Arabic letters in their base forms only occur in text nobody shaped (shaped text holds the
+// presentation forms), such as a language's own name typed into a template.
+bool NeedsShaping(const std::string& utf8) {
+    for (char32_t c : DecodeUtf8(utf8))
+        if (c >= 0x0621 && c <= 0x064A) return true;
+    return false;
+}
+
+// Shapes the runs that need it; a right-to-left line reads its coloured runs from the right.
+void ShapeRuns(std::vector<TextRun>& runs) {
+    bool shaped = false;
+    for (TextRun& r : runs) {
+        if (!NeedsShaping(r.text)) continue;
+        r.text = text::ShapeArabic(r.text);
+        shaped = true;
+    }
+    if (shaped && runs.size() > 1) std::reverse(runs.begin(), runs.end());
 }
 
 bool UnderCanvas(const GameObject& g) {
@@ -663,7 +683,8 @@ void SceneRenderer::DrawText(const Canvas& canvas, const Text& text, float group
     const int q = Fonts::Quantise(pixelSize);
     const float k = static_cast<float>(text.fontSize) / static_cast<float>(q);  // UI units per font pixel
 
-    const std::vector<TextRun> runs = text.Runs();
+    std::vector<TextRun> runs = text.Runs();
+    ShapeRuns(runs);
     std::vector<Line> paragraphs(1);
     for (size_t ri = 0; ri < runs.size(); ++ri) {
         for (char32_t c : DecodeUtf8(runs[ri].text)) {
@@ -760,7 +781,7 @@ float SceneRenderer::MeasureText(const Text& text, const std::string& plain) {
     const int q = Fonts::Quantise(static_cast<float>(text.fontSize));
     const float k = static_cast<float>(text.fontSize) / static_cast<float>(q);
     int widest = 0, cur = 0;
-    for (char32_t c : DecodeUtf8(plain)) {
+    for (char32_t c : DecodeUtf8(NeedsShaping(plain) ? text::ShapeArabic(plain) : plain)) {
         if (c == U'\n') {
             widest = std::max(widest, cur);
             cur = 0;

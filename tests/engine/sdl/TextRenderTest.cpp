@@ -176,3 +176,30 @@ TEST_F(TextRenderTest, ALabelNamingAMissingFontFallsBackAndSaysSoOnce) {
     EXPECT_EQ(Inked(ScreenRect({0, 300}, {1000, 150})), Inked(ScreenRect({0, -300}, {1000, 150})));
     EXPECT_EQ(log_.Count("Fonts/NoSuchFont"), 1);
 }
+
+TEST_F(TextRenderTest, ArabicThatNobodyShapedIsShapedBeforeItIsDrawn) {
+    // The same words given shaped and unshaped must come out the same; shaped text is not
+    // shaped twice (that would reverse it back).
+    const std::string raw = "العربية";
+    struct Case {
+        std::string text;
+    };
+    for (const Case& c : {Case{raw}, Case{engine::text::ShapeArabic(raw)}}) {
+        auto* reference = Label(engine::text::ShapeArabic(raw), {600, 200}, {0, 400}, 100);
+        auto* label = Label(c.text, {600, 200}, {0, -400}, 100);
+        StepFrames(1);
+        Frame();
+        int differing = 0, ink = 0;
+        for (int y = -50; y < 50; ++y)
+            for (int x = -150; x < 150; ++x) {
+                Rgba a = At({270.f + x, 680.f + y}), b = At({270.f + x, 280.f + y});
+                differing += std::abs(a.r - b.r) > 60;
+                ink += a.r > 100;
+            }
+        EXPECT_GT(ink, 300);
+        EXPECT_LT(differing, 10);
+        EXPECT_NEAR(label->preferredWidth(), reference->preferredWidth(), 0.5f);
+        engine::DestroyImmediate(reference->gameObject());
+        engine::DestroyImmediate(label->gameObject());
+    }
+}
