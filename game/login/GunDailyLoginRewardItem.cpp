@@ -16,6 +16,10 @@
 
 ENGINE_COMPONENT(GunDailyLoginRewardItem);
 
+// Atlas paths for sprites whose names are worked out at run time.
+constexpr const char* kCharmAtlas = "Atlas/charm";
+constexpr const char* kDailyLoginAtlas = "Atlas/dailyLogin";
+
 namespace {
 constexpr int kCycle = 7;
 constexpr int kCharmFallbackDiamonds = 1000;
@@ -67,7 +71,7 @@ void GunDailyLoginRewardItem::Init(const DailyLoginRewardData& data) {
     } else if (_type == "2") {
         _cnt = GunRewardUtil::ParseInt(_value).value_or(0);
         SetAmountDesc(_cnt);
-        iconImg->SetSprite("Atlas/dailyLogin", GunGlobalFunc::GetDiamondSprite(_cnt));
+        iconImg->SetSprite(kDailyLoginAtlas, GunGlobalFunc::GetDiamondSprite(_cnt));
     } else if (_type == "3") {
         _cnt = GunRewardUtil::ParseInt(_value).value_or(0);
         SetAmountDesc(_cnt);
@@ -86,12 +90,12 @@ void GunDailyLoginRewardItem::Init(const DailyLoginRewardData& data) {
         }
         if (charm) {
             _rewardId = charm->id;
-            iconImg->SetSprite("Atlas/charm", std::to_string(charm->id));
+            iconImg->SetSprite(kCharmAtlas, std::to_string(charm->id));
             descTxt->text = Tinted("#542302", GunLanguagesTable::Instance()->Name(charm->des));
         } else {
             _cnt = kCharmFallbackDiamonds;
             descTxt->text = Tinted("#542302", engine::text::Format("x{0}", _cnt));
-            iconImg->SetSprite("Atlas/dailyLogin", GunGlobalFunc::GetDiamondSprite(_cnt));
+            iconImg->SetSprite(kDailyLoginAtlas, GunGlobalFunc::GetDiamondSprite(_cnt));
         }
     }
     if (plain) {

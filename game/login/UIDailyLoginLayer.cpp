@@ -6,6 +6,7 @@
 #include "engine/assets/Template.h"
 #include "engine/text/Format.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
 #include "game/guide/GuideBtn.h"
@@ -19,6 +20,7 @@ ENGINE_COMPONENT(UIDailyLoginLayer);
 void UIDailyLoginLayer::Configure(const engine::Props& props) {
     LayerBase::Configure(props);
     rewardItem = props.String("rewardItem", rewardItem);
+    cardSpacing = props.GetVec2("cardSpacing", cardSpacing);
 }
 
 void UIDailyLoginLayer::Awake() {
@@ -42,6 +44,11 @@ void UIDailyLoginLayer::Start() {
         auto* card = go ? go->GetComponent<GunDailyLoginRewardItem>() : nullptr;
         if (!card) continue;
         go->SetName("card" + std::to_string(id));
+        if (auto* rt = go->GetComponent<engine::RectTransform>()) {
+            const int slot = id - 1;
+            rt->SetAnchoredPosition(
+                {(slot % 3 - 1) * cardSpacing.x, (slot < 3 ? 0.5f : -0.5f) * cardSpacing.y});
+        }
         card->Init(*data);
         if (id == 1) go->AddComponent<GuideBtn>()->Init(GuideTargetSid, GuideTargetStep, this);
         rewardItems.push_back(card);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
+#include "engine/core/Math.h"
 #include "engine/messages/Messages.h"
 #include "game/ui/LayerBase.h"
 
@@ -43,6 +44,7 @@ protected:
     void Update() override;
 
 private:
+    engine::Vec2 cardSpacing{280, 320};  // the six cards stand in two rows of three
     engine::DateTime _freshDate;
     engine::Subscription _closeSub;
     bool _closed = false;

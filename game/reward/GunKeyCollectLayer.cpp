@@ -18,6 +18,9 @@
 
 ENGINE_COMPONENT(GunKeyCollectLayer);
 
+// Atlas paths for sprites whose names are worked out at run time.
+constexpr const char* kKeyAtlas = "Atlas/keyCollectLayer";
+
 void GunKeyCollectLayer::Configure(const engine::Props& props) {
     LayerBase::Configure(props);
     rewardItem = props.String("rewardItem", rewardItem);
@@ -105,9 +108,10 @@ void GunKeyCollectLayer::CreateRewardItems() {
 }
 
 void GunKeyCollectLayer::RefreshKeyShow() {
-    for (size_t i = 0; i < KeyLst.size(); ++i)
-        KeyLst[i]->SetSprite("Atlas/keyCollectLayer",
-                             static_cast<int>(i) < _keyCnt ? "jl_icn_ys2" : "jl_icn_ys3");
+    for (size_t i = 0; i < KeyLst.size(); ++i) {
+        const char* sprite = static_cast<int>(i) < _keyCnt ? "jl_icn_ys2" : "jl_icn_ys3";
+        KeyLst[i]->SetSprite(kKeyAtlas, sprite);
+    }
 }
 
 void GunKeyCollectLayer::RefreshBtnRoot() {

@@ -16,6 +16,12 @@
 
 ENGINE_COMPONENT(GunRewardItem);
 
+// Atlas paths for sprites whose names are worked out at run time.
+constexpr const char* kCharmAtlas = "Atlas/charm";
+constexpr const char* kCommonAtlas = "Atlas/common";
+constexpr const char* kGunFireAtlas = "Atlas/gunFire";
+constexpr const char* kSongIconAtlas = "Atlas/songIcon";
+
 void GunRewardItem::Awake() {
     Bind();
 }
@@ -33,7 +39,7 @@ void GunRewardItem::SetText(const std::string& text) {
 
 void GunRewardItem::GetDiamondIcon(int value, bool isOnlyShow) {
     Bind();
-    icon->SetSprite("Atlas/common", GunGlobalFunc::GetDiamondSprite(value));
+    icon->SetSprite(kCommonAtlas, GunGlobalFunc::GetDiamondSprite(value));
     SetText(std::to_string(value));
     if (!isOnlyShow) GunGameData::ChangeMyDiamond(value, "Reward");
 }
@@ -47,7 +53,7 @@ void GunRewardItem::Init(int type, int value, bool isOnlyShow, int songFallbackD
                 GetDiamondIcon(songFallbackDiamonds, isOnlyShow);
                 return;
             }
-            icon->SetSprite("Atlas/songIcon", std::to_string(song->id));
+            icon->SetSprite(kSongIconAtlas, std::to_string(song->id));
             SetText(song->name);
             if (!isOnlyShow) GunGameData::SetLocalSongData(song->id, LocalSongData(song->id, 1, 0, 0));
             return;
@@ -71,7 +77,7 @@ void GunRewardItem::Init(int type, int value, bool isOnlyShow, int songFallbackD
                 GetDiamondIcon(GunCommonUtil::ExhaustedSkinDiamonds, isOnlyShow);
                 return;
             }
-            icon->SetSprite("Atlas/gunFire", std::to_string(fire->id));
+            icon->SetSprite(kGunFireAtlas, std::to_string(fire->id));
             SetText(GunLanguagesTable::Instance()->Name("gunfire"));
             if (!isOnlyShow) GunGameData::UnlockGunFire(fire->id);
             return;
@@ -82,7 +88,7 @@ void GunRewardItem::Init(int type, int value, bool isOnlyShow, int songFallbackD
                 GetDiamondIcon(GunCommonUtil::ExhaustedSkinDiamonds, isOnlyShow);
                 return;
             }
-            icon->SetSprite("Atlas/charm", std::to_string(charm->id));
+            icon->SetSprite(kCharmAtlas, std::to_string(charm->id));
             SetText(GunLanguagesTable::Instance()->Name(charm->des));
             if (!isOnlyShow) GunGameData::UnlockCharm(charm->id);
             return;

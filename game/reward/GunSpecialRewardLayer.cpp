@@ -17,6 +17,10 @@
 
 ENGINE_COMPONENT(GunSpecialRewardLayer);
 
+// Atlas paths for sprites whose names are worked out at run time.
+constexpr const char* kCharmAtlas = "Atlas/charm";
+constexpr const char* kGunFireAtlas = "Atlas/gunFire";
+
 void GunSpecialRewardLayer::Configure(const engine::Props& props) {
     LayerBase::Configure(props);
     desItem = props.String("desItem", desItem);
@@ -64,12 +68,12 @@ void GunSpecialRewardLayer::Init(const typeSpecialRewardInfo& info) {
         case eRewardType::eCharmSkin:
             renderTextureRoot->SetActive(false);
             iconAni->gameObject()->SetActive(true);
-            icon->SetSprite("Atlas/charm", info.skinId + "_ui");
+            icon->SetSprite(kCharmAtlas, info.skinId + "_ui");
             iconAni->Play("charm_get");
             break;
         case eRewardType::eGunFireSkin:
             renderTextureRoot->SetActive(false);
-            icon->SetSprite("Atlas/gunFire", info.skinId);
+            icon->SetSprite(kGunFireAtlas, info.skinId);
             iconAni->gameObject()->SetActive(true);
             iconAni->Play("fire_get");
             break;

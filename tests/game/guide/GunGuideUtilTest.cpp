@@ -210,3 +210,11 @@ TEST_F(GuideTest, AHiddenTargetDropsItsHandAndGetsItBackWhenShownAgain) {
     StepSeconds(0.6f);
     EXPECT_NE(Hand(1090), nullptr);
 }
+
+TEST_F(GuideTest, TheTutorialOverlayClosesOnContinue) {
+    ASSERT_NE(GunLayerManager::ShowLayer(GunConsts::Layer::GuideLayer), nullptr);
+    StepFrames(1);
+    ASSERT_TRUE(Tap("Canvas_High/GuideLayer/root/continueBtn"));
+    StepFrames(1);
+    EXPECT_EQ(engine::GameObject::Find("Canvas_High/GuideLayer"), nullptr);
+}
