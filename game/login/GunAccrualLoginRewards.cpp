@@ -11,10 +11,6 @@ void GunAccrualLoginRewards::RefreshTextShow() {
     GunAccrualRewardsBase::RefreshTextShow();
 }
 
-void GunAccrualLoginRewards::RefreshData() {
-    GunAccrualRewardsBase::RefreshData();
-}
-
 void GunAccrualLoginRewards::InitData() {
     localDataPath = "Login{0}";
     list.clear();

@@ -11,7 +11,6 @@ class GunAccrualLoginRewards : public GunAccrualRewardsBase {
 public:
     void RefreshTextShow() override;
     void InitData() override;
-    void RefreshData() override;
 
     std::vector<const AccrualLoginRewardData*> rewardDataLst;
     int minDay = 0;

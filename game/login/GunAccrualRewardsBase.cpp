@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "engine/anim/Animator.h"
+#include "engine/anim/Tween.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
 #include "game/login/GunAccrualRewardItem.h"
@@ -29,6 +31,8 @@ void GunAccrualRewardsBase::Awake() {
     accrualRewardLst = ViewsUnder(FindChild<engine::Transform>("showRewardRoot/items"));
     aniAccrualRewardLst = ViewsUnder(FindChild<engine::Transform>("aniRewardRoot/items"));
     reachMaxCnt = static_cast<int>(accrualRewardLst.size());
+    if (auto* rt = showRewardRoot->gameObject()->GetComponent<engine::RectTransform>())
+        pageWidth = rt->sizeDelta().x;
     _closeSub = engine::Messages::Subscribe("RewardLayerClose",
                                             [this](const engine::Message&) { OnRewardLayerClose(); });
 }
@@ -117,6 +121,11 @@ engine::Routine GunAccrualRewardsBase::TurnPage() {
     aniRewardRoot->gameObject()->SetActive(true);
     Anisliced->SetFillAmount(DrawRow(aniAccrualRewardLst, curMinIndex));
     if (ani) ani->Play("turn");
+    // The new page slides in from the right while the old one leaves to the left.
+    const engine::Vec3 step{pageWidth, 0, 0};
+    aniRewardRoot->SetLocalPosition(showRewardRootPos + step);
+    engine::DOLocalMove(showRewardRoot, showRewardRootPos - step, 0.8f);
+    engine::DOLocalMove(aniRewardRoot, showRewardRootPos, 0.8f);
     co_await engine::Seconds(1.0f);
     RefreshShow();
     co_await engine::Seconds(0.2f);

@@ -52,6 +52,7 @@ public:
     int curAccrual = 0;
     int allAccrual = 0;
     bool firstFill = true;
+    float pageWidth = 900;  // how far a page slides when it turns
 
 protected:
     void Awake() override;

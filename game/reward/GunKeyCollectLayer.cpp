@@ -13,6 +13,7 @@
 #include "game/platform/GunGlobalFunc.h"
 #include "game/reward/GunKeyRewardItem.h"
 #include "game/reward/GunRewardItem.h"
+#include "game/reward/GunRewardUtil.h"
 #include "game/table/GunKeyRewardTable.h"
 #include "game/ui/GunTipWindow.h"
 
@@ -89,7 +90,8 @@ void GunKeyCollectLayer::SetBigReward() {
         bigReward->gameObject()->SetActive(false);
         return;
     }
-    bigReward->Init(std::atoi(big->type.c_str()), std::atoi(big->value.c_str()), true);
+    bigReward->Init(GunRewardUtil::ParseInt(big->type).value_or(0),
+                    GunRewardUtil::ParseInt(big->value).value_or(0), true);
 }
 
 void GunKeyCollectLayer::CreateRewardItems() {

@@ -6,6 +6,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
+#include "game/guide/GunGuideUtil.h"
 #include "game/login/GunAccrualLoginRewards.h"
 #include "game/login/GunAccrualRewardItem.h"
 #include "game/login/GunDailyLoginRewardItem.h"
@@ -224,4 +225,21 @@ TEST_F(AccrualTest, AnOldUnclaimedMilestoneStaysReachableAndCollectingItTurnsThe
     GunRewardLayer::s_instance->OnClickClose();
     EXPECT_EQ(GunGameData::GetInt("Login10", 0), 1);
     EXPECT_EQ(bar->curMinIndex, 5) << "nothing left to collect on the first page";
+}
+
+TEST_F(DailyLoginTest, TheFirstCardCarriesTheLoginHintAndATapClaimsWithoutDismissingTheScreen) {
+    GunGuideUtil::Instance()->InitGuideArrayDatas();
+    UIDailyLoginLayer* layer = Open();
+    ASSERT_NE(layer, nullptr);
+    StepSeconds(0.6f);
+    ASSERT_NE(GunGuideUtil::Instance()->GetGuideObj(UIDailyLoginLayer::GuideTargetSid), nullptr);
+    ASSERT_TRUE(Tap(kLayer + "root/rewardRoot/card1"));
+    EXPECT_EQ(GunGameData::DailyLoginDay(), 1);
+    EXPECT_EQ(GunGameData::GetEndGuideIndex(4), 0);
+    EXPECT_EQ(GunGuideUtil::Instance()->GetGuideObj(UIDailyLoginLayer::GuideTargetSid), nullptr);
+    // The press must not also reach the dismiss mask behind the card: the screen waits for the
+    // reward pop-up.
+    StepFrames(2);
+    EXPECT_NE(engine::GameObject::Find("Canvas_High/UIDailyLoginLayer"), nullptr);
+    ASSERT_TRUE(GunRewardLayer::s_instance);
 }
