@@ -242,3 +242,35 @@ TEST_F(GetRewardTest, ASongRewardWithEverySongUnlockedPaysTheChestsThousandAndEl
         EXPECT_EQ(GunGameData::GetMyDiamond() - before, paid) << layer;
     }
 }
+
+TEST_F(RewardUtilTest, EquippingANewSkinWearsItAndAGunLevelOffersNoEquip) {
+    struct Case {
+        const char* type;
+        const char* values;
+        const char* iconSuffix;  // the big charm picture carries "_ui"
+        std::function<std::string()> worn;
+    };
+    const Case cases[] = {
+        {"7", "0", "", [] { return GunGameData::GunFireSkinId(); }},
+        {"8", "0", "_ui", [] { return GunGameData::CharmSkinId(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        GunRewardUtil::ShowRewardLayer(c.type, c.values, false);
+        StepFrames(1);
+        ASSERT_TRUE(GunSpecialRewardLayer::s_instance);
+        GunSpecialRewardLayer* layer = GunSpecialRewardLayer::s_instance.get();
+        const std::string skin = layer->specialRewardInfo().skinId;
+        EXPECT_FALSE(layer->renderTextureRoot->activeSelf());
+        ASSERT_NE(layer->icon->sprite, nullptr);
+        EXPECT_EQ(layer->icon->sprite->name, skin + c.iconSuffix);
+        layer->OnEquipBtnClick();
+        StepFrames(2);
+        EXPECT_EQ(c.worn(), skin);
+    }
+    GunRewardUtil::ShowRewardLayer("6", "4", false);
+    StepFrames(1);
+    ASSERT_TRUE(GunSpecialRewardLayer::s_instance);
+    EXPECT_TRUE(GunSpecialRewardLayer::s_instance->renderTextureRoot->activeSelf());
+    EXPECT_FALSE(GunSpecialRewardLayer::s_instance->btn_equip->gameObject()->activeSelf());
+}
