@@ -142,7 +142,7 @@ TEST_F(TemplateTest, LoadSceneReplacesTheActiveSceneByTheTemplateRoots) {
 
 // Every template the game ships builds and wakes without a content error.
 TEST_F(TemplateTest, EveryShippedTemplateInstantiates) {
-    // Atlases are drawn at build time, so the generated tree is part of what ships.
+    // The atlases templates draw from are generated at build time beside the sources.
     Resources::SetRoots(
         {testing_support::AssetsDir() / "Resources", testing_support::BuildDir() / "Resources"});
     ASSERT_TRUE(LoadScene("Scenes/Main"));
