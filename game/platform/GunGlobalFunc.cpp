@@ -1,5 +1,8 @@
 #include "game/platform/GunGlobalFunc.h"
 
+#include "engine/core/Component.h"
+#include "engine/core/Log.h"
+#include "engine/messages/Messages.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/platform/OpenUrl.h"
 #include "engine/text/Format.h"
@@ -48,6 +51,68 @@ bool GunGlobalFunc::IsNewerDay(engine::DateTime time0, engine::DateTime time1) {
 
 void GunGlobalFunc::OnAdDidCallback(AdType type, IAdRewarded* source) {
     if (source) source->OnAdRewarded(true, type);
+}
+
+namespace {
+engine::Subscription s_nativeClose;
+// The native ad can outlive the screen that asked for it (the player leaves while it shows); a
+// screen is a component, so its liveness is checked before the reward reaches it.
+engine::Ref<engine::Component> s_sourceAlive;
+bool s_sourceIsComponent = false;
+}  // namespace
+
+void GunGlobalFunc::ShowRewardAd(AdType type, IAdRewarded* source) {
+    engine::Log::Info("AdManager ShowRewardAd ");
+    const engine::DateTime now = engine::Clock::Now();
+    if (now.SecondsSince(adsTime) <= 3.0) return;
+    adsTime = now;
+    const std::string placement = "rewardNative_" + std::string(AdTypeName(type));
+    if (adHooks.isNativeReady && adHooks.showNative && adHooks.isNativeReady(placement)) {
+        _adType = type;
+        _source = source;
+        auto* component = dynamic_cast<engine::Component*>(source);
+        s_sourceIsComponent = component != nullptr;
+        s_sourceAlive = engine::Ref<engine::Component>(component);
+        adHooks.showNative(placement);
+        s_nativeClose = engine::Messages::Subscribe("NativeClose", &GunGlobalFunc::OnNativeAdDidCallback);
+        return;
+    }
+    if (adHooks.showRewardAds) {
+        adHooks.showRewardAds(type, source);
+        return;
+    }
+    OnAdDidCallback(type, source);
+}
+
+void GunGlobalFunc::ShowBanner() {
+    if (adHooks.showBanner) adHooks.showBanner();
+}
+
+void GunGlobalFunc::HideBanner() {
+    if (adHooks.hideBanner) adHooks.hideBanner();
+}
+
+void GunGlobalFunc::ShowInterstitialVideo(AdType type, const std::string& nativeTag) {
+    if (adHooks.showInterstitialVideo) adHooks.showInterstitialVideo(type, nativeTag);
+}
+
+bool GunGlobalFunc::ShowNativeIfReady(const std::string& placement) {
+    if (!adHooks.isNativeReady || !adHooks.showNative || !adHooks.isNativeReady(placement)) return false;
+    adHooks.showNative(placement);
+    return true;
+}
+
+void GunGlobalFunc::OnNativeAdDidCallback(const engine::Message&) {
+    IAdRewarded* source = _source;
+    const bool gone = s_sourceIsComponent && !s_sourceAlive;
+    _source = nullptr;
+    s_sourceAlive.reset();
+    s_nativeClose.Reset();
+    if (gone) {
+        engine::Log::Info("AdManager native reward dropped: its screen is gone");
+        return;
+    }
+    if (source) source->OnAdRewarded(true, _adType);
 }
 
 void GunGlobalFunc::PassEvent(engine::PointerEventData& data, engine::PointerHandler kind, engine::GameObject* obj) {
