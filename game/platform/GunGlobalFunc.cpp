@@ -11,10 +11,14 @@
 
 std::string GunGlobalFunc::DifficultToString(int difficult) {
     switch (difficult) {
-        case 1: return "EASY";
-        case 2: return "NORMAL";
-        case 3: return "HARD";
-        default: return "";
+        case 1:
+            return "EASY";
+        case 2:
+            return "NORMAL";
+        case 3:
+            return "HARD";
+        default:
+            return "";
     }
 }
 
@@ -42,8 +46,12 @@ static void OpenPublisherPage(const char* path) {
     if (!site.empty()) engine::platform::OpenUrl(site + path);
 }
 
-void GunGlobalFunc::Privacy() { OpenPublisherPage("/privacy"); }
-void GunGlobalFunc::TermOfService() { OpenPublisherPage("/terms"); }
+void GunGlobalFunc::Privacy() {
+    OpenPublisherPage("/privacy");
+}
+void GunGlobalFunc::TermOfService() {
+    OpenPublisherPage("/terms");
+}
 
 bool GunGlobalFunc::IsNewerDay(engine::DateTime time0, engine::DateTime time1) {
     return time0 > time1 && time0.Date() > time1.Date();
@@ -115,7 +123,8 @@ void GunGlobalFunc::OnNativeAdDidCallback(const engine::Message&) {
     if (source) source->OnAdRewarded(true, _adType);
 }
 
-void GunGlobalFunc::PassEvent(engine::PointerEventData& data, engine::PointerHandler kind, engine::GameObject* obj) {
+void GunGlobalFunc::PassEvent(engine::PointerEventData& data, engine::PointerHandler kind,
+                              engine::GameObject* obj) {
     std::vector<engine::RaycastResult> hits;
     engine::EventSystem::current().RaycastAll(data, hits);
     std::vector<engine::Ref<engine::GameObject>> targets;

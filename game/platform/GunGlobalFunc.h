@@ -61,7 +61,8 @@ public:
     static void OnAdDidCallback(AdType type, IAdRewarded* source);
     // Hands a pointer event to everything under the pointer except `obj` (a tutorial button
     // passing a press through to the real widget beneath it), in hit order.
-    static void PassEvent(engine::PointerEventData& data, engine::PointerHandler kind, engine::GameObject* obj);
+    static void PassEvent(engine::PointerEventData& data, engine::PointerHandler kind,
+                          engine::GameObject* obj);
 
     // The pending native rewarded ad (one at a time; a second one overwrites it).
     static inline AdType _adType = AdType::FreeRevive;

@@ -8,15 +8,16 @@
 #include "engine/core/Time.h"
 #include "engine/text/Format.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/audio/GunAudioScript.h"
-#include "game/play/GunGameScene.h"
-#include "game/play/GunNodeTable.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/platform/PoolManager.h"
+#include "game/play/GunGameScene.h"
+#include "game/play/GunNodeTable.h"
 #include "game/table/GunSongTable.h"
 #include "game/ui/GunLayerManager.h"
 #include "game/ui/GunTipWindow.h"
@@ -38,12 +39,12 @@ struct PoolFill {
 // What a play takes from its pools in the first seconds, made before the play starts so the
 // first blocks and effects do not build templates mid-song.
 constexpr PoolFill kPoolFill[] = {
-    {"block2D", "Prefabs/Games", 10, 0},      {"block_long", "Prefabs/Games", 10, 0},
-    {"Star", "Prefabs/Games", 1, 0},          {"good_ui", "Prefabs/Effect", 10, 1},
-    {"perfect_ui", "Prefabs/Effect", 40, 1},  {"miss_ui", "Prefabs/Effect", 5, 1},
-    {"target_hit", "Prefabs/Effect", 40, 1},  {"muzzlefire1", "Prefabs/Effect", 1, 1},
-    {"muzzlefire2", "Prefabs/Effect", 1, 1},  {"muzzlefire3", "Prefabs/Effect", 1, 1},
-    {"muzzlefire4", "Prefabs/Effect", 1, 1},  {"muzzlefire5", "Prefabs/Effect", 1, 1},
+    {"block2D", "Prefabs/Games", 10, 0},     {"block_long", "Prefabs/Games", 10, 0},
+    {"Star", "Prefabs/Games", 1, 0},         {"good_ui", "Prefabs/Effect", 10, 1},
+    {"perfect_ui", "Prefabs/Effect", 40, 1}, {"miss_ui", "Prefabs/Effect", 5, 1},
+    {"target_hit", "Prefabs/Effect", 40, 1}, {"muzzlefire1", "Prefabs/Effect", 1, 1},
+    {"muzzlefire2", "Prefabs/Effect", 1, 1}, {"muzzlefire3", "Prefabs/Effect", 1, 1},
+    {"muzzlefire4", "Prefabs/Effect", 1, 1}, {"muzzlefire5", "Prefabs/Effect", 1, 1},
 };
 }  // namespace
 
@@ -79,10 +80,10 @@ void GameLoadLayer::Init(int songId_, const std::string& from_) {
         // A song the table does not know has no beat map to ask for; it fails like a missing one.
         OnNodeData(nullptr, "no song " + std::to_string(songId));
     } else {
-        GunNodeTable::Instance()->GetNodeData(
-            songData->configNote, [self](std::vector<NodeData>* nodes, const std::string& error) {
-                if (self) self->OnNodeData(nodes, error);
-            });
+        GunNodeTable::Instance()->GetNodeData(songData->configNote,
+                                              [self](std::vector<NodeData>* nodes, const std::string& error) {
+                                                  if (self) self->OnNodeData(nodes, error);
+                                              });
     }
 
     AnalyticDataHelper::Track(EventName::load_begin, AnalyticProps{{"type", "mp3"}, {"ID", songId}});

@@ -19,11 +19,11 @@
 #include "game/analytics/AnalyticHelper.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
-#include "game/play/GunGameScene.h"
 #include "game/platform/GunCommonUtil.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/platform/GunRandomUtil.h"
 #include "game/platform/GunTimerUtil.h"
+#include "game/play/GunGameScene.h"
 #include "game/table/GunSongTable.h"
 #include "game/ui/GunLayerManager.h"
 #include "game/ui/GunTipWindow.h"
@@ -38,7 +38,9 @@ constexpr float kGoldIconGap = 0.05f;
 constexpr float kGoldFlight = 0.8f;
 constexpr int kMaxKeys = 3;
 
-GunAudioScript* Audio() { return GunAudioScript::getAudioScript(); }
+GunAudioScript* Audio() {
+    return GunAudioScript::getAudioScript();
+}
 }  // namespace
 
 void GameOverLayer::Awake() {
@@ -48,21 +50,21 @@ void GameOverLayer::Awake() {
     text_songName = FindChild<engine::Text>("result/text_songName");
     text_gold = FindChild<engine::Text>("result/text_gold");
     songIcon = FindChild<engine::Image>("result/songIcon");
-    huanhu = FindChildTransform("result/huanhu")->gameObject();
+    huanhu = FindChild<engine::GameObject>("result/huanhu");
     for (int i = 0; i < 3; ++i) {
         const std::string path = "result/starLst/star" + std::to_string(i + 1);
-        starLst[i] = FindChildTransform(path)->gameObject();
+        starLst[i] = FindChild<engine::GameObject>(path);
         starAniLst[i] = FindChild<engine::Animator>(path);
     }
-    songListContent = FindChildTransform("songListContent");
-    goldTr = FindChildTransform("goldTr");
-    goldObj = FindChildTransform("goldTr/goldObj")->gameObject();
-    topGold = FindChildTransform("top/txt_gold");
-    bottonRoot = FindChildTransform("bottonRoot")->gameObject();
+    songListContent = FindChild<engine::Transform>("songListContent");
+    goldTr = FindChild<engine::Transform>("goldTr");
+    goldObj = FindChild<engine::GameObject>("goldTr/goldObj");
+    topGold = FindChild<engine::Transform>("top/txt_gold");
+    bottonRoot = FindChild<engine::GameObject>("bottonRoot");
     backBtn = FindChild<engine::Button>("bottonRoot/backBtn");
     replayBtn = FindChild<engine::Button>("bottonRoot/replayBtn");
     nextBtn = FindChild<engine::Button>("bottonRoot/nextBtn");
-    nextAd = FindChildTransform("bottonRoot/nextBtn/nextAd")->gameObject();
+    nextAd = FindChild<engine::GameObject>("bottonRoot/nextBtn/nextAd");
     setBtn = FindChild<engine::Button>("top/setBtn");
     canvasGroup = GetComponent<engine::CanvasGroup>();
     goldObj->SetActive(false);
@@ -98,14 +100,15 @@ void GameOverLayer::Awake() {
     text_songName->text = songData ? songData->name : std::string();
     text_gold->text = "+" + GunCommonUtil::NumberFormat(static_cast<double>(goldCount_), 1);
     const float reached = std::min(GunGameData::GameProcess, 1.0f);
-    AnalyticDataHelper::Track(EventName::enter_overpage,
-                              AnalyticProps{{"songname", songId_},
-                                            {"percent", static_cast<int>(reached * 100)},
-                                            {"star", stars_}});
+    AnalyticDataHelper::Track(
+        EventName::enter_overpage,
+        AnalyticProps{{"songname", songId_}, {"percent", static_cast<int>(reached * 100)}, {"star", stars_}});
     if (!GunGameData::GameEnd) Audio()->playSound("settlement_failed", 1);
 
-    _rewardClose = engine::Messages::Subscribe("RewardLayerClose", [this](const engine::Message&) { diamondEffect(); });
-    _rateClose = engine::Messages::Subscribe("RateLayerClose", [this](const engine::Message&) { RateLayerClose(); });
+    _rewardClose =
+        engine::Messages::Subscribe("RewardLayerClose", [this](const engine::Message&) { diamondEffect(); });
+    _rateClose =
+        engine::Messages::Subscribe("RateLayerClose", [this](const engine::Message&) { RateLayerClose(); });
 }
 
 void GameOverLayer::DecideRatePrompt(int stars) {
@@ -133,7 +136,8 @@ void GameOverLayer::starEffect() {
     if (!songData) return;
     LocalSongData local = GunGameData::GetLocalSongData(songId_);
     if (local.starNum < stars_) {
-        GunGameData::SetLocalSongData(songId_, LocalSongData(songId_, local.isUnlock, stars_, local.bestScore));
+        GunGameData::SetLocalSongData(songId_,
+                                      LocalSongData(songId_, local.isUnlock, stars_, local.bestScore));
         GunGameData::SetSongZSCnt(songId_, diamondCount_);
     }
     GunGameData::ChangeMyDiamond(diamondCount_, "pass_reward");
@@ -147,7 +151,8 @@ const SongData* GameOverLayer::NextSongOf(int songId) {
     std::vector<const SongData*> songs;
     GunSongTable::Instance()->GetSongDatas(songs);
     if (songs.empty()) return nullptr;
-    auto it = std::find_if(songs.begin(), songs.end(), [songId](const SongData* s) { return s->id == songId; });
+    auto it =
+        std::find_if(songs.begin(), songs.end(), [songId](const SongData* s) { return s->id == songId; });
     if (it == songs.end()) return songs.size() > 1 ? songs[1] : songs[0];
     ++it;
     return it == songs.end() ? songs.front() : *it;
@@ -216,7 +221,8 @@ engine::Routine GameOverLayer::GoldIcon(int i) {
     const engine::Vec3 from = icon->transform()->position();
     const engine::Vec3 to = topGold->position();
     const engine::Vec3 mid{(from.x + to.x) / 2 + GunRandomUtil::getRandom(-1, 1, 0) / 10.0f,
-                           (from.y + to.y) / 2 + GunRandomUtil::getRandom(-1, 1, 0) / 10.0f, (from.z + to.z) / 2};
+                           (from.y + to.y) / 2 + GunRandomUtil::getRandom(-1, 1, 0) / 10.0f,
+                           (from.z + to.z) / 2};
     engine::Ref<engine::GameObject> ref(icon);
     engine::DOPath(icon->transform(), {from, mid, to}, kGoldFlight, engine::PathType::CatmullRom)
         ->SetEase(engine::Ease::InSine)
@@ -269,7 +275,8 @@ void GameOverLayer::onClickNext() {
         GunGlobalFunc::ShowRewardAd(AdType::UnlockSong, this);
         return;
     }
-    AnalyticDataHelper::Track(EventName::click_overpage_next, AnalyticProps{{"songname", nextSongData->name}});
+    AnalyticDataHelper::Track(EventName::click_overpage_next,
+                              AnalyticProps{{"songname", nextSongData->name}});
     GunGlobalFunc::EnterGame(nextSongData->id, "settlement_next");
     Close();
     isCanClickNext = false;

@@ -12,9 +12,9 @@
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
+#include "game/platform/GunGlobalFunc.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
-#include "game/platform/GunGlobalFunc.h"
 #include "game/table/SongData.h"
 #include "game/ui/GunTipWindow.h"
 
@@ -32,14 +32,14 @@ void GameReliveLayer::Awake() {
     txt_restTime = FindChild<engine::Text>("progress360/txt_restTime");
     btn_ad = FindChild<engine::Button>("btn_ad");
     progress360 = FindChild<engine::Image>("progress360");
-    rewardTr = FindChildTransform("processBg/rewardTr");
+    rewardTr = FindChild<engine::Transform>("processBg/rewardTr");
     rewardTxt = FindChild<engine::Text>("processBg/rewardTr/rewardTxt");
     processBg = FindChild<engine::RectTransform>("processBg");
     processTr = FindChild<engine::RectTransform>("processBg/processTr");
-    star1 = FindChildTransform("processBg/slot1/star1");
-    star2 = FindChildTransform("processBg/slot2/star2");
-    star3 = FindChildTransform("processBg/slot3/star3");
-    adIcon = FindChildTransform("btn_ad/adIcon")->gameObject();
+    star1 = FindChild<engine::Transform>("processBg/slot1/star1");
+    star2 = FindChild<engine::Transform>("processBg/slot2/star2");
+    star3 = FindChild<engine::Transform>("processBg/slot3/star3");
+    adIcon = FindChild<engine::GameObject>("btn_ad/adIcon");
 
     GunGlobalFunc::ShowBanner();
     s_instance = engine::Ref(this);
