@@ -85,10 +85,7 @@ void GunGlobalFunc::ShowRewardAd(AdType type, IAdRewarded* source) {
         s_nativeClose = engine::Messages::Subscribe("NativeClose", &GunGlobalFunc::OnNativeAdDidCallback);
         return;
     }
-    if (adHooks.showRewardAds) {
-        adHooks.showRewardAds(type, source);
-        return;
-    }
+    if (adHooks.showRewardAds && adHooks.showRewardAds(type, source)) return;
     OnAdDidCallback(type, source);
 }
 

@@ -26,7 +26,8 @@ public:
     struct AdHooks {
         std::function<bool(const std::string& placement)> isNativeReady;
         std::function<void(const std::string& placement)> showNative;
-        std::function<void(AdType type, IAdRewarded* source)> showRewardAds;  // the ad facade
+        // The ad facade: takes the request and answers `source` later; false when no facade exists.
+        std::function<bool(AdType type, IAdRewarded* source)> showRewardAds;
         std::function<void()> showBanner;
         std::function<void()> hideBanner;
         std::function<void(AdType type, const std::string& nativeTag)> showInterstitialVideo;

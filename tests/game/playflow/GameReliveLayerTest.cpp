@@ -101,6 +101,7 @@ TEST_F(GameReliveLayerTest, FreeReliveIsUsedAtOnceAndARefusedAdResumesTheCountdo
     // An ad network that has nothing to show answers "not rewarded".
     GunGlobalFunc::adHooks.showRewardAds = [](AdType type, IAdRewarded* source) {
         source->OnAdRewarded(false, type);
+        return true;
     };
     GameReliveLayer* paid = Open(0);
     engine::Ref<GameReliveLayer> paidRef(paid);
@@ -116,6 +117,7 @@ TEST_F(GameReliveLayerTest, FreeReliveIsUsedAtOnceAndARefusedAdResumesTheCountdo
     // A rewarded answer relives; a request dropped by the debounce stops the countdown for good.
     GunGlobalFunc::adHooks.showRewardAds = [](AdType type, IAdRewarded* source) {
         source->OnAdRewarded(true, type);
+        return true;
     };
     engine::Clock::Advance(1);
     ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/btn_ad"));

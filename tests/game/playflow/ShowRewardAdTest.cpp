@@ -46,6 +46,7 @@ protected:
     void InstallFacade() {
         GunGlobalFunc::adHooks.showRewardAds = [this](AdType type, IAdRewarded*) {
             facadeAsked.push_back(type);
+            return true;
         };
     }
     std::vector<std::string> nativeShown;
@@ -59,6 +60,16 @@ TEST_F(ShowRewardAdTest, WithNoAdNetworkTheRewardIsGrantedAtOnce) {
     EXPECT_TRUE(r.answers[0].rewarded);
     EXPECT_EQ(r.answers[0].type, AdType::Continue);
     EXPECT_TRUE(log_.Contains("AdManager ShowRewardAd "));
+
+    // Ad code that is wired but has no facade yet, and a native bridge with nothing ready.
+    GunGlobalFunc::adHooks.showRewardAds = [](AdType, IAdRewarded*) { return false; };
+    InstallNative({});
+    engine::Clock::Advance(4);
+    GunGlobalFunc::ShowRewardAd(AdType::GetKey, &r);
+    ASSERT_EQ(r.answers.size(), 2u);
+    EXPECT_TRUE(r.answers[1].rewarded);
+    EXPECT_EQ(r.answers[1].type, AdType::GetKey);
+    EXPECT_TRUE(nativeShown.empty());
 }
 
 TEST_F(ShowRewardAdTest, RequestsWithinThreeSecondsOfTheLastAcceptedAreDropped) {
