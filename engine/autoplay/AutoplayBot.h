@@ -73,7 +73,7 @@ private:
     int lastDecidedId_ = -1;
     bool lastDecidedMiss_ = false;
     int missesChosen_ = 0;
-    bool tapPending_ = false;
+    int tapCooldown_ = 0;
     std::vector<AutoplayTarget> targets_;
 };
 

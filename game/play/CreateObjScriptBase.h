@@ -6,8 +6,9 @@
 #include "game/play/NodeData.h"
 
 namespace engine {
+class Collider2D;
 class SpriteRenderer;
-}
+}  // namespace engine
 
 class CreateObjScriptBase : public engine::Component {
 public:
@@ -22,6 +23,8 @@ protected:
     void OnTriggerEnter2D(engine::Collider2D* other) override;
     // Hides the pickup and greys its siblings: the common part of every collection.
     void Collect();
+    // Only the gun's aim collects (its touch body is tagged "Player").
+    static bool IsPlayer(engine::Collider2D* other);
 
     NodeData _nodeData;
     engine::SpriteRenderer* _renderer = nullptr;

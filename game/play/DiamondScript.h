@@ -8,6 +8,5 @@ protected:
     void OnTriggerEnter2D(engine::Collider2D* other) override;
 
 private:
-    engine::Routine ReturnEffect(engine::Ref<engine::GameObject> effect);
     engine::Ref<engine::GameObject> _effect;
 };

@@ -3,6 +3,7 @@
 // scores, triggers the feedback of HUD, gun and scene, and returns itself to its pool. Long blocks
 // are held and score again every sixteenth note. Pooled; owned by its GameObject. Main thread only.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -42,17 +43,20 @@ public:
     // The latest moment this block can still be hit (the end of its hit window).
     float HitWindowEnd() const;
     float PerfectWindowEnd() const;
+    // One Gaming frame of judgement, run by the session after it advanced its clock, so every
+    // block sees the same moment whatever order the engine keeps its components in.
+    void Tick(float dt);
 
 protected:
     void Configure(const engine::Props& props) override;
     void Awake() override;
-    void Update() override;
 
 private:
     void AttachHitEffect();
-    engine::Routine ReturnEffects(std::vector<engine::Ref<engine::GameObject>> effects);
+    void ApplyNextColor();
 
     NodeData _data;
+    std::string _poolName;  // the object is renamed to its entry's index, so the pool is kept here
     float _normalHalfHeight = 0.5f;  // the template's value; long blocks compute their own
     engine::Ref<engine::GameObject> _effect;
     std::vector<engine::Ref<engine::GameObject>> _effectLst;
@@ -62,4 +66,5 @@ private:
     float _bodySize = 0;
     float _timeTimer = 0.125f;
     float _time = 0;
+    bool _colorAdvanced = false;
 };

@@ -32,6 +32,9 @@ struct GunPlayTotals {
     bool mIsGetKey = false;
     int32_t perfect = 0, good = 0, miss = 0;
     int32_t maxCombo = 0;
+    int32_t stars = 0;  // stars taken in the play (GunGameData::GetGameStarCnt at its close)
+    float musicPlayTime = 0;
+    float endTime = 0;
     bool finished = false;  // the song played to its end (GameOver), not abandoned
 };
 
@@ -105,20 +108,31 @@ public:
     int64_t LastAddGold() const { return _addGold; }
     int curCollisionLv = 0;
     GunMusicSync& musicSync() { return _musicSync; }
+    // Hands a pooled effect back to its pool `delay` seconds of game time from now (hit effects
+    // of released blocks); kept in a reserved list so a busy song schedules without allocating.
+    void ReturnLater(engine::GameObject* effect, float delay);
+    // Entries (by index) that carry a diamond pickup in this play.
+    const std::vector<int>& DiamondEntries() const { return _diamondEntries; }
 
 protected:
+    void Configure(const engine::Props& props) override;
     void Awake() override;
     void Update() override;
     void LateUpdate() override;
-    void OnDestroy() override;
 
 private:
-    engine::Routine DelayedDie();
-    engine::Routine Die();
+    engine::Routine DieAfter(float seconds);
     engine::Routine EndAfterSecond();
+    float AdvanceClock(float dt);
+    void TickBlocks();
+    void ReturnDueEffects();
     void ApplyColor(engine::Color color);
-    void OpenRelive();
     void SnapshotTotals(bool finished);
+
+    struct EffectReturn {
+        engine::Ref<engine::GameObject> effect;
+        float due = 0;
+    };
 
     // The loader's list; consumed from the front by advancing _songBlockHead, so spawning never
     // shifts the vector (the head is cut off once, when the play closes).
@@ -138,4 +152,9 @@ private:
     std::vector<GunBlockScript*> _curShowBlockLst;  // pooled objects; removed before they are released
     bool _isStartInit = false;
     GunMusicSync _musicSync;
+    std::vector<GunBlockScript*> _tickList;  // the road as it was when this frame's judging began
+    std::vector<EffectReturn> _effectReturns;
+    std::vector<int> _diamondEntries;  // sorted entry indices
+    bool _reachedEnd = false;
+    bool _closed = false;
 };

@@ -12,8 +12,6 @@ public:
     // The largest nudge of one frame, as a share of the frame time (keeps motion smooth).
     float maxRate = 0.05f;
 
-    // Forgets the drift estimate (start, relive: clock and music set together).
-    void Reset();
     // The clock after a frame of `dt` seconds, given the heard song position (negative when the
     // music is not playing, in which case the clock just advances).
     float Advance(float clock, float dt, double heard);

@@ -58,10 +58,10 @@ protected:
     void Configure(const engine::Props& props) override;
     void Awake() override;
     void Update() override;
+    void LateUpdate() override;
     void OnDestroy() override;
 
 private:
-    engine::Routine ReplayMuzzle();
 
     engine::Ref<engine::GameObject> _charmObj;
     engine::Ref<engine::Transform> _charmRoot;
@@ -71,5 +71,6 @@ private:
     std::string _skinId;
     std::string _charmSkinId;
     std::string _muzzleEffectName = "7001";
-    bool _muzzlePending = false;
+    int _muzzleFrame = 0;                   // the frame the flash was switched off for a replay
+    engine::Collider2D* _aim = nullptr;     // touch body at the mark, for pickups
 };

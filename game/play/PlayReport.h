@@ -13,7 +13,7 @@ public:
     static bool enabled();
     // Where lines go; stdout unless a test replaces it.
     static void SetSink(std::function<void(const std::string&)> sink);
-    // Called by the session when a play closes; stars are those the play earned.
-    static void OnPlayClosed(const GunGameScene::PlayTotals& totals, int stars);
-    static std::string Line(const GunGameScene::PlayTotals& totals, int stars);
+    // Called by the session when a play closes, abandoned or played to its end.
+    static void OnPlayClosed(const GunGameScene::PlayTotals& totals);
+    static std::string Line(const GunGameScene::PlayTotals& totals);
 };
