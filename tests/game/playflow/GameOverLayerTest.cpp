@@ -219,7 +219,7 @@ TEST_F(GameOverLayerTest, NextButtonEntersTheNextSongAndALockedOneIsUnlockedByAn
         GameOverLayer* layer = Open({played, 1, 0, 0, false, true, 1});
         StepFrames(1);
         EXPECT_EQ(Child(layer, "bottonRoot/nextBtn/nextAd")->activeSelf(), c.locked);
-        StepSeconds(2);  // the credits end and the screen takes touches
+        StepSeconds(4);  // the credits end and the screen takes touches
         ASSERT_TRUE(Tap("Canvas/SafeArea/GameOverLayer/bottonRoot/nextBtn"));
         ASSERT_TRUE(GameLoadLayer::s_instance);
         EXPECT_EQ(GameLoadLayer::s_instance->songId, next);
