@@ -77,7 +77,7 @@ void GameOverLayer::Awake() {
 
     const GunGameScene::PlayTotals& play = GunGameScene::lastPlay;
     songId_ = play.songId;
-    songData = play.songData ? play.songData : GunSongTable::Instance()->GetDataBySongId(songId_);
+    songData = play.songData;
     goldCount_ = play.goldCount;
     diamondCount_ = play.diamondCount;
     stars_ = std::clamp(GunGameData::GetGameStarCnt, 0, 3);
@@ -160,7 +160,7 @@ const SongData* GameOverLayer::NextSongOf(int songId) {
 }
 
 void GameOverLayer::SetNextSong() {
-    nextSongData = NextSongOf(songId_);
+    nextSongData = songData ? NextSongOf(songId_) : nullptr;
     const bool locked = nextSongData && GunGameData::GetLocalSongData(nextSongData->id).isUnlock != 1;
     nextAd->SetActive(locked);
 }

@@ -95,6 +95,10 @@ protected:
         const RenderedSong song = RenderScoreCached(ShortScore(4));
         const auto assets = data_ / "assets", out = data_ / "out";
         WriteFile(assets / "settings.json", R"({"appVersion":"1.0.0","packageId":"t"})");
+        std::filesystem::create_directories(assets / "content/tables");
+        // The shipped tables (guns, charms ... the play reads them), with a song table of our own.
+        for (const auto& table : std::filesystem::directory_iterator(SourceDir() / "assets/content/tables"))
+            std::filesystem::copy_file(table.path(), assets / "content/tables" / table.path().filename());
         WriteFile(assets / "content/tables/songTable.txt", SongTable());
         const std::string mp3 = ReadFile(song.mp3), notes = ReadFile(song.notes);
         std::filesystem::create_directories(data_ / "res/Songs");
