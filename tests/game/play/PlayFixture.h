@@ -105,7 +105,10 @@ protected:
 
     // Steps until the play clock reaches `t` (at least one frame).
     void StepToClock(float t, float maxSeconds = 400) {
-        testing_support::StepUntil([&] { return scene_->musicPlayTime >= t; }, maxSeconds);
+        // A play that ends on the way is gone: stop there rather than read a dead session.
+        testing_support::StepUntil([&] { return !GunGameScene::instance || scene_->musicPlayTime >= t; },
+                                   maxSeconds);
+        ASSERT_TRUE(GunGameScene::instance) << "the play ended before the clock reached " << t;
     }
     bool OnRoad(int index) const {
         for (auto* b : scene_->CurShowBlocks())
