@@ -23,7 +23,9 @@ void AutoplayBot::Configure(const Props& props) {
     seed = static_cast<uint32_t>(props.Int("seed", static_cast<int>(seed)));
 }
 
-void AutoplayBot::OnDisable() { Release(); }
+void AutoplayBot::OnDisable() {
+    Release();
+}
 
 void AutoplayBot::Release() {
     if (!down_) return;
@@ -77,7 +79,8 @@ void AutoplayBot::Update() {
 
     const Rect area = source_->DragArea();
     const float step = error / gain;
-    if (down_ && (pointer_.x + step < area.x + kEdgeMargin || pointer_.x + step > area.x + area.width - kEdgeMargin)) {
+    if (down_ &&
+        (pointer_.x + step < area.x + kEdgeMargin || pointer_.x + step > area.x + area.width - kEdgeMargin)) {
         // Out of room for this finger: lift it, and the next frame starts a fresh drag.
         Release();
         return;

@@ -31,7 +31,9 @@ float DragPlayerPanel::RoadWidth() const {
     return scene ? scene->roadWidth : 3.f;
 }
 
-float DragPlayerPanel::markX() const { return target->rectTransform()->anchoredPosition().x; }
+float DragPlayerPanel::markX() const {
+    return target->rectTransform()->anchoredPosition().x;
+}
 
 void DragPlayerPanel::InitTargetSize() {
     engine::RectTransform* mark = target->rectTransform();
