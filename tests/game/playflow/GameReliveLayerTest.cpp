@@ -26,6 +26,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         ASSERT_TRUE(LoadMainScene());
+        GunGlobalFunc::adsTime = engine::DateTime::MinValue();  // the debounce starts afresh
     }
     void TearDown() override {
         GunGlobalFunc::adHooks = {};

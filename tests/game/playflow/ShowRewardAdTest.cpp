@@ -32,6 +32,10 @@ struct ReceiverComponent : engine::Component, IAdRewarded {
 
 class ShowRewardAdTest : public EngineTest {
 protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        GunGlobalFunc::adsTime = engine::DateTime::MinValue();
+    }
     void TearDown() override {
         GunGlobalFunc::adHooks = {};
         EngineTest::TearDown();
