@@ -138,6 +138,7 @@ TEST_F(GameLoadLayerTest, MissingBeatMapOrAudioShowsTheTipAndGoesBackToMainAfter
         {"no beat map on the server", 5, true, false, {"json"}},
         {"audio that cannot be loaded", 6, false, true, {"mp3"}},
         {"neither", 7, true, true, {"json", "mp3"}},
+        {"a beat map with no entries", 9, false, false, {"json"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

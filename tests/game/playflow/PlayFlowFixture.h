@@ -77,7 +77,8 @@ inline int RunTool(const std::vector<std::string>& args) {
 
 // Song 1 ships in the package; 5 to 8 are on the server only, one per case of a test, since a
 // beat map once downloaded is read from the device cache afterwards.
-inline const std::vector<std::string> kSongIds = {"1", "5", "6", "7", "8"};
+// Song 9's beat map is an empty list.
+inline const std::vector<std::string> kSongIds = {"1", "5", "6", "7", "8", "9"};
 inline std::string SongTable() {
     std::string t =
         "id\tname\tsinger\tdifficluty\tunlockType\tunlockNum\tisLocal\ttag\tconfigNote\tspeed\thp\t"
@@ -104,7 +105,7 @@ protected:
         std::filesystem::create_directories(data_ / "res/Songs");
         for (const std::string& id : kSongIds) {
             WriteFile(assets / "content/songs" / (id + ".mp3"), mp3);
-            WriteFile(assets / "content/notes" / (id + ".json"), notes);
+            WriteFile(assets / "content/notes" / (id + ".json"), id == "9" ? std::string("[]") : notes);
             std::filesystem::copy_file(song.mp3, data_ / "res/Songs" / (id + ".mp3"));
         }
         ASSERT_EQ(RunTool({(BuildDir() / "bin/shooter-pack").string(), "--assets", assets.string(), "--out",
