@@ -39,7 +39,7 @@ GunGameScene* Scene() {
     return GunGameScene::instance.get();
 }
 
-void SetSprite(engine::Image* img, const char* name) {
+void UseSprite(engine::Image* img, const char* name) {
     if (!img) return;
     if (auto atlas = GunAtlasUtil::getAtlas_GameUILayer()) img->sprite = atlas->GetSprite(name);
 }
@@ -155,7 +155,7 @@ void GunGameUILayer::Start() {
         heart->SetActive(used);
         if (!used) continue;
         auto* img = heart->GetComponent<engine::Image>();
-        SetSprite(img, "yxn_icn_ax1");
+        UseSprite(img, "yxn_icn_ax1");
         hpItems.push_back(img);
     }
     // The template's hearts cap what the table may ask for.
@@ -166,7 +166,7 @@ void GunGameUILayer::Start() {
     for (int i = 0; i < keyRoot->childCount(); ++i) {
         auto* img = keyRoot->GetChild(i)->gameObject()->GetComponent<engine::Image>();
         if (!img) continue;
-        SetSprite(img, static_cast<int>(keyItems.size()) < keyCnt ? "yxn_icn_ys2" : "yxn_icn_ys1");
+        UseSprite(img, static_cast<int>(keyItems.size()) < keyCnt ? "yxn_icn_ys2" : "yxn_icn_ys1");
         keyItems.push_back(img);
     }
     RefreshDiamondShow();
@@ -276,7 +276,7 @@ void GunGameUILayer::LoseHp(float dieTime) {
         hpEffect->transform()->SetLocalPosition({0, 0, 0});
         hpEffect->SetActive(true);
         if (hpAni) hpAni->Play("hp", -1, 0);
-        SetSprite(hpItems[static_cast<size_t>(i)], "yxn_icn_ax2");
+        UseSprite(hpItems[static_cast<size_t>(i)], "yxn_icn_ax2");
     }
     curHp = std::max(curHp - 1, 0);
     if (curHp == 0)
@@ -285,7 +285,7 @@ void GunGameUILayer::LoseHp(float dieTime) {
 
 void GunGameUILayer::AddHp() {
     curHp = std::min(curHp + 1, static_cast<int>(hpItems.size()));
-    if (curHp > 0) SetSprite(hpItems[static_cast<size_t>(curHp - 1)], "yxn_icn_ax1");
+    if (curHp > 0) UseSprite(hpItems[static_cast<size_t>(curHp - 1)], "yxn_icn_ax1");
 }
 
 void GunGameUILayer::AddKey() {
@@ -306,7 +306,7 @@ engine::Routine GunGameUILayer::KeyFlight(int slot) {
     co_await engine::Seconds(1);
     keyObj->SetActive(false);
     engine::Image* img = keyItems[static_cast<size_t>(slot)];
-    SetSprite(img, "yxn_icn_ys2");
+    UseSprite(img, "yxn_icn_ys2");
     keyEffect->transform()->SetParent(img->transform(), false);
     keyEffect->transform()->SetLocalPosition({0, 0, 0});
     keyEffect->SetActive(true);

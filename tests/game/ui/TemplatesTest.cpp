@@ -7,12 +7,15 @@
 #include "game/ui/LayerBase.h"
 #include "tests/support/Harness.h"
 #include "tests/support/Pointer.h"
+#include "tests/support/Tables.h"
 
 using namespace testing_support;
 
 class TemplatesTest : public EngineTest {};
 
 TEST_F(TemplatesTest, EveryTemplateInstantiatesCleanly) {
+    // Screens wake after boot has read the tables, as they do in the game.
+    LoadShippedTables();
     ASSERT_TRUE(LoadMainScene());
     auto paths = engine::Resources::List("Prefabs", ".json");
     ASSERT_FALSE(paths.empty());
