@@ -2,11 +2,13 @@
 // result or back into the play, pause and resume, and the entry refused while a play runs.
 #include <string>
 
+#include "engine/autoplay/AutoplayBot.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Button.h"
 #include "game/data/GunGameData.h"
 #include "game/platform/GunGlobalFunc.h"
+#include "game/play/GunAutoplaySource.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
 #include "game/playflow/GameLoadLayer.h"
@@ -120,6 +122,37 @@ TEST_F(SessionFlowTest, ResumeFromPauseGivesThePauseButtonBackOnlyAfterASecond) 
     EXPECT_EQ(engine::Time::timeScale(), 1);
     EXPECT_FALSE(GunGameScene::instance);
     EXPECT_TRUE(GameOverLayer::s_instance);
+}
+
+TEST_F(SessionFlowTest, AFinishedPlayIsCreditedOnceAndNextLeadsToTheFollowingSong) {
+    GunGameData::IsGuide(0);
+    loader_->hold = false;
+    GunAutoplaySource source;
+    auto* bot = engine::GameObject::Create("bot")->AddComponent<engine::autoplay::AutoplayBot>();
+    bot->SetSource(&source);
+    GunGlobalFunc::EnterGame(1, "songlist");
+    ASSERT_TRUE(StepUntilReal([] { return GameOverLayer::s_instance.get() != nullptr; }, 60));
+    const GunGameScene::PlayTotals& play = GunGameScene::lastPlay;
+    EXPECT_TRUE(GunGameData::GameEnd);
+    EXPECT_GT(play.goldCount, 0);
+    StepFrames(1);
+    EXPECT_EQ(GunGameData::GetMyGold(), play.goldCount);
+    EXPECT_EQ(GunGameData::GetMyDiamond(), play.diamondCount);
+    EXPECT_EQ(GunGameData::GetLocalSongData(1).starNum, GunGameData::GetGameStarCnt);
+    StepSeconds(2);
+    EXPECT_EQ(GunGameData::GetMyGold(), play.goldCount) << "credited once";
+
+    engine::Destroy(bot->gameObject());
+    GunGameData::SetLocalSongData(5, LocalSongData(5, 1, 0, 0));
+    ASSERT_TRUE(StepUntil([] {
+        auto* next = engine::GameObject::Find("Canvas/SafeArea/GameOverLayer/bottonRoot/nextBtn");
+        return next && next->activeInHierarchy();
+    }));
+    StepSeconds(1);
+    ASSERT_TRUE(Tap("Canvas/SafeArea/GameOverLayer/bottonRoot/nextBtn"));
+    ASSERT_TRUE(GameLoadLayer::s_instance);
+    EXPECT_EQ(GameLoadLayer::s_instance->songId, 5);
+    EXPECT_EQ(GameLoadLayer::s_instance->from, "settlement_next");
 }
 
 TEST_F(SessionFlowTest, EnterGameDuringAPlayOnlyRemembersTheSong) {
