@@ -138,13 +138,9 @@ void GunKeyCollectLayer::RefreshBtnRoot() {
 }
 
 void GunKeyCollectLayer::OnAdBtnClick() {
-    // The ad facade answers through OnAdRewarded exactly once (or drops a request inside its
-    // debounce); with no facade in the scene the keys are granted at once.
-    if (AdsManager* ads = AdsManager::Instance()) {
-        ads->ShowRewardAds(AdType::GetKey, this);
-    } else {
-        GunGlobalFunc::OnAdDidCallback(AdType::GetKey, this);
-    }
+    // Answered through OnAdRewarded exactly once (or dropped inside the debounce); with neither a
+    // native placement nor the ad facade the keys are granted at once.
+    GunGlobalFunc::ShowRewardAd(AdType::GetKey, this);
 }
 
 void GunKeyCollectLayer::OnAdRewarded(bool rewarded, AdType) {
