@@ -4,6 +4,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Time.h"
@@ -26,6 +27,7 @@
 #include "game/play/GunGameScene.h"
 #include "game/play/GunPlayerScript.h"
 #include "game/play/GunStarItem.h"
+#include "game/skin/GameUISkinPanel.h"
 #include "game/table/SongData.h"
 #include "game/ui/GunLayerManager.h"
 
@@ -102,6 +104,12 @@ void GunGameUILayer::Awake() {
     tr_guideRoot = FindChild<engine::GameObject>("tr_guideRoot");
     sg_finger = FindChild<engine::Animator>("tr_guideRoot/sg_finger");
     txt_guide = FindChild<engine::Text>("tr_guideRoot/txt_guide");
+    if (auto panel = engine::Resources::LoadTemplate("Prefabs/GunUI/GameUISkinPanel")) {
+        if (engine::GameObject* obj = engine::Instantiate(panel, tr_skinRoot->transform())) {
+            skinPanel = obj->GetComponent<GameUISkinPanel>();
+            if (skinPanel) skinPanel->host = this;
+        }
+    }
 
     auto* scene = Scene();
     const int songId = scene ? scene->songId : 0;
@@ -399,16 +407,38 @@ void GunGameUILayer::SetShow() {
     readyPanel->SetActive(!_isShowSkin);
 }
 
-void GunGameUILayer::SkinBtnClick(eSkinType /*skinType*/) {
+void GunGameUILayer::SkinBtnClick(eSkinType skinType) {
     _isShowSkin = !_isShowSkin;
     SetShow();
     auto* scene = Scene();
     engine::Camera* cam = scene ? scene->mPlayerCamera : nullptr;
     if (_isShowSkin) {
         if (cam) cam->rect = {_initRect.x, _initRect.height * 0.3f, _initRect.width, _initRect.height};
+        if (skinPanel) skinPanel->ShowSkinLst(skinType);
     } else {
         if (cam) cam->rect = _initRect;
+        if (skinPanel) skinPanel->OnSkinCancelBtnClick();
     }
+}
+
+void GunGameUILayer::SetPlayerSkin(const std::string& skinId) {
+    if (auto* scene = Scene()) scene->SetPlayerSkin(skinId);
+}
+
+void GunGameUILayer::SetPlayCharmSkin(const std::string& skinId) {
+    if (auto* scene = Scene()) scene->SetPlayCharmSkin(skinId);
+}
+
+void GunGameUILayer::SetCharm(const std::string& skinId) {
+    if (auto* gun = GunPlayerScript::instance.get()) gun->SetCharm(skinId);
+}
+
+void GunGameUILayer::SetBulletEffect(const std::string& muzzleEffectName) {
+    if (auto* gun = GunPlayerScript::instance.get()) gun->SetBulletEffect(muzzleEffectName);
+}
+
+void GunGameUILayer::PlayAni(const std::string& aniName) {
+    if (auto* gun = GunPlayerScript::instance.get()) gun->PlayAni(aniName);
 }
 
 void GunGameUILayer::ShowGuide(const NodeData& /*data*/) {
