@@ -180,14 +180,9 @@ void GunGameUILayer::Start() {
     RefreshDiamondShow();
 
     for (engine::Text* label : list_addScore) {
-        engine::Transform* t = label->transform();
-        auto seq = engine::DOTweenSequence();
-        seq->Append(engine::DOLocalMoveY(t, -30, 0.5f));
-        seq->Join(engine::DOFade(label, 0, 0.5f));
-        seq->AppendCallback([label] { label->gameObject()->SetActive(false); });
-        seq->SetAutoKill(false);
-        seq->Pause();
-        list_addScoreTween.push_back(seq);
+        GunScoreFlight flight;
+        flight.label = label;
+        list_addScoreTween.push_back(flight);
         label->gameObject()->SetActive(false);
     }
 
@@ -198,13 +193,35 @@ void GunGameUILayer::Start() {
     _fingerTween = finger;
 }
 
+void GunScoreFlight::Restart() {
+    fromY = label->transform()->localPosition().y;
+    elapsed = 0;
+    running = true;
+}
+
+void GunScoreFlight::Advance(float dt) {
+    if (!running) return;
+    elapsed += dt;
+    const float k = std::min(elapsed / kDuration, 1.f);
+    engine::Vec3 p = label->transform()->localPosition();
+    p.y = fromY + (kToY - fromY) * k;
+    label->transform()->SetLocalPosition(p);
+    label->color.a = 1 - k;
+    if (k >= 1) {
+        running = false;
+        label->gameObject()->SetActive(false);
+    }
+}
+
 void GunGameUILayer::OnDestroy() {
-    for (auto& seq : list_addScoreTween) seq->Kill();
     if (_fingerTween) _fingerTween->Kill();
     if (s_instance.get() == this) s_instance.reset();
 }
 
 void GunGameUILayer::Update() {
+    // Labels fly on game time in every state, as tweens would: a pause holds them in the air.
+    const float dt = engine::Time::deltaTime();
+    for (auto& flight : list_addScoreTween) flight.Advance(dt);
     auto* scene = Scene();
     if (!scene || scene->gameState != GunGameScene::eGameState::Gaming) return;
     if (_processStarTimeDic.size() < 3) return;
@@ -237,7 +254,7 @@ void GunGameUILayer::RefreshGold(int64_t value, int collisionLevel) {
         const engine::Vec3 p = label->transform()->localPosition();
         label->transform()->SetLocalPosition({p.x, -50, 0});
         label->gameObject()->SetActive(true);
-        if (pick < list_addScoreTween.size()) list_addScoreTween[pick]->Restart();
+        if (pick < list_addScoreTween.size()) list_addScoreTween[pick].Restart();
     }
     if (auto* scene = Scene())
         txt_Gold->text = GunCommonUtil::NumberFormat(static_cast<double>(scene->goldCount), 1);

@@ -26,6 +26,21 @@ class Transform;
 class DragPlayerPanel;
 class GameUISkinPanel;
 
+// One floating gold label's flight: from where it was placed up to −30 while fading out over half
+// a second, then hidden. One per label, restarted in place, so a busy song animates its labels
+// without making anything per hit or per frame.
+struct GunScoreFlight {
+    static constexpr float kDuration = 0.5f;
+    static constexpr float kToY = -30;
+    engine::Text* label = nullptr;
+    float fromY = 0;
+    float elapsed = 0;
+    bool running = false;
+
+    void Restart();
+    void Advance(float dt);
+};
+
 class GunGameUILayer : public LayerBase, public ISkinPanelHost {
 public:
     static engine::Ref<GunGameUILayer> s_instance;
@@ -66,7 +81,7 @@ public:
     std::map<int, float> _processStarTimeDic;
     bool mIsCanControl = true;
     engine::Vec2 progressSize{328, 22};
-    std::vector<engine::SequencePtr> list_addScoreTween;
+    std::vector<GunScoreFlight> list_addScoreTween;
     bool _isShowSkin = false;
     engine::Rect _initRect{0, 0, 1, 1};
     std::vector<engine::Image*> hpItems;
