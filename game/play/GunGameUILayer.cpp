@@ -15,6 +15,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UITweens.h"
+#include "game/ads/AdsManager.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
@@ -111,6 +112,8 @@ void GunGameUILayer::Awake() {
         }
     }
 
+    // No app-open advertisement interrupts a play.
+    AdsManager::canShowOpenAdOnStart = false;
     auto* scene = Scene();
     const int songId = scene ? scene->songId : 0;
     AnalyticDataHelper::Track(EventName::enter_ingame, {{"songname", songId}});
@@ -125,6 +128,7 @@ void GunGameUILayer::Awake() {
         btn_charmSkin->gameObject()->SetActive(false);
         GunGameData::GameSceneEnterCnt(1);
     } else {
+        if (auto* ads = AdsManager::Instance()) ads->ShowBanner();
         GunGameData::GameSceneEnterCnt(GunGameData::GameSceneEnterCnt() + 1);
         isShowNormalGuide = isShowPressGuide = true;
         if (GunGameData::GameSceneEnterCnt() == 2)
@@ -377,6 +381,7 @@ void GunGameUILayer::RefreshDiamondShow() {
 void GunGameUILayer::StartGame() {
     auto* scene = Scene();
     if (!scene || !scene->GameStart()) return;
+    if (auto* ads = AdsManager::Instance()) ads->HideBanner();
     if (_fingerTween) _fingerTween->Pause();
     readyPanel->SetActive(false);
     tr_skinRoot->SetActive(false);
@@ -401,6 +406,7 @@ void GunGameUILayer::OnClickStart() {
 }
 
 void GunGameUILayer::OnClickBack() {
+    if (auto* ads = AdsManager::Instance()) ads->HideBanner();
     readyPanel->SetActive(true);
     if (auto* audio = GunAudioScript::getAudioScript()) audio->playSound_btn();
     if (auto* scene = Scene()) scene->GameExit(GunConsts::Layer::GunMainLayer);
