@@ -14,6 +14,10 @@
 #include "engine/store/SettingsStore.h"
 #include "game/analytics/AnalyticsServices.h"
 
+#ifdef SHOOTER_HAVE_SDL
+#include "engine/sdl/Frontend.h"
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -70,12 +74,37 @@ int RunApp(const AppOptions& o, const char* argv0) {
     roots.push_back(fs::path(SHOOTER_ASSETS_DIR) / "Resources");
     engine::Resources::SetRoots(roots);
 
-    if (!engine::LoadScene("Scenes/Main")) return 1;
-
-    if (!o.headless) engine::Log::Info("no window backend in this build yet; running headless");
+    // The first scene is loaded once the screen has its real size, so it lays out for it.
+    auto boot = [] { return engine::LoadScene("Scenes/Main"); };
+    int exitCode = 0;
+    bool ran = false;
+#ifdef SHOOTER_HAVE_SDL
+    if (!o.screenshot.empty()) {
+        std::string error;
+        if (!engine::sdl::Screenshot(o.screenshot, o.seconds.value_or(1.0), &error, boot)) {
+            std::cerr << "shooter: screenshot failed: " << error << "\n";
+            exitCode = 1;
+        }
+        ran = true;
+    } else if (!o.headless) {
+        engine::sdl::WindowOptions window;
+        window.frames = o.frames;
+        window.seconds = o.seconds;
+        // No display (a server, a CI box): the game still runs, headless, rather than failing.
+        const int code = engine::sdl::RunWindow(window, boot);
+        ran = code >= 0;
+        if (ran)
+            exitCode = code;
+        else
+            engine::Log::Warning("no window could be opened; running headless");
+    }
+#else
+    if (!o.headless) engine::Log::Info("no window backend in this build; running headless");
+#endif
+    if (!ran && !boot()) return 1;
     const float step = 1.f / 60.f;
     int frame = 0;
-    while (true) {
+    while (!ran) {
         if (o.frames && frame >= *o.frames) break;
         if (o.seconds && engine::Time::time() >= *o.seconds) break;
         if (!o.frames && !o.seconds && frame >= 60) break;
@@ -85,5 +114,5 @@ int RunApp(const AppOptions& o, const char* argv0) {
     engine::Engine::Instance().Shutdown();
     AnalyticsServices::Reset();
     engine::SettingsStore::SetCurrent(nullptr);
-    return 0;
+    return exitCode;
 }

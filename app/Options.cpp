@@ -27,6 +27,7 @@ std::string Usage() {
            "  --log-level L         debug, info, warning, error or off (default info)\n"
            "  --autoplay            the autoplay bot plays (what ./dev run does without a display)\n"
            "  --content-server URL  where missing songs are downloaded from (overrides settings)\n"
+           "  --screenshot FILE     draw off-screen and write the frame at --seconds S (default 1) as PNG\n"
            "  --help                this text\n";
 }
 
@@ -86,6 +87,10 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             const char* v = value("--content-server");
             if (!v) return false;
             o.contentServer = v;
+        } else if (a == "--screenshot") {
+            const char* v = value("--screenshot");
+            if (!v) return false;
+            o.screenshot = v;
         } else {
             error = "unknown flag " + a;
             return false;

@@ -16,6 +16,7 @@ struct AppOptions {
     std::string logLevel = "info";          // --log-level
     bool autoplay = false;                  // --autoplay: the bot plays every song
     std::string contentServer;              // --content-server URL: overrides the settings file
+    std::filesystem::path screenshot;       // --screenshot FILE: PNG of the frame at --seconds, off-screen
     bool help = false;
 };
 
