@@ -20,10 +20,14 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/store/SettingsStore.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
+#include "game/play/DragPlayerPanel.h"
 #include "game/play/GunAutoplaySource.h"
 #include "game/play/GunGameScene.h"
+#include "game/play/GunGameUILayer.h"
 #include "game/play/GunNodeTable.h"
 #include "tests/support/Harness.h"
 #include "tests/support/Pointer.h"
@@ -34,15 +38,70 @@ std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Every allocation form goes through one counted malloc, and every release through free, so
+// the counts are whole and no form is paired with another's allocator.
+namespace {
+void* Counted(std::size_t size) {
     if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    return std::malloc(size ? size : 1);
+}
+void* CountedAligned(std::size_t size, std::align_val_t align) {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t a = static_cast<std::size_t>(align);
+    return std::aligned_alloc(a, (size + a - 1) / a * a);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (void* p = Counted(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = Counted(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return Counted(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return Counted(size);
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+    if (void* p = CountedAligned(size, align)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+    if (void* p = CountedAligned(size, align)) return p;
     throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept {
     std::free(p);
 }
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
 void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
     std::free(p);
 }
 
@@ -117,9 +176,18 @@ int main() {
     engine::GameObject* root = engine::Instantiate(engine::Resources::LoadTemplate("Prefabs/Scene/Scene1"));
     GunGameScene* scene = root->GetComponent<GunGameScene>();
     scene->Init(12, map, "");
+    // PLAY_BENCH_DIRECT=1 sets the mark straight onto the next block instead of dragging it with
+    // the bot's pointer, which separates the play's own cost from the input path's.
+    const bool direct = std::getenv("PLAY_BENCH_DIRECT") != nullptr;
     GunAutoplaySource source;
-    auto* bot = engine::GameObject::Create("bot")->AddComponent<engine::autoplay::AutoplayBot>();
-    bot->SetSource(&source);
+    if (!direct) {
+        auto* bot = engine::GameObject::Create("bot")->AddComponent<engine::autoplay::AutoplayBot>();
+        bot->SetSource(&source);
+    } else {
+        GunGameUILayer::s_instance->StartGame();
+    }
+    std::vector<engine::autoplay::AutoplayTarget> targets;
+    targets.reserve(256);
 
     const float dt = 1.0f / 60;
     std::vector<double> frameMs;
@@ -129,6 +197,14 @@ int main() {
         const bool playing =
             scene->gameState == GunGameScene::eGameState::Gaming && scene->musicPlayTime > 1.0f;
         const int onRoad = playing ? static_cast<int>(scene->CurShowBlocks().size()) : 0;
+        if (direct && scene->gameState == GunGameScene::eGameState::Gaming) {
+            source.Targets(targets);
+            if (!targets.empty()) {
+                engine::RectTransform* mark =
+                    GunGameUILayer::s_instance->_dragPlayerPanel->target->rectTransform();
+                mark->SetAnchoredPosition({targets.front().x, mark->anchoredPosition().y});
+            }
+        }
         g_allocations = 0;
         g_counting = playing;
         const auto t0 = std::chrono::steady_clock::now();
@@ -148,6 +224,7 @@ int main() {
         totalAllocs += a;
         framesWithAllocs += a > 0;
     }
+    std::printf("%s\n", direct ? "aim set directly" : "aim dragged by the autoplay bot");
     std::printf("dense song: %zu entries, %zu frames measured after the first second\n", map.size(),
                 frameMs.size());
     std::printf("play: perfect %d good %d miss %d gold %lld\n", GunGameData::PerfectCnt, GunGameData::GoodCnt,
@@ -161,6 +238,14 @@ int main() {
     for (const auto& [tens, sum] : byBlocks)
         std::printf("  %3d-%3d blocks: %.3f ms per frame over %d frames\n", tens, tens + 9,
                     sum.first / sum.second, sum.second);
+    // The same count for frames with no play at all: what the frame loop itself allocates.
+    for (int i = 0; i < 120; ++i) engine::Engine::Instance().Step(dt);
+    g_allocations = 0;
+    g_counting = true;
+    for (int i = 0; i < 600; ++i) engine::Engine::Instance().Step(dt);
+    g_counting = false;
+    std::printf("frames without a play (main scene only): %.2f allocations per frame\n",
+                static_cast<double>(g_allocations.load()) / 600);
     engine::Engine::Instance().Shutdown();
     return 0;
 }

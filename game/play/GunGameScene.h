@@ -1,8 +1,9 @@
 // One play of one song: the state machine, the session clock kept in step with the heard music,
 // the queue of pending beat-map entries and the blocks on the road, gold and combo, the scene
 // colour and backdrop, and the way out to death, relive, pause and the result screen.
-// The component on the root of "Prefabs/Scene/Scene1"; the static `instance` keeps pointing at
-// the last play after it closed so the result screen can read its totals. Main thread only.
+// The component on the root of "Prefabs/Scene/Scene1". `instance` is the live play (null once its
+// objects are gone); `lastPlay` keeps the totals of the play that closed last, for the result
+// screen and the result line. Main thread only.
 #pragma once
 #include <cstdint>
 #include <string>

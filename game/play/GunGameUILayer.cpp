@@ -4,6 +4,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Time.h"
@@ -14,6 +15,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UITweens.h"
+#include "game/ads/AdsManager.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
@@ -26,6 +28,7 @@
 #include "game/play/GunGameScene.h"
 #include "game/play/GunPlayerScript.h"
 #include "game/play/GunStarItem.h"
+#include "game/skin/GameUISkinPanel.h"
 #include "game/table/SongData.h"
 #include "game/ui/GunLayerManager.h"
 
@@ -102,7 +105,15 @@ void GunGameUILayer::Awake() {
     tr_guideRoot = FindChild<engine::GameObject>("tr_guideRoot");
     sg_finger = FindChild<engine::Animator>("tr_guideRoot/sg_finger");
     txt_guide = FindChild<engine::Text>("tr_guideRoot/txt_guide");
+    if (auto panel = engine::Resources::LoadTemplate("Prefabs/GunUI/GameUISkinPanel")) {
+        if (engine::GameObject* obj = engine::Instantiate(panel, tr_skinRoot->transform())) {
+            skinPanel = obj->GetComponent<GameUISkinPanel>();
+            if (skinPanel) skinPanel->host = this;
+        }
+    }
 
+    // No app-open advertisement interrupts a play.
+    AdsManager::canShowOpenAdOnStart = false;
     auto* scene = Scene();
     const int songId = scene ? scene->songId : 0;
     AnalyticDataHelper::Track(EventName::enter_ingame, {{"songname", songId}});
@@ -117,6 +128,7 @@ void GunGameUILayer::Awake() {
         btn_charmSkin->gameObject()->SetActive(false);
         GunGameData::GameSceneEnterCnt(1);
     } else {
+        if (auto* ads = AdsManager::Instance()) ads->ShowBanner();
         GunGameData::GameSceneEnterCnt(GunGameData::GameSceneEnterCnt() + 1);
         isShowNormalGuide = isShowPressGuide = true;
         if (GunGameData::GameSceneEnterCnt() == 2)
@@ -172,14 +184,9 @@ void GunGameUILayer::Start() {
     RefreshDiamondShow();
 
     for (engine::Text* label : list_addScore) {
-        engine::Transform* t = label->transform();
-        auto seq = engine::DOTweenSequence();
-        seq->Append(engine::DOLocalMoveY(t, -30, 0.5f));
-        seq->Join(engine::DOFade(label, 0, 0.5f));
-        seq->AppendCallback([label] { label->gameObject()->SetActive(false); });
-        seq->SetAutoKill(false);
-        seq->Pause();
-        list_addScoreTween.push_back(seq);
+        GunScoreFlight flight;
+        flight.label = label;
+        list_addScoreTween.push_back(flight);
         label->gameObject()->SetActive(false);
     }
 
@@ -190,13 +197,35 @@ void GunGameUILayer::Start() {
     _fingerTween = finger;
 }
 
+void GunScoreFlight::Restart() {
+    fromY = label->transform()->localPosition().y;
+    elapsed = 0;
+    running = true;
+}
+
+void GunScoreFlight::Advance(float dt) {
+    if (!running) return;
+    elapsed += dt;
+    const float k = std::min(elapsed / kDuration, 1.f);
+    engine::Vec3 p = label->transform()->localPosition();
+    p.y = fromY + (kToY - fromY) * k;
+    label->transform()->SetLocalPosition(p);
+    label->color.a = 1 - k;
+    if (k >= 1) {
+        running = false;
+        label->gameObject()->SetActive(false);
+    }
+}
+
 void GunGameUILayer::OnDestroy() {
-    for (auto& seq : list_addScoreTween) seq->Kill();
     if (_fingerTween) _fingerTween->Kill();
     if (s_instance.get() == this) s_instance.reset();
 }
 
 void GunGameUILayer::Update() {
+    // Labels fly on game time in every state, as tweens would: a pause holds them in the air.
+    const float dt = engine::Time::deltaTime();
+    for (auto& flight : list_addScoreTween) flight.Advance(dt);
     auto* scene = Scene();
     if (!scene || scene->gameState != GunGameScene::eGameState::Gaming) return;
     if (_processStarTimeDic.size() < 3) return;
@@ -229,7 +258,7 @@ void GunGameUILayer::RefreshGold(int64_t value, int collisionLevel) {
         const engine::Vec3 p = label->transform()->localPosition();
         label->transform()->SetLocalPosition({p.x, -50, 0});
         label->gameObject()->SetActive(true);
-        if (pick < list_addScoreTween.size()) list_addScoreTween[pick]->Restart();
+        if (pick < list_addScoreTween.size()) list_addScoreTween[pick].Restart();
     }
     if (auto* scene = Scene())
         txt_Gold->text = GunCommonUtil::NumberFormat(static_cast<double>(scene->goldCount), 1);
@@ -352,6 +381,7 @@ void GunGameUILayer::RefreshDiamondShow() {
 void GunGameUILayer::StartGame() {
     auto* scene = Scene();
     if (!scene || !scene->GameStart()) return;
+    if (auto* ads = AdsManager::Instance()) ads->HideBanner();
     if (_fingerTween) _fingerTween->Pause();
     readyPanel->SetActive(false);
     tr_skinRoot->SetActive(false);
@@ -376,6 +406,7 @@ void GunGameUILayer::OnClickStart() {
 }
 
 void GunGameUILayer::OnClickBack() {
+    if (auto* ads = AdsManager::Instance()) ads->HideBanner();
     readyPanel->SetActive(true);
     if (auto* audio = GunAudioScript::getAudioScript()) audio->playSound_btn();
     if (auto* scene = Scene()) scene->GameExit(GunConsts::Layer::GunMainLayer);
@@ -399,16 +430,38 @@ void GunGameUILayer::SetShow() {
     readyPanel->SetActive(!_isShowSkin);
 }
 
-void GunGameUILayer::SkinBtnClick(eSkinType /*skinType*/) {
+void GunGameUILayer::SkinBtnClick(eSkinType skinType) {
     _isShowSkin = !_isShowSkin;
     SetShow();
     auto* scene = Scene();
     engine::Camera* cam = scene ? scene->mPlayerCamera : nullptr;
     if (_isShowSkin) {
         if (cam) cam->rect = {_initRect.x, _initRect.height * 0.3f, _initRect.width, _initRect.height};
+        if (skinPanel) skinPanel->ShowSkinLst(skinType);
     } else {
         if (cam) cam->rect = _initRect;
+        if (skinPanel) skinPanel->OnSkinCancelBtnClick();
     }
+}
+
+void GunGameUILayer::SetPlayerSkin(const std::string& skinId) {
+    if (auto* scene = Scene()) scene->SetPlayerSkin(skinId);
+}
+
+void GunGameUILayer::SetPlayCharmSkin(const std::string& skinId) {
+    if (auto* scene = Scene()) scene->SetPlayCharmSkin(skinId);
+}
+
+void GunGameUILayer::SetCharm(const std::string& skinId) {
+    if (auto* gun = GunPlayerScript::instance.get()) gun->SetCharm(skinId);
+}
+
+void GunGameUILayer::SetBulletEffect(const std::string& muzzleEffectName) {
+    if (auto* gun = GunPlayerScript::instance.get()) gun->SetBulletEffect(muzzleEffectName);
+}
+
+void GunGameUILayer::PlayAni(const std::string& aniName) {
+    if (auto* gun = GunPlayerScript::instance.get()) gun->PlayAni(aniName);
 }
 
 void GunGameUILayer::ShowGuide(const NodeData& /*data*/) {

@@ -10,6 +10,7 @@
 #include "engine/anim/Tween.h"
 #include "engine/core/Math.h"
 #include "game/play/NodeData.h"
+#include "game/skin/ISkinPanelHost.h"
 #include "game/table/SkinData.h"
 #include "game/ui/LayerBase.h"
 
@@ -23,8 +24,24 @@ class Text;
 class Transform;
 }  // namespace engine
 class DragPlayerPanel;
+class GameUISkinPanel;
 
-class GunGameUILayer : public LayerBase {
+// One floating gold label's flight: from where it was placed up to −30 while fading out over half
+// a second, then hidden. One per label, restarted in place, so a busy song animates its labels
+// without making anything per hit or per frame.
+struct GunScoreFlight {
+    static constexpr float kDuration = 0.5f;
+    static constexpr float kToY = -30;
+    engine::Text* label = nullptr;
+    float fromY = 0;
+    float elapsed = 0;
+    bool running = false;
+
+    void Restart();
+    void Advance(float dt);
+};
+
+class GunGameUILayer : public LayerBase, public ISkinPanelHost {
 public:
     static engine::Ref<GunGameUILayer> s_instance;
 
@@ -53,7 +70,7 @@ public:
     engine::Button* btn_gunFireSkin = nullptr;
     engine::Button* btn_charmSkin = nullptr;
     engine::GameObject* tr_skinRoot = nullptr;
-    engine::Component* skinPanel = nullptr;  // the in-game skin panel, when its screen provides one
+    GameUISkinPanel* skinPanel = nullptr;  // made under tr_skinRoot from "Prefabs/GunUI/GameUISkinPanel"
     engine::Animator* CrosshairsAni = nullptr;
     engine::Animator* LineAni = nullptr;
     DragPlayerPanel* _dragPlayerPanel = nullptr;
@@ -64,7 +81,7 @@ public:
     std::map<int, float> _processStarTimeDic;
     bool mIsCanControl = true;
     engine::Vec2 progressSize{328, 22};
-    std::vector<engine::SequencePtr> list_addScoreTween;
+    std::vector<GunScoreFlight> list_addScoreTween;
     bool _isShowSkin = false;
     engine::Rect _initRect{0, 0, 1, 1};
     std::vector<engine::Image*> hpItems;
@@ -86,12 +103,19 @@ public:
     void ShowStarEffect(engine::Vec3 worldPos);
     void RefreshDiamondShow();
     void ShowObj(const std::string& name);
-    void StartGame();
-    void SkinBtnClick(eSkinType skinType);
+    void StartGame() override;
+    void SkinBtnClick(eSkinType skinType) override;
     void SetShow();
     void ShowGuide(const NodeData& data);
     void PressGuideEnd();
     void NormalGuideEnd();
+
+    // What the skin panel asks of the play: wearing skins on the session's gun.
+    void SetPlayerSkin(const std::string& skinId) override;
+    void SetPlayCharmSkin(const std::string& skinId) override;
+    void SetCharm(const std::string& skinId) override;
+    void SetBulletEffect(const std::string& muzzleEffectName) override;
+    void PlayAni(const std::string& aniName) override;
 
     void OnClickStart();
     void OnClickBack();

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/scene/Colliders.h"
+#include "engine/scene/Renderers.h"
 #include "engine/text/Culture.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
@@ -21,6 +22,10 @@
 ENGINE_COMPONENT(GunPlayerScript);
 
 engine::Ref<GunPlayerScript> GunPlayerScript::instance;
+
+namespace {
+const std::string kCharmAtlas = "Atlas/charm";
+}
 
 void GunPlayerScript::Configure(const engine::Props& props) {
     rYMax = props.Float("rYMax", rYMax);
@@ -92,7 +97,12 @@ void GunPlayerScript::SetCharm(const std::string& skinId) {
     if (skinId.empty()) return;
     auto tmpl = engine::Resources::LoadTemplate("Prefabs/Charm/" + skinId);
     engine::Transform* root = _charmRoot ? _charmRoot.get() : weaponRoot;
-    if (tmpl) _charmObj = engine::Ref<engine::GameObject>(engine::Instantiate(tmpl, root));
+    engine::GameObject* charm = tmpl ? engine::Instantiate(tmpl, root) : nullptr;
+    if (!charm) return;
+    // Charm models carry a bare renderer; the picture is the charm's own atlas sprite.
+    if (auto* sr = charm->GetComponent<engine::SpriteRenderer>(); sr && !sr->sprite)
+        sr->SetSprite(kCharmAtlas, skinId);
+    _charmObj = engine::Ref<engine::GameObject>(charm);
 }
 
 void GunPlayerScript::SetBulletEffect(const std::string& muzzleEffectName) {

@@ -37,7 +37,8 @@ TEST_F(HudTest, TheLastHeartLostEndsThePlayAtTheMissedEntrysTime) {
     EXPECT_EQ(Hud()->hpItems[1]->sprite->name, "yxn_icn_ax2");
     EXPECT_EQ(Hud()->hpItems[0]->sprite->name, "yxn_icn_ax1");
     EXPECT_EQ(scene_->gameState, State::Gaming);
-    StepToClock(4.9f);
+    // The clock stands still once the play dies, so wait for the death itself.
+    testing_support::StepUntil([&] { return scene_->gameState == State::Die; }, 2);
     EXPECT_EQ(Hud()->curHp, 0);
     EXPECT_EQ(scene_->gameState, State::Die);
     EXPECT_FLOAT_EQ(scene_->DieTime(), 4.5f) << "the death is placed at the missed entry's time";
