@@ -19,17 +19,22 @@ std::string ReadAll(const std::filesystem::path& f) {
 }
 
 // The string literals of one call's argument list starting at `open` (the '('). A literal joined
-// to something with '+' is a name built at run time: families cover those, so it is dropped.
+// to something with '+', or a call whose last argument is not a literal at all
+// (`SetSprite("Atlas/songIcon", std::to_string(id))`), names a sprite built at run time:
+// families cover those, so the call counts as dynamic.
 std::vector<std::string> CallLiterals(const std::string& t, size_t open, bool& dynamic) {
     std::vector<std::string> out;
     int depth = 0;
     dynamic = false;
+    bool argLiteral = false, argOther = false;  // what the current top-level argument holds
     for (size_t i = open; i < t.size(); ++i) {
         char c = t[i];
-        if (c == '(')
-            ++depth;
-        else if (c == ')') {
+        if (c == '(') {
+            if (depth++ > 0) argOther = true;
+        } else if (c == ')') {
             if (--depth == 0) break;
+        } else if (c == ',' && depth == 1) {
+            argLiteral = argOther = false;
         } else if (c == '"') {
             std::string lit;
             for (++i; i < t.size() && t[i] != '"'; ++i) {
@@ -39,10 +44,14 @@ std::vector<std::string> CallLiterals(const std::string& t, size_t open, bool& d
             size_t next = t.find_first_not_of(" \t\r\n", i + 1);
             if (next != std::string::npos && t[next] == '+') dynamic = true;
             out.push_back(lit);
+            argLiteral = true;
         } else if (c == '+') {
             dynamic = true;
+        } else if (!std::isspace(static_cast<unsigned char>(c))) {
+            argOther = true;
         }
     }
+    if (argOther && !argLiteral) dynamic = true;
     return out;
 }
 

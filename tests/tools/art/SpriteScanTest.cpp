@@ -26,6 +26,7 @@ void Hud::Show() {
     icon->sprite = GunAtlasUtil::getAtlas_set()->GetSprite( "set_btn_on" );
     frame->SetSprite("Atlas/common", "frame_" + std::to_string(color));
     auto named = atlas->GetSprite(name);
+    songIcon->SetSprite("Atlas/songIcon", std::to_string(songId));
     auto any = atlas->GetSprite("js_icn_coin3");
     // img->SetSprite("Atlas/common", "old_sprite");
     auto other = TryGetSprite("not_a_call");
@@ -49,7 +50,7 @@ void Hud::Show() {
                                         "Atlas/songIcon 1008"}));
     auto multi = std::find_if(refs.begin(), refs.end(), [](auto& r) { return r.name == "jl_icn_ys3"; });
     ASSERT_NE(multi, refs.end());
-    EXPECT_NE(multi->where.find("Hud.cpp:11"), std::string::npos) << multi->where;
+    EXPECT_NE(multi->where.find("Hud.cpp:12"), std::string::npos) << multi->where;
 }
 
 TEST(SpriteScan, ReportsWhatTheAtlasesLack) {
