@@ -5,14 +5,23 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/AppFlow.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/NullAudioDevice.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/store/SettingsStore.h"
 #include "game/analytics/AnalyticsServices.h"
+#include "game/resource/FileUtility.h"
+#include "game/resource/GunAudioDecoder.h"
+#ifdef SHOOTER_HAVE_SDL
+#include "engine/sdl/SdlAudioDevice.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -29,6 +38,50 @@ fs::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "shooter";
     if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/shooter";
     return fs::current_path() / "shooter-data";
+}
+
+// Song audio arrives as MP3 bytes from the package, the cache or the server.
+void InstallMp3Decoder() {
+    GunAudioDecoder::SetDecoder(
+        [](std::span<const uint8_t> mp3, const std::string& name, std::string& error) -> GunAudioDecoder::Clip {
+            std::string why;
+            auto clip = engine::AudioClip::DecodeMp3(mp3, name, &why);
+            if (!clip) error = why.empty() ? "not a playable MP3: " + name : why;
+            return clip;
+        });
+}
+
+void InstallAudioDevice(bool headless) {
+#ifdef SHOOTER_HAVE_SDL
+    if (!headless) {
+        if (engine::SdlAudioDevice::Install()) return;
+    }
+#endif
+    if (!headless) engine::Log::Info("no sound output in this build; playing silently");
+    // The null device's clock follows the frame loop, so a headless play keeps exact time.
+    engine::AudioSystem::Instance().SetDevice(std::make_unique<engine::NullAudioDevice>());
+}
+
+// Runs frames until the flow is over or a limit says stop; returns the exit code.
+int RunFrames(const AppOptions& o) {
+    const float step = 1.f / 60.f;
+    AppFlow flow(o.song);
+    // Without a bot or a limit nobody will ever close a headless run: a short smoke run.
+    const bool smoke = !o.autoplay && !o.song && !o.frames && !o.seconds;
+    for (int frame = 0;; ++frame) {
+        if (o.frames && frame >= *o.frames) return 0;
+        if (o.seconds && engine::Time::time() >= *o.seconds) return 0;
+        if (smoke && frame >= 60) return 0;
+        engine::Engine::Instance().Step(step);
+        if (o.autoplay || o.song) {
+            flow.Poll(engine::Time::unscaledTime());
+            if (flow.state() == AppFlow::State::Done) return 0;
+            if (flow.state() == AppFlow::State::Failed) {
+                std::cerr << "shooter: " << flow.failure() << "\n";
+                return 1;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -56,6 +109,7 @@ int RunApp(const AppOptions& o, const char* argv0) {
 
     const fs::path dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
     try {
+        fs::create_directories(dataDir);
         engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(dataDir / "settings.sqlite"));
         // Events are queued on disk before anything can report one, so none is lost at start-up.
         AnalyticsServices::InstallDesktop(dataDir);
@@ -63,6 +117,10 @@ int RunApp(const AppOptions& o, const char* argv0) {
         std::cerr << "shooter: " << e.what() << "\n";
         return 1;
     }
+    FileUtility::SetStreamingAssetsRoot(packaged);
+    FileUtility::SetPersistentRoot(dataDir);
+    InstallMp3Decoder();
+    InstallAudioDevice(o.headless);
 
     // Resource roots: flags first, then what the build generated, then the sources in the tree.
     std::vector<fs::path> roots = o.resourceDirs;
@@ -73,17 +131,9 @@ int RunApp(const AppOptions& o, const char* argv0) {
     if (!engine::LoadScene("Scenes/Main")) return 1;
 
     if (!o.headless) engine::Log::Info("no window backend in this build yet; running headless");
-    const float step = 1.f / 60.f;
-    int frame = 0;
-    while (true) {
-        if (o.frames && frame >= *o.frames) break;
-        if (o.seconds && engine::Time::time() >= *o.seconds) break;
-        if (!o.frames && !o.seconds && frame >= 60) break;
-        engine::Engine::Instance().Step(step);
-        ++frame;
-    }
+    const int code = RunFrames(o);
     engine::Engine::Instance().Shutdown();
     AnalyticsServices::Reset();
     engine::SettingsStore::SetCurrent(nullptr);
-    return 0;
+    return code;
 }

@@ -14,7 +14,9 @@ struct AppOptions {
     std::optional<int> frames;              // --frames N: stop after N frames
     std::optional<double> seconds;          // --seconds S: stop after S seconds of game time
     std::string logLevel = "info";          // --log-level
-    bool autoplay = false;                  // --autoplay: the bot plays every song
+    bool autoplay = false;                  // --autoplay [ACC]: the bot plays every song
+    std::optional<float> autoplayAccuracy;  // ACC, 0..1: the share of blocks the bot aims for
+    std::optional<int> song;                // --song ID: after the tutorial, play this song too
     std::string contentServer;              // --content-server URL: overrides the settings file
     bool help = false;
 };

@@ -141,7 +141,7 @@ TEST_F(TemplateTest, LoadSceneReplacesTheActiveSceneByTheTemplateRoots) {
 // Every template the game ships builds and wakes without a content error.
 TEST_F(TemplateTest, EveryShippedTemplateInstantiates) {
     Resources::SetRoots({testing_support::AssetsDir() / "Resources"});
-    ASSERT_TRUE(LoadScene("Scenes/Main"));
+    ASSERT_TRUE(LoadScene("Scenes/MainFrame"));
     for (const char* folder : {"Prefabs", "Scenes"}) {
         for (const std::string& path : Resources::List(folder, ".json")) {
             SCOPED_TRACE(path);

@@ -1,0 +1,81 @@
+#include "app/AppFlow.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ScrollList.h"
+#include "game/data/GunGameData.h"
+#include "game/mainui/GunMainLayer.h"
+#include "game/song/UISongItem.h"
+#include "game/song/UISongLayer.h"
+#include "game/table/SongData.h"
+
+void AppFlow::Fail(std::string why) {
+    failure_ = std::move(why);
+    state_ = State::Failed;
+    engine::Log::Error("run failed: " + failure_);
+}
+
+void AppFlow::To(State next, double now) {
+    state_ = next;
+    since_ = now;
+}
+
+// Finds the song's row in the home list (scrolling it into view) and presses what a player
+// would: play when it is open, the diamond unlock when the balance allows, else the ad unlock.
+bool AppFlow::PressSongRow() {
+    GunMainLayer* main = GunMainLayer::s_instance.get();
+    UISongLayer* list = main ? main->songLayer.get() : nullptr;
+    if (!list || !list->scroller) return false;
+    int index = -1;
+    for (size_t i = 0; i < list->_data.size(); ++i) {
+        const auto* row = std::get_if<const SongData*>(&list->_data[i]);
+        if (row && (*row)->id == *song_) index = static_cast<int>(i);
+    }
+    if (index < 0) {
+        Fail("song " + std::to_string(*song_) + " is not in the song list");
+        return false;
+    }
+    list->scroller->JumpToDataIndex(index);
+    engine::GameObject* cell = list->scroller->GetCellViewAtDataIndex(index);
+    UISongItem* item = nullptr;
+    for (int i = 0; cell && !item && i < cell->transform()->childCount(); ++i)
+        item = cell->transform()->GetChild(i)->gameObject()->GetComponent<UISongItem>();
+    if (!item || item->songId() != *song_) return false;
+    for (engine::Button* b : {item->playBtn, item->diamondBtn, item->adBtn}) {
+        if (b->gameObject()->activeInHierarchy()) {
+            b->Press();
+            return true;
+        }
+    }
+    Fail("song " + std::to_string(*song_) + " can be neither played nor unlocked");
+    return false;
+}
+
+void AppFlow::Poll(double now) {
+    if (finished()) return;
+    // Leaving the main screen is immediate once the row is pressed; anything else may download.
+    const double limit = state_ == State::WaitLeave ? kLeaveLimit : kStepLimit;
+    if (now - since_ > limit) {
+        Fail("no progress for " + std::to_string(static_cast<int>(limit)) + " s of game time");
+        return;
+    }
+    const bool mainUp = static_cast<bool>(GunMainLayer::s_instance);
+    switch (state_) {
+        case State::WaitMain:
+            if (mainUp) To(song_ ? State::EnterSong : State::Done, now);
+            break;
+        case State::EnterSong:
+            if (PressSongRow()) To(State::WaitLeave, now);
+            break;
+        case State::WaitLeave:
+            if (!mainUp) To(State::WaitBack, now);
+            break;
+        case State::WaitBack:
+            if (mainUp) To(State::Done, now);
+            break;
+        case State::Done:
+        case State::Failed:
+            break;
+    }
+}

@@ -1,0 +1,93 @@
+#include "game/boot/GunLoadLayer.h"
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/text/Format.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/boot/StartUpHooks.h"
+#include "game/data/GunGameData.h"
+#include "game/language/GunLanguagesTable.h"
+#include "game/platform/GunGlobalFunc.h"
+#include "game/resource/GunResourceManager.h"
+#include "game/table/GunBlankTable.h"
+#include "game/table/GunSongTable.h"
+#include "game/ui/GunLayerManager.h"
+
+ENGINE_COMPONENT(GunLoadLayer);
+
+void GunLoadLayer::Awake() {
+    LayerBase::Awake();
+    s_instance = engine::Ref<GunLoadLayer>(this);
+    progress_front = FindChild<engine::RectTransform>("progress/progress_front");
+    text_progress = FindChild<engine::Text>("progress/text_progress");
+    StartUpHooks::Run(StartUpHooks::Get().onLoadScreenOpened);
+    StartRoutine(Initialize());
+}
+
+void GunLoadLayer::OnDestroy() {
+    if (s_instance.get() == this) s_instance = nullptr;
+}
+
+void GunLoadLayer::OnOpenLoadSucceed() {
+    curProgress = 100;
+}
+
+engine::Routine GunLoadLayer::Initialize() {
+    _stepDone = false;
+    GunGameData::SetIsNewUserTag();
+
+    GunResourceManager::Instance()->BeginInit([this] { _stepDone = true; });
+    co_await engine::Until([this] { return _stepDone; });
+
+    _stepDone = false;
+    GunResourceManager::Instance()->LoadAllConfig([this] { _stepDone = true; });
+    co_await engine::Until([this] { return _stepDone; });
+
+    StartUpHooks::Run(StartUpHooks::Get().showBanner);
+    GunLanguagesTable::Instance()->InitLanguage();
+    StartUpHooks::Run(StartUpHooks::Get().initGuideArrays);
+    GunBlankTable::Instance();
+
+    if (GunGameData::IsGuide() == 1) {
+        GunGlobalFunc::EnterGame(GunSongTable::GuideSongId, "homepage");
+        engine::Destroy(gameObject());
+        co_return;
+    }
+    // Set only when the main screen is the way on: a pending tutorial must never see it open,
+    // even for the frame before this screen's destruction takes effect.
+    _startUpReady = true;
+}
+
+void GunLoadLayer::Update() {
+    if (!isUpdate) return;
+    if (curProgress >= 100) {
+        curProgress = 100;
+        isUpdate = false;
+    } else {
+        curProgress += engine::Time::deltaTime() * (100 / _totalTime);
+    }
+    DrawBar();
+    if (curProgress >= 100 && !_enterMainStarted) {
+        _enterMainStarted = true;
+        StartRoutine(EnterMain());
+    }
+}
+
+void GunLoadLayer::DrawBar() {
+    text_progress->SetText("loading.." + engine::text::Format("{0:N2}", curProgress) + "%");
+    progress_front->SetSizeDelta({curProgress / 100 * kBarWidth, kBarHeight});
+}
+
+engine::Routine GunLoadLayer::EnterMain() {
+    co_await engine::Seconds(0.1f);
+    // The bar is cosmetic and may finish first (an app-open ad loading within a second); the
+    // main screen reads every table, the languages and the board, so it waits for them.
+    co_await engine::Until([this] { return _startUpReady; });
+    StartUpHooks::Run(StartUpHooks::Get().hideBanner);
+    GunLayerManager::ShowLayer(GunConsts::Layer::GunMainLayer);
+    StartUpHooks::Run(StartUpHooks::Get().showOpenAd);
+    engine::Destroy(gameObject());
+    StartUpHooks::Run(StartUpHooks::Get().hideBanner);
+}
