@@ -17,6 +17,8 @@
 #include "engine/platform/BuildSettings.h"
 #include "engine/store/SettingsStore.h"
 #include "game/analytics/AnalyticsServices.h"
+#include "game/audio/GunAudioScript.h"
+#include "game/boot/GunFacadeSongLoader.h"
 #include "game/resource/FileUtility.h"
 #include "game/resource/GunAudioDecoder.h"
 #ifdef SHOOTER_HAVE_SDL
@@ -120,6 +122,7 @@ int RunApp(const AppOptions& o, const char* argv0) {
     FileUtility::SetStreamingAssetsRoot(packaged);
     FileUtility::SetPersistentRoot(dataDir);
     InstallMp3Decoder();
+    GunAudioScript::SetSongLoader(std::make_unique<GunFacadeSongLoader>());
     InstallAudioDevice(o.headless);
 
     // Resource roots: flags first, then what the build generated, then the sources in the tree.

@@ -4,9 +4,11 @@
 // definitions replace these at link time.
 #include "engine/core/Log.h"
 #include "game/ads/IAdRewarded.h"
+#include "game/data/GunGameData.h"
 #include "game/platform/GunGlobalFunc.h"
 
 __attribute__((weak)) void GunGlobalFunc::EnterGame(int songId, const std::string& from) {
+    GunGameData::LastSongPlayId(songId);
     engine::Log::Warning("EnterGame(" + std::to_string(songId) + ", " + from + "): no play flow in this build");
 }
 

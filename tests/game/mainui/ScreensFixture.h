@@ -50,6 +50,9 @@ protected:
         for (engine::AudioSource* p : GunAudioScript::getAudioScript()->m_soundPlayer) p->Stop();
     }
 
+    // What a language key reads as in the current language.
+    static std::string Text(const std::string& key) { return GunLanguagesTable::Instance()->Name(key); }
+
     // Texts of the tips now on screen, oldest first.
     static std::vector<std::string> Tips() {
         std::vector<std::string> out;
