@@ -1,5 +1,7 @@
 #include "game/boot/GunLoadLayer.h"
 
+#include <algorithm>
+
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -66,7 +68,8 @@ void GunLoadLayer::Update() {
         curProgress = 100;
         isUpdate = false;
     } else {
-        curProgress += engine::Time::deltaTime() * (100 / _totalTime);
+        // Never shown past full: the frame that crosses 100 reads 100.00%, not 100.14%.
+        curProgress = std::min(100.f, curProgress + engine::Time::deltaTime() * (100 / _totalTime));
     }
     DrawBar();
     if (curProgress >= 100 && !_enterMainStarted) {
@@ -84,7 +87,7 @@ engine::Routine GunLoadLayer::EnterMain() {
     co_await engine::Seconds(0.1f);
     // The bar is cosmetic and may finish first (an app-open ad loading within a second); the
     // main screen reads every table, the languages and the board, so it waits for them.
-    co_await engine::Until([this] { return _startUpReady; });
+    if (!_startUpReady) co_await engine::Until([this] { return _startUpReady; });
     StartUpHooks::Run(StartUpHooks::Get().hideBanner);
     GunLayerManager::ShowLayer(GunConsts::Layer::GunMainLayer);
     StartUpHooks::Run(StartUpHooks::Get().showOpenAd);
