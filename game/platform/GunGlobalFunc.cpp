@@ -1,5 +1,8 @@
 #include "game/platform/GunGlobalFunc.h"
 
+#include "engine/core/Component.h"
+#include "engine/core/Log.h"
+#include "engine/messages/Messages.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/platform/OpenUrl.h"
 #include "engine/text/Format.h"
@@ -8,10 +11,14 @@
 
 std::string GunGlobalFunc::DifficultToString(int difficult) {
     switch (difficult) {
-        case 1: return "EASY";
-        case 2: return "NORMAL";
-        case 3: return "HARD";
-        default: return "";
+        case 1:
+            return "EASY";
+        case 2:
+            return "NORMAL";
+        case 3:
+            return "HARD";
+        default:
+            return "";
     }
 }
 
@@ -39,8 +46,12 @@ static void OpenPublisherPage(const char* path) {
     if (!site.empty()) engine::platform::OpenUrl(site + path);
 }
 
-void GunGlobalFunc::Privacy() { OpenPublisherPage("/privacy"); }
-void GunGlobalFunc::TermOfService() { OpenPublisherPage("/terms"); }
+void GunGlobalFunc::Privacy() {
+    OpenPublisherPage("/privacy");
+}
+void GunGlobalFunc::TermOfService() {
+    OpenPublisherPage("/terms");
+}
 
 bool GunGlobalFunc::IsNewerDay(engine::DateTime time0, engine::DateTime time1) {
     return time0 > time1 && time0.Date() > time1.Date();
@@ -50,7 +61,67 @@ void GunGlobalFunc::OnAdDidCallback(AdType type, IAdRewarded* source) {
     if (source) source->OnAdRewarded(true, type);
 }
 
-void GunGlobalFunc::PassEvent(engine::PointerEventData& data, engine::PointerHandler kind, engine::GameObject* obj) {
+namespace {
+engine::Subscription s_nativeClose;
+// The native ad can outlive the screen that asked for it (the player leaves while it shows); a
+// screen is a component, so its liveness is checked before the reward reaches it.
+engine::Ref<engine::Component> s_sourceAlive;
+bool s_sourceIsComponent = false;
+}  // namespace
+
+void GunGlobalFunc::ShowRewardAd(AdType type, IAdRewarded* source) {
+    engine::Log::Info("AdManager ShowRewardAd ");
+    const engine::DateTime now = engine::Clock::Now();
+    if (now.SecondsSince(adsTime) <= 3.0) return;
+    adsTime = now;
+    const std::string placement = "rewardNative_" + std::string(AdTypeName(type));
+    if (adHooks.isNativeReady && adHooks.showNative && adHooks.isNativeReady(placement)) {
+        _adType = type;
+        _source = source;
+        auto* component = dynamic_cast<engine::Component*>(source);
+        s_sourceIsComponent = component != nullptr;
+        s_sourceAlive = engine::Ref<engine::Component>(component);
+        adHooks.showNative(placement);
+        s_nativeClose = engine::Messages::Subscribe("NativeClose", &GunGlobalFunc::OnNativeAdDidCallback);
+        return;
+    }
+    if (adHooks.showRewardAds && adHooks.showRewardAds(type, source)) return;
+    OnAdDidCallback(type, source);
+}
+
+void GunGlobalFunc::ShowBanner() {
+    if (adHooks.showBanner) adHooks.showBanner();
+}
+
+void GunGlobalFunc::HideBanner() {
+    if (adHooks.hideBanner) adHooks.hideBanner();
+}
+
+void GunGlobalFunc::ShowInterstitialVideo(AdType type, const std::string& nativeTag) {
+    if (adHooks.showInterstitialVideo) adHooks.showInterstitialVideo(type, nativeTag);
+}
+
+bool GunGlobalFunc::ShowNativeIfReady(const std::string& placement) {
+    if (!adHooks.isNativeReady || !adHooks.showNative || !adHooks.isNativeReady(placement)) return false;
+    adHooks.showNative(placement);
+    return true;
+}
+
+void GunGlobalFunc::OnNativeAdDidCallback(const engine::Message&) {
+    IAdRewarded* source = _source;
+    const bool gone = s_sourceIsComponent && !s_sourceAlive;
+    _source = nullptr;
+    s_sourceAlive.reset();
+    s_nativeClose.Reset();
+    if (gone) {
+        engine::Log::Info("AdManager native reward dropped: its screen is gone");
+        return;
+    }
+    if (source) source->OnAdRewarded(true, _adType);
+}
+
+void GunGlobalFunc::PassEvent(engine::PointerEventData& data, engine::PointerHandler kind,
+                              engine::GameObject* obj) {
     std::vector<engine::RaycastResult> hits;
     engine::EventSystem::current().RaycastAll(data, hits);
     std::vector<engine::Ref<engine::GameObject>> targets;

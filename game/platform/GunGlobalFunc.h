@@ -1,8 +1,9 @@
-// Global entry points of the game: small formatting helpers, the store and legal links, the
-// calendar-day comparison and the rewarded-ad answer. The play's entry points (EnterGame,
-// ShowRewardAd, the native-ad close handler) arrive with the screens that use them; pointer
-// forwarding is here. Main thread only.
+// Global entry points of the game: entering a song, the one rewarded-ad entry every screen uses
+// (with the native-ad close handler), small formatting helpers, the store and legal links, the
+// calendar-day comparison and pointer forwarding. EnterGame is defined beside the play flow it
+// starts (game/playflow). Static state only; main thread only.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "engine/core/Clock.h"
@@ -12,12 +13,41 @@
 class IAdRewarded;
 namespace engine {
 class GameObject;
+struct Message;
 class PointerEventData;
 enum class PointerHandler : int;
 }  // namespace engine
 
 class GunGlobalFunc {
 public:
+    // What the play flow needs from the ad code, filled in by it when it starts. An empty hook
+    // means that part is not there: no banner, no interstitial, no native ad; and with neither a
+    // native nor a facade rewarded ad, ShowRewardAd grants the reward at once.
+    struct AdHooks {
+        std::function<bool(const std::string& placement)> isNativeReady;
+        std::function<void(const std::string& placement)> showNative;
+        // The ad facade: takes the request and answers `source` later; false when no facade exists.
+        std::function<bool(AdType type, IAdRewarded* source)> showRewardAds;
+        std::function<void()> showBanner;
+        std::function<void()> hideBanner;
+        std::function<void(AdType type, const std::string& nativeTag)> showInterstitialVideo;
+    };
+    static inline AdHooks adHooks;
+    static void ShowBanner();
+    static void HideBanner();
+    static void ShowInterstitialVideo(AdType type, const std::string& nativeTag);
+    // Shows the native placement when it is ready; false when it is not (or there is no bridge).
+    static bool ShowNativeIfReady(const std::string& placement);
+
+    // Starts loading a song into a play; `_from` names where the player started it and travels
+    // into the session unchanged. Refused while a song is loading or a play is running.
+    static void EnterGame(int songId, const std::string& _from);
+    // The only way to ask for a rewarded ad. A request within 3 s of the last accepted one is
+    // dropped without any answer; otherwise `source` hears OnAdRewarded exactly once.
+    static void ShowRewardAd(AdType type, IAdRewarded* source);
+    // "NativeClose": closing a native rewarded ad always grants its reward.
+    static void OnNativeAdDidCallback(const engine::Message& rMessage);
+
     // 1 "EASY", 2 "NORMAL", 3 "HARD", anything else "".
     static std::string DifficultToString(int difficult);
     // The diamond pile sprite for a count: ≤ 100 "icn_zs1", 101..500 "icn_zs2", more "icn_zs3".
@@ -36,5 +66,11 @@ public:
     static void ShowRewardAd(AdType type, IAdRewarded* source);
     // Hands a pointer event to everything under the pointer except `obj` (a tutorial button
     // passing a press through to the real widget beneath it), in hit order.
-    static void PassEvent(engine::PointerEventData& data, engine::PointerHandler kind, engine::GameObject* obj);
+    static void PassEvent(engine::PointerEventData& data, engine::PointerHandler kind,
+                          engine::GameObject* obj);
+
+    // The pending native rewarded ad (one at a time; a second one overwrites it).
+    static inline AdType _adType = AdType::FreeRevive;
+    static inline IAdRewarded* _source = nullptr;
+    static inline engine::DateTime adsTime = engine::DateTime::MinValue();
 };

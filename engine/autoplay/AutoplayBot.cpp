@@ -1,0 +1,103 @@
+#include "engine/autoplay/AutoplayBot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Props.h"
+#include "engine/ui/EventSystem.h"
+
+namespace engine::autoplay {
+
+ENGINE_COMPONENT(AutoplayBot);
+
+namespace {
+// Frames to wait after a tap before another: the screen needs a frame or two to react.
+constexpr int kTapCooldown = 20;
+// Keep the finger this far from the drag area's edges; nearer, it lifts and presses again.
+constexpr float kEdgeMargin = 8;
+}  // namespace
+
+void AutoplayBot::Configure(const Props& props) {
+    accuracy = props.Float("accuracy", accuracy);
+    seed = static_cast<uint32_t>(props.Int("seed", static_cast<int>(seed)));
+}
+
+void AutoplayBot::OnDisable() { Release(); }
+
+void AutoplayBot::Release() {
+    if (!down_) return;
+    EventSystem::current().PointerUp(kPointerId, pointer_);
+    down_ = false;
+}
+
+bool AutoplayBot::ChooseMiss(const AutoplayTarget& target) {
+    if (target.id == lastDecidedId_) return lastDecidedMiss_;
+    if (!seeded_) {
+        rng_.seed(seed);
+        seeded_ = true;
+    }
+    lastDecidedId_ = target.id;
+    std::uniform_real_distribution<float> draw(0.f, 1.f);
+    lastDecidedMiss_ = draw(rng_) >= accuracy;
+    if (lastDecidedMiss_) ++missesChosen_;
+    return lastDecidedMiss_;
+}
+
+float AutoplayBot::AimFor(const AutoplayTarget& target, bool miss) const {
+    const float lo = source_->AimMin(), hi = source_->AimMax();
+    if (!miss) return std::clamp(target.x, lo, hi);
+    // Well clear of the target, on whichever side has room for it.
+    const float away = source_->Tolerance() * 2.5f;
+    const float right = target.x + away, left = target.x - away;
+    return right <= hi ? right : std::max(left, lo);
+}
+
+void AutoplayBot::Update() {
+    if (!source_) return;
+    if (tapCooldown_ > 0) --tapCooldown_;
+    Vec2 tap{};
+    if (!down_ && tapCooldown_ == 0 && source_->PendingTap(tap)) {
+        EventSystem::current().PointerDown(kPointerId, tap);
+        EventSystem::current().PointerUp(kPointerId, tap);
+        tapCooldown_ = kTapCooldown;
+        return;
+    }
+    if (!source_->Steering()) {
+        Release();
+        return;
+    }
+    source_->Targets(targets_);
+    if (targets_.empty()) return;
+    const AutoplayTarget& next = targets_.front();
+    const float want = AimFor(next, ChooseMiss(next));
+    const float error = want - source_->Aim();
+    const float gain = source_->PointerGain();
+    if (std::fabs(error) < 0.5f || gain <= 0) return;
+
+    const Rect area = source_->DragArea();
+    const float step = error / gain;
+    if (down_ && (pointer_.x + step < area.x + kEdgeMargin || pointer_.x + step > area.x + area.width - kEdgeMargin)) {
+        // Out of room for this finger: lift it, and the next frame starts a fresh drag.
+        Release();
+        return;
+    }
+    if (!down_) {
+        // Press where the move has the most room: the far side from the direction of travel.
+        const float margin = std::min(area.width * 0.25f, std::fabs(step) + kEdgeMargin);
+        pointer_ = {step > 0 ? area.x + margin : area.x + area.width - margin, area.y + area.height * 0.5f};
+        if (std::fabs(step) > area.width - 2 * kEdgeMargin) pointer_.x = area.x + area.width * 0.5f;
+        EventSystem& events = EventSystem::current();
+        events.PointerDown(kPointerId, pointer_);
+        // Out past the drag threshold and straight back: the drag is under way and the aim is
+        // where it was, so every later move counts in full.
+        const float prime = events.dragThreshold + 2;
+        events.PointerMove(kPointerId, {pointer_.x + (step > 0 ? -prime : prime), pointer_.y});
+        events.PointerMove(kPointerId, pointer_);
+        down_ = true;
+    }
+    pointer_.x = std::clamp(pointer_.x + step, area.x + kEdgeMargin, area.x + area.width - kEdgeMargin);
+    EventSystem::current().PointerMove(kPointerId, pointer_);
+}
+
+}  // namespace engine::autoplay

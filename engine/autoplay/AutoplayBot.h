@@ -1,0 +1,80 @@
+// A player stand-in: holds one pointer down on a drag surface and moves it so the aim sits on the
+// next target in time, through the same EventSystem path as a finger. `accuracy` 1 hits every
+// target; lower values deliberately aim beside some targets (chosen by a seeded random draw).
+// The game tells it what to aim at through IAutoplaySource. A component on any object; main thread
+// only. It queues pointer events in Update, so the EventSystem delivers them on the next frame.
+#pragma once
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine::autoplay {
+
+struct AutoplayTarget {
+    double time = 0;     // when the target reaches the aim
+    double endTime = 0;  // the end of a hold (= time for taps)
+    float x = 0;         // lateral position, in the source's aim units
+    int id = 0;          // stable per target, so the miss draw is made once per target
+};
+
+class IAutoplaySource {
+public:
+    virtual ~IAutoplaySource() = default;
+    // True while the bot should steer (the play runs).
+    virtual bool Steering() const = 0;
+    virtual double Clock() const = 0;
+    // Where the aim is now, in aim units.
+    virtual float Aim() const = 0;
+    // Aim units one screen pixel of drag moves the aim.
+    virtual float PointerGain() const = 0;
+    // How far off a target's centre the aim may be and still hit it, in aim units.
+    virtual float Tolerance() const = 0;
+    // The aim's reachable range, in aim units.
+    virtual float AimMin() const = 0;
+    virtual float AimMax() const = 0;
+    // Where a drag may start and how far the pointer can travel: the drag surface, in pixels.
+    virtual Rect DragArea() const = 0;
+    // Targets not yet past, in time order; `out` is reused by the caller.
+    virtual void Targets(std::vector<AutoplayTarget>& out) const = 0;
+    // A button the bot should tap now (start of a play), if any.
+    virtual bool PendingTap(Vec2& screen) const = 0;
+};
+
+class AutoplayBot : public Component {
+public:
+    static constexpr int kPointerId = 7;
+
+    float accuracy = 1;
+    uint32_t seed = 1;
+
+    void SetSource(IAutoplaySource* source) { source_ = source; }
+    IAutoplaySource* source() const { return source_; }
+    // How many targets the bot has chosen to miss so far.
+    int missesChosen() const { return missesChosen_; }
+
+protected:
+    void Configure(const Props& props) override;
+    void Update() override;
+    void OnDisable() override;
+
+private:
+    bool ChooseMiss(const AutoplayTarget& target);
+    float AimFor(const AutoplayTarget& target, bool miss) const;
+    void Release();
+
+    IAutoplaySource* source_ = nullptr;
+    std::mt19937 rng_{1};
+    bool seeded_ = false;
+    bool down_ = false;
+    Vec2 pointer_{};
+    int lastDecidedId_ = -1;
+    bool lastDecidedMiss_ = false;
+    int missesChosen_ = 0;
+    int tapCooldown_ = 0;
+    std::vector<AutoplayTarget> targets_;
+};
+
+}  // namespace engine::autoplay

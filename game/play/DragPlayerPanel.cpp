@@ -1,0 +1,95 @@
+#include "game/play/DragPlayerPanel.h"
+
+#include <algorithm>
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "game/composition/GunCompositionUtil.h"
+#include "game/play/GunGameScene.h"
+#include "game/play/GunPlayerScript.h"
+#include "game/table/GunFireTable.h"
+#include "game/ui/GunLayerManager.h"
+
+ENGINE_COMPONENT(DragPlayerPanel);
+
+void DragPlayerPanel::Awake() {
+    targetRoot = FindChild<engine::RectTransform>("targetRoot");
+    target = FindChild<engine::Image>("target");
+    _baseSize = target->rectTransform()->sizeDelta();
+    InitTargetSize();
+}
+
+void DragPlayerPanel::Start() {
+    // The session may have been created after this layer woke (tests, the skin preview): place
+    // the road once more now that both exist.
+    if (!_sized) InitTargetSize();
+}
+
+float DragPlayerPanel::RoadWidth() const {
+    auto* scene = GunGameScene::instance.get();
+    return scene ? scene->roadWidth : 3.f;
+}
+
+float DragPlayerPanel::markX() const { return target->rectTransform()->anchoredPosition().x; }
+
+void DragPlayerPanel::InitTargetSize() {
+    engine::RectTransform* mark = target->rectTransform();
+    if (const GunData* best = GunCompositionUtil::GetCurMaxGunData()) {
+        const GunFireData* fire = GunFireTable::Instance()->GetCurMaxGunFireData();
+        const float k = best->sizeBuff * (fire ? fire->sizeBuff : 1.f);
+        mark->SetSizeDelta({_baseSize.x * k, _baseSize.y * k});
+        targetRoot->SetLocalScale({k, k, k});
+    }
+    const float w = GunLayerManager::width();
+    const float markWidth = mark->sizeDelta().x;
+    _sizeX = (w - markWidth) * 0.5f;
+    sizeOffset = markWidth / w * RoadWidth();
+    auto* gun = GunPlayerScript::instance.get();
+    if (gun) gun->SetSizeOffset(sizeOffset);
+    const float blockY = GetBlockPosY();
+    auto* scene = GunGameScene::instance.get();
+    if (scene) scene->SetBlockRootPos(blockY);
+    if (gun) gun->SetPosY(blockY);
+    _sized = scene && gun;
+}
+
+float DragPlayerPanel::GetRoadPosX() const {
+    const float w = GunLayerManager::width();
+    const float road = RoadWidth();
+    return road * 2.f * (markX() + w * 0.5f) / w - road;
+}
+
+float DragPlayerPanel::GetRoadPosY() const {
+    const float h = GunLayerManager::height();
+    const float road = RoadWidth();
+    return road * 2.f * (target->rectTransform()->anchoredPosition().y + h * 0.5f) / h - road;
+}
+
+float DragPlayerPanel::GetBlockPosY() const {
+    return target->rectTransform()->anchoredPosition().y * RoadWidth() * 2.f / GunLayerManager::width();
+}
+
+void DragPlayerPanel::Update() {
+    if (auto* gun = GunPlayerScript::instance.get()) gun->SetPosX(GetRoadPosX());
+}
+
+void DragPlayerPanel::OnBeginDrag(engine::PointerEventData& data) {
+    _initPosX = data.position.x;
+    _initTargetX = markX();
+}
+
+void DragPlayerPanel::OnDrag(engine::PointerEventData& data) {
+    const float x = std::clamp(_initTargetX + (data.position.x - _initPosX) * kDragFactor, -_sizeX, _sizeX);
+    const float y = target->rectTransform()->anchoredPosition().y;
+    _targetPos = {x, y, 0};
+    target->rectTransform()->SetAnchoredPosition({x, y});
+    targetRoot->SetAnchoredPosition({x, y});
+    if (auto* gun = GunPlayerScript::instance.get()) {
+        gun->SetWeaponY(x, _sizeX);
+        // Input is handled before any Update: the blocks judged this frame see the new aim.
+        gun->SetPosX(GetRoadPosX());
+    }
+}
+
+void DragPlayerPanel::OnEndDrag(engine::PointerEventData& /*data*/) {}

@@ -1,0 +1,54 @@
+// The steering surface of the HUD: a horizontal drag anywhere moves the aiming mark (1.5 UI units
+// per screen pixel, clamped to the screen), the mark's position becomes the gun's lateral road
+// position every frame, and the gun model yaws toward it. The mark's width, widened by the best
+// gun and gun fire, is the lateral hit tolerance. Part of the HUD layer; main thread only.
+#pragma once
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/ui/EventSystem.h"
+
+namespace engine {
+class Image;
+class RectTransform;
+}  // namespace engine
+
+class DragPlayerPanel : public engine::Component,
+                        public engine::IBeginDragHandler,
+                        public engine::IDragHandler,
+                        public engine::IEndDragHandler {
+public:
+    static constexpr float kDragFactor = 1.5f;
+
+    engine::RectTransform* targetRoot = nullptr;
+    engine::Image* target = nullptr;
+    float sizeOffset = 0;
+
+    void InitTargetSize();
+    float GetRoadPosX() const;
+    float GetRoadPosY() const;
+    float GetBlockPosY() const;
+
+    void OnBeginDrag(engine::PointerEventData& data) override;
+    void OnDrag(engine::PointerEventData& data) override;
+    void OnEndDrag(engine::PointerEventData& data) override;
+
+    float sizeX() const { return _sizeX; }
+    float markX() const;
+    // The mark's template size before the gun widened it.
+    engine::Vec2 baseTargetSize() const { return _baseSize; }
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+private:
+    float RoadWidth() const;
+
+    float _initPosX = 0;
+    float _initTargetX = 0;
+    engine::Vec3 _targetPos{};
+    float _sizeX = 0;
+    engine::Vec2 _baseSize{};
+    bool _sized = false;
+};

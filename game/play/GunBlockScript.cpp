@@ -1,0 +1,213 @@
+#include "game/play/GunBlockScript.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Props.h"
+#include "game/data/GunGameData.h"
+#include "game/play/GunGameScene.h"
+#include "game/play/GunGameUILayer.h"
+#include "game/play/GunMaterialColorManager.h"
+#include "game/play/GunNodeTable.h"
+#include "game/play/GunPlayerScript.h"
+#include "game/platform/GunPlatformUtil.h"
+#include "game/platform/PoolManager.h"
+#include "game/table/SongData.h"
+
+ENGINE_COMPONENT(GunBlockScript);
+
+namespace {
+float Speed() { return GunNodeTable::Instance()->speed; }
+float SizeOffset() {
+    auto* gun = GunPlayerScript::instance.get();
+    return gun ? gun->mSizeOffset : 0.f;
+}
+}  // namespace
+
+void GunBlockScript::Configure(const engine::Props& props) {
+    _halfWidth = props.Float("_halfWidth", _halfWidth);
+    _halfHeight = props.Float("_halfHeight", _halfHeight);
+    _offset = props.Float("_offset", _offset);
+    _normalHalfHeight = _halfHeight;
+}
+
+void GunBlockScript::Awake() {
+    _top = TryFindChild<engine::Transform>("top");
+    _middle = TryFindChild<engine::Transform>("middle");
+    _bottom = TryFindChild<engine::Transform>("bottom");
+    _animator = GetComponent<engine::Animator>();
+    if (!_animator) _animator = TryFindChild<engine::Animator>("model");
+    // Taken before the pool renames the object after its entry.
+    _poolName = gameObject()->name();
+    _effectLst.reserve(64);
+}
+
+void GunBlockScript::InitData(const NodeData& data) {
+    _data = data;
+    state = eBlockState::eInit;
+    gameObject()->SetName(std::to_string(data.index));
+    auto* scene = GunGameScene::instance.get();
+    const float roadWidth = scene ? scene->roadWidth : 3.f;
+    _posX = roadWidth * (((data.posX - 0.5f) * GunGameData::DifficultyX + 0.5f) * 2.f - 1.f);
+    transform()->SetLocalPosition({_posX, data.time * Speed(), 0});
+    const int bpm = scene && scene->songData ? scene->songData->bpm : 0;
+    // A row without a tempo would make the hold interval infinite; score it as at 120 bpm.
+    _timeTimer = 60.f / (static_cast<float>(bpm > 0 ? bpm : 120) * 4.f);
+    _time = 0;
+    _colorAdvanced = false;
+    _effect.reset();
+    _effectLst.clear();
+    _halfHeight = _normalHalfHeight;
+    InitShow();
+}
+
+void GunBlockScript::InitShow() {
+    if (!isLong()) return;
+    _halfHeight = (_data.endTime - _data.startTime) * Speed() * 0.5f;
+    _bodySize = 2.f * _halfHeight - 2.f * _offset;
+    if (_middle) {
+        _size = _middle->localScale();
+        _size.y = _bodySize;
+        _middle->SetLocalScale(_size);
+    }
+    if (_top) {
+        _topPos = _top->localPosition();
+        _topPos.y = _bodySize * 0.5f;
+        _top->SetLocalPosition(_topPos);
+    }
+    if (_bottom) {
+        _bottomPos = _bottom->localPosition();
+        _bottomPos.y = -_bodySize * 0.5f;
+        _bottom->SetLocalPosition(_bottomPos);
+    }
+}
+
+bool GunBlockScript::InitBlockAni(bool isInit) {
+    isInit = isInit || state != eBlockState::eCollider;
+    if (isInit) {
+        state = eBlockState::eInit;
+        _colorAdvanced = false;  // the relive stepped the colour back; passing again re-advances it
+    }
+    return isInit;
+}
+
+float GunBlockScript::HitWindowEnd() const { return _data.time + (_halfHeight + SizeOffset()) / Speed(); }
+float GunBlockScript::PerfectWindowEnd() const { return _data.time + _halfHeight / Speed(); }
+
+int GunBlockScript::GetScoreLevel() const {
+    auto* scene = GunGameScene::instance.get();
+    const float clock = scene ? scene->musicPlayTime : 0.f;
+    if (clock <= PerfectWindowEnd()) return 2;
+    if (clock <= HitWindowEnd()) return 1;
+    return 0;
+}
+
+void GunBlockScript::Tick(float dt) {
+    auto* scene = GunGameScene::instance.get();
+    auto* gun = GunPlayerScript::instance.get();
+    if (!scene || !gun) return;
+    const float clock = scene->musicPlayTime;
+    const bool covered = gun->IsInSize(_posX, _halfWidth);
+    // The miss rule of a long block looks at the state the frame began with: a hold that first
+    // begins at its end scores once and misses once, and touching an already missed long block
+    // scores once more without a second miss (it is released on the next frame).
+    const eBlockState begun = state;
+
+    if (begun == eBlockState::eCollider && isLong()) {
+        if (clock < _data.startTime || clock > _data.endTime) {
+            Release();
+            return;
+        }
+        if (covered) {
+            if (_time >= _timeTimer) {
+                _time = 0;
+                ColliderBlock();
+            }
+            _time += dt;
+        } else {
+            AttachHitEffect();
+            Release();
+            return;
+        }
+    } else if (isLong()) {
+        if (clock >= _data.startTime && covered) ColliderBlock();
+        if (clock >= _data.endTime && begun != eBlockState::eMiss) MissBlock();
+    } else {
+        if (_data.type == eBlockType::ChangeColor && clock >= _data.time && !_colorAdvanced) ApplyNextColor();
+        if (_data.time <= clock && clock <= HitWindowEnd() && covered) {
+            ColliderBlock();
+            return;  // released
+        }
+        if (clock > HitWindowEnd() && state != eBlockState::eMiss) MissBlock();
+        if (scene->gameState != GunGameScene::eGameState::Gaming) return;  // that miss ended the play
+    }
+    const float last = isLong() ? _data.endTime : _data.time;
+    if (clock > last + 2.f && state != eBlockState::eCollider) Release();
+}
+
+void GunBlockScript::ApplyNextColor() {
+    // Once per pass of the block: advancing on every frame until it is hit would run through the
+    // whole palette in a few frames and leave a colour that depends on the frame rate.
+    _colorAdvanced = true;
+    auto* scene = GunGameScene::instance.get();
+    scene->PlayColorEffect(_data.time);
+    GunMaterialColorManager::SetColor(scene->GetNextColor());
+}
+
+void GunBlockScript::ColliderBlock() {
+    if (auto* platform = GunPlatformUtil::getInstance()) platform->vibrate(0);
+    auto* scene = GunGameScene::instance.get();
+    if (scene) scene->AddGold(GetScoreLevel());
+    state = eBlockState::eCollider;
+    if (auto* hud = GunGameUILayer::s_instance.get()) hud->ColiderBlock();
+    if (auto* gun = GunPlayerScript::instance.get()) gun->ColiderBlock();
+    if (scene) scene->ColiderBlock(_data.type);
+    AttachHitEffect();
+    if (isLong()) return;
+    auto* hud = GunGameUILayer::s_instance.get();
+    if (_data.type == eBlockType::Key) {
+        if (hud) hud->AddKey();
+    } else if (_data.type == eBlockType::Star) {
+        GunGameData::GetGameStarCnt += 1;
+        if (hud) {
+            hud->GetStar(GunGameData::GetGameStarCnt);
+            hud->ShowStarEffect(transform()->position());
+        }
+    }
+    Release();
+}
+
+void GunBlockScript::MissBlock() {
+    state = eBlockState::eMiss;
+    if (_data.type == eBlockType::Gold || _data.type == eBlockType::Key) return;
+    auto* hud = GunGameUILayer::s_instance.get();
+    auto* scene = GunGameScene::instance.get();
+    if (hud) hud->miss();
+    if (scene) {
+        scene->MissBlock();
+        scene->comboCount = 0;
+    }
+    if (hud) hud->LoseHp(_data.time);
+}
+
+void GunBlockScript::AttachHitEffect() {
+    auto* gun = GunPlayerScript::instance.get();
+    engine::GameObject* fx = PoolManager::CreatePref("target_hit", "Prefabs/Effect");
+    if (!fx || !gun) return;
+    fx->transform()->SetParent(gun->transform(), false);
+    fx->transform()->SetLocalPosition(gun->GetLocalPos());
+    _effect = engine::Ref<engine::GameObject>(fx);
+    _effectLst.push_back(_effect);
+}
+
+void GunBlockScript::Release() {
+    auto* scene = GunGameScene::instance.get();
+    if (scene) scene->ReleaseBlcok(this);
+    if (auto* pool = PoolManager::FindPool(_poolName)) pool->Release(gameObject());
+    else PoolManager::Release(gameObject());
+    for (auto& fx : _effectLst) {
+        if (!fx) continue;
+        if (scene) scene->ReturnLater(fx.get(), 1.f);
+        else PoolManager::Release(fx.get());
+    }
+    _effectLst.clear();
+}

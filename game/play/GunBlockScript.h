@@ -1,0 +1,70 @@
+// A block on the road for one beat-map entry: placed at time × speed, it judges itself every
+// Gaming frame against the session clock and the gun's lateral position (hit, perfect, miss),
+// scores, triggers the feedback of HUD, gun and scene, and returns itself to its pool. Long blocks
+// are held and score again every sixteenth note. Pooled; owned by its GameObject. Main thread only.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "game/play/NodeData.h"
+
+namespace engine {
+class Animator;
+class GameObject;
+class Transform;
+}  // namespace engine
+
+class GunBlockScript : public engine::Component {
+public:
+    // Template parts of long blocks (null on the other templates).
+    engine::Transform* _top = nullptr;
+    engine::Transform* _middle = nullptr;
+    engine::Transform* _bottom = nullptr;
+    engine::Animator* _animator = nullptr;
+    float _halfWidth = 0.5f;
+    float _halfHeight = 0.5f;
+    float _offset = 0;
+
+    eBlockState state = eBlockState::eInit;
+
+    void InitData(const NodeData& data);
+    void InitShow();
+    bool InitBlockAni(bool isInit);
+    const NodeData& GetNodeData() const { return _data; }
+    int GetScoreLevel() const;
+    void ColliderBlock();
+    void MissBlock();
+    void Release();
+
+    float posX() const { return _posX; }
+    bool isLong() const { return _data.type == eBlockType::Long; }
+    // The latest moment this block can still be hit (the end of its hit window).
+    float HitWindowEnd() const;
+    float PerfectWindowEnd() const;
+    // One Gaming frame of judgement, run by the session after it advanced its clock, so every
+    // block sees the same moment whatever order the engine keeps its components in.
+    void Tick(float dt);
+
+protected:
+    void Configure(const engine::Props& props) override;
+    void Awake() override;
+
+private:
+    void AttachHitEffect();
+    void ApplyNextColor();
+
+    NodeData _data;
+    std::string _poolName;  // the object is renamed to its entry's index, so the pool is kept here
+    float _normalHalfHeight = 0.5f;  // the template's value; long blocks compute their own
+    engine::Ref<engine::GameObject> _effect;
+    std::vector<engine::Ref<engine::GameObject>> _effectLst;
+    float _posX = 0;
+    engine::Vec3 _size{};
+    engine::Vec3 _topPos{}, _bottomPos{};
+    float _bodySize = 0;
+    float _timeTimer = 0.125f;
+    float _time = 0;
+    bool _colorAdvanced = false;
+};

@@ -1,0 +1,402 @@
+#include "game/play/GunGameScene.h"
+
+#include <algorithm>
+
+#include "engine/anim/Animator.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Props.h"
+#include "engine/assets/Resources.h"
+#include "engine/assets/Template.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/scene/Camera.h"
+#include "engine/text/Format.h"
+#include "game/audio/GunAudioScript.h"
+#include "game/composition/GunCompositionUtil.h"
+#include "game/data/GunGameData.h"
+#include "game/play/GunBlockScript.h"
+#include "game/play/GunGameUILayer.h"
+#include "game/play/GunMaterialColorManager.h"
+#include "game/play/GunNodeTable.h"
+#include "game/play/GunPickupSpawner.h"
+#include "game/play/GunPlayerScript.h"
+#include "game/play/PlayReport.h"
+#include "game/platform/GunRandomUtil.h"
+#include "game/platform/GunTimerUtil.h"
+#include "game/platform/PoolManager.h"
+#include "game/table/GunSongTable.h"
+#include "game/ui/GunLayerManager.h"
+
+ENGINE_COMPONENT(GunGameScene);
+
+engine::Ref<GunGameScene> GunGameScene::instance;
+
+namespace {
+
+const char* BlockTemplate(eBlockType type) {
+    switch (type) {
+        case eBlockType::Long:
+            return "block_long";
+        case eBlockType::Star:
+            return "Star";
+        case eBlockType::Key:
+            return "Key";
+        default:
+            return "block2D";
+    }
+}
+
+GunAudioScript* Audio() { return GunAudioScript::getAudioScript(); }
+
+}  // namespace
+
+void GunGameScene::Configure(const engine::Props& props) {
+    listColors = props.ColorList("listColors");
+    _addBlockTime = props.Float("_addBlockTime", _addBlockTime);
+}
+
+void GunGameScene::Awake() {
+    mCamera = FindChild<engine::Camera>("CameraRig/PlayCamera");
+    mPlayerCamera = FindChild<engine::Camera>("CameraRig/PlayerCamera");
+    cameraTrans = FindChild<engine::Transform>("CameraRig");
+    blockTrans = FindChild<engine::Transform>("Blocks");
+    bgRoot = FindChild<engine::Transform>("CameraRig/BgRoot");
+    _gridAni = FindChild<engine::Animator>("CameraRig/Grid");
+    _cornerAni = FindChild<engine::Animator>("CameraRig/Corner");
+    _crackAni = FindChild<engine::Animator>("CameraRig/Crack");
+    if (listColors.empty()) listColors.push_back(engine::Color::White());
+
+    _initCameraPosY = cameraTrans->localPosition().y;
+    instance = engine::Ref<GunGameScene>(this);
+    _curShowBlockLst.clear();
+    // Reserved once: the road never holds more than a few seconds of entries, and spawning or
+    // judging must not allocate in the middle of a song.
+    _curShowBlockLst.reserve(256);
+    _tickList.reserve(256);
+    _effectReturns.reserve(512);
+    _curColorIndex = GunRandomUtil::getRandom(0, static_cast<int>(listColors.size()) - 1, 0);
+}
+
+void GunGameScene::Init(int songId_, std::vector<NodeData>& nodeDatas, const std::string& enterType) {
+    // The loading screen only creates a play after a successful load; an empty list still must
+    // not reach the end-time rule below.
+    if (nodeDatas.empty()) {
+        engine::Log::Warning("GunGameScene.Init: empty beat map for song " + std::to_string(songId_));
+        _songBlockList = &nodeDatas;
+        return;
+    }
+    songId = songId_;
+
+    if (bgObj) engine::Destroy(bgObj.get());
+    const int sceneId = GunGameData::SceneId();
+    if (auto bg = engine::Resources::LoadTemplate(engine::text::Format("Prefabs/Bg/bg{0}", sceneId))) {
+        engine::GameObject* obj = engine::Instantiate(bg, bgRoot);
+        bgObj = engine::Ref<engine::GameObject>(obj);
+        if (obj) {
+            _bgAni = engine::Ref<engine::Animator>(obj->GetComponent<engine::Animator>());
+            if (auto* blink = obj->transform()->Find("blink"))
+                _blinkAni = engine::Ref<engine::Animator>(blink->gameObject()->GetComponent<engine::Animator>());
+        }
+    }
+    GunGameData::SceneId(sceneId + 1 > 5 ? 1 : sceneId + 1);
+
+    const float w = GunLayerManager::width(), h = GunLayerManager::height();
+    roadWidth = w / std::max(w, h) * mCamera->orthographicSize;
+    GunGameData::GetGameStarCnt = 0;
+
+    _enterType = enterType;
+    _songBlockList = &nodeDatas;
+    _songBlockHead = 0;
+    songData = GunSongTable::Instance()->GetDataBySongId(songId);
+    _endTime = nodeDatas.back().time;
+
+    if (GunGameData::GetInt("isFirstEnter", 1) == 1 && songId == GunSongTable::GuideSongId) {
+        _curColorIndex = 0;
+        ApplyColor(listColors[0]);
+    }
+    if (GunGameData::IsGuide() == 1) GunGameData::FreeReliveCnt = 3;
+
+    GunLayerManager::ShowLayer(GunConsts::Layer::GunGameUILayer);
+    if (auto* hud = GunGameUILayer::s_instance.get()) {
+        int k = 0;
+        for (const NodeData& e : nodeDatas) {
+            if (e.type == eBlockType::Star) hud->SetStarProgress(++k, e.time);
+        }
+    }
+    GunPickupSpawner::Plan(nodeDatas, songData ? songData->diamond : 0, _diamondEntries);
+    BlockAdd();
+    SetPlayerSkin("");
+    SetPlayCharmSkin("");
+    if (auto* gun = GunPlayerScript::instance.get()) gun->SetBulletEffect(GunGameData::GunFireSkinId());
+}
+
+bool GunGameScene::GameStart() {
+    if (!_songBlockList || _songBlockList->empty()) return false;
+    gameState = eGameState::Gaming;
+    musicPlayTime = 0;
+    BlockAdd();
+    if (auto* audio = Audio(); audio && audio->m_musicPlayer) {
+        audio->m_musicPlayer->SetTime(0);
+        audio->resumeMusic();
+    }
+    return true;
+}
+
+void GunGameScene::Update() {
+    if (gameState != eGameState::Gaming) return;
+    musicPlayTime = AdvanceClock(engine::Time::deltaTime());
+    auto* hud = GunGameUILayer::s_instance.get();
+    if (musicPlayTime >= _endTime && hud) hud->mIsCanControl = false;
+    if (musicPlayTime >= _endTime + 1) {
+        GameOver();
+        return;
+    }
+    BlockAdd();
+    TickBlocks();
+    ReturnDueEffects();
+}
+
+float GunGameScene::AdvanceClock(float dt) {
+    // The silent device's clock is the frame clock itself: there is nothing to steer toward.
+    auto* audio = Audio();
+    const bool audible = audio && audio->m_musicPlayer && audio->m_musicPlayer->isPlaying() &&
+                         engine::AudioSystem::Instance().device().name() != "null";
+    const double heard = audible ? audio->m_musicPlayer->heardTime() : -1.0;
+    return _musicSync.Advance(musicPlayTime, dt, heard);
+}
+
+void GunGameScene::TickBlocks() {
+    // Blocks leave the list while they are judged; walk a copy so none is skipped.
+    _tickList.assign(_curShowBlockLst.begin(), _curShowBlockLst.end());
+    for (GunBlockScript* block : _tickList) {
+        if (gameState != eGameState::Gaming) break;  // a miss may have ended the play this frame
+        if (std::find(_curShowBlockLst.begin(), _curShowBlockLst.end(), block) == _curShowBlockLst.end()) continue;
+        block->Tick(engine::Time::deltaTime());
+    }
+}
+
+void GunGameScene::LateUpdate() {
+    if (gameState != eGameState::Gaming) return;
+    auto* gun = GunPlayerScript::instance.get();
+    if (!gun || !cameraTrans) return;
+    engine::Vec3 p = cameraTrans->localPosition();
+    p.y = gun->transform()->localPosition().y + _initCameraPosY;
+    cameraTrans->SetLocalPosition(p);
+}
+
+void GunGameScene::BlockAdd() {
+    if (!_songBlockList || _songBlockHead >= _songBlockList->size()) return;
+    const NodeData& e = (*_songBlockList)[_songBlockHead];
+    if (e.time - musicPlayTime > _addBlockTime) return;
+    engine::GameObject* obj = PoolManager::CreatePref(BlockTemplate(e.type), "Prefabs/Games");
+    ++_songBlockHead;
+    if (!obj) return;
+    obj->transform()->SetParent(blockTrans, false);
+    auto* block = obj->GetComponent<GunBlockScript>();
+    if (!block) return;
+    block->InitData(e);
+    _curShowBlockLst.push_back(block);
+    if (std::binary_search(_diamondEntries.begin(), _diamondEntries.end(), e.index))
+        GunPickupSpawner::SpawnDiamond(e, blockTrans);
+}
+
+void GunGameScene::ReleaseBlcok(GunBlockScript* block) {
+    auto it = std::find(_curShowBlockLst.begin(), _curShowBlockLst.end(), block);
+    if (it != _curShowBlockLst.end()) _curShowBlockLst.erase(it);
+}
+
+void GunGameScene::ReturnLater(engine::GameObject* effect, float delay) {
+    if (!effect) return;
+    _effectReturns.push_back({engine::Ref<engine::GameObject>(effect), engine::Time::time() + delay});
+}
+
+void GunGameScene::ReturnDueEffects() {
+    const float now = engine::Time::time();
+    size_t kept = 0;
+    for (size_t i = 0; i < _effectReturns.size(); ++i) {
+        auto& r = _effectReturns[i];
+        if (r.due <= now) {
+            if (r.effect) PoolManager::Release(r.effect.get());
+        } else {
+            _effectReturns[kept++] = r;
+        }
+    }
+    _effectReturns.resize(kept);
+}
+
+void GunGameScene::AddGold(int collisionLevel) {
+    curCollisionLv = collisionLevel;
+    const GunData* best = GunCompositionUtil::GetCurMaxGunData();
+    const double coinBuff = best ? best->coinBuff : 1.0;
+    auto* gun = GunPlayerScript::instance.get();
+    const double charmBuff = gun ? gun->GetCharmCoinBuff() : 1.0;
+    // Products such as 1.5 × 100 × 1.2 land a hair under the whole number in binary; the
+    // fraction is dropped only after rounding that noise away.
+    const double exact = coinBuff * 100.0 * charmBuff;
+    const int64_t gold = static_cast<int64_t>(exact + 1e-6);
+    _addGold = gold;
+    comboCount = collisionLevel >= 2 ? comboCount + 1 : 0;
+    maxCombo = std::max(maxCombo, comboCount);
+    goldCount += gold;
+    if (auto* hud = GunGameUILayer::s_instance.get()) hud->RefreshGold(gold, collisionLevel);
+}
+
+void GunGameScene::ColiderBlock(eBlockType type) {
+    if (_gridAni) _gridAni->Play("grid_scale");
+    if (type == eBlockType::ChangeColor) _isColiderColor = true;
+    if (_blinkAni) _blinkAni->Play(_isChangeColor ? "blink2" : "blink1");
+}
+
+void GunGameScene::MissBlock() {
+    ++missCount;
+    if (_cornerAni) _cornerAni->Play("screen_red");
+    if (_crackAni) _crackAni->Play("crack");
+}
+
+void GunGameScene::PlayColorEffect(float time) {
+    _isChangeColor = true;
+    _colorTime = time;
+    if (_bgAni) _bgAni->Play("colorchange");
+}
+
+engine::Color GunGameScene::GetCurColor() const { return listColors[static_cast<size_t>(_curColorIndex)]; }
+
+engine::Color GunGameScene::GetNextColor() {
+    _curColorIndex = _curColorIndex + 1 >= static_cast<int>(listColors.size()) ? 0 : _curColorIndex + 1;
+    return GetCurColor();
+}
+
+engine::Color GunGameScene::GetLastColor() {
+    _curColorIndex = _curColorIndex - 1 < 0 ? static_cast<int>(listColors.size()) - 1 : _curColorIndex - 1;
+    return GetCurColor();
+}
+
+void GunGameScene::ApplyColor(engine::Color color) { GunMaterialColorManager::SetColor(color); }
+
+void GunGameScene::SetBlockRootPos(float y) {
+    if (!blockTrans) return;
+    engine::Vec3 p = blockTrans->localPosition();
+    p.y = y;
+    blockTrans->SetLocalPosition(p);
+}
+
+void GunGameScene::SetPlayerSkin(const std::string& skinId) {
+    auto* gun = GunPlayerScript::instance.get();
+    if (!gun) return;
+    gun->Init();
+    gun->SetWeapon(skinId.empty() ? GunGameData::SkinId() : skinId);
+}
+
+void GunGameScene::SetPlayCharmSkin(const std::string& skinId) {
+    auto* gun = GunPlayerScript::instance.get();
+    if (!gun) return;
+    gun->SetCharm(skinId.empty() ? GunGameData::CharmSkinId() : skinId);
+}
+
+void GunGameScene::GameDie(bool isDelay, float dieTime) {
+    if (gameState == eGameState::Die) return;
+    if (auto* hud = GunGameUILayer::s_instance.get()) hud->mIsCanControl = false;
+    if (isDelay) {
+        gameState = eGameState::Die;
+        auto* audio = Audio();
+        _dieTime = audio && audio->m_musicPlayer ? audio->m_musicPlayer->time() : musicPlayTime;
+        if (engine::GameObject* fx = PoolManager::CreatePref("DeathFX", "Prefabs/Effect")) {
+            if (auto* gun = GunPlayerScript::instance.get()) fx->transform()->SetPosition(gun->transform()->position());
+        }
+        StartRoutine(DieAfter(1));
+    } else {
+        _dieTime = dieTime;
+        gameState = eGameState::Die;
+        StartRoutine(DieAfter(2));
+    }
+}
+
+engine::Routine GunGameScene::DieAfter(float seconds) {
+    co_await engine::Seconds(seconds);
+    if (auto* audio = Audio()) audio->pauseMusic();
+    GunLayerManager::ShowLayer(GunConsts::Layer::GameReliveLayer);
+}
+
+void GunGameScene::Relive() {
+    _isStartInit = false;
+    auto* audio = Audio();
+    if (audio) audio->resumeMusic();
+    comboCount = 0;
+    const float r = _dieTime >= 3 ? _dieTime - 3 : 0;
+    if (audio && audio->m_musicPlayer) audio->m_musicPlayer->SetTime(r);
+    musicPlayTime = r;
+    if (!_isColiderColor) {
+        _isChangeColor = _colorTime < r;
+        ApplyColor(GetLastColor());
+    }
+    gameState = eGameState::Gaming;
+    for (size_t i = _curShowBlockLst.size(); i-- > 0;) {
+        if (i >= _curShowBlockLst.size()) continue;  // a release above shortened the list
+        GunBlockScript* block = _curShowBlockLst[i];
+        if (block->state == eBlockState::eCollider) block->Release();
+        else _isStartInit = block->InitBlockAni(_isStartInit);
+    }
+    engine::Ref<GunGameScene> self(this);
+    GunTimerUtil::Instance()->After(0.5f, [self] {
+        if (self)
+            if (auto* hud = GunGameUILayer::s_instance.get()) hud->mIsCanControl = true;
+    });
+}
+
+void GunGameScene::GameOver() {
+    if (_isCallGameOver) return;
+    _isCallGameOver = true;
+    _reachedEnd = true;
+    GunGameData::GameEnd = true;
+    gameState = eGameState::End;
+    if (auto* audio = Audio()) audio->stopMusic();
+    StartRoutine(EndAfterSecond());
+}
+
+engine::Routine GunGameScene::EndAfterSecond() {
+    co_await engine::Seconds(1);
+    Close();
+    GunLayerManager::ShowLayer(GunConsts::Layer::GameOverLayer);
+}
+
+void GunGameScene::GameExit(GunConsts::Layer layer) {
+    if (_isCallGameOver) return;
+    _isCallGameOver = true;
+    GunGameData::GameEnd = false;
+    gameState = eGameState::End;
+    if (auto* audio = Audio()) audio->stopMusic();
+    Close();
+    GunLayerManager::ShowLayer(layer);
+}
+
+void GunGameScene::SnapshotTotals(bool finished) {
+    lastPlay.songId = songId;
+    lastPlay.songData = songData;
+    lastPlay.goldCount = goldCount;
+    lastPlay.diamondCount = diamondCount;
+    lastPlay.mIsGetKey = mIsGetKey;
+    lastPlay.perfect = GunGameData::PerfectCnt;
+    lastPlay.good = GunGameData::GoodCnt;
+    lastPlay.miss = missCount;
+    lastPlay.maxCombo = maxCombo;
+    lastPlay.stars = GunGameData::GetGameStarCnt;
+    lastPlay.musicPlayTime = musicPlayTime;
+    lastPlay.endTime = _endTime;
+    lastPlay.finished = finished;
+}
+
+void GunGameScene::Close() {
+    if (_closed) return;
+    _closed = true;
+    SnapshotTotals(_reachedEnd);
+    // Blocks on the road and effects under the gun go with the scene; the pools drop the idle rest.
+    _curShowBlockLst.clear();
+    _effectReturns.clear();
+    PoolManager::Clear();
+    GunPickupSpawner::Clear();
+    if (auto* gun = GunPlayerScript::instance.get()) gun->Close();
+    if (auto* hud = GunGameUILayer::s_instance.get()) hud->Close();
+    engine::Destroy(gameObject());
+    PlayReport::OnPlayClosed(lastPlay);
+}

@@ -1,0 +1,116 @@
+// The play's HUD: ready panel with the finger hint and skin buttons, hearts and the rule that ends
+// a play, keys, diamonds, star progress, gold with floating labels reused in order, judgement
+// labels with the combo, the pause button and the tutorial hold hooks; the steering panel lives
+// inside it. Opened by the session's Init, closed by its Close. Main thread only.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/anim/Tween.h"
+#include "engine/core/Math.h"
+#include "game/play/NodeData.h"
+#include "game/table/SkinData.h"
+#include "game/ui/LayerBase.h"
+
+namespace engine {
+class Animator;
+class Button;
+class GameObject;
+class Image;
+class RectTransform;
+class Text;
+class Transform;
+}  // namespace engine
+class DragPlayerPanel;
+
+class GunGameUILayer : public LayerBase {
+public:
+    static engine::Ref<GunGameUILayer> s_instance;
+
+    // Children of this layer, bound by path in Awake.
+    engine::GameObject* topObj = nullptr;
+    engine::Text* txt_Gold = nullptr;
+    engine::Text* txt_diamond = nullptr;
+    engine::GameObject* readyPanel = nullptr;
+    engine::RectTransform* progress_bg = nullptr;
+    engine::RectTransform* progressTrans = nullptr;
+    engine::Transform* fingerTrans = nullptr;
+    engine::Transform* objRoot = nullptr;
+    engine::GameObject* starObj = nullptr;
+    std::vector<engine::Text*> list_addScore;
+    engine::GameObject* keyObj = nullptr;
+    engine::GameObject* keyEffect = nullptr;
+    engine::Animator* keyAni = nullptr;
+    engine::Transform* keyRoot = nullptr;
+    engine::GameObject* hpEffect = nullptr;
+    engine::Animator* hpAni = nullptr;
+    engine::Transform* hpRoot = nullptr;
+    engine::Button* btn_start = nullptr;
+    engine::Button* btn_back = nullptr;
+    engine::Button* btn_pause = nullptr;
+    engine::Button* btn_skin = nullptr;
+    engine::Button* btn_gunFireSkin = nullptr;
+    engine::Button* btn_charmSkin = nullptr;
+    engine::GameObject* tr_skinRoot = nullptr;
+    engine::Component* skinPanel = nullptr;  // the in-game skin panel, when its screen provides one
+    engine::Animator* CrosshairsAni = nullptr;
+    engine::Animator* LineAni = nullptr;
+    DragPlayerPanel* _dragPlayerPanel = nullptr;
+    engine::GameObject* tr_guideRoot = nullptr;
+    engine::Animator* sg_finger = nullptr;
+    engine::Text* txt_guide = nullptr;
+
+    std::map<int, float> _processStarTimeDic;
+    bool mIsCanControl = true;
+    engine::Vec2 progressSize{328, 22};
+    std::vector<engine::SequencePtr> list_addScoreTween;
+    bool _isShowSkin = false;
+    engine::Rect _initRect{0, 0, 1, 1};
+    std::vector<engine::Image*> hpItems;
+    int curHp = 0;
+    int keyCnt = 0;
+    std::vector<engine::Image*> keyItems;
+    bool isShowNormalGuide = false;
+    bool isShowPressGuide = false;
+
+    void SetStarProgress(int index, float time);
+    void RefreshGold(int64_t value, int collisionLevel);
+    void ColiderBlock();
+    void miss();
+    void LoseHp(float dieTime);
+    void AddHp();
+    void AddKey();
+    void GetStar(int index);
+    engine::Transform* GetCurStar() const;
+    void ShowStarEffect(engine::Vec3 worldPos);
+    void RefreshDiamondShow();
+    void ShowObj(const std::string& name);
+    void StartGame();
+    void SkinBtnClick(eSkinType skinType);
+    void SetShow();
+    void ShowGuide(const NodeData& data);
+    void PressGuideEnd();
+    void NormalGuideEnd();
+
+    void OnClickStart();
+    void OnClickBack();
+    void OnClickPause();
+
+    // How far the star bar is (0..1) for a clock and a star count; the rule the bar is drawn from.
+    static float StarProgress(const std::map<int, float>& starTimes, int starsTaken, float clock);
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+    void OnApplicationPause(bool paused) override;
+
+private:
+    engine::Routine KeyFlight(int slot);
+    void BindButtons();
+
+    engine::TweenPtr _fingerTween;
+    std::vector<int> _listenerIds;
+};

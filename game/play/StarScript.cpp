@@ -1,0 +1,18 @@
+#include "game/play/StarScript.h"
+
+#include "engine/assets/ComponentRegistry.h"
+#include "game/data/GunGameData.h"
+#include "game/play/GunGameUILayer.h"
+#include "game/platform/PoolManager.h"
+
+ENGINE_COMPONENT(StarScript);
+
+void StarScript::OnTriggerEnter2D(engine::Collider2D* other) {
+    if (_isDisable || !IsPlayer(other)) return;
+    // "Star_Hit" carries its own return timer.
+    if (engine::GameObject* fx = PoolManager::CreatePref("Star_Hit", "Prefabs/Effect"))
+        fx->transform()->SetPosition(transform()->position());
+    Collect();
+    GunGameData::GetGameStarCnt += 1;
+    if (auto* hud = GunGameUILayer::s_instance.get()) hud->GetStar(GunGameData::GetGameStarCnt);
+}

@@ -1,0 +1,190 @@
+#include "game/playflow/GameLoadLayer.h"
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
+#include "engine/assets/Template.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/text/Format.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/analytics/AnalyticDataHelper.h"
+#include "game/audio/GunAudioScript.h"
+#include "game/platform/GunGlobalFunc.h"
+#include "game/platform/PoolManager.h"
+#include "game/play/GunGameScene.h"
+#include "game/play/GunNodeTable.h"
+#include "game/table/GunSongTable.h"
+#include "game/ui/GunLayerManager.h"
+#include "game/ui/GunTipWindow.h"
+
+ENGINE_COMPONENT(GameLoadLayer);
+
+engine::Ref<GameLoadLayer> GameLoadLayer::s_instance;
+
+namespace {
+constexpr float kBarWidth = 605;
+constexpr float kBarHeight = 21;
+
+struct PoolFill {
+    const char* name;
+    const char* path;
+    int count;
+    float expansionTime;
+};
+// What a play takes from its pools in the first seconds, made before the play starts so the
+// first blocks and effects do not build templates mid-song.
+constexpr PoolFill kPoolFill[] = {
+    {"block2D", "Prefabs/Games", 10, 0},     {"block_long", "Prefabs/Games", 10, 0},
+    {"Star", "Prefabs/Games", 1, 0},         {"good_ui", "Prefabs/Effect", 10, 1},
+    {"perfect_ui", "Prefabs/Effect", 40, 1}, {"miss_ui", "Prefabs/Effect", 5, 1},
+    {"target_hit", "Prefabs/Effect", 40, 1}, {"muzzlefire1", "Prefabs/Effect", 1, 1},
+    {"muzzlefire2", "Prefabs/Effect", 1, 1}, {"muzzlefire3", "Prefabs/Effect", 1, 1},
+    {"muzzlefire4", "Prefabs/Effect", 1, 1}, {"muzzlefire5", "Prefabs/Effect", 1, 1},
+};
+}  // namespace
+
+void GameLoadLayer::Awake() {
+    LayerBase::Awake();
+    s_instance = engine::Ref(this);
+    progress_front = FindChild<engine::RectTransform>("progress_bg/progress_front");
+    text_progress = FindChild<engine::Text>("text_progress");
+    _backBtn = FindChild<engine::Button>("_backBtn");
+    _backBtn->onClick.AddListener([this] { BackToMain(); });
+    _backBtn->gameObject()->SetActive(false);
+    engine::EventSystem::current().multiTouchEnabled = false;
+    if (engine::GameObject* pref = GunLayerManager::prefCamera()) pref->SetActive(false);
+    if (engine::Canvas* high = GunLayerManager::highCanvas()) high->gameObject()->SetActive(true);
+}
+
+void GameLoadLayer::Init(int songId_, const std::string& from_) {
+    GunAudioScript* audio = GunAudioScript::getAudioScript();
+    audio->ClearAuidoMemory();
+    PoolManager::Clear();
+
+    from = from_;
+    songId = songId_;
+    songData = GunSongTable::Instance()->GetDataBySongId(songId);
+    curProgress = 0;
+    isUpdate = true;
+    StartRoutine(PreLoad());
+
+    const AnalyticProps json{{"type", "json"}, {"ID", songId}};
+    AnalyticDataHelper::Track(EventName::load_begin, json);
+    engine::Ref<GameLoadLayer> self(this);
+    if (!songData) {
+        // A song the table does not know has no beat map to ask for; it fails like a missing one.
+        OnNodeData(nullptr, "no song " + std::to_string(songId));
+    } else {
+        GunNodeTable::Instance()->GetNodeData(songData->configNote,
+                                              [self](std::vector<NodeData>* nodes, const std::string& error) {
+                                                  if (self) self->OnNodeData(nodes, error);
+                                              });
+    }
+
+    AnalyticDataHelper::Track(EventName::load_begin, AnalyticProps{{"type", "mp3"}, {"ID", songId}});
+    audio->playMusicByDownFile(
+        std::to_string(songId), false,
+        [self](bool ok, std::string error) {
+            if (self) self->OnAudio(ok, error);
+        },
+        nullptr);
+}
+
+void GameLoadLayer::OnNodeData(std::vector<NodeData>* nodes, const std::string& error) {
+    if (nodes) {
+        AnalyticDataHelper::Track(EventName::load_success, AnalyticProps{{"type", "json"}, {"ID", songId}});
+        _nodeDatas = nodes;
+        curProgress += 40;
+        return;
+    }
+    AnalyticDataHelper::Track(EventName::load_fail,
+                              AnalyticProps{{"type", "json"}, {"ID", songId}, {"error_code", error}});
+    // The beat-map loader has already shown "Songs not ready"; only a song missing from the
+    // table reaches here without it.
+    if (!songData) GunTipWindow::Show("Songs not ready");
+    ShowBackBtn();
+}
+
+void GameLoadLayer::OnAudio(bool ok, const std::string& error) {
+    if (ok) {
+        AnalyticDataHelper::Track(EventName::load_success, AnalyticProps{{"type", "mp3"}, {"ID", songId}});
+        // Loading starts the song; it waits silent until the player taps start.
+        GunAudioScript::getAudioScript()->pauseMusic();
+        curProgress += 30;
+        return;
+    }
+    AnalyticDataHelper::Track(EventName::load_fail,
+                              AnalyticProps{{"type", "mp3"}, {"ID", songId}, {"error_code", error}});
+    // Without its audio the bar would never fill; leave the way a missing beat map does.
+    GunTipWindow::Show("Songs not ready");
+    ShowBackBtn();
+}
+
+engine::Routine GameLoadLayer::PreLoad() {
+    for (const PoolFill& p : kPoolFill) PoolManager::PoolExpansion(p.name, p.count, p.expansionTime, p.path);
+    co_await engine::Seconds(1);
+    curProgress += 30;
+}
+
+void GameLoadLayer::Update() {
+    if (!isUpdate) return;
+    if (curProgress >= 100) {
+        curProgress = 100;
+        isUpdate = false;
+    }
+    text_progress->text = engine::text::Format("loading..{0}%", curProgress);
+    progress_front->SetSizeDelta({curProgress / 100 * kBarWidth, kBarHeight});
+    if (curProgress >= 100 && !_isEnterScheduled) {
+        _isEnterScheduled = true;
+        StartRoutine(loadAssets());
+    }
+}
+
+engine::Routine GameLoadLayer::loadAssets() {
+    co_await engine::Seconds(1);
+    EnterGame();
+}
+
+void GameLoadLayer::EnterGame() {
+    Close();
+    auto tmpl = engine::Resources::LoadTemplate("Prefabs/Scene/Scene1");
+    engine::GameObject* sceneObj = tmpl ? engine::Instantiate(tmpl) : nullptr;
+    GunGameScene* scene = sceneObj ? sceneObj->GetComponent<GunGameScene>() : nullptr;
+    if (!scene || !_nodeDatas) {
+        engine::Log::Error("GameLoadLayer: the play scene Prefabs/Scene/Scene1 could not be made");
+        GunLayerManager::ShowLayer(GunConsts::Layer::GunMainLayer);
+        return;
+    }
+    scene->Init(songId, *_nodeDatas, from);
+}
+
+void GameLoadLayer::ShowBackBtn() {
+    if (_isBackScheduled) return;
+    _isBackScheduled = true;
+    StartRoutine(BackAfterDelay());
+}
+
+engine::Routine GameLoadLayer::BackAfterDelay() {
+    co_await engine::Seconds(5);
+    BackToMain();
+}
+
+void GameLoadLayer::BackToMain() {
+    if (!s_instance) return;
+    isUpdate = false;
+    Close();
+    GunLayerManager::ShowLayer(GunConsts::Layer::GunMainLayer);
+    PoolManager::Clear();
+    GunGlobalFunc::HideBanner();
+}
+
+void GameLoadLayer::OnDestroy() {
+    StopAllRoutines();
+    _backBtn->onClick.RemoveAllListeners();
+    LayerBase::OnDestroy();
+}

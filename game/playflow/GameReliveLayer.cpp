@@ -1,0 +1,166 @@
+#include "game/playflow/GameReliveLayer.h"
+
+#include <cmath>
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/analytics/AnalyticDataHelper.h"
+#include "game/audio/GunAudioScript.h"
+#include "game/data/GunGameData.h"
+#include "game/platform/GunGlobalFunc.h"
+#include "game/play/GunGameScene.h"
+#include "game/play/GunGameUILayer.h"
+#include "game/table/SongData.h"
+#include "game/ui/GunTipWindow.h"
+
+ENGINE_COMPONENT(GameReliveLayer);
+
+engine::Ref<GameReliveLayer> GameReliveLayer::s_instance;
+
+namespace {
+constexpr float kCountdown = 5;
+}
+
+void GameReliveLayer::Awake() {
+    LayerBase::Awake();
+    tr_exit = FindChild<engine::Button>("tr_exit");
+    txt_restTime = FindChild<engine::Text>("progress360/txt_restTime");
+    btn_ad = FindChild<engine::Button>("btn_ad");
+    progress360 = FindChild<engine::Image>("progress360");
+    rewardTr = FindChild<engine::Transform>("processBg/rewardTr");
+    rewardTxt = FindChild<engine::Text>("processBg/rewardTr/rewardTxt");
+    processBg = FindChild<engine::RectTransform>("processBg");
+    processTr = FindChild<engine::RectTransform>("processBg/processTr");
+    star1 = FindChild<engine::Transform>("processBg/slot1/star1");
+    star2 = FindChild<engine::Transform>("processBg/slot2/star2");
+    star3 = FindChild<engine::Transform>("processBg/slot3/star3");
+    adIcon = FindChild<engine::GameObject>("btn_ad/adIcon");
+
+    GunGlobalFunc::ShowBanner();
+    s_instance = engine::Ref(this);
+    ShowTime();
+    // From the second play on, a death earns an interstitial before the offer.
+    if (GunGameData::GetInt("isFirstEnter", 1) == 0)
+        GunGlobalFunc::ShowInterstitialVideo(AdType::ShowInts, "reviveNative");
+
+    GunGameScene* scene = GunGameScene::instance.get();
+    if (scene) {
+        AnalyticDataHelper::Track(
+            EventName::enter_revive,
+            AnalyticProps{{"songname", scene->songId},
+                          {"percent", std::ceil(static_cast<double>(GunGameData::GameProcess) * 100)},
+                          {"Speed", scene->songData ? scene->songData->speed : 0.0f}});
+    }
+
+    _isNoAd = GunGameData::FreeReliveCnt > 0;
+    adIcon->SetActive(!_isNoAd);
+    tr_exit->gameObject()->SetActive(false);
+    if (!_isNoAd) StartRoutine(NoThanksLater());
+    btn_ad->onClick.AddListener([this] { OnAdBtnClick(); });
+    tr_exit->onClick.AddListener([this] { onClickExit(); });
+}
+
+void GameReliveLayer::Start() {
+    ShowProcess();
+}
+
+engine::Routine GameReliveLayer::NoThanksLater() {
+    co_await engine::Seconds(2);
+    onInvokeNoThanks();
+}
+
+void GameReliveLayer::onInvokeNoThanks() {
+    tr_exit->gameObject()->SetActive(true);
+}
+
+void GameReliveLayer::ShowProcess() {
+    const engine::Vec2 bar = processBg->sizeDelta();
+    processTr->SetSizeDelta({bar.x * GunGameData::GameProcess, processTr->sizeDelta().y});
+
+    // The marker points at the next star still to be taken, with the reward it unlocks.
+    struct Marker {
+        engine::Transform* at;
+        const char* text;
+    };
+    const Marker markers[] = {{star1, "X15"}, {star2, "X35"}, {star3, "X100"}};
+    const int stars = GunGameData::GetGameStarCnt;
+    if (stars < 0 || stars > 2) return;
+    const Marker& m = markers[stars];
+    engine::Vec3 pos = rewardTr->position();
+    pos.x = m.at->parent()->position().x - 0.5f;
+    rewardTr->SetPosition(pos);
+    rewardTxt->text = m.text;
+    engine::Transform* shown[] = {star1, star2, star3};
+    for (int i = 0; i < 3; ++i) shown[i]->gameObject()->SetActive(i < stars);
+}
+
+void GameReliveLayer::ShowTime() {
+    curSecond = static_cast<int>(std::ceil(restTime));
+    txt_restTime->text = std::to_string(curSecond);
+    progress360->SetFillAmount(restTime / kCountdown);
+}
+
+void GameReliveLayer::Update() {
+    if (!isUpdate) return;
+    restTime -= engine::Time::deltaTime();
+    if (restTime < 0) {
+        EndPlay();
+        return;
+    }
+    if (curSecond != -1 && curSecond != static_cast<int>(std::ceil(restTime)))
+        GunAudioScript::getAudioScript()->playSound("revive_count", 1);
+    ShowTime();
+}
+
+void GameReliveLayer::OnAdBtnClick() {
+    if (GunGameScene* scene = GunGameScene::instance.get())
+        AnalyticDataHelper::Track(EventName::click_revive, AnalyticProps{{"songname", scene->songId}});
+    isUpdate = false;
+    GunAudioScript::getAudioScript()->playSound_btn();
+    if (_isNoAd) {
+        GunGameData::FreeReliveCnt -= 1;
+        Relive();
+        return;
+    }
+    GunGlobalFunc::ShowRewardAd(AdType::Continue, this);
+}
+
+void GameReliveLayer::OnAdRewarded(bool rewarded, AdType) {
+    if (!rewarded) {
+        isUpdate = true;
+        GunTipWindow::Show("Ads not ready");
+        return;
+    }
+    Relive();
+    isUpdate = false;
+}
+
+void GameReliveLayer::Relive() {
+    isUpdate = false;
+    Close();
+    if (GunGameUILayer* hud = GunGameUILayer::s_instance.get()) hud->AddHp();
+    GunGlobalFunc::HideBanner();
+    if (GunGameScene* scene = GunGameScene::instance.get()) scene->Relive();
+}
+
+void GameReliveLayer::onClickExit() {
+    GunAudioScript::getAudioScript()->playSound_btn();
+    EndPlay();
+}
+
+void GameReliveLayer::EndPlay() {
+    isUpdate = false;
+    Close();
+    GunGlobalFunc::HideBanner();
+    if (GunGameScene* scene = GunGameScene::instance.get()) scene->GameExit(GunConsts::Layer::GameOverLayer);
+}
+
+void GameReliveLayer::OnDestroy() {
+    GunGlobalFunc::HideBanner();
+    LayerBase::OnDestroy();
+}

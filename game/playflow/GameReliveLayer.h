@@ -1,0 +1,56 @@
+// The offer to continue after a death: a 5 s countdown with a tick each second, a free relive
+// while the tutorial grants them or a rewarded ad otherwise, how far the player got and which
+// star reward is next. Time out or decline ends the play on the result screen.
+// Opened by the session when the player dies; closes itself. Main thread only.
+#pragma once
+#include "game/ads/IAdRewarded.h"
+#include "game/ui/LayerBase.h"
+
+namespace engine {
+class Button;
+class Image;
+class RectTransform;
+class Text;
+class Transform;
+}  // namespace engine
+
+class GameReliveLayer : public LayerBase, public IAdRewarded {
+public:
+    static engine::Ref<GameReliveLayer> s_instance;
+
+    void OnAdBtnClick();
+    void onClickExit();
+    void OnAdRewarded(bool rewarded, AdType type) override;
+    void Relive();
+    void ShowTime();
+    void ShowProcess();
+    void onInvokeNoThanks();
+
+    float restTime = 5;
+    bool isUpdate = true;
+    bool _isNoAd = false;
+    int curSecond = -1;
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    engine::Routine NoThanksLater();
+    void EndPlay();
+
+    engine::Button* tr_exit = nullptr;
+    engine::Text* txt_restTime = nullptr;
+    engine::Button* btn_ad = nullptr;
+    engine::Image* progress360 = nullptr;
+    engine::Transform* rewardTr = nullptr;
+    engine::Text* rewardTxt = nullptr;
+    engine::RectTransform* processBg = nullptr;
+    engine::RectTransform* processTr = nullptr;
+    engine::Transform* star1 = nullptr;
+    engine::Transform* star2 = nullptr;
+    engine::Transform* star3 = nullptr;
+    engine::GameObject* adIcon = nullptr;
+};

@@ -1,0 +1,54 @@
+#include "game/playflow/GunGamePauseLayer.h"
+
+#include <cmath>
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/core/Time.h"
+#include "engine/text/Format.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "game/audio/GunAudioScript.h"
+#include "game/data/GunGameData.h"
+#include "game/platform/GunGlobalFunc.h"
+#include "game/platform/GunTimerUtil.h"
+#include "game/play/GunGameScene.h"
+#include "game/play/GunGameUILayer.h"
+#include "game/play/GunPlayerScript.h"
+
+ENGINE_COMPONENT(GunGamePauseLayer);
+
+void GunGamePauseLayer::Awake() {
+    LayerBase::Awake();
+    txt_process = FindChild<engine::Text>("panel/txt_process");
+    btn_back = FindChild<engine::Button>("panel/btn_back");
+    btn_exit = FindChild<engine::Button>("panel/btn_exit");
+    btn_back->onClick.AddListener([this] { onClickBack(); });
+    btn_exit->onClick.AddListener([this] { onClickExit(); });
+    // How far the player got, so leaving now is an informed choice.
+    txt_process->text = engine::text::Format(
+        "{0}%", static_cast<int>(std::ceil(static_cast<double>(GunGameData::GameProcess) * 100)));
+    GunGlobalFunc::ShowBanner();
+}
+
+void GunGamePauseLayer::onClickBack() {
+    // Game time: the pause button comes back one second into the resumed play, so a double tap
+    // cannot pause again at once.
+    GunTimerUtil::Instance()->After(1, [] {
+        if (GunGameUILayer* hud = GunGameUILayer::s_instance.get()) hud->btn_pause->interactable = true;
+    });
+    engine::Time::SetTimeScale(1);
+    if (GunGameScene* scene = GunGameScene::instance.get())
+        scene->gameState = GunGameScene::eGameState::Gaming;
+    GunAudioScript::getAudioScript()->resumeMusic();
+    if (GunPlayerScript* gun = GunPlayerScript::instance.get()) gun->ResumeAni();
+    Close();
+    GunGlobalFunc::HideBanner();
+}
+
+void GunGamePauseLayer::onClickExit() {
+    if (GunGameScene* scene = GunGameScene::instance.get()) scene->gameState = GunGameScene::eGameState::End;
+    engine::Time::SetTimeScale(1);
+    Close();
+    GunGlobalFunc::HideBanner();
+    if (GunGameScene* scene = GunGameScene::instance.get()) scene->GameExit(GunConsts::Layer::GameOverLayer);
+}

@@ -1,0 +1,174 @@
+// The song loading screen: the bar's steps whichever load finishes first, the play scene a second
+// after 100, and the way back to the main screen when the beat map or the audio cannot be had.
+#include "game/playflow/GameLoadLayer.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/data/GunGameData.h"
+#include "game/platform/GunGlobalFunc.h"
+#include "game/play/GunGameScene.h"
+#include "game/ui/GunLayerManager.h"
+#include "tests/game/playflow/PlayFlowFixture.h"
+#include "tests/support/AnalyticsCapture.h"
+
+using namespace playflow_test;
+using L = GunConsts::Layer;
+
+namespace {
+
+class GameLoadLayerTest : public PlayFlowTest {
+protected:
+    void SetUp() override {
+        PlayFlowTest::SetUp();
+        StartAnalytics();
+    }
+    GameLoadLayer* Loader() { return GameLoadLayer::s_instance.get(); }
+    std::string BarText() { return Loader()->FindChild<engine::Text>("text_progress")->text; }
+    float BarWidth() {
+        return Loader()->FindChild<engine::RectTransform>("progress_bg/progress_front")->sizeDelta().x;
+    }
+    bool MainOpen() {
+        auto it = GunLayerManager::normalLayers.find(L::GunMainLayer);
+        return it != GunLayerManager::normalLayers.end() && it->second;
+    }
+    // The beat map arrives over the network; the game clock stands still while it travels, so
+    // the pools' second cannot slip in between.
+    void DeliverBeatMap() {
+        const float before = Loader()->curProgress;
+        engine::Time::SetTimeScale(0);
+        server_.ReleaseStalls();
+        ASSERT_TRUE(StepUntilReal([&] { return Loader()->curProgress != before; }));
+        engine::Time::SetTimeScale(1);
+    }
+    AnalyticsCapture analytics_;
+};
+
+TEST_F(GameLoadLayerTest, BarStepsWhicheverLoadFinishesFirstAndThePlayStartsASecondAfter100) {
+    enum Event { Json, Mp3, Pools };
+    struct Case {
+        const char* name;
+        std::vector<Event> order;
+        std::vector<std::string> texts;  // after each event
+    };
+    const Case cases[] = {
+        {"audio first", {Mp3, Pools, Json}, {"loading..30%", "loading..60%", "loading..100%"}},
+        {"beat map first", {Json, Pools, Mp3}, {"loading..40%", "loading..70%", "loading..100%"}},
+        {"pools first", {Pools, Json, Mp3}, {"loading..30%", "loading..70%", "loading..100%"}},
+        {"beat map then audio", {Json, Mp3, Pools}, {"loading..40%", "loading..70%", "loading..100%"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.SetFault(NotePath("5"), HttpServer::Fault::Stall);
+        GunResourceManager::Instance()->loadedTexts.clear();  // each case fetches the beat map anew
+        GunGlobalFunc::EnterGame(5, "test");
+        ASSERT_TRUE(Loader());
+        StepFrames(1);
+        EXPECT_EQ(BarText(), "loading..0%");
+        EXPECT_EQ(BarWidth(), 0);
+        float gameTime = 1.0f / 60;
+        for (size_t i = 0; i < c.order.size(); ++i) {
+            switch (c.order[i]) {
+                case Json:
+                    DeliverBeatMap();
+                    break;
+                case Mp3:
+                    loader_->Release();
+                    StepFrames(1);
+                    gameTime += 1.0f / 60;
+                    break;
+                case Pools:
+                    StepSeconds(1.0f - gameTime + 1.0f / 60);
+                    gameTime = 1.1f;
+                    break;
+            }
+            if (i + 1 < c.order.size()) {
+                EXPECT_EQ(BarText(), c.texts[i]);
+            } else {
+                StepFrames(1);
+                EXPECT_EQ(BarText(), c.texts[i]);
+            }
+        }
+        EXPECT_FLOAT_EQ(BarWidth(), 605);
+        EXPECT_FALSE(GunGameScene::instance);
+        StepSeconds(0.9f);
+        EXPECT_FALSE(GunGameScene::instance) << "the play starts a full second after 100";
+        EXPECT_TRUE(Loader());
+        StepSeconds(0.15f);
+        ASSERT_TRUE(GunGameScene::instance);
+        EXPECT_FALSE(Loader());
+        EXPECT_EQ(GunGameScene::instance->songId, 5);
+        EXPECT_EQ(GunGameScene::instance->EnterType(), "test");
+        GunGameScene::instance->GameExit(L::GunMainLayer);
+        StepFrames(2);
+        server_.ClearFaults();
+    }
+    EXPECT_EQ(analytics_.Count("product", "load_begin"), 8);
+    EXPECT_EQ(analytics_.Count("product", "load_success"), 8);
+    EXPECT_EQ(analytics_.Count("product", "load_fail"), 0);
+}
+
+TEST_F(GameLoadLayerTest, MissingBeatMapOrAudioShowsTheTipAndGoesBackToMainAfterFiveSeconds) {
+    struct Case {
+        const char* name;
+        bool missingBeatMap;
+        bool missingAudio;
+        const char* failedType;
+    };
+    const Case cases[] = {
+        {"no beat map on the server", true, false, "json"},
+        {"audio that cannot be loaded", false, true, "mp3"},
+        {"neither", true, true, "json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnalyticsCapture& analytics = analytics_;
+        analytics.calls.clear();
+        GunResourceManager::Instance()->loadedTexts.clear();
+        server_.ClearFaults();
+        if (c.missingBeatMap) server_.SetFault(NotePath("5"), HttpServer::Fault::NotFound);
+        std::filesystem::remove(data_ / "res/Songs/5.mp3.bak");
+        if (c.missingAudio) std::filesystem::rename(data_ / "res/Songs/5.mp3", data_ / "res/Songs/5.mp3.bak");
+        loader_->hold = false;
+        loader_->ClearAudioAsset();
+        GunLayerManager::ShowLayer(L::GunMainLayer);
+        StepFrames(1);
+        GunGlobalFunc::EnterGame(5, "songlist");
+        EXPECT_FALSE(MainOpen()) << "entering a song closes the main screen";
+        ASSERT_TRUE(StepUntilReal([&] { return analytics.Count("product", "load_fail") > 0; }));
+        const AnalyticsCall* fail = analytics.Last("product", "load_fail");
+        ASSERT_TRUE(fail);
+        ASSERT_TRUE(FindProp(*fail, "type"));
+        EXPECT_EQ(FindProp(*fail, "type")->ToText(), c.failedType);
+        EXPECT_TRUE(FindProp(*fail, "error_code"));
+        EXPECT_TRUE(engine::GameObject::Find("Canvas_High/GunTipWindow")) << "the tip \"Songs not ready\"";
+
+        StepSeconds(4.8f);
+        EXPECT_TRUE(Loader());
+        EXPECT_FALSE(MainOpen());
+        StepSeconds(0.4f);
+        EXPECT_FALSE(Loader());
+        EXPECT_TRUE(MainOpen());
+        EXPECT_FALSE(GunGameScene::instance);
+        StepSeconds(6);
+        EXPECT_TRUE(MainOpen()) << "a second failure does not leave twice";
+        if (c.missingAudio) std::filesystem::rename(data_ / "res/Songs/5.mp3.bak", data_ / "res/Songs/5.mp3");
+    }
+}
+
+TEST_F(GameLoadLayerTest, EnterGameWhileASongLoadsOnlyRemembersTheSong) {
+    GunGlobalFunc::EnterGame(1, "a");
+    GameLoadLayer* first = Loader();
+    ASSERT_TRUE(first);
+    GunGlobalFunc::EnterGame(5, "b");
+    EXPECT_EQ(Loader(), first);
+    EXPECT_EQ(first->songId, 1);
+    EXPECT_EQ(GunGameData::LastSongPlayId(), 5);
+    EXPECT_EQ(loader_->loads, 1);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// The relive offer on its own: the countdown and its ticks, when the decline button shows, the
+// free relive, the rewarded relive and its refusal, and the star reward marker.
+#include "game/playflow/GameReliveLayer.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/data/GunGameData.h"
+#include "game/platform/GunGlobalFunc.h"
+#include "game/ui/GunLayerManager.h"
+#include "tests/game/playflow/SoundWatch.h"
+#include "tests/support/Pointer.h"
+
+using namespace testing_support;
+using namespace playflow_test;
+using L = GunConsts::Layer;
+
+namespace {
+
+class GameReliveLayerTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ASSERT_TRUE(LoadMainScene());
+    }
+    void TearDown() override {
+        GunGlobalFunc::adHooks = {};
+        EngineTest::TearDown();
+    }
+    GameReliveLayer* Open(int freeRelives, int starsTaken = 0, float process = 0.5f) {
+        GunGameData::FreeReliveCnt = freeRelives;
+        GunGameData::GetGameStarCnt = starsTaken;
+        GunGameData::GameProcess = process;
+        return dynamic_cast<GameReliveLayer*>(GunLayerManager::ShowLayer(L::GameReliveLayer));
+    }
+    static engine::GameObject* Child(GameReliveLayer* l, const char* path) {
+        return l->FindChild<engine::GameObject>(path);
+    }
+    SoundWatch sounds;
+};
+
+TEST_F(GameReliveLayerTest, CountsDownFiveSecondsWithATickAsEachSecondTurnsThenCloses) {
+    const int opened = engine::Time::frameCount();
+    GameReliveLayer* layer = Open(0);
+    ASSERT_TRUE(layer);
+    engine::Ref<GameReliveLayer> ref(layer);
+    auto* number = layer->FindChild<engine::Text>("progress360/txt_restTime");
+    auto* ring = layer->FindChild<engine::Image>("progress360");
+    EXPECT_EQ(number->text, "5");
+    std::vector<std::string> shown;
+    while (ref && engine::Time::frameCount() - opened < 6 * 60) {
+        sounds.Step(1);
+        if (ref && (shown.empty() || shown.back() != number->text)) shown.push_back(number->text);
+        if (ref && engine::Time::frameCount() - opened == 150) {
+            EXPECT_NEAR(ring->fillAmount, 0.5f, 0.01f);
+        }
+    }
+    EXPECT_FALSE(ref) << "the countdown ran out";
+    EXPECT_NEAR(engine::Time::frameCount() - opened, 5 * 60, 2);
+    EXPECT_EQ(shown, (std::vector<std::string>{"5", "4", "3", "2", "1"}));
+    // 5→4, 4→3, 3→2, 2→1: four ticks, one second apart.
+    const std::vector<int> ticks = sounds.Frames("revive_count");
+    ASSERT_EQ(ticks.size(), 4u);
+    for (size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i] - opened, (i + 1) * 60, 2) << i;
+}
+
+TEST_F(GameReliveLayerTest, DeclineAppearsAfterTwoSecondsUnlessTheReliveIsFree) {
+    struct Case {
+        int freeRelives;
+        bool adIcon;
+        bool declineAt2s;
+    };
+    for (const Case& c : {Case{0, true, true}, Case{1, false, false}, Case{3, false, false}}) {
+        SCOPED_TRACE(c.freeRelives);
+        GameReliveLayer* layer = Open(c.freeRelives);
+        engine::GameObject* decline = Child(layer, "tr_exit");
+        StepFrames(1);
+        EXPECT_EQ(Child(layer, "btn_ad/adIcon")->activeSelf(), c.adIcon);
+        EXPECT_FALSE(decline->activeSelf());
+        StepSeconds(1.9f);
+        EXPECT_FALSE(decline->activeSelf());
+        StepSeconds(0.2f);
+        EXPECT_EQ(decline->activeSelf(), c.declineAt2s);
+        layer->Close();
+        StepFrames(1);
+    }
+}
+
+TEST_F(GameReliveLayerTest, FreeReliveIsUsedAtOnceAndARefusedAdResumesTheCountdown) {
+    GameReliveLayer* free = Open(1);
+    engine::Ref<GameReliveLayer> freeRef(free);
+    StepFrames(1);
+    ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/btn_ad"));
+    EXPECT_EQ(GunGameData::FreeReliveCnt, 0);
+    EXPECT_FALSE(freeRef) << "the free relive closes the offer at once";
+
+    // An ad network that has nothing to show answers "not rewarded".
+    GunGlobalFunc::adHooks.showRewardAds = [](AdType type, IAdRewarded* source) {
+        source->OnAdRewarded(false, type);
+        return true;
+    };
+    GameReliveLayer* paid = Open(0);
+    engine::Ref<GameReliveLayer> paidRef(paid);
+    StepSeconds(1);
+    ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/btn_ad"));
+    ASSERT_TRUE(paidRef);
+    EXPECT_TRUE(paid->isUpdate) << "the countdown goes on";
+    EXPECT_TRUE(engine::GameObject::Find("Canvas_High/GunTipWindow")) << "\"Ads not ready\"";
+    const float left = paid->restTime;
+    StepSeconds(1);
+    EXPECT_NEAR(paid->restTime, left - 1, 0.05f);
+
+    // A rewarded answer relives; a request dropped by the debounce stops the countdown for good.
+    GunGlobalFunc::adHooks.showRewardAds = [](AdType type, IAdRewarded* source) {
+        source->OnAdRewarded(true, type);
+        return true;
+    };
+    engine::Clock::Advance(1);
+    ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/btn_ad"));
+    EXPECT_FALSE(paid->isUpdate);
+    EXPECT_TRUE(paidRef) << "within 3 s of the last request: no answer";
+    engine::Clock::Advance(3);
+    ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/btn_ad"));
+    EXPECT_FALSE(paidRef);
+}
+
+TEST_F(GameReliveLayerTest, MarkerPointsAtTheNextStarWithItsReward) {
+    struct Case {
+        int stars;
+        const char* text;
+        const char* slot;
+        std::vector<bool> marks;
+    };
+    const Case cases[] = {
+        {0, "X15", "processBg/slot1", {false, false, false}},
+        {1, "X35", "processBg/slot2", {true, false, false}},
+        {2, "X100", "processBg/slot3", {true, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stars);
+        GameReliveLayer* layer = Open(0, c.stars, 0.25f);
+        StepFrames(1);
+        EXPECT_EQ(layer->FindChild<engine::Text>("processBg/rewardTr/rewardTxt")->text, c.text);
+        engine::Transform* marker = layer->FindChild<engine::Transform>("processBg/rewardTr");
+        EXPECT_NEAR(marker->position().x, layer->FindChild<engine::Transform>(c.slot)->position().x - 0.5f,
+                    0.001f);
+        for (int i = 0; i < 3; ++i) {
+            const std::string star =
+                "processBg/slot" + std::to_string(i + 1) + "/star" + std::to_string(i + 1);
+            EXPECT_EQ(layer->FindChild<engine::GameObject>(star)->activeSelf(), c.marks[i]) << star;
+        }
+        const float bar = layer->FindChild<engine::RectTransform>("processBg")->sizeDelta().x;
+        EXPECT_FLOAT_EQ(layer->FindChild<engine::RectTransform>("processBg/processTr")->sizeDelta().x,
+                        bar * 0.25f);
+        layer->Close();
+        StepFrames(1);
+    }
+}
+
+}  // namespace

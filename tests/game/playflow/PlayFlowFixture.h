@@ -1,0 +1,150 @@
+// The world a play starts in: the first scene, content packed by shooter-pack from a short
+// rendered song (song 1 packaged, song 5 only on a real local content server), the resource
+// facade booted on it, and a music loader that decodes the real MP3 but hands the answer over
+// only when the test says so, to put the loads in any order.
+#pragma once
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/assets/Resources.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/platform/BuildSettings.h"
+#include "game/analytics/AnalyticDataHelper.h"
+#include "game/audio/GunAudioScript.h"
+#include "game/resource/FileUtility.h"
+#include "game/resource/GunAudioDecoder.h"
+#include "game/resource/GunResmgrNative.h"
+#include "game/resource/GunResourceManager.h"
+#include "tests/support/AudioFixtures.h"
+#include "tests/support/Harness.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/Pointer.h"
+
+namespace playflow_test {
+
+using namespace testing_support;
+
+// Real decoding underneath; the answer waits in `held` while `hold` is set.
+class GatedSongLoader : public GunSongLoader {
+public:
+    void LoadAudio(const std::string& file, ClipCallback onload, ProgressCallback onProgress) override {
+        ++loads;
+        inner.LoadAudio(
+            file,
+            [this, onload](std::shared_ptr<engine::AudioClip> clip, std::string error) {
+                if (!hold) {
+                    onload(clip, error);
+                    return;
+                }
+                held.push_back([onload, clip, error] { onload(clip, error); });
+            },
+            std::move(onProgress));
+    }
+    bool IsLoaded(const std::string& file) override { return inner.IsLoaded(file); }
+    void ClearAudioAsset() override { inner.ClearAudioAsset(); }
+    void Release() {
+        auto answers = std::move(held);
+        held.clear();
+        for (auto& a : answers) a();
+    }
+
+    GunPackagedSongLoader inner;
+    std::vector<std::function<void()>> held;
+    bool hold = true;
+    int loads = 0;
+};
+
+inline int RunTool(const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Song 1 ships in the package, song 5 is on the server only.
+inline const char* kSongTable =
+    "id\tname\tsinger\tdifficluty\tunlockType\tunlockNum\tisLocal\ttag\tconfigNote\tspeed\thp\tmp3_"
+    "start\tmp3_end\t"
+    "diamond\tbpm\n"
+    "1\tFirst\tA\t1\t0\t0\t1\t0\t1\t6.0\t3\t0\t2\t3\t120\n"
+    "5\tFifth\tB\t1\t0\t0\t0\t0\t5\t6.0\t3\t0\t2\t3\t120\n";
+
+class PlayFlowTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ASSERT_TRUE(LoadMainScene());
+        const RenderedSong song = RenderScoreCached(ShortScore(4));
+        const auto assets = data_ / "assets", out = data_ / "out";
+        WriteFile(assets / "settings.json", R"({"appVersion":"1.0.0","packageId":"t"})");
+        WriteFile(assets / "content/tables/songTable.txt", kSongTable);
+        const std::string mp3 = ReadFile(song.mp3), notes = ReadFile(song.notes);
+        std::filesystem::create_directories(data_ / "res/Songs");
+        for (const std::string id : {"1", "5"}) {
+            WriteFile(assets / "content/songs" / (id + ".mp3"), mp3);
+            WriteFile(assets / "content/notes" / (id + ".json"), notes);
+            std::filesystem::copy_file(song.mp3, data_ / "res/Songs" / (id + ".mp3"));
+        }
+        ASSERT_EQ(RunTool({(BuildDir() / "bin/shooter-pack").string(), "--assets", assets.string(), "--out",
+                           out.string(), "--packaged-songs", "1"}),
+                  0);
+        auto settings = engine::BuildSettings::Load(out / "packaged/settings.json");
+        settings->contentServerUrl = server_.BaseUrl();
+        engine::BuildSettings::SetCurrent(std::move(settings));
+        server_.ServeDirectory(out / "server");
+        FileUtility::SetStreamingAssetsRoot(out / "packaged");
+        FileUtility::SetPersistentRoot(data_ / "data");
+        GunResmgrNative::ResetForTests();
+        GunAudioDecoder::SetDecoder(
+            [](std::span<const uint8_t> bytes, const std::string& name, std::string& error) {
+                return engine::AudioClip::DecodeMp3(bytes, name, &error);
+            });
+        engine::Resources::AddRoot(data_ / "res");
+        auto loader = std::make_unique<GatedSongLoader>();
+        loader_ = loader.get();
+        GunAudioScript::SetSongLoader(std::move(loader));
+
+        bool init = false, config = false;
+        GunResourceManager::Instance()->BeginInit([&] { init = true; });
+        ASSERT_TRUE(StepUntilReal([&] { return init; }));
+        GunResourceManager::Instance()->LoadAllConfig([&] { config = true; });
+        ASSERT_TRUE(StepUntilReal([&] { return config; }));
+    }
+    void TearDown() override {
+        engine::Time::SetTimeScale(1);
+        GunAudioDecoder::SetDecoder(nullptr);
+        GunResmgrNative::ResetForTests();
+        EngineTest::TearDown();
+    }
+
+    // The product-analytics front started, so reports reach a capture made before this call.
+    static void StartAnalytics() {
+        if (AnalyticDataHelper::initialised) return;
+        engine::GameObject::Create("Analytics")->AddComponent<AnalyticDataHelper>();
+        StepFrames(1);
+    }
+
+    // The stored name of a song's beat map on the server.
+    static std::string NotePath(const std::string& id) {
+        return "/shooter/resources/" + GunResourceManager::StoredName("Notes/" + id + ".json");
+    }
+
+    HttpServer server_;
+    GatedSongLoader* loader_ = nullptr;
+};
+
+}  // namespace playflow_test
