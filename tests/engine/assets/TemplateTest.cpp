@@ -11,8 +11,8 @@
 
 using namespace engine;
 using testing_support::EngineTest;
-using testing_support::WriteFile;
 using testing_support::StepFrames;
+using testing_support::WriteFile;
 
 namespace {
 
@@ -124,12 +124,14 @@ TEST_F(TemplateTest, CloningAnInstanceRebuildsItFromItsTemplate) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->name(), "renamed");
     EXPECT_EQ(b->transform()->localPosition().x, 4);
-    EXPECT_EQ(b->GetComponent<Label>()->text, "base") << "a clone starts from the template, not the live state";
+    EXPECT_EQ(b->GetComponent<Label>()->text, "base")
+        << "a clone starts from the template, not the live state";
     EXPECT_EQ(Instantiate(*GameObject::Create("code-built")), nullptr);
 }
 
 TEST_F(TemplateTest, LoadSceneReplacesTheActiveSceneByTheTemplateRoots) {
-    Put("Scenes/Two", R"({"name":"Two","children":[{"name":"Canvas","children":[{"name":"SafeArea"}]},{"name":"Cam"}]})");
+    Put("Scenes/Two",
+        R"({"name":"Two","children":[{"name":"Canvas","children":[{"name":"SafeArea"}]},{"name":"Cam"}]})");
     GameObject::Create("old");
     ASSERT_TRUE(LoadScene("Scenes/Two"));
     EXPECT_EQ(GameObject::Find("old"), nullptr);
@@ -140,7 +142,9 @@ TEST_F(TemplateTest, LoadSceneReplacesTheActiveSceneByTheTemplateRoots) {
 
 // Every template the game ships builds and wakes without a content error.
 TEST_F(TemplateTest, EveryShippedTemplateInstantiates) {
-    Resources::SetRoots({testing_support::AssetsDir() / "Resources"});
+    // Atlases are drawn at build time, so the generated tree is part of what ships.
+    Resources::SetRoots(
+        {testing_support::AssetsDir() / "Resources", testing_support::BuildDir() / "Resources"});
     ASSERT_TRUE(LoadScene("Scenes/MainFrame"));
     for (const char* folder : {"Prefabs", "Scenes"}) {
         for (const std::string& path : Resources::List(folder, ".json")) {

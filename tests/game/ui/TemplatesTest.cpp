@@ -7,12 +7,15 @@
 #include "game/ui/LayerBase.h"
 #include "tests/support/Harness.h"
 #include "tests/support/Pointer.h"
+#include "tests/support/Tables.h"
 
 using namespace testing_support;
 
 class TemplatesTest : public EngineTest {};
 
 TEST_F(TemplatesTest, EveryTemplateInstantiatesCleanly) {
+    // Boot has read the tables before any screen opens; screens fill themselves from them.
+    ASSERT_GT(LoadShippedTables(), 0);
     ASSERT_TRUE(LoadMainScene());
     auto paths = engine::Resources::List("Prefabs", ".json");
     ASSERT_FALSE(paths.empty());
