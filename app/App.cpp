@@ -7,6 +7,7 @@
 
 #include "app/AppFlow.h"
 #include "engine/assets/Resources.h"
+#include "engine/autoplay/AutoplayBot.h"
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
@@ -19,6 +20,8 @@
 #include "game/analytics/AnalyticsServices.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/boot/GunFacadeSongLoader.h"
+#include "game/play/GunAutoplaySource.h"
+#include "game/play/PlayReport.h"
 #include "game/resource/FileUtility.h"
 #include "game/resource/GunAudioDecoder.h"
 #ifdef SHOOTER_HAVE_SDL
@@ -64,6 +67,16 @@ void InstallAudioDevice(bool headless) {
     engine::AudioSystem::Instance().SetDevice(std::make_unique<engine::NullAudioDevice>());
 }
 
+// The bot lives on a persistent object of its own and steers every play that comes; the source
+// reads whichever play is current, so one pair serves the tutorial and the songs after it.
+void StartAutoplay(const AppOptions& o, GunAutoplaySource& source) {
+    engine::GameObject* go = engine::GameObject::Create("Autoplay");
+    engine::Engine::Instance().MarkPersistent(go);
+    auto* bot = go->AddComponent<engine::autoplay::AutoplayBot>();
+    if (o.autoplayAccuracy) bot->accuracy = *o.autoplayAccuracy;
+    bot->SetSource(&source);
+}
+
 // Runs frames until the flow is over or a limit says stop; returns the exit code.
 int RunFrames(const AppOptions& o) {
     const float step = 1.f / 60.f;
@@ -97,7 +110,8 @@ int RunApp(const AppOptions& o, const char* argv0) {
     engine::Log::SetThreshold(level);
 
     const fs::path exeDir = ExecutableDir(argv0);
-    const fs::path packaged = o.packagedDir.empty() ? exeDir.parent_path() / "packaged" : o.packagedDir;
+    // Content is read through file:// addresses, which want absolute paths.
+    const fs::path packaged = fs::absolute(o.packagedDir.empty() ? exeDir.parent_path() / "packaged" : o.packagedDir);
     const fs::path settingsFile = o.settingsFile.empty() ? packaged / "settings.json" : o.settingsFile;
     try {
         auto settings = engine::BuildSettings::Load(settingsFile);
@@ -109,7 +123,7 @@ int RunApp(const AppOptions& o, const char* argv0) {
         return 1;
     }
 
-    const fs::path dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+    const fs::path dataDir = fs::absolute(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
     try {
         fs::create_directories(dataDir);
         engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(dataDir / "settings.sqlite"));
@@ -131,7 +145,11 @@ int RunApp(const AppOptions& o, const char* argv0) {
     roots.push_back(fs::path(SHOOTER_ASSETS_DIR) / "Resources");
     engine::Resources::SetRoots(roots);
 
+    // Every finished play prints its JSON result line, which is what a headless run is for.
+    PlayReport::Enable(o.autoplay || o.headless);
     if (!engine::LoadScene("Scenes/Main")) return 1;
+    GunAutoplaySource autoplaySource;
+    if (o.autoplay) StartAutoplay(o, autoplaySource);
 
     if (!o.headless) engine::Log::Info("no window backend in this build yet; running headless");
     const int code = RunFrames(o);

@@ -6,6 +6,8 @@
 #include "engine/ui/ScrollList.h"
 #include "game/data/GunGameData.h"
 #include "game/mainui/GunMainLayer.h"
+#include "game/playflow/GameOverLayer.h"
+#include "game/settings/GunRateLayer.h"
 #include "game/song/UISongItem.h"
 #include "game/song/UISongLayer.h"
 #include "game/table/SongData.h"
@@ -17,6 +19,9 @@ void AppFlow::Fail(std::string why) {
 }
 
 void AppFlow::To(State next, double now) {
+    static const char* const kNames[] = {"wait for the main screen", "enter the song", "leave for the song",
+                                         "back to the main screen", "done", "failed"};
+    engine::Log::Info(std::string("run: ") + kNames[static_cast<int>(next)]);
     state_ = next;
     since_ = now;
 }
@@ -42,18 +47,38 @@ bool AppFlow::PressSongRow() {
     for (int i = 0; cell && !item && i < cell->transform()->childCount(); ++i)
         item = cell->transform()->GetChild(i)->gameObject()->GetComponent<UISongItem>();
     if (!item || item->songId() != *song_) return false;
+    const bool affordable = GunGameData::GetMyDiamond() >= item->needDamondCount;
     for (engine::Button* b : {item->playBtn, item->diamondBtn, item->adBtn}) {
-        if (b->gameObject()->activeInHierarchy()) {
-            b->Press();
-            return true;
-        }
+        if (!b->gameObject()->activeInHierarchy() || (b == item->diamondBtn && !affordable)) continue;
+        b->Press();
+        return true;
     }
     Fail("song " + std::to_string(*song_) + " can be neither played nor unlocked");
     return false;
 }
 
+// A player at the result screen: a rating prompt is closed, and once the result has had time
+// to show its figures the player goes back to the song list.
+void AppFlow::LeaveResult(double now) {
+    if (engine::GameObject* rate = engine::GameObject::Find("Canvas_High/GunRateLayer")) {
+        if (auto* layer = rate->GetComponent<GunRateLayer>()) layer->OnClickClose();
+        return;
+    }
+    GameOverLayer* result = GameOverLayer::s_instance.get();
+    if (!result) {
+        resultSeen_ = -1;
+        return;
+    }
+    if (resultSeen_ < 0) resultSeen_ = now;
+    if (now - resultSeen_ >= kResultLinger) {
+        resultSeen_ = -1;
+        result->onClickBack();
+    }
+}
+
 void AppFlow::Poll(double now) {
     if (finished()) return;
+    LeaveResult(now);
     // Leaving the main screen is immediate once the row is pressed; anything else may download.
     const double limit = state_ == State::WaitLeave ? kLeaveLimit : kStepLimit;
     if (now - since_ > limit) {

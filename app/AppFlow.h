@@ -1,8 +1,8 @@
 // What a headless autoplay run does between start-up and exit: waits for the main screen (the
-// tutorial and its result come first on a fresh profile), then, when a song was asked for,
-// enters it from the song list the way a player would, waits for the play to end and the main
-// screen to return, and declares the run done. Polled once per frame by the app's loop.
-// Main thread only.
+// tutorial and its result come first on a fresh profile; the result is left by its back button,
+// a rating prompt closed), then, when a song was asked for, enters it from the song list the way a
+// player would, waits for the play to end and the main screen to return, and declares the run
+// done. Polled once per frame by the app's loop. Main thread only.
 #pragma once
 #include <optional>
 #include <string>
@@ -22,14 +22,18 @@ public:
     // A step that has not moved on for this long (game time) fails the run.
     static constexpr double kStepLimit = 600;
     static constexpr double kLeaveLimit = 30;
+    // How long the result screen stays before the run goes back to the list.
+    static constexpr double kResultLinger = 5;
 
 private:
     void Fail(std::string why);
     void To(State next, double now);
     bool PressSongRow();
+    void LeaveResult(double now);
 
     std::optional<int> song_;
     State state_ = State::WaitMain;
     double since_ = 0;
     std::string failure_;
+    double resultSeen_ = -1;
 };

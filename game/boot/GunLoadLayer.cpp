@@ -10,6 +10,7 @@
 #include "engine/ui/Text.h"
 #include "game/boot/StartUpHooks.h"
 #include "game/data/GunGameData.h"
+#include "game/guide/GunGuideUtil.h"
 #include "game/language/GunLanguagesTable.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/resource/GunResourceManager.h"
@@ -49,7 +50,7 @@ engine::Routine GunLoadLayer::Initialize() {
 
     StartUpHooks::Run(StartUpHooks::Get().showBanner);
     GunLanguagesTable::Instance()->InitLanguage();
-    StartUpHooks::Run(StartUpHooks::Get().initGuideArrays);
+    GunGuideUtil::Instance()->InitGuideArrayDatas();
     GunBlankTable::Instance();
 
     if (GunGameData::IsGuide() == 1) {

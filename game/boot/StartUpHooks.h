@@ -1,5 +1,5 @@
-// What start-up asks of subsystems that plug in from outside the boot code: the ad facade's event
-// relay, banner and app-open ad, and the tutorial guide's step arrays. Each owner installs its
+// What start-up asks of the ad facade, which plugs in from outside the boot code: its event
+// relay, the banner and the app-open ad. The facade installs its
 // action once, before the first scene loads (app wiring or the owner's own start); an action left
 // empty is skipped, so a build without ads still boots. Process-wide; main thread only.
 #pragma once
@@ -11,7 +11,6 @@ struct StartUpHooks {
     std::function<void()> showBanner;
     std::function<void()> hideBanner;
     std::function<void()> showOpenAd;
-    std::function<void()> initGuideArrays;     // build the tutorial guide's step arrays
 
     static StartUpHooks& Get() {
         static StartUpHooks hooks;

@@ -60,10 +60,6 @@ public:
     // True when time0 is later than time1 and on a later calendar date.
     static bool IsNewerDay(engine::DateTime time0, engine::DateTime time1);
     static void OnAdDidCallback(AdType type, IAdRewarded* source);
-    // Every play starts here; `from` is the entry tag ("homepage", "settlement_play", ...).
-    static void EnterGame(int songId, const std::string& from);
-    // The one way screens ask for a rewarded ad; `source` hears OnAdRewarded exactly once.
-    static void ShowRewardAd(AdType type, IAdRewarded* source);
     // Hands a pointer event to everything under the pointer except `obj` (a tutorial button
     // passing a press through to the real widget beneath it), in hit order.
     static void PassEvent(engine::PointerEventData& data, engine::PointerHandler kind,

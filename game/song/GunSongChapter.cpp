@@ -10,7 +10,7 @@
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
-#include "game/song/GunRewardEntry.h"
+#include "game/reward/GunRewardUtil.h"
 #include "game/table/ChapterData.h"
 #include "game/table/GunChapterTable.h"
 #include "game/table/TableUtil.h"

@@ -1,0 +1,130 @@
+// The shipped executable end to end on a fresh data directory, headless with the autoplay bot:
+// start-up, the tutorial song, its result, the main screen, then a song that is not packaged,
+// entered from the song list and downloaded from a local content server, played, and back.
+// A second run in the same directory skips the tutorial and keeps what the first one earned.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/store/SettingsStore.h"
+#include "game/data/GunGameData.h"
+#include "game/resource/GunResourceManager.h"
+#include "tests/support/Harness.h"
+#include "tests/support/HttpServer.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Run {
+    int code = -1;
+    std::vector<nlohmann::json> results;  // the JSON result lines, in order
+    std::string out;
+};
+
+class ShooterRunTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        const auto packaged = BuildDir() / "packaged";
+        ASSERT_TRUE(std::filesystem::exists(packaged / "settings.json")) << "content not packed";
+        server_.ServeDirectory(BuildDir() / "server");
+        // The packed settings, with nothing reaching past this machine.
+        auto doc = nlohmann::json::parse(ReadFile(packaged / "settings.json"));
+        if (doc.contains("revenue")) doc["revenue"]["configHost"] = "";
+        settings_ = data_ / "settings.json";
+        WriteFile(settings_, doc.dump());
+    }
+
+    Run Shooter(std::vector<std::string> args) {
+        const auto out = data_ / "stdout.txt";
+        std::vector<std::string> all = {(BuildDir() / "bin/shooter").string(), "--headless", "--log-level", "warning",
+                                        "--data-dir", (data_ / "profile").string(), "--settings", settings_.string(),
+                                        "--content", (BuildDir() / "packaged").string(), "--content-server",
+                                        server_.BaseUrl()};
+        all.insert(all.end(), args.begin(), args.end());
+        const pid_t pid = fork();
+        if (pid == 0) {
+            FILE* f = std::freopen(out.c_str(), "w", stdout);
+            (void)f;
+            std::vector<char*> argv;
+            for (auto& a : all) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        Run r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadFile(out);
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            if (!j.is_discarded() && j.is_object() && j.value("event", "") == "result") r.results.push_back(j);
+        }
+        return r;
+    }
+
+    // The profile the runs left behind, read with the game's own accessors.
+    void OpenProfile() {
+        engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(data_ / "profile/settings.sqlite"));
+    }
+
+    HttpServer server_;
+    std::filesystem::path settings_;
+};
+
+TEST_F(ShooterRunTest, FreshInstallPlaysTheTutorialThenADownloadedSongAndARestartKeepsTheProgress) {
+    // Song 5 is not packaged: its audio and beat map come from the server.
+    const std::string song5 = GunResourceManager::StoredAudioName("Songs/5.mp3");
+    ASSERT_FALSE(std::filesystem::exists(BuildDir() / "packaged/resources" / song5));
+
+    Run first = Shooter({"--autoplay", "--song", "5"});
+    ASSERT_EQ(first.code, 0) << first.out;
+    ASSERT_EQ(first.results.size(), 2u) << first.out;
+    EXPECT_EQ(first.results[0]["song"], 1008);
+    EXPECT_EQ(first.results[1]["song"], 5);
+    for (const auto& r : first.results) {
+        EXPECT_EQ(r["finished"], true);
+        EXPECT_EQ(r["miss"], 0);
+        EXPECT_EQ(r["stars"], 3);
+    }
+    EXPECT_GE(server_.RequestCount("/shooter/resources/" + song5), 1);
+    EXPECT_TRUE(std::filesystem::exists(data_ / "profile/vercache/resources" / song5));
+
+    OpenProfile();
+    const int64_t gold = GunGameData::GetMyGold();
+    const int64_t diamonds = GunGameData::GetMyDiamond();
+    EXPECT_GT(gold, 0);
+    EXPECT_EQ(GunGameData::IsGuide(), 0);
+    EXPECT_EQ(GunGameData::GetLocalSongData(5).isUnlock, 1);
+    EXPECT_EQ(GunGameData::GetLocalSongData(5).starNum, 3);
+    EXPECT_EQ(GunGameData::GetLocalSongData(1008).starNum, 3);
+    engine::SettingsStore::SetCurrent(nullptr);
+
+    // Again in the same directory: no tutorial, the song is in the cache, nothing is lost.
+    const int songRequests = server_.RequestCount("/shooter/resources/" + song5);
+    Run second = Shooter({"--autoplay", "--song", "1"});
+    ASSERT_EQ(second.code, 0) << second.out;
+    ASSERT_EQ(second.results.size(), 1u) << second.out;
+    EXPECT_EQ(second.results[0]["song"], 1);
+    EXPECT_EQ(server_.RequestCount("/shooter/resources/" + song5), songRequests);
+    OpenProfile();
+    EXPECT_GE(GunGameData::GetMyGold(), gold);
+    EXPECT_GE(GunGameData::GetMyDiamond(), diamonds);
+    EXPECT_EQ(GunGameData::GetLocalSongData(5).isUnlock, 1);
+    EXPECT_EQ(GunGameData::GetLocalSongData(5).starNum, 3);
+    EXPECT_EQ(GunGameData::GetLocalSongData(1).starNum, 3);
+    engine::SettingsStore::SetCurrent(nullptr);
+}
+
+TEST_F(ShooterRunTest, ASongThatIsNotInTheListFailsTheRunWithAReason) {
+    Run r = Shooter({"--autoplay", "--song", "777"});
+    EXPECT_EQ(r.code, 1);
+}
+
+}  // namespace
