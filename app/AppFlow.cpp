@@ -6,6 +6,8 @@
 #include "engine/ui/ScrollList.h"
 #include "game/data/GunGameData.h"
 #include "game/mainui/GunMainLayer.h"
+#include "game/play/GunGameScene.h"
+#include "game/play/GunGameUILayer.h"
 #include "game/playflow/GameOverLayer.h"
 #include "game/settings/GunRateLayer.h"
 #include "game/song/UISongItem.h"
@@ -76,8 +78,27 @@ void AppFlow::LeaveResult(double now) {
     }
 }
 
+// Pop-ups a player dismisses on the way: the tutorial's welcome card over the play's start
+// button, and the daily login rewards offered on the way back from a result.
+void AppFlow::ContinueGuide() {
+    for (const char* path : {"Canvas_High/GuideLayer/root/continueBtn", "Canvas/SafeArea/GuideLayer/root/continueBtn",
+                             "Canvas_High/UIDailyLoginLayer/root/closeBtn"}) {
+        engine::GameObject* go = engine::GameObject::Find(path);
+        if (!go || !go->activeInHierarchy()) continue;
+        if (auto* btn = go->GetComponent<engine::Button>()) btn->Press();
+    }
+    // The second play opens with the skin panel over the start button; the player taps the skin
+    // button again to put it away.
+    GunGameUILayer* hud = GunGameUILayer::s_instance.get();
+    GunGameScene* scene = GunGameScene::instance.get();
+    if (hud && scene && scene->gameState == GunGameScene::eGameState::WaitStart && hud->_isShowSkin &&
+        hud->btn_skin->gameObject()->activeInHierarchy())
+        hud->btn_skin->Press();
+}
+
 void AppFlow::Poll(double now) {
     if (finished()) return;
+    ContinueGuide();
     LeaveResult(now);
     // Leaving the main screen is immediate once the row is pressed; anything else may download.
     const double limit = state_ == State::WaitLeave ? kLeaveLimit : kStepLimit;

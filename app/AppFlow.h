@@ -30,6 +30,7 @@ private:
     void To(State next, double now);
     bool PressSongRow();
     void LeaveResult(double now);
+    static void ContinueGuide();
 
     std::optional<int> song_;
     State state_ = State::WaitMain;

@@ -19,7 +19,7 @@ using namespace testing_support;
 
 namespace {
 
-struct Run {
+struct RunResult {
     int code = -1;
     std::vector<nlohmann::json> results;  // the JSON result lines, in order
     std::string out;
@@ -39,7 +39,7 @@ protected:
         WriteFile(settings_, doc.dump());
     }
 
-    Run Shooter(std::vector<std::string> args) {
+    RunResult Shooter(std::vector<std::string> args) {
         const auto out = data_ / "stdout.txt";
         std::vector<std::string> all = {(BuildDir() / "bin/shooter").string(), "--headless", "--log-level", "warning",
                                         "--data-dir", (data_ / "profile").string(), "--settings", settings_.string(),
@@ -58,7 +58,7 @@ protected:
         }
         int status = 0;
         waitpid(pid, &status, 0);
-        Run r;
+        RunResult r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.out = ReadFile(out);
         std::istringstream lines(r.out);
@@ -83,7 +83,7 @@ TEST_F(ShooterRunTest, FreshInstallPlaysTheTutorialThenADownloadedSongAndARestar
     const std::string song5 = GunResourceManager::StoredAudioName("Songs/5.mp3");
     ASSERT_FALSE(std::filesystem::exists(BuildDir() / "packaged/resources" / song5));
 
-    Run first = Shooter({"--autoplay", "--song", "5"});
+    RunResult first = Shooter({"--autoplay", "--song", "5"});
     ASSERT_EQ(first.code, 0) << first.out;
     ASSERT_EQ(first.results.size(), 2u) << first.out;
     EXPECT_EQ(first.results[0]["song"], 1008);
@@ -108,7 +108,7 @@ TEST_F(ShooterRunTest, FreshInstallPlaysTheTutorialThenADownloadedSongAndARestar
 
     // Again in the same directory: no tutorial, the song is in the cache, nothing is lost.
     const int songRequests = server_.RequestCount("/shooter/resources/" + song5);
-    Run second = Shooter({"--autoplay", "--song", "1"});
+    RunResult second = Shooter({"--autoplay", "--song", "1"});
     ASSERT_EQ(second.code, 0) << second.out;
     ASSERT_EQ(second.results.size(), 1u) << second.out;
     EXPECT_EQ(second.results[0]["song"], 1);
@@ -123,7 +123,7 @@ TEST_F(ShooterRunTest, FreshInstallPlaysTheTutorialThenADownloadedSongAndARestar
 }
 
 TEST_F(ShooterRunTest, ASongThatIsNotInTheListFailsTheRunWithAReason) {
-    Run r = Shooter({"--autoplay", "--song", "777"});
+    RunResult r = Shooter({"--autoplay", "--song", "777"});
     EXPECT_EQ(r.code, 1);
 }
 
