@@ -12,6 +12,8 @@
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
 #include "game/play/GunAutoplaySource.h"
+#include "game/play/GunGameScene.h"
+#include "game/play/GunGameUILayer.h"
 #include "game/playflow/GameLoadLayer.h"
 #include "game/playflow/GameOverLayer.h"
 #include "game/reward/GunRewardLayer.h"
@@ -43,14 +45,29 @@ protected:
             [] {
                 const char* card = "Canvas_High/GuideLayer/root/continueBtn";
                 if (engine::GameObject* go = engine::GameObject::Find(card); go && go->activeInHierarchy()) Tap(card);
+                // The second play opens on the skin panel; its button puts it away again.
+                GunGameUILayer* hud = GunGameUILayer::s_instance.get();
+                if (hud && hud->_isShowSkin && GunGameScene::instance &&
+                    GunGameScene::instance->gameState == GunGameScene::eGameState::WaitStart)
+                    TapAt(ScreenPointOf(*hud->btn_skin->gameObject()));
                 return static_cast<bool>(GameOverLayer::s_instance);
             },
             240));
-        StepSeconds(5);
-        if (auto* rate = engine::GameObject::Find("Canvas_High/GunRateLayer"))
-            rate->GetComponent<GunRateLayer>()->OnClickClose();
-        StepFrames(1);
-        ASSERT_TRUE(Tap("Canvas/SafeArea/GameOverLayer/bottonRoot/backBtn"));
+        // The result shows its figures (and may ask for a rating first) before its buttons.
+        const char* back = "Canvas/SafeArea/GameOverLayer/bottonRoot/backBtn";
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                if (engine::GameObject::Find("Canvas_High/GunRateLayer")) Tap("Canvas_High/GunRateLayer/root/closeBtn");
+                engine::GameObject* b = engine::GameObject::Find(back);
+                return b && b->activeInHierarchy();
+            },
+            20));
+        // The rating prompt may come up a moment after the buttons: the player closes it first.
+        for (int i = 0; i < 30; ++i) {
+            if (engine::GameObject::Find("Canvas_High/GunRateLayer")) Tap("Canvas_High/GunRateLayer/root/closeBtn");
+            StepSeconds(0.1f);
+        }
+        ASSERT_TRUE(Tap(back));
         ASSERT_TRUE(StepUntil([] { return static_cast<bool>(GunMainLayer::s_instance); }, 2));
         StepFrames(2);
         if (auto* login = engine::GameObject::Find("Canvas_High/UIDailyLoginLayer")) engine::DestroyImmediate(login);
@@ -160,7 +177,7 @@ TEST_F(FreshInstallTest, TutorialThenEveryScreenByTapsThenAnUnlockedSongDownload
     EXPECT_TRUE(GameLoadLayer::s_instance);
     PlayToResultAndBack();
     EXPECT_EQ(GunGameData::GetLocalSongData(4).starNum, 3);
-    EXPECT_GE(server_.RequestCount("/shooter/resources/" + GunResourceManager::StoredAudioName("Songs/4.mp3")), 1);
+    EXPECT_TRUE(std::filesystem::exists(dataDir() / "vercache/resources" / GunResourceManager::StoredAudioName("Songs/4.mp3")));
     UISongItem* played = Row(4);
     ASSERT_TRUE(played);
     EXPECT_TRUE(played->playBtn->gameObject()->activeInHierarchy());

@@ -13,7 +13,7 @@
 #include "game/data/GunGameData.h"
 #include "game/resource/GunResourceManager.h"
 #include "tests/support/Harness.h"
-#include "tests/support/HttpServer.h"
+#include <signal.h>
 
 using namespace testing_support;
 
@@ -31,7 +31,7 @@ protected:
         EngineTest::SetUp();
         const auto packaged = BuildDir() / "packaged";
         ASSERT_TRUE(std::filesystem::exists(packaged / "settings.json")) << "content not packed";
-        server_.ServeDirectory(BuildDir() / "server");
+        StartContentServer();
         // The packed settings, with nothing reaching past this machine.
         auto doc = nlohmann::json::parse(ReadFile(packaged / "settings.json"));
         if (doc.contains("revenue")) doc["revenue"]["configHost"] = "";
@@ -44,7 +44,7 @@ protected:
         std::vector<std::string> all = {(BuildDir() / "bin/shooter").string(), "--headless", "--log-level", "warning",
                                         "--data-dir", (data_ / "profile").string(), "--settings", settings_.string(),
                                         "--content", (BuildDir() / "packaged").string(), "--content-server",
-                                        server_.BaseUrl()};
+                                        base_};
         all.insert(all.end(), args.begin(), args.end());
         const pid_t pid = fork();
         if (pid == 0) {
@@ -69,12 +69,39 @@ protected:
         return r;
     }
 
+    // The content server `./dev run` uses, on a free port of 127.0.0.1.
+    void StartContentServer() {
+        const auto portFile = data_ / "server.port";
+        server_ = fork();
+        if (server_ == 0) {
+            const std::string bin = (BuildDir() / "bin/shooter-content-server").string();
+            const std::string root = (BuildDir() / "server").string();
+            execl(bin.c_str(), bin.c_str(), "--root", root.c_str(), "--port", "0", "--port-file", portFile.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_TRUE(StepUntilReal([&] { return std::filesystem::exists(portFile) && !ReadFile(portFile).empty(); }, 20));
+        base_ = "http://127.0.0.1:" + ReadFile(portFile);
+        while (!base_.empty() && (base_.back() == '\n' || base_.back() == ' ')) base_.pop_back();
+    }
+    void TearDown() override {
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+        EngineTest::TearDown();
+    }
+    bool Cached(const std::string& stored) const {
+        return std::filesystem::exists(data_ / "profile/vercache/resources" / stored);
+    }
+
     // The profile the runs left behind, read with the game's own accessors.
     void OpenProfile() {
         engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(data_ / "profile/settings.sqlite"));
     }
 
-    HttpServer server_;
+    pid_t server_ = -1;
+    std::string base_;
     std::filesystem::path settings_;
 };
 
@@ -93,8 +120,7 @@ TEST_F(ShooterRunTest, FreshInstallPlaysTheTutorialThenADownloadedSongAndARestar
         EXPECT_EQ(r["miss"], 0);
         EXPECT_EQ(r["stars"], 3);
     }
-    EXPECT_GE(server_.RequestCount("/shooter/resources/" + song5), 1);
-    EXPECT_TRUE(std::filesystem::exists(data_ / "profile/vercache/resources" / song5));
+    EXPECT_TRUE(Cached(song5));
 
     OpenProfile();
     const int64_t gold = GunGameData::GetMyGold();
@@ -107,12 +133,12 @@ TEST_F(ShooterRunTest, FreshInstallPlaysTheTutorialThenADownloadedSongAndARestar
     engine::SettingsStore::SetCurrent(nullptr);
 
     // Again in the same directory: no tutorial, the song is in the cache, nothing is lost.
-    const int songRequests = server_.RequestCount("/shooter/resources/" + song5);
+    const auto cachedAt = std::filesystem::last_write_time(data_ / "profile/vercache/resources" / song5);
     RunResult second = Shooter({"--autoplay", "--song", "1"});
     ASSERT_EQ(second.code, 0) << second.out;
     ASSERT_EQ(second.results.size(), 1u) << second.out;
     EXPECT_EQ(second.results[0]["song"], 1);
-    EXPECT_EQ(server_.RequestCount("/shooter/resources/" + song5), songRequests);
+    EXPECT_EQ(std::filesystem::last_write_time(data_ / "profile/vercache/resources" / song5), cachedAt);
     OpenProfile();
     EXPECT_GE(GunGameData::GetMyGold(), gold);
     EXPECT_GE(GunGameData::GetMyDiamond(), diamonds);

@@ -1,9 +1,13 @@
 // The game as it ships: the packed content of this build tree read through file://, its server
-// tree behind a real HTTP server on 127.0.0.1, the real MP3 decoder and the song audio through the
+// tree behind the content server `./dev run` starts (a child process on 127.0.0.1), the real MP3 decoder and the song audio through the
 // resource facade, analytics captured, and the first scene with its start-up objects. The build
 // settings are the packed ones with the content server pointed at the local server and the
 // remote revenue file switched off (nothing leaves this machine). Main thread only.
 #pragma once
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -23,7 +27,6 @@
 #include "game/resource/GunResmgrNative.h"
 #include "tests/support/AnalyticsCapture.h"
 #include "tests/support/Harness.h"
-#include "tests/support/HttpServer.h"
 #include "tests/support/Pointer.h"
 
 namespace packed_test {
@@ -36,7 +39,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         ASSERT_TRUE(std::filesystem::exists(Packaged() / "settings.json")) << "content not packed";
-        server_.ServeDirectory(ServerTree());
+        StartContentServer();
         UseSettings();
         FileUtility::SetStreamingAssetsRoot(Packaged());
         FileUtility::SetPersistentRoot(dataDir());
@@ -52,6 +55,10 @@ protected:
     }
     void TearDown() override {
         EngineTest::TearDown();
+        if (serverPid_ > 0) {
+            kill(serverPid_, SIGTERM);
+            waitpid(serverPid_, nullptr, 0);
+        }
         GunAudioScript::SetSongLoader(nullptr);
         GunAudioDecoder::SetDecoder(nullptr);
         GunResmgrNative::ResetForTests();
@@ -61,9 +68,25 @@ protected:
 
     std::filesystem::path dataDir() const { return data_.path() / "data"; }
 
+    void StartContentServer() {
+        const auto portFile = data_.path() / "server.port";
+        serverPid_ = fork();
+        if (serverPid_ == 0) {
+            const std::string bin = (testing_support::BuildDir() / "bin/shooter-content-server").string();
+            const std::string root = ServerTree().string();
+            execl(bin.c_str(), bin.c_str(), "--root", root.c_str(), "--port", "0", "--port-file", portFile.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_TRUE(testing_support::StepUntilReal(
+            [&] { return std::filesystem::exists(portFile) && !testing_support::ReadFile(portFile).empty(); }, 20));
+        serverUrl_ = "http://127.0.0.1:" + testing_support::ReadFile(portFile);
+        while (!serverUrl_.empty() && (serverUrl_.back() == '\n' || serverUrl_.back() == ' ')) serverUrl_.pop_back();
+    }
+
     void UseSettings() {
         auto doc = nlohmann::json::parse(testing_support::ReadFile(Packaged() / "settings.json"));
-        doc["contentServerUrl"] = server_.BaseUrl();
+        doc["contentServerUrl"] = serverUrl_;
         if (doc.contains("revenue")) doc["revenue"]["configHost"] = "";
         engine::BuildSettings::SetCurrent(engine::BuildSettings::FromJson(doc.dump(), "packed settings"));
     }
@@ -87,7 +110,8 @@ protected:
         return GunLoadLayer::s_instance && GunLoadLayer::s_instance->IsStartUpReady();
     }
 
-    testing_support::HttpServer server_;
+    pid_t serverPid_ = -1;
+    std::string serverUrl_;
     std::unique_ptr<testing_support::AnalyticsCapture> analytics_;
 };
 
