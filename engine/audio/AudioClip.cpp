@@ -1,6 +1,7 @@
 #include "engine/audio/AudioClip.h"
 
 #include <mpg123.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -65,6 +66,16 @@ struct Mpg123Handle {
         }
     }
 };
+
+// A song's samples are tens of megabytes written once front to back; in 2 MB pages the kernel
+// maps them with a few dozen faults instead of thousands. Only a hint: where the kernel says no,
+// nothing changes.
+void AskForHugePages(std::vector<float>& v) {
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(v.data()) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(v.data() + v.capacity()) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 uint32_t Le32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -131,6 +142,7 @@ std::shared_ptr<AudioClip> AudioClip::DecodeMp3(std::span<const uint8_t> bytes, 
                 const size_t frames =
                     length > 0 ? std::min(static_cast<size_t>(length), most) : bytes.size() * 12;
                 pcm.reserve(frames * static_cast<size_t>(channels) + 4096);
+                AskForHugePages(pcm);
                 sized = true;
             }
             // 16-bit out of the decoder: its integer synthesis is the fastest it has, and the

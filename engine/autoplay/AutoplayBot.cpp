@@ -5,6 +5,7 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
+#include "engine/core/Time.h"
 #include "engine/ui/EventSystem.h"
 
 namespace engine::autoplay {
@@ -23,25 +24,46 @@ void AutoplayBot::Configure(const Props& props) {
     seed = static_cast<uint32_t>(props.Int("seed", static_cast<int>(seed)));
 }
 
-void AutoplayBot::OnDisable() { Release(); }
+void AutoplayBot::OnDisable() {
+    Release();
+}
+
+void AutoplayBot::Send(char kind, Vec2 position) {
+    EventSystem& events = EventSystem::current();
+    if (kind == 'd')
+        events.PointerDown(kPointerId, position);
+    else if (kind == 'u')
+        events.PointerUp(kPointerId, position);
+    else
+        events.PointerMove(kPointerId, position);
+    if (recorder_) recorder_->push_back({Time::frameCount(), kind, position});
+}
 
 void AutoplayBot::Release() {
     if (!down_) return;
-    EventSystem::current().PointerUp(kPointerId, pointer_);
+    Send('u', pointer_);
     down_ = false;
 }
 
 bool AutoplayBot::ChooseMiss(const AutoplayTarget& target) {
-    if (target.id == lastDecidedId_) return lastDecidedMiss_;
-    if (!seeded_) {
-        rng_.seed(seed);
-        seeded_ = true;
+    // One draw per pass of a target, kept while it stays the next one; compared with the current
+    // accuracy, so raising it mid-play takes effect at once.
+    if (target.id != lastDecidedId_) {
+        if (!seeded_) {
+            rng_.seed(seed);
+            seeded_ = true;
+        }
+        lastDecidedId_ = target.id;
+        std::uniform_real_distribution<float> draw(0.f, 1.f);
+        lastDraw_ = draw(rng_);
+        lastCounted_ = false;
     }
-    lastDecidedId_ = target.id;
-    std::uniform_real_distribution<float> draw(0.f, 1.f);
-    lastDecidedMiss_ = draw(rng_) >= accuracy;
-    if (lastDecidedMiss_) ++missesChosen_;
-    return lastDecidedMiss_;
+    const bool miss = lastDraw_ >= accuracy;
+    if (miss && !lastCounted_) {
+        lastCounted_ = true;
+        ++missesChosen_;
+    }
+    return miss;
 }
 
 float AutoplayBot::AimFor(const AutoplayTarget& target, bool miss) const {
@@ -58,13 +80,15 @@ void AutoplayBot::Update() {
     if (tapCooldown_ > 0) --tapCooldown_;
     Vec2 tap{};
     if (!down_ && tapCooldown_ == 0 && source_->PendingTap(tap)) {
-        EventSystem::current().PointerDown(kPointerId, tap);
-        EventSystem::current().PointerUp(kPointerId, tap);
+        Send('d', tap);
+        Send('u', tap);
         tapCooldown_ = kTapCooldown;
         return;
     }
     if (!source_->Steering()) {
         Release();
+        // A rewound play brings targets back: each new pass gets a fresh draw.
+        lastDecidedId_ = -1;
         return;
     }
     source_->Targets(targets_);
@@ -77,7 +101,8 @@ void AutoplayBot::Update() {
 
     const Rect area = source_->DragArea();
     const float step = error / gain;
-    if (down_ && (pointer_.x + step < area.x + kEdgeMargin || pointer_.x + step > area.x + area.width - kEdgeMargin)) {
+    if (down_ &&
+        (pointer_.x + step < area.x + kEdgeMargin || pointer_.x + step > area.x + area.width - kEdgeMargin)) {
         // Out of room for this finger: lift it, and the next frame starts a fresh drag.
         Release();
         return;
@@ -87,17 +112,16 @@ void AutoplayBot::Update() {
         const float margin = std::min(area.width * 0.25f, std::fabs(step) + kEdgeMargin);
         pointer_ = {step > 0 ? area.x + margin : area.x + area.width - margin, area.y + area.height * 0.5f};
         if (std::fabs(step) > area.width - 2 * kEdgeMargin) pointer_.x = area.x + area.width * 0.5f;
-        EventSystem& events = EventSystem::current();
-        events.PointerDown(kPointerId, pointer_);
+        Send('d', pointer_);
         // Out past the drag threshold and straight back: the drag is under way and the aim is
         // where it was, so every later move counts in full.
-        const float prime = events.dragThreshold + 2;
-        events.PointerMove(kPointerId, {pointer_.x + (step > 0 ? -prime : prime), pointer_.y});
-        events.PointerMove(kPointerId, pointer_);
+        const float prime = EventSystem::current().dragThreshold + 2;
+        Send('m', {pointer_.x + (step > 0 ? -prime : prime), pointer_.y});
+        Send('m', pointer_);
         down_ = true;
     }
     pointer_.x = std::clamp(pointer_.x + step, area.x + kEdgeMargin, area.x + area.width - kEdgeMargin);
-    EventSystem::current().PointerMove(kPointerId, pointer_);
+    Send('m', pointer_);
 }
 
 }  // namespace engine::autoplay

@@ -43,6 +43,13 @@ public:
     virtual bool PendingTap(Vec2& screen) const = 0;
 };
 
+// One pointer event the bot queued, with the frame it was queued in (golden-run recordings).
+struct AutoplayPointerEvent {
+    int frame = 0;
+    char kind = 'm';  // 'd' down, 'm' move, 'u' up
+    Vec2 position{};
+};
+
 class AutoplayBot : public Component {
 public:
     static constexpr int kPointerId = 7;
@@ -51,6 +58,8 @@ public:
     uint32_t seed = 1;
 
     void SetSource(IAutoplaySource* source) { source_ = source; }
+    // Every event the bot sends is also appended here while set.
+    void SetRecorder(std::vector<AutoplayPointerEvent>* recorder) { recorder_ = recorder; }
     IAutoplaySource* source() const { return source_; }
     // How many targets the bot has chosen to miss so far.
     int missesChosen() const { return missesChosen_; }
@@ -64,14 +73,17 @@ private:
     bool ChooseMiss(const AutoplayTarget& target);
     float AimFor(const AutoplayTarget& target, bool miss) const;
     void Release();
+    void Send(char kind, Vec2 position);
 
     IAutoplaySource* source_ = nullptr;
+    std::vector<AutoplayPointerEvent>* recorder_ = nullptr;
     std::mt19937 rng_{1};
     bool seeded_ = false;
     bool down_ = false;
     Vec2 pointer_{};
     int lastDecidedId_ = -1;
-    bool lastDecidedMiss_ = false;
+    float lastDraw_ = 1;
+    bool lastCounted_ = false;
     int missesChosen_ = 0;
     int tapCooldown_ = 0;
     std::vector<AutoplayTarget> targets_;

@@ -4,12 +4,40 @@
 #include <string>
 
 namespace {
-constexpr std::array<std::string_view, kAdTypeCount> kNames = {
-    "FreeRevive", "FreeDiamonds", "FreeEnergy", "UnlockSong", "UnlockSong_Settlement", "UnlockSong_Player",
-    "UnlockSong_Search", "DoubleDiamond", "DailyDoubleDiamond", "Continue", "NextSong", "OpenChest",
-    "InterGameover", "InterSetting", "InterRevive", "InterRevive2", "Skin", "BackEndGame", "Hearts", "SkinTry",
-    "PlayTry", "RoundReward", "UnlockEquip", "TryPlayGame", "ShowInts", "RewardGetAll", "FreeReviveCoin",
-    "DailyTaskOverVideo", "DailyTaskVideo", "DoubleReward", "GetKey", "OpenAd", "AddGold", "UnlockGunItem"};
+constexpr std::array<std::string_view, kAdTypeCount> kNames = {"FreeRevive",
+                                                               "FreeDiamonds",
+                                                               "FreeEnergy",
+                                                               "UnlockSong",
+                                                               "UnlockSong_Settlement",
+                                                               "UnlockSong_Player",
+                                                               "UnlockSong_Search",
+                                                               "DoubleDiamond",
+                                                               "DailyDoubleDiamond",
+                                                               "Continue",
+                                                               "NextSong",
+                                                               "OpenChest",
+                                                               "InterGameover",
+                                                               "InterSetting",
+                                                               "InterRevive",
+                                                               "InterRevive2",
+                                                               "Skin",
+                                                               "BackEndGame",
+                                                               "Hearts",
+                                                               "SkinTry",
+                                                               "PlayTry",
+                                                               "RoundReward",
+                                                               "UnlockEquip",
+                                                               "TryPlayGame",
+                                                               "ShowInts",
+                                                               "RewardGetAll",
+                                                               "FreeReviveCoin",
+                                                               "DailyTaskOverVideo",
+                                                               "DailyTaskVideo",
+                                                               "DoubleReward",
+                                                               "GetKey",
+                                                               "OpenAd",
+                                                               "AddGold",
+                                                               "UnlockGunItem"};
 }  // namespace
 
 std::string_view AdTypeName(AdType type) {

@@ -1,5 +1,11 @@
 #include "game/composition/GunCompositionUtil.h"
 
+#include <algorithm>
+
+#include "engine/text/Culture.h"
+#include "engine/text/Format.h"
+#include "game/analytics/AnalyticDataHelper.h"
+#include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
 #include "game/table/GunTable.h"
 
@@ -8,6 +14,7 @@ struct Board {
     bool loaded = false;
     std::map<int, const GunData*> guns;
     const GunData* curGunData = nullptr;
+    const GunData* nextGunData = nullptr;
 };
 
 Board& State() {
@@ -22,10 +29,20 @@ Board& State() {
     }
     return board;
 }
+
+void PlaySound(const std::string& name) {
+    GunAudioScript::getAudioScript()->playSound(name, 1);
+}
 }  // namespace
 
 const std::map<int, const GunData*>& GunCompositionUtil::gunDatas() {
     return State().guns;
+}
+
+const GunData* GunCompositionUtil::GetGun(int index) {
+    const Board& board = State();
+    auto it = board.guns.find(index);
+    return it == board.guns.end() ? nullptr : it->second;
 }
 
 void GunCompositionUtil::SetGun(int index, const GunData* gunData) {
@@ -55,6 +72,7 @@ bool GunCompositionUtil::RefreshCurGunData() {
             if (gun->lv > 1) GunGameData::CurMaxGunLv(gun->lv);
         } else if (gun->lv > best) {
             GunGameData::CurMaxGunLv(gun->lv);
+            AnalyticDataHelper::UserSet("user_lv", std::to_string(gun->lv));
             if (board.curGunData) {
                 board.curGunData = GunTable::Instance()->GetGunData(gun->lv);
                 return true;
@@ -62,4 +80,66 @@ bool GunCompositionUtil::RefreshCurGunData() {
         }
     }
     return false;
+}
+
+int GunCompositionUtil::BuyGun(const GunData* data) {
+    if (!data) return -1;
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        if (GunGameData::GetGunItemUnlockType(slot) != static_cast<int>(eGunItemUnlockType::eOpen)) continue;
+        if (GetGun(slot)) continue;
+        SetGun(slot, data);
+        return slot;
+    }
+    return -1;
+}
+
+int64_t GunCompositionUtil::DelGun(int slot) {
+    const GunData* gun = GetGun(slot);
+    if (!gun) return 0;
+    const int64_t gold = ParseGold(gun->cost) / 2;
+    AnalyticDataHelper::Track("gain_coin", {{"way", "sellGun"}, {"num", static_cast<long long>(gold)}});
+    GunGameData::ChangeMyGold(gold);
+    SetGun(slot, nullptr);
+    PlaySound("coin");
+    return gold;
+}
+
+const GunData* GunCompositionUtil::CompositionGun(int target, int dragged) {
+    const GunData* moving = GetGun(dragged);
+    if (!moving || target == dragged) return nullptr;
+    const GunData* standing = GetGun(target);
+    if (!standing) {
+        SetGun(dragged, nullptr);
+        SetGun(target, moving);
+        return moving;
+    }
+    if (standing->lv != moving->lv) {
+        SetGun(dragged, standing);
+        SetGun(target, moving);
+        RefreshCurGunData();
+        return nullptr;
+    }
+    const GunData* next = GunTable::Instance()->GetGunData(moving->lv + 1);
+    if (!next) return nullptr;  // two guns of the top level stay as they are
+    AnalyticDataHelper::Track("megre_weapon", {{"lv", next->lv}});
+    SetGun(dragged, nullptr);
+    SetGun(target, next);
+    State().nextGunData = next;
+    PlaySound("gunLoading");
+    PlayUpVideo(next->lv, GunGameData::CurMaxGunLv());
+    return next;
+}
+
+void GunCompositionUtil::PlayUpVideo(int lv, int curLv) {
+    const int n = std::clamp(lv - curLv + 4, 1, 5);
+    PlaySound(engine::text::Format("merge_{0}", n));
+}
+
+const GunData* GunCompositionUtil::nextGunData() {
+    return State().nextGunData;
+}
+
+int64_t GunCompositionUtil::ParseGold(const std::string& text) {
+    int64_t value = 0;
+    return engine::text::TryParseInt64(text, value) ? value : 0;
 }

@@ -1,9 +1,11 @@
-// The merge board's state: which gun level stands in each of the 12 slots (kept in the profile
-// under "GunData_{slot}") and the record of the highest level reached. Process-wide static state,
-// loaded from the profile on first use; main thread only. The merge, buy and sell rules build on it.
+// The merge board's state and rules: which gun level stands in each of the 12 slots (kept in the
+// profile under "GunData_{slot}"), the highest level reached, buying, selling, moving and merging.
+// Process-wide static state, loaded from the profile on first use; main thread only.
 #pragma once
+#include <cstdint>
 #include <map>
 
+#include "game/composition/eGunItemUnlockType.h"
 #include "game/table/GunData.h"
 
 class GunCompositionUtil {
@@ -12,6 +14,8 @@ public:
 
     // Slot → gun record, for the slots that hold a gun.
     static const std::map<int, const GunData*>& gunDatas();
+    // The gun a slot holds, or null.
+    static const GunData* GetGun(int index);
     // Puts a gun (or none) into a slot and stores its level (-1 for none).
     static void SetGun(int index, const GunData* gunData);
     // The gun table record of CurMaxGunLv; the first call raises the maximum from the board.
@@ -19,4 +23,19 @@ public:
     // Raises CurMaxGunLv to the best gun on the board; true when a cached best record was
     // replaced by a new maximum (never on the very first computation).
     static bool RefreshCurGunData();
+    // Places a bought gun in the first empty slot whose stored lock state is open; the slot, or
+    // -1 when there is none (nothing changes then).
+    static int BuyGun(const GunData* data);
+    // Sells the slot's gun for half its value; the gold paid (0 for an empty slot).
+    static int64_t DelGun(int slot);
+    // Drops the gun of `dragged` onto `target`: a move onto an empty slot (the moved gun), a swap
+    // of different levels (null), or a merge into the next level (the new gun; null at the top).
+    static const GunData* CompositionGun(int target, int dragged);
+    // The merge sound "merge_{n}": 5 for a merge that beats the maximum, down to 1.
+    static void PlayUpVideo(int lv, int curLv);
+    // The last merge result.
+    static const GunData* nextGunData();
+
+    // A gun's value or price text as a number (0 when unreadable).
+    static int64_t ParseGold(const std::string& text);
 };

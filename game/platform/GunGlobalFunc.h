@@ -20,8 +20,8 @@ enum class PointerHandler : int;
 
 class GunGlobalFunc {
 public:
-    // What the play flow needs from the ad code, filled in by it when it starts. An empty hook
-    // means that part is not there: no banner, no interstitial, no native ad; and with neither a
+    // What the play flow needs from the ad code (UseAdsForPlayFlow fills it in). An empty hook
+    // means that piece is missing: no banner, no interstitial, no native ad; and with neither a
     // native nor a facade rewarded ad, ShowRewardAd grants the reward at once.
     struct AdHooks {
         std::function<bool(const std::string& placement)> isNativeReady;

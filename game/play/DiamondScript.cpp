@@ -2,9 +2,9 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "game/audio/GunAudioScript.h"
+#include "game/platform/PoolManager.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
-#include "game/platform/PoolManager.h"
 
 ENGINE_COMPONENT(DiamondScript);
 

@@ -31,11 +31,15 @@ float DragPlayerPanel::RoadWidth() const {
     return scene ? scene->roadWidth : 3.f;
 }
 
-float DragPlayerPanel::markX() const { return target->rectTransform()->anchoredPosition().x; }
+float DragPlayerPanel::markX() const {
+    return target->rectTransform()->anchoredPosition().x;
+}
 
 void DragPlayerPanel::InitTargetSize() {
     engine::RectTransform* mark = target->rectTransform();
-    if (const GunData* best = GunCompositionUtil::GetCurMaxGunData()) {
+    auto* scene = GunGameScene::instance.get();
+    // Only a play widens the mark: the gun tables are read for the play's own gun.
+    if (const GunData* best = scene ? GunCompositionUtil::GetCurMaxGunData() : nullptr) {
         const GunFireData* fire = GunFireTable::Instance()->GetCurMaxGunFireData();
         const float k = best->sizeBuff * (fire ? fire->sizeBuff : 1.f);
         mark->SetSizeDelta({_baseSize.x * k, _baseSize.y * k});
@@ -48,7 +52,6 @@ void DragPlayerPanel::InitTargetSize() {
     auto* gun = GunPlayerScript::instance.get();
     if (gun) gun->SetSizeOffset(sizeOffset);
     const float blockY = GetBlockPosY();
-    auto* scene = GunGameScene::instance.get();
     if (scene) scene->SetBlockRootPos(blockY);
     if (gun) gun->SetPosY(blockY);
     _sized = scene && gun;

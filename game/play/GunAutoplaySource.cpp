@@ -11,7 +11,9 @@
 #include "game/ui/GunLayerManager.h"
 
 namespace {
-GunGameScene* Scene() { return GunGameScene::instance.get(); }
+GunGameScene* Scene() {
+    return GunGameScene::instance.get();
+}
 DragPlayerPanel* Panel() {
     auto* hud = GunGameUILayer::s_instance.get();
     return hud ? hud->_dragPlayerPanel : nullptr;
@@ -28,7 +30,8 @@ float GunAutoplaySource::MarkXForRoad(float roadX, float roadWidth, float width)
 
 bool GunAutoplaySource::Steering() const {
     auto* scene = Scene();
-    return scene && scene->gameState == GunGameScene::eGameState::Gaming && Panel() && GunPlayerScript::instance;
+    return scene && scene->gameState == GunGameScene::eGameState::Gaming && Panel() &&
+           GunPlayerScript::instance;
 }
 
 double GunAutoplaySource::Clock() const {
@@ -41,7 +44,9 @@ float GunAutoplaySource::Aim() const {
     return panel ? panel->markX() : 0.f;
 }
 
-float GunAutoplaySource::PointerGain() const { return DragPlayerPanel::kDragFactor; }
+float GunAutoplaySource::PointerGain() const {
+    return DragPlayerPanel::kDragFactor;
+}
 
 float GunAutoplaySource::Tolerance() const {
     auto* gun = GunPlayerScript::instance.get();
@@ -61,7 +66,8 @@ float GunAutoplaySource::AimMax() const {
 
 engine::Rect GunAutoplaySource::DragArea() const {
     // The middle band of the screen: all steering surface, clear of the pause button and labels.
-    const float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
+    const float w = static_cast<float>(engine::Screen::width()),
+                h = static_cast<float>(engine::Screen::height());
     return {0, h * 0.25f, w, h * 0.35f};
 }
 
@@ -88,7 +94,8 @@ bool GunAutoplaySource::PendingTap(engine::Vec2& screen) const {
     auto* scene = Scene();
     auto* hud = GunGameUILayer::s_instance.get();
     if (!scene || !hud || scene->gameState != GunGameScene::eGameState::WaitStart) return false;
-    if (!hud->readyPanel->activeInHierarchy() || !hud->btn_start->gameObject()->activeInHierarchy()) return false;
+    if (!hud->readyPanel->activeInHierarchy() || !hud->btn_start->gameObject()->activeInHierarchy())
+        return false;
     screen = engine::EventSystem::ScreenPointOf(*hud->btn_start->gameObject());
     return true;
 }

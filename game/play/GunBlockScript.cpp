@@ -4,19 +4,21 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
 #include "game/data/GunGameData.h"
+#include "game/platform/GunPlatformUtil.h"
+#include "game/platform/PoolManager.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
 #include "game/play/GunMaterialColorManager.h"
 #include "game/play/GunNodeTable.h"
 #include "game/play/GunPlayerScript.h"
-#include "game/platform/GunPlatformUtil.h"
-#include "game/platform/PoolManager.h"
 #include "game/table/SongData.h"
 
 ENGINE_COMPONENT(GunBlockScript);
 
 namespace {
-float Speed() { return GunNodeTable::Instance()->speed; }
+float Speed() {
+    return GunNodeTable::Instance()->speed;
+}
 float SizeOffset() {
     auto* gun = GunPlayerScript::instance.get();
     return gun ? gun->mSizeOffset : 0.f;
@@ -90,8 +92,12 @@ bool GunBlockScript::InitBlockAni(bool isInit) {
     return isInit;
 }
 
-float GunBlockScript::HitWindowEnd() const { return _data.time + (_halfHeight + SizeOffset()) / Speed(); }
-float GunBlockScript::PerfectWindowEnd() const { return _data.time + _halfHeight / Speed(); }
+float GunBlockScript::HitWindowEnd() const {
+    return _data.time + (_halfHeight + SizeOffset()) / Speed();
+}
+float GunBlockScript::PerfectWindowEnd() const {
+    return _data.time + _halfHeight / Speed();
+}
 
 int GunBlockScript::GetScoreLevel() const {
     auto* scene = GunGameScene::instance.get();
@@ -202,12 +208,16 @@ void GunBlockScript::AttachHitEffect() {
 void GunBlockScript::Release() {
     auto* scene = GunGameScene::instance.get();
     if (scene) scene->ReleaseBlcok(this);
-    if (auto* pool = PoolManager::FindPool(_poolName)) pool->Release(gameObject());
-    else PoolManager::Release(gameObject());
+    if (auto* pool = PoolManager::FindPool(_poolName))
+        pool->Release(gameObject());
+    else
+        PoolManager::Release(gameObject());
     for (auto& fx : _effectLst) {
         if (!fx) continue;
-        if (scene) scene->ReturnLater(fx.get(), 1.f);
-        else PoolManager::Release(fx.get());
+        if (scene)
+            scene->ReturnLater(fx.get(), 1.f);
+        else
+            PoolManager::Release(fx.get());
     }
     _effectLst.clear();
 }

@@ -56,7 +56,7 @@ private:
     void ApplyNextColor();
 
     NodeData _data;
-    std::string _poolName;  // the object is renamed to its entry's index, so the pool is kept here
+    std::string _poolName;           // the object is renamed to its entry's index, so the pool is kept here
     float _normalHalfHeight = 0.5f;  // the template's value; long blocks compute their own
     engine::Ref<engine::GameObject> _effect;
     std::vector<engine::Ref<engine::GameObject>> _effectLst;

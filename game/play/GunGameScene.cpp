@@ -15,6 +15,9 @@
 #include "game/audio/GunAudioScript.h"
 #include "game/composition/GunCompositionUtil.h"
 #include "game/data/GunGameData.h"
+#include "game/platform/GunRandomUtil.h"
+#include "game/platform/GunTimerUtil.h"
+#include "game/platform/PoolManager.h"
 #include "game/play/GunBlockScript.h"
 #include "game/play/GunGameUILayer.h"
 #include "game/play/GunMaterialColorManager.h"
@@ -22,9 +25,6 @@
 #include "game/play/GunPickupSpawner.h"
 #include "game/play/GunPlayerScript.h"
 #include "game/play/PlayReport.h"
-#include "game/platform/GunRandomUtil.h"
-#include "game/platform/GunTimerUtil.h"
-#include "game/platform/PoolManager.h"
 #include "game/table/GunSongTable.h"
 #include "game/ui/GunLayerManager.h"
 
@@ -47,7 +47,9 @@ const char* BlockTemplate(eBlockType type) {
     }
 }
 
-GunAudioScript* Audio() { return GunAudioScript::getAudioScript(); }
+GunAudioScript* Audio() {
+    return GunAudioScript::getAudioScript();
+}
 
 }  // namespace
 
@@ -96,7 +98,8 @@ void GunGameScene::Init(int songId_, std::vector<NodeData>& nodeDatas, const std
         if (obj) {
             _bgAni = engine::Ref<engine::Animator>(obj->GetComponent<engine::Animator>());
             if (auto* blink = obj->transform()->Find("blink"))
-                _blinkAni = engine::Ref<engine::Animator>(blink->gameObject()->GetComponent<engine::Animator>());
+                _blinkAni =
+                    engine::Ref<engine::Animator>(blink->gameObject()->GetComponent<engine::Animator>());
         }
     }
     GunGameData::SceneId(sceneId + 1 > 5 ? 1 : sceneId + 1);
@@ -171,7 +174,8 @@ void GunGameScene::TickBlocks() {
     _tickList.assign(_curShowBlockLst.begin(), _curShowBlockLst.end());
     for (GunBlockScript* block : _tickList) {
         if (gameState != eGameState::Gaming) break;  // a miss may have ended the play this frame
-        if (std::find(_curShowBlockLst.begin(), _curShowBlockLst.end(), block) == _curShowBlockLst.end()) continue;
+        if (std::find(_curShowBlockLst.begin(), _curShowBlockLst.end(), block) == _curShowBlockLst.end())
+            continue;
         block->Tick(engine::Time::deltaTime());
     }
 }
@@ -260,7 +264,9 @@ void GunGameScene::PlayColorEffect(float time) {
     if (_bgAni) _bgAni->Play("colorchange");
 }
 
-engine::Color GunGameScene::GetCurColor() const { return listColors[static_cast<size_t>(_curColorIndex)]; }
+engine::Color GunGameScene::GetCurColor() const {
+    return listColors[static_cast<size_t>(_curColorIndex)];
+}
 
 engine::Color GunGameScene::GetNextColor() {
     _curColorIndex = _curColorIndex + 1 >= static_cast<int>(listColors.size()) ? 0 : _curColorIndex + 1;
@@ -272,7 +278,9 @@ engine::Color GunGameScene::GetLastColor() {
     return GetCurColor();
 }
 
-void GunGameScene::ApplyColor(engine::Color color) { GunMaterialColorManager::SetColor(color); }
+void GunGameScene::ApplyColor(engine::Color color) {
+    GunMaterialColorManager::SetColor(color);
+}
 
 void GunGameScene::SetBlockRootPos(float y) {
     if (!blockTrans) return;
@@ -302,7 +310,8 @@ void GunGameScene::GameDie(bool isDelay, float dieTime) {
         auto* audio = Audio();
         _dieTime = audio && audio->m_musicPlayer ? audio->m_musicPlayer->time() : musicPlayTime;
         if (engine::GameObject* fx = PoolManager::CreatePref("DeathFX", "Prefabs/Effect")) {
-            if (auto* gun = GunPlayerScript::instance.get()) fx->transform()->SetPosition(gun->transform()->position());
+            if (auto* gun = GunPlayerScript::instance.get())
+                fx->transform()->SetPosition(gun->transform()->position());
         }
         StartRoutine(DieAfter(1));
     } else {
@@ -334,8 +343,10 @@ void GunGameScene::Relive() {
     for (size_t i = _curShowBlockLst.size(); i-- > 0;) {
         if (i >= _curShowBlockLst.size()) continue;  // a release above shortened the list
         GunBlockScript* block = _curShowBlockLst[i];
-        if (block->state == eBlockState::eCollider) block->Release();
-        else _isStartInit = block->InitBlockAni(_isStartInit);
+        if (block->state == eBlockState::eCollider)
+            block->Release();
+        else
+            _isStartInit = block->InitBlockAni(_isStartInit);
     }
     engine::Ref<GunGameScene> self(this);
     GunTimerUtil::Instance()->After(0.5f, [self] {

@@ -18,14 +18,14 @@
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/play/DragPlayerPanel.h"
-#include "game/play/GunGameScene.h"
-#include "game/play/GunPlayerScript.h"
-#include "game/play/GunStarItem.h"
 #include "game/platform/GunAtlasUtil.h"
 #include "game/platform/GunCommonUtil.h"
 #include "game/platform/GunTimerUtil.h"
 #include "game/platform/PoolManager.h"
+#include "game/play/DragPlayerPanel.h"
+#include "game/play/GunGameScene.h"
+#include "game/play/GunPlayerScript.h"
+#include "game/play/GunStarItem.h"
 #include "game/table/SongData.h"
 #include "game/ui/GunLayerManager.h"
 
@@ -35,9 +35,11 @@ engine::Ref<GunGameUILayer> GunGameUILayer::s_instance;
 
 namespace {
 
-GunGameScene* Scene() { return GunGameScene::instance.get(); }
+GunGameScene* Scene() {
+    return GunGameScene::instance.get();
+}
 
-void SetSprite(engine::Image* img, const char* name) {
+void UseSprite(engine::Image* img, const char* name) {
     if (!img) return;
     if (auto atlas = GunAtlasUtil::getAtlas_GameUILayer()) img->sprite = atlas->GetSprite(name);
 }
@@ -77,7 +79,8 @@ void GunGameUILayer::Awake() {
     starObj = FindChild<engine::GameObject>("starObj");
     engine::Transform* scores = FindChild<engine::Transform>("list_addScore");
     for (int i = 0; i < scores->childCount(); ++i) {
-        if (auto* t = scores->GetChild(i)->gameObject()->GetComponent<engine::Text>()) list_addScore.push_back(t);
+        if (auto* t = scores->GetChild(i)->gameObject()->GetComponent<engine::Text>())
+            list_addScore.push_back(t);
     }
     keyObj = FindChild<engine::GameObject>("keyObj");
     keyEffect = FindChild<engine::GameObject>("keyEffect");
@@ -116,8 +119,10 @@ void GunGameUILayer::Awake() {
     } else {
         GunGameData::GameSceneEnterCnt(GunGameData::GameSceneEnterCnt() + 1);
         isShowNormalGuide = isShowPressGuide = true;
-        if (GunGameData::GameSceneEnterCnt() == 2) SkinBtnClick(eSkinType::eGun);
-        else SetShow();
+        if (GunGameData::GameSceneEnterCnt() == 2)
+            SkinBtnClick(eSkinType::eGun);
+        else
+            SetShow();
     }
     BindButtons();
     list_addScoreTween.reserve(list_addScore.size());
@@ -139,7 +144,8 @@ void GunGameUILayer::Start() {
     GunGameData::GoodCnt = 0;
     auto* scene = Scene();
     const SongData* song = scene ? scene->songData : nullptr;
-    if (auto* name = TryFindChild<engine::Text>("readyPanel/songNameBg/songName")) name->text = song ? song->name : "";
+    if (auto* name = TryFindChild<engine::Text>("readyPanel/songNameBg/songName"))
+        name->text = song ? song->name : "";
 
     const int hp = song ? song->hp : hpRoot->childCount();
     hpItems.clear();
@@ -149,7 +155,7 @@ void GunGameUILayer::Start() {
         heart->SetActive(used);
         if (!used) continue;
         auto* img = heart->GetComponent<engine::Image>();
-        SetSprite(img, "yxn_icn_ax1");
+        UseSprite(img, "yxn_icn_ax1");
         hpItems.push_back(img);
     }
     // The template's hearts cap what the table may ask for.
@@ -160,7 +166,7 @@ void GunGameUILayer::Start() {
     for (int i = 0; i < keyRoot->childCount(); ++i) {
         auto* img = keyRoot->GetChild(i)->gameObject()->GetComponent<engine::Image>();
         if (!img) continue;
-        SetSprite(img, static_cast<int>(keyItems.size()) < keyCnt ? "yxn_icn_ys2" : "yxn_icn_ys1");
+        UseSprite(img, static_cast<int>(keyItems.size()) < keyCnt ? "yxn_icn_ys2" : "yxn_icn_ys1");
         keyItems.push_back(img);
     }
     RefreshDiamondShow();
@@ -204,7 +210,9 @@ void GunGameUILayer::OnApplicationPause(bool paused) {
     if (paused && scene && scene->gameState == GunGameScene::eGameState::Gaming) OnClickPause();
 }
 
-void GunGameUILayer::SetStarProgress(int index, float time) { _processStarTimeDic[index] = time; }
+void GunGameUILayer::SetStarProgress(int index, float time) {
+    _processStarTimeDic[index] = time;
+}
 
 void GunGameUILayer::RefreshGold(int64_t value, int collisionLevel) {
     if (!list_addScore.empty()) {
@@ -223,7 +231,8 @@ void GunGameUILayer::RefreshGold(int64_t value, int collisionLevel) {
         label->gameObject()->SetActive(true);
         if (pick < list_addScoreTween.size()) list_addScoreTween[pick]->Restart();
     }
-    if (auto* scene = Scene()) txt_Gold->text = GunCommonUtil::NumberFormat(static_cast<double>(scene->goldCount), 1);
+    if (auto* scene = Scene())
+        txt_Gold->text = GunCommonUtil::NumberFormat(static_cast<double>(scene->goldCount), 1);
     if (collisionLevel == 1) {
         GunGameData::GoodCnt += 1;
         ShowObj("good_ui");
@@ -267,7 +276,7 @@ void GunGameUILayer::LoseHp(float dieTime) {
         hpEffect->transform()->SetLocalPosition({0, 0, 0});
         hpEffect->SetActive(true);
         if (hpAni) hpAni->Play("hp", -1, 0);
-        SetSprite(hpItems[static_cast<size_t>(i)], "yxn_icn_ax2");
+        UseSprite(hpItems[static_cast<size_t>(i)], "yxn_icn_ax2");
     }
     curHp = std::max(curHp - 1, 0);
     if (curHp == 0)
@@ -276,7 +285,7 @@ void GunGameUILayer::LoseHp(float dieTime) {
 
 void GunGameUILayer::AddHp() {
     curHp = std::min(curHp + 1, static_cast<int>(hpItems.size()));
-    if (curHp > 0) SetSprite(hpItems[static_cast<size_t>(curHp - 1)], "yxn_icn_ax1");
+    if (curHp > 0) UseSprite(hpItems[static_cast<size_t>(curHp - 1)], "yxn_icn_ax1");
 }
 
 void GunGameUILayer::AddKey() {
@@ -288,7 +297,8 @@ void GunGameUILayer::AddKey() {
     if (keyCnt <= 0) return;
     keyObj->SetActive(true);
     keyObj->transform()->SetPosition(_dragPlayerPanel->target->transform()->position());
-    engine::DOMove(keyObj->transform(), keyItems[static_cast<size_t>(keyCnt - 1)]->transform()->position(), 1);
+    engine::DOMove(keyObj->transform(), keyItems[static_cast<size_t>(keyCnt - 1)]->transform()->position(),
+                   1);
     StartRoutine(KeyFlight(keyCnt - 1));
 }
 
@@ -296,7 +306,7 @@ engine::Routine GunGameUILayer::KeyFlight(int slot) {
     co_await engine::Seconds(1);
     keyObj->SetActive(false);
     engine::Image* img = keyItems[static_cast<size_t>(slot)];
-    SetSprite(img, "yxn_icn_ys2");
+    UseSprite(img, "yxn_icn_ys2");
     keyEffect->transform()->SetParent(img->transform(), false);
     keyEffect->transform()->SetLocalPosition({0, 0, 0});
     keyEffect->SetActive(true);
@@ -326,7 +336,8 @@ void GunGameUILayer::ShowStarEffect(engine::Vec3 /*worldPos*/) {
     engine::Ref<engine::GameObject> starRef(star);
     engine::DOLocalMove(star->transform(), slot->localPosition(), 1)->OnComplete([slotRef, starRef] {
         if (slotRef) {
-            for (int i = 0; i < std::min(2, slotRef->childCount()); ++i) slotRef->GetChild(i)->gameObject()->SetActive(true);
+            for (int i = 0; i < std::min(2, slotRef->childCount()); ++i)
+                slotRef->GetChild(i)->gameObject()->SetActive(true);
         }
         if (starRef) engine::Destroy(starRef.get());
     });
@@ -359,7 +370,8 @@ void GunGameUILayer::OnClickStart() {
     auto* scene = Scene();
     auto guide = GunLayerManager::normalLayers.find(GunConsts::Layer::GuideLayer);
     const bool guideOpen = guide != GunLayerManager::normalLayers.end() && guide->second;
-    if (readyPanel->activeSelf() && !guideOpen && scene && scene->gameState == GunGameScene::eGameState::WaitStart)
+    if (readyPanel->activeSelf() && !guideOpen && scene &&
+        scene->gameState == GunGameScene::eGameState::WaitStart)
         StartGame();
 }
 
@@ -409,5 +421,9 @@ void GunGameUILayer::ShowGuide(const NodeData& /*data*/) {
     txt_guide->text = GunLanguagesTable::Instance()->Name("tap_to_play");
 }
 
-void GunGameUILayer::PressGuideEnd() { isShowPressGuide = true; }
-void GunGameUILayer::NormalGuideEnd() { isShowNormalGuide = true; }
+void GunGameUILayer::PressGuideEnd() {
+    isShowPressGuide = true;
+}
+void GunGameUILayer::NormalGuideEnd() {
+    isShowNormalGuide = true;
+}

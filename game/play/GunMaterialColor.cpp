@@ -17,7 +17,8 @@ ENGINE_COMPONENT(GunFluidTarget);
 namespace {
 
 // Kinds are written by name ("SpriteRender") or by value (3) in templates.
-int ReadKind(const engine::Props& p, const char* key, std::initializer_list<std::string_view> names, int fallback) {
+int ReadKind(const engine::Props& p, const char* key, std::initializer_list<std::string_view> names,
+             int fallback) {
     if (!p.Has(key)) return fallback;
     try {
         return p.Int(key);
@@ -32,11 +33,15 @@ int ReadKind(const engine::Props& p, const char* key, std::initializer_list<std:
     throw engine::ContentError(p.context() + ": unknown " + key + " '" + s + "'");
 }
 
-engine::Color Rgb(engine::Color c, float alpha) { return {c.r, c.g, c.b, alpha}; }
+engine::Color Rgb(engine::Color c, float alpha) {
+    return {c.r, c.g, c.b, alpha};
+}
 
 }  // namespace
 
-void GunFluidTarget::Configure(const engine::Props& props) { color = props.GetColor("color", color); }
+void GunFluidTarget::Configure(const engine::Props& props) {
+    color = props.GetColor("color", color);
+}
 
 void GunMaterialColor::Configure(const engine::Props& props) {
     bianSeType = static_cast<BianSeType>(ReadKind(
@@ -76,7 +81,8 @@ void GunMaterialColor::SetColor(engine::Color colour, eAlphaType alphaType) {
     if (rgb) {
         if (auto* scene = GunGameScene::instance.get()) {
             const int index = scene->GetCurColorIndex();
-            if (index >= 0 && static_cast<size_t>(index) < listColors.size()) colour = listColors[static_cast<size_t>(index)];
+            if (index >= 0 && static_cast<size_t>(index) < listColors.size())
+                colour = listColors[static_cast<size_t>(index)];
         }
     }
     auto tintMaterials = [&] {
@@ -103,20 +109,24 @@ void GunMaterialColor::SetColor(engine::Color colour, eAlphaType alphaType) {
         case BianSeType::SpriteRender: {
             auto* sr = GetComponent<engine::SpriteRenderer>();
             if (!sr) return;
-            sr->color = rgb ? Rgb(colour, sr->color.a) : engine::Color{sr->color.r, sr->color.g, sr->color.b, colour.a};
+            sr->color = rgb ? Rgb(colour, sr->color.a)
+                            : engine::Color{sr->color.r, sr->color.g, sr->color.b, colour.a};
             break;
         }
         case BianSeType::Target: {
             auto* t = GetComponent<GunFluidTarget>();
             if (!t) return;
-            if (rgb) t->color = Rgb(colour, t->color.a);
-            else t->color.a = colour.a;
+            if (rgb)
+                t->color = Rgb(colour, t->color.a);
+            else
+                t->color.a = colour.a;
             break;
         }
         case BianSeType::Image: {
             auto* img = GetComponent<engine::Image>();
             if (!img) return;
-            img->color = rgb ? Rgb(colour, img->color.a) : engine::Color{img->color.r, img->color.g, img->color.b, colour.a};
+            img->color = rgb ? Rgb(colour, img->color.a)
+                             : engine::Color{img->color.r, img->color.g, img->color.b, colour.a};
             break;
         }
     }

@@ -5,8 +5,9 @@
 
 class GunMusicSync {
 public:
-    // Gaps below this are absorbed by small per-frame nudges; above it the clock jumps.
-    float hitchThreshold = 0.05f;
+    // Gaps below this are absorbed by small per-frame nudges; above it the clock jumps forward to
+    // the music, or waits for it when it is the music that fell behind.
+    float hitchThreshold = 0.005f;
     // The share of the gap corrected per frame while steering.
     float gain = 0.1f;
     // The largest nudge of one frame, as a share of the frame time (keeps motion smooth).

@@ -35,13 +35,15 @@ void GunNodeTable::GetNodeData(const std::string& config, OnLoad onload) {
     GunResourceManager::Instance()->LoadText(
         path,
         [this, serial, path, onload = std::move(onload)](const std::optional<std::string>& text,
-                                                          const std::optional<std::string>& error) {
+                                                         const std::optional<std::string>& error) {
             if (serial != loadSerial_) return;  // a newer load owns the list now
             std::optional<std::vector<NodeTableData>> rows;
             if (text) rows = GunJsonUtils::ParseJsonList<NodeTableData>(*text, path);
             if (!rows) {
                 GunTipWindow::Show("Songs not ready");
-                if (onload) onload(nullptr, error.value_or(text ? "beat map unreadable: " + path : "no beat map: " + path));
+                if (onload)
+                    onload(nullptr,
+                           error.value_or(text ? "beat map unreadable: " + path : "no beat map: " + path));
                 return;
             }
             list.reserve(rows->size());

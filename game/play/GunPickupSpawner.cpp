@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "game/data/GunGameData.h"
+#include "game/platform/PoolManager.h"
 #include "game/play/CreateObjManager.h"
 #include "game/play/CreateObjScriptBase.h"
 #include "game/play/GunGameScene.h"
-#include "game/data/GunGameData.h"
-#include "game/platform/PoolManager.h"
 
 namespace {
 bool CarriesPickup(eBlockType type) {
@@ -41,4 +41,6 @@ void GunPickupSpawner::SpawnDiamond(const NodeData& entry, engine::Transform* ro
     if (auto* pickup = obj->GetComponent<CreateObjScriptBase>()) pickup->InitData(entry, 0);
 }
 
-void GunPickupSpawner::Clear() { CreateObjManager::Instance().Clear(); }
+void GunPickupSpawner::Clear() {
+    CreateObjManager::Instance().Clear();
+}

@@ -13,9 +13,9 @@
 #include "engine/text/Culture.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
+#include "game/platform/PoolManager.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunNodeTable.h"
-#include "game/platform/PoolManager.h"
 #include "game/table/GunCharmTable.h"
 
 ENGINE_COMPONENT(GunPlayerScript);
@@ -153,6 +153,10 @@ float GunPlayerScript::GetCharmCoinBuff() const {
     return GunCharmTable::Instance()->GetCurCharmCoinBuff(id);
 }
 
-engine::Vec3 GunPlayerScript::GetPos() const { return {_posX, _posY + transform()->position().y, 0}; }
+engine::Vec3 GunPlayerScript::GetPos() const {
+    return {_posX, _posY + transform()->position().y, 0};
+}
 
-void GunPlayerScript::Close() { engine::Destroy(gameObject()); }
+void GunPlayerScript::Close() {
+    engine::Destroy(gameObject());
+}

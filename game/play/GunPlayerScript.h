@@ -62,7 +62,6 @@ protected:
     void OnDestroy() override;
 
 private:
-
     engine::Ref<engine::GameObject> _charmObj;
     engine::Ref<engine::Transform> _charmRoot;
     engine::Ref<engine::Transform> _muzzleEffectRoot;
@@ -71,6 +70,6 @@ private:
     std::string _skinId;
     std::string _charmSkinId;
     std::string _muzzleEffectName = "7001";
-    int _muzzleFrame = 0;                   // the frame the flash was switched off for a replay
-    engine::Collider2D* _aim = nullptr;     // touch body at the mark, for pickups
+    int _muzzleFrame = 0;                // the frame the flash was switched off for a replay
+    engine::Collider2D* _aim = nullptr;  // touch body at the mark, for pickups
 };

@@ -8,7 +8,9 @@
 
 ENGINE_COMPONENT(GunStarItem);
 
-void GunStarItem::Configure(const engine::Props& props) { time = props.Float("time", time); }
+void GunStarItem::Configure(const engine::Props& props) {
+    time = props.Float("time", time);
+}
 
 void GunStarItem::Start() {
     auto* hud = GunGameUILayer::s_instance.get();
@@ -16,4 +18,6 @@ void GunStarItem::Start() {
     if (slot) engine::DOMove(transform(), slot->position(), time);
 }
 
-void GunStarItem::Update() { time -= engine::Time::deltaTime(); }
+void GunStarItem::Update() {
+    time -= engine::Time::deltaTime();
+}

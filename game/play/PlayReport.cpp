@@ -9,9 +9,15 @@ bool g_enabled = false;
 std::function<void(const std::string&)> g_sink;
 }  // namespace
 
-void PlayReport::Enable(bool enabled) { g_enabled = enabled; }
-bool PlayReport::enabled() { return g_enabled; }
-void PlayReport::SetSink(std::function<void(const std::string&)> sink) { g_sink = std::move(sink); }
+void PlayReport::Enable(bool enabled) {
+    g_enabled = enabled;
+}
+bool PlayReport::enabled() {
+    return g_enabled;
+}
+void PlayReport::SetSink(std::function<void(const std::string&)> sink) {
+    g_sink = std::move(sink);
+}
 
 std::string PlayReport::Line(const GunGameScene::PlayTotals& t) {
     // Only numbers and booleans: nothing here needs JSON escaping.

@@ -6,7 +6,9 @@
 
 ENGINE_COMPONENT(SceneLoop);
 
-void SceneLoop::Configure(const engine::Props& props) { _isFirst = props.Bool("_isFirst", _isFirst); }
+void SceneLoop::Configure(const engine::Props& props) {
+    _isFirst = props.Bool("_isFirst", _isFirst);
+}
 
 void SceneLoop::Awake() {
     loop1 = FindChild<engine::Transform>("loop1");

@@ -2,8 +2,8 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "game/data/GunGameData.h"
-#include "game/play/GunGameUILayer.h"
 #include "game/platform/PoolManager.h"
+#include "game/play/GunGameUILayer.h"
 
 ENGINE_COMPONENT(StarScript);
 

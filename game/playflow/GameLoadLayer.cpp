@@ -96,6 +96,12 @@ void GameLoadLayer::Init(int songId_, const std::string& from_) {
 }
 
 void GameLoadLayer::OnNodeData(std::vector<NodeData>* nodes, const std::string& error) {
+    // A beat map with no entries has no end to play to; it fails like a missing one.
+    if (nodes && nodes->empty()) {
+        GunTipWindow::Show("Songs not ready");
+        OnNodeData(nullptr, "empty beat map: " + (songData ? songData->configNote : std::to_string(songId)));
+        return;
+    }
     if (nodes) {
         AnalyticDataHelper::Track(EventName::load_success, AnalyticProps{{"type", "json"}, {"ID", songId}});
         _nodeDatas = nodes;
@@ -104,8 +110,8 @@ void GameLoadLayer::OnNodeData(std::vector<NodeData>* nodes, const std::string& 
     }
     AnalyticDataHelper::Track(EventName::load_fail,
                               AnalyticProps{{"type", "json"}, {"ID", songId}, {"error_code", error}});
-    // The beat-map loader has already shown "Songs not ready"; only a song missing from the
-    // table reaches here without it.
+    // The beat-map loader has already shown "Songs not ready" for a file it could not read; a
+    // song missing from the table reaches here without it.
     if (!songData) GunTipWindow::Show("Songs not ready");
     ShowBackBtn();
 }

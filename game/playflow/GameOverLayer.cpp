@@ -10,6 +10,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Template.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/text/Format.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -76,7 +77,7 @@ void GameOverLayer::Awake() {
 
     const GunGameScene::PlayTotals& play = GunGameScene::lastPlay;
     songId_ = play.songId;
-    songData = play.songData ? play.songData : GunSongTable::Instance()->GetDataBySongId(songId_);
+    songData = play.songData;
     goldCount_ = play.goldCount;
     diamondCount_ = play.diamondCount;
     stars_ = std::clamp(GunGameData::GetGameStarCnt, 0, 3);
@@ -99,7 +100,7 @@ void GameOverLayer::Awake() {
 
     text_songName->text = songData ? songData->name : std::string();
     text_gold->text = "+" + GunCommonUtil::NumberFormat(static_cast<double>(goldCount_), 1);
-    const float reached = std::min(GunGameData::GameProcess, 1.0f);
+    const float reached = play.endTime > 0 ? std::min(play.musicPlayTime / play.endTime, 1.0f) : 0.0f;
     AnalyticDataHelper::Track(
         EventName::enter_overpage,
         AnalyticProps{{"songname", songId_}, {"percent", static_cast<int>(reached * 100)}, {"star", stars_}});
@@ -159,7 +160,7 @@ const SongData* GameOverLayer::NextSongOf(int songId) {
 }
 
 void GameOverLayer::SetNextSong() {
-    nextSongData = NextSongOf(songId_);
+    nextSongData = songData ? NextSongOf(songId_) : nullptr;
     const bool locked = nextSongData && GunGameData::GetLocalSongData(nextSongData->id).isUnlock != 1;
     nextAd->SetActive(locked);
 }
@@ -173,23 +174,28 @@ void GameOverLayer::RefreshUI() {
     preferred->transform()->SetSiblingIndex(1);
 }
 
+// Waits until `t` seconds after `start` on the game clock. Each step of the credits is timed from
+// their common start, so a step that resumes a frame late does not push every later one back.
+static engine::detail::WaitAwaiter At(float start, float t) {
+    return engine::Seconds(std::max(0.0f, start + t - engine::Time::time()));
+}
+
 engine::Routine GameOverLayer::StarAnimation() {
     co_await engine::Seconds(1);
     if (_isShowEffect) co_return;
     _isShowEffect = true;
+    const float start = engine::Time::time();
     const int s = stars_;
-    float at = 0;
     for (int i = 1; i <= s; ++i) {
-        co_await engine::Seconds(i * 0.5f - at);
-        at = i * 0.5f;
+        co_await At(start, i * 0.5f);
         Audio()->playSound("star" + std::to_string(i), 1);
         starLst[i - 1]->SetActive(true);
     }
     starEffectTime = s * 0.5f + 1;
     if (s > 0) {
-        co_await engine::Seconds(starEffectTime - at);
+        co_await At(start, starEffectTime);
         for (int i = 0; i < s; ++i) starAniLst[i]->Play("blink");
-        co_await engine::Seconds(0.6f);
+        co_await At(start, starEffectTime + 0.6f);
     }
     if (s == 3) {
         huanhu->SetActive(true);

@@ -164,6 +164,8 @@ void HttpServer::SetFile(const std::string& path, std::string body) {
 void HttpServer::SetFault(const std::string& path, Fault fault, size_t bytes, int times) {
     std::lock_guard lock(impl_->m);
     impl_->faults[path] = {fault, bytes, times};
+    // A stall set after a release holds its requests again.
+    if (fault == Fault::Stall) impl_->released = false;
 }
 
 void HttpServer::ClearFaults() {

@@ -33,7 +33,7 @@ public:
     // `times` requests (-1: forever).
     void SetFault(const std::string& path, Fault fault, size_t bytes = 1000, int times = -1);
     void ClearFaults();
-    // Lets every stalled request go on (as if the server woke up).
+    // Lets every stalled request go on (as if the server woke up), until a Stall is set again.
     void ReleaseStalls();
 
     std::string BaseUrl() const;

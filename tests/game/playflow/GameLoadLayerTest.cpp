@@ -2,6 +2,7 @@
 // after 100, and the way back to the main screen when the beat map or the audio cannot be had.
 #include "game/playflow/GameLoadLayer.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,22 @@ protected:
         ASSERT_TRUE(StepUntilReal([&] { return Loader()->curProgress != before; }));
         engine::Time::SetTimeScale(1);
     }
+    // The song is decoded on a worker thread; once it is, the gate hands the answer over.
+    void DeliverAudio() {
+        engine::Time::SetTimeScale(0);
+        ASSERT_TRUE(StepUntilReal([&] { return !loader_->held.empty(); }));
+        engine::Time::SetTimeScale(1);
+        loader_->Release();
+        StepFrames(1);
+    }
+    std::vector<std::string> FailedTypes() const {
+        std::vector<std::string> types;
+        for (const AnalyticsCall& call : analytics_.calls)
+            if (call.kind == "track" && call.name == "load_fail")
+                types.push_back(FindProp(call, "type")->ToText());
+        std::sort(types.begin(), types.end());
+        return types;
+    }
     AnalyticsCapture analytics_;
 };
 
@@ -52,38 +69,35 @@ TEST_F(GameLoadLayerTest, BarStepsWhicheverLoadFinishesFirstAndThePlayStartsASec
     enum Event { Json, Mp3, Pools };
     struct Case {
         const char* name;
+        int song;
         std::vector<Event> order;
         std::vector<std::string> texts;  // after each event
     };
     const Case cases[] = {
-        {"audio first", {Mp3, Pools, Json}, {"loading..30%", "loading..60%", "loading..100%"}},
-        {"beat map first", {Json, Pools, Mp3}, {"loading..40%", "loading..70%", "loading..100%"}},
-        {"pools first", {Pools, Json, Mp3}, {"loading..30%", "loading..70%", "loading..100%"}},
-        {"beat map then audio", {Json, Mp3, Pools}, {"loading..40%", "loading..70%", "loading..100%"}},
+        {"audio first", 5, {Mp3, Pools, Json}, {"loading..30%", "loading..60%", "loading..100%"}},
+        {"beat map first", 6, {Json, Pools, Mp3}, {"loading..40%", "loading..70%", "loading..100%"}},
+        {"pools first", 7, {Pools, Json, Mp3}, {"loading..30%", "loading..70%", "loading..100%"}},
+        {"beat map then audio", 8, {Json, Mp3, Pools}, {"loading..40%", "loading..70%", "loading..100%"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        server_.SetFault(NotePath("5"), HttpServer::Fault::Stall);
-        GunResourceManager::Instance()->loadedTexts.clear();  // each case fetches the beat map anew
-        GunGlobalFunc::EnterGame(5, "test");
+        server_.SetFault(NotePath(std::to_string(c.song)), HttpServer::Fault::Stall);
+        const float entered = engine::Time::time();
+        GunGlobalFunc::EnterGame(c.song, "test");
         ASSERT_TRUE(Loader());
         StepFrames(1);
         EXPECT_EQ(BarText(), "loading..0%");
         EXPECT_EQ(BarWidth(), 0);
-        float gameTime = 1.0f / 60;
         for (size_t i = 0; i < c.order.size(); ++i) {
             switch (c.order[i]) {
                 case Json:
                     DeliverBeatMap();
                     break;
                 case Mp3:
-                    loader_->Release();
-                    StepFrames(1);
-                    gameTime += 1.0f / 60;
+                    DeliverAudio();
                     break;
                 case Pools:
-                    StepSeconds(1.0f - gameTime + 1.0f / 60);
-                    gameTime = 1.1f;
+                    StepSeconds(entered + 1.05f - engine::Time::time());
                     break;
             }
             if (i + 1 < c.order.size()) {
@@ -101,7 +115,7 @@ TEST_F(GameLoadLayerTest, BarStepsWhicheverLoadFinishesFirstAndThePlayStartsASec
         StepSeconds(0.15f);
         ASSERT_TRUE(GunGameScene::instance);
         EXPECT_FALSE(Loader());
-        EXPECT_EQ(GunGameScene::instance->songId, 5);
+        EXPECT_EQ(GunGameScene::instance->songId, c.song);
         EXPECT_EQ(GunGameScene::instance->EnterType(), "test");
         GunGameScene::instance->GameExit(L::GunMainLayer);
         StepFrames(2);
@@ -115,39 +129,41 @@ TEST_F(GameLoadLayerTest, BarStepsWhicheverLoadFinishesFirstAndThePlayStartsASec
 TEST_F(GameLoadLayerTest, MissingBeatMapOrAudioShowsTheTipAndGoesBackToMainAfterFiveSeconds) {
     struct Case {
         const char* name;
+        int song;
         bool missingBeatMap;
         bool missingAudio;
-        const char* failedType;
+        std::vector<std::string> failed;
     };
     const Case cases[] = {
-        {"no beat map on the server", true, false, "json"},
-        {"audio that cannot be loaded", false, true, "mp3"},
-        {"neither", true, true, "json"},
+        {"no beat map on the server", 5, true, false, {"json"}},
+        {"audio that cannot be loaded", 6, false, true, {"mp3"}},
+        {"neither", 7, true, true, {"json", "mp3"}},
+        {"a beat map with no entries", 9, false, false, {"json"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AnalyticsCapture& analytics = analytics_;
         analytics.calls.clear();
-        GunResourceManager::Instance()->loadedTexts.clear();
-        server_.ClearFaults();
-        if (c.missingBeatMap) server_.SetFault(NotePath("5"), HttpServer::Fault::NotFound);
-        std::filesystem::remove(data_ / "res/Songs/5.mp3.bak");
-        if (c.missingAudio) std::filesystem::rename(data_ / "res/Songs/5.mp3", data_ / "res/Songs/5.mp3.bak");
+        const std::string id = std::to_string(c.song);
+        const auto mp3 = data_ / "res/Songs" / (id + ".mp3");
+        if (c.missingBeatMap) server_.SetFault(NotePath(id), HttpServer::Fault::NotFound);
+        if (c.missingAudio) std::filesystem::remove(mp3);
         loader_->hold = false;
-        loader_->ClearAudioAsset();
         GunLayerManager::ShowLayer(L::GunMainLayer);
         StepFrames(1);
-        GunGlobalFunc::EnterGame(5, "songlist");
+        GunGlobalFunc::EnterGame(c.song, "songlist");
         EXPECT_FALSE(MainOpen()) << "entering a song closes the main screen";
-        ASSERT_TRUE(StepUntilReal([&] { return analytics.Count("product", "load_fail") > 0; }));
+        const float entered = engine::Time::time();
+        engine::Time::SetTimeScale(0);
+        ASSERT_TRUE(StepUntilReal([&] { return FailedTypes().size() == c.failed.size(); }));
+        engine::Time::SetTimeScale(1);
+        EXPECT_EQ(FailedTypes(), c.failed);
         const AnalyticsCall* fail = analytics.Last("product", "load_fail");
         ASSERT_TRUE(fail);
-        ASSERT_TRUE(FindProp(*fail, "type"));
-        EXPECT_EQ(FindProp(*fail, "type")->ToText(), c.failedType);
         EXPECT_TRUE(FindProp(*fail, "error_code"));
         EXPECT_TRUE(engine::GameObject::Find("Canvas_High/GunTipWindow")) << "the tip \"Songs not ready\"";
 
-        StepSeconds(4.8f);
+        StepSeconds(entered + 4.8f - engine::Time::time());
         EXPECT_TRUE(Loader());
         EXPECT_FALSE(MainOpen());
         StepSeconds(0.4f);
@@ -156,7 +172,6 @@ TEST_F(GameLoadLayerTest, MissingBeatMapOrAudioShowsTheTipAndGoesBackToMainAfter
         EXPECT_FALSE(GunGameScene::instance);
         StepSeconds(6);
         EXPECT_TRUE(MainOpen()) << "a second failure does not leave twice";
-        if (c.missingAudio) std::filesystem::rename(data_ / "res/Songs/5.mp3.bak", data_ / "res/Songs/5.mp3");
     }
 }
 

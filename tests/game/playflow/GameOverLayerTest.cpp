@@ -9,6 +9,7 @@
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
+#include "game/ads/IAdRewarded.h"
 #include "game/data/GunGameData.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/play/GunGameScene.h"
@@ -41,6 +42,7 @@ protected:
         EngineTest::SetUp();
         ASSERT_TRUE(LoadMainScene());
         ASSERT_GT(LoadShippedTables(), 0);
+        GunGlobalFunc::adsTime = engine::DateTime::MinValue();  // the debounce starts afresh
         GunGlobalFunc::adHooks.showInterstitialVideo = [this](AdType, const std::string& tag) {
             interstitials.push_back(tag);
         };
@@ -219,7 +221,7 @@ TEST_F(GameOverLayerTest, NextButtonEntersTheNextSongAndALockedOneIsUnlockedByAn
         GameOverLayer* layer = Open({played, 1, 0, 0, false, true, 1});
         StepFrames(1);
         EXPECT_EQ(Child(layer, "bottonRoot/nextBtn/nextAd")->activeSelf(), c.locked);
-        StepSeconds(2);  // the credits end and the screen takes touches
+        StepSeconds(4);  // the credits end and the screen takes touches
         ASSERT_TRUE(Tap("Canvas/SafeArea/GameOverLayer/bottonRoot/nextBtn"));
         ASSERT_TRUE(GameLoadLayer::s_instance);
         EXPECT_EQ(GameLoadLayer::s_instance->songId, next);
@@ -228,6 +230,48 @@ TEST_F(GameOverLayerTest, NextButtonEntersTheNextSongAndALockedOneIsUnlockedByAn
         StepFrames(1);
         EXPECT_FALSE(GameOverLayer::s_instance);
         GameLoadLayer::s_instance->Close();
+        StepFrames(1);
+    }
+}
+
+TEST_F(GameOverLayerTest, RefusedUnlockAdKeepsTheSongLockedAndTheButtonWorking) {
+    std::vector<const SongData*> songs;
+    GunSongTable::Instance()->GetSongDatas(songs);
+    const int played = songs[1]->id, next = songs[2]->id;
+    GunGameData::SetLocalSongData(next, LocalSongData(next, 0, 0, 0));
+    int asked = 0;
+    GunGlobalFunc::adHooks.showRewardAds = [&asked](AdType type, IAdRewarded* source) {
+        ++asked;
+        EXPECT_EQ(type, AdType::UnlockSong);
+        source->OnAdRewarded(false, type);
+        return true;
+    };
+    GameOverLayer* layer = Open({played, 1, 0, 0, false, true, 1});
+    StepSeconds(4);
+    ASSERT_TRUE(Tap("Canvas/SafeArea/GameOverLayer/bottonRoot/nextBtn"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(engine::GameObject::Find("Canvas_High/GunTipWindow")) << "\"Ads not ready\"";
+    EXPECT_EQ(GunGameData::GetLocalSongData(next).isUnlock, 0);
+    EXPECT_FALSE(GameLoadLayer::s_instance);
+    EXPECT_TRUE(layer->isCanClickNext);
+    engine::Clock::Advance(4);
+    ASSERT_TRUE(Tap("Canvas/SafeArea/GameOverLayer/bottonRoot/nextBtn"));
+    EXPECT_EQ(asked, 2) << "the button still asks";
+}
+
+TEST_F(GameOverLayerTest, TheLikelyChoiceTakesThePreferredPlace) {
+    struct Case {
+        float process;
+        const char* preferred;
+    };
+    for (const Case& c : {Case{1.0f, "nextBtn"}, Case{0.6f, "replayBtn"}}) {
+        SCOPED_TRACE(c.preferred);
+        GameOverLayer* layer = Open({3, 0, 0, 0, false, c.process >= 1, c.process});
+        StepFrames(1);
+        EXPECT_EQ(
+            layer->FindChild<engine::Transform>(std::string("bottonRoot/") + c.preferred)->GetSiblingIndex(),
+            1);
+        layer->Close();
         StepFrames(1);
     }
 }

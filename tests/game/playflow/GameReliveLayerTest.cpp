@@ -26,6 +26,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         ASSERT_TRUE(LoadMainScene());
+        GunGlobalFunc::adsTime = engine::DateTime::MinValue();  // the debounce starts afresh
     }
     void TearDown() override {
         GunGlobalFunc::adHooks = {};
@@ -35,7 +36,9 @@ protected:
         GunGameData::FreeReliveCnt = freeRelives;
         GunGameData::GetGameStarCnt = starsTaken;
         GunGameData::GameProcess = process;
-        return dynamic_cast<GameReliveLayer*>(GunLayerManager::ShowLayer(L::GameReliveLayer));
+        auto* layer = dynamic_cast<GameReliveLayer*>(GunLayerManager::ShowLayer(L::GameReliveLayer));
+        if (!layer) ADD_FAILURE() << "no relive layer: " << ::testing::PrintToString(log_.Lines());
+        return layer;
     }
     static engine::GameObject* Child(GameReliveLayer* l, const char* path) {
         return l->FindChild<engine::GameObject>(path);

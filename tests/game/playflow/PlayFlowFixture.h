@@ -75,13 +75,18 @@ inline int RunTool(const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Song 1 ships in the package, song 5 is on the server only.
-inline const char* kSongTable =
-    "id\tname\tsinger\tdifficluty\tunlockType\tunlockNum\tisLocal\ttag\tconfigNote\tspeed\thp\tmp3_"
-    "start\tmp3_end\t"
-    "diamond\tbpm\n"
-    "1\tFirst\tA\t1\t0\t0\t1\t0\t1\t6.0\t3\t0\t2\t3\t120\n"
-    "5\tFifth\tB\t1\t0\t0\t0\t0\t5\t6.0\t3\t0\t2\t3\t120\n";
+// Song 1 ships in the package; 5 to 8 are on the server only, one per case of a test, since a
+// beat map once downloaded is read from the device cache afterwards.
+// Song 9's beat map is an empty list.
+inline const std::vector<std::string> kSongIds = {"1", "5", "6", "7", "8", "9"};
+inline std::string SongTable() {
+    std::string t =
+        "id\tname\tsinger\tdifficluty\tunlockType\tunlockNum\tisLocal\ttag\tconfigNote\tspeed\thp\t"
+        "mp3_start\tmp3_end\tdiamond\tbpm\n";
+    for (const std::string& id : kSongIds)
+        t += id + "\tSong " + id + "\tA\t1\t0\t0\t0\t0\t" + id + "\t6.0\t3\t0\t2\t3\t120\n";
+    return t;
+}
 
 class PlayFlowTest : public EngineTest {
 protected:
@@ -91,12 +96,16 @@ protected:
         const RenderedSong song = RenderScoreCached(ShortScore(4));
         const auto assets = data_ / "assets", out = data_ / "out";
         WriteFile(assets / "settings.json", R"({"appVersion":"1.0.0","packageId":"t"})");
-        WriteFile(assets / "content/tables/songTable.txt", kSongTable);
+        std::filesystem::create_directories(assets / "content/tables");
+        // The shipped tables (guns, charms ... the play reads them), with a song table of our own.
+        for (const auto& table : std::filesystem::directory_iterator(SourceDir() / "assets/content/tables"))
+            std::filesystem::copy_file(table.path(), assets / "content/tables" / table.path().filename());
+        WriteFile(assets / "content/tables/songTable.txt", SongTable());
         const std::string mp3 = ReadFile(song.mp3), notes = ReadFile(song.notes);
         std::filesystem::create_directories(data_ / "res/Songs");
-        for (const std::string id : {"1", "5"}) {
+        for (const std::string& id : kSongIds) {
             WriteFile(assets / "content/songs" / (id + ".mp3"), mp3);
-            WriteFile(assets / "content/notes" / (id + ".json"), notes);
+            WriteFile(assets / "content/notes" / (id + ".json"), id == "9" ? std::string("[]") : notes);
             std::filesystem::copy_file(song.mp3, data_ / "res/Songs" / (id + ".mp3"));
         }
         ASSERT_EQ(RunTool({(BuildDir() / "bin/shooter-pack").string(), "--assets", assets.string(), "--out",
@@ -136,6 +145,12 @@ protected:
         if (AnalyticDataHelper::initialised) return;
         engine::GameObject::Create("Analytics")->AddComponent<AnalyticDataHelper>();
         StepFrames(1);
+    }
+
+    // Beat maps already fetched are served from memory; dropping them makes the next load travel.
+    static void ForgetBeatMaps() {
+        auto& texts = GunResourceManager::Instance()->loadedTexts;
+        std::erase_if(texts, [](const auto& entry) { return entry.first.starts_with("Notes/"); });
     }
 
     // The stored name of a song's beat map on the server.

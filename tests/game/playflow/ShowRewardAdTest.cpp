@@ -8,6 +8,7 @@
 #include "engine/messages/Messages.h"
 #include "game/ads/IAdRewarded.h"
 #include "game/platform/GunGlobalFunc.h"
+#include "game/playflow/PlayFlowAds.h"
 #include "tests/support/Harness.h"
 
 using namespace testing_support;
@@ -32,6 +33,10 @@ struct ReceiverComponent : engine::Component, IAdRewarded {
 
 class ShowRewardAdTest : public EngineTest {
 protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        GunGlobalFunc::adsTime = engine::DateTime::MinValue();
+    }
     void TearDown() override {
         GunGlobalFunc::adHooks = {};
         EngineTest::TearDown();
@@ -70,6 +75,16 @@ TEST_F(ShowRewardAdTest, WithNoAdNetworkTheRewardIsGrantedAtOnce) {
     EXPECT_TRUE(r.answers[1].rewarded);
     EXPECT_EQ(r.answers[1].type, AdType::GetKey);
     EXPECT_TRUE(nativeShown.empty());
+}
+
+TEST_F(ShowRewardAdTest, WiredToTheAdCodeWithNoFacadeInTheSceneTheRewardIsGrantedAtOnce) {
+    UseAdsForPlayFlow();
+    Receiver r;
+    GunGlobalFunc::ShowRewardAd(AdType::FreeRevive, &r);
+    ASSERT_EQ(r.answers.size(), 1u);
+    EXPECT_TRUE(r.answers[0].rewarded);
+    GunGlobalFunc::ShowBanner();  // nothing to show it on, and no harm
+    GunGlobalFunc::HideBanner();
 }
 
 TEST_F(ShowRewardAdTest, RequestsWithinThreeSecondsOfTheLastAcceptedAreDropped) {

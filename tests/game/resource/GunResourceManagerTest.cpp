@@ -226,7 +226,8 @@ TEST_F(GunResourceManagerTest, DownloadKilledMidwayResumesOnTheNextRun) {
         const auto n = std::filesystem::file_size(temp, ec);
         return !ec && n >= 2000;
     };
-    for (int i = 0; i < 2000 && !grown(); ++i) usleep(5000);
+    // A loaded machine may take many seconds to start the child; a minute bounds a real hang.
+    for (int i = 0; i < 12000 && !grown(); ++i) usleep(5000);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     const auto partial = std::filesystem::file_size(temp, ec);

@@ -1,0 +1,126 @@
+// The bot steering a drag surface through the real event system: an aim that moves 1.5 units per
+// pixel of drag (clamped like a screen), targets sweeping past, hits counted when a target's
+// moment comes with the aim on it.
+#include "engine/autoplay/AutoplayBot.h"
+
+#include <cmath>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Time.h"
+#include "engine/ui/EventSystem.h"
+#include "tests/support/Harness.h"
+#include "tests/support/UiBuilder.h"
+
+using namespace engine;
+using namespace engine::autoplay;
+using testing_support::StepFrames;
+
+namespace {
+
+// A drag surface like the game's steering panel: aim = aim at drag start + pixels × gain.
+class AimPanel : public Component, public IBeginDragHandler, public IDragHandler {
+public:
+    float aim = 0, range = 440, gain = 1.5f;
+    void OnBeginDrag(PointerEventData& d) override {
+        startPointer_ = d.position.x;
+        startAim_ = aim;
+    }
+    void OnDrag(PointerEventData& d) override {
+        aim = std::clamp(startAim_ + (d.position.x - startPointer_) * gain, -range, range);
+    }
+
+private:
+    float startPointer_ = 0, startAim_ = 0;
+};
+
+// Targets at fixed moments and places; judged each frame like the game's blocks.
+class Course : public Component, public IAutoplaySource {
+public:
+    AimPanel* panel = nullptr;
+    std::vector<AutoplayTarget> course;
+    float tolerance = 60;
+    double clock = 0;
+    int hits = 0, misses = 0;
+    size_t next = 0;
+
+    bool Steering() const override { return true; }
+    double Clock() const override { return clock; }
+    float Aim() const override { return panel->aim; }
+    float PointerGain() const override { return panel->gain; }
+    float Tolerance() const override { return tolerance; }
+    float AimMin() const override { return -panel->range; }
+    float AimMax() const override { return panel->range; }
+    Rect DragArea() const override { return {0, 400, 1080, 800}; }
+    void Targets(std::vector<AutoplayTarget>& out) const override {
+        out.clear();
+        for (size_t i = next; i < course.size(); ++i) out.push_back(course[i]);
+    }
+    bool PendingTap(Vec2&) const override { return false; }
+
+protected:
+    void Update() override {
+        clock += Time::deltaTime();
+        while (next < course.size() && course[next].time <= clock) {
+            (std::fabs(course[next].x - panel->aim) <= tolerance ? hits : misses)++;
+            ++next;
+        }
+    }
+};
+
+class AutoplayBotTest : public testing_support::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        GameObject* canvas = testing_support::MakeCanvas("Canvas", 0);
+        auto* img = testing_support::MakeImage("surface", canvas, {1080, 1920});
+        img->color = {0, 0, 0, 0};
+        panel_ = img->gameObject()->AddComponent<AimPanel>();
+        auto* host = GameObject::Create("course");
+        course_ = host->AddComponent<Course>();
+        course_->panel = panel_;
+        // Targets a quarter second apart, anywhere on the road, some far across from the last.
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> x(-440, 440);
+        for (int i = 0; i < 80; ++i)
+            course_->course.push_back({0.5 + 0.25 * i, 0.5 + 0.25 * i, x(rng), i + 1});
+        bot_ = GameObject::Create("bot")->AddComponent<AutoplayBot>();
+        bot_->SetSource(course_);
+        bot_->SetRecorder(&log_);
+        StepFrames(1);
+    }
+    void PlayCourse() {
+        testing_support::StepUntil([&] { return course_->next >= course_->course.size(); }, 40);
+    }
+    AimPanel* panel_ = nullptr;
+    Course* course_ = nullptr;
+    AutoplayBot* bot_ = nullptr;
+    std::vector<AutoplayPointerEvent> log_;
+};
+
+TEST_F(AutoplayBotTest, PerfectAccuracyHitsEveryTarget) {
+    const auto& log = log_;
+    bot_->accuracy = 1;
+    PlayCourse();
+    EXPECT_EQ(course_->hits, 80);
+    EXPECT_EQ(course_->misses, 0);
+    EXPECT_EQ(bot_->missesChosen(), 0);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front().kind, 'd') << "the aim moves only through a finger on the surface";
+    for (const auto& e : log) {
+        EXPECT_GE(e.position.x, 0);
+        EXPECT_LE(e.position.x, 1080) << "the finger never leaves the screen";
+    }
+}
+
+TEST_F(AutoplayBotTest, LowerAccuracyMissesAboutThatShareAndOnlyTheTargetsItChose) {
+    bot_->accuracy = 0.6f;
+    bot_->seed = 42;
+    PlayCourse();
+    EXPECT_EQ(course_->misses, bot_->missesChosen()) << "every miss was chosen, every other target hit";
+    EXPECT_GT(course_->misses, 80 * 0.2);
+    EXPECT_LT(course_->misses, 80 * 0.6);
+}
+
+}  // namespace

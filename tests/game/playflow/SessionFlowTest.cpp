@@ -1,0 +1,167 @@
+// The screens around a real play of a packed song: death to the relive offer and on to the
+// result or back into the play, pause and resume, and the entry refused while a play runs.
+#include <string>
+
+#include "engine/autoplay/AutoplayBot.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Button.h"
+#include "game/data/GunGameData.h"
+#include "game/platform/GunGlobalFunc.h"
+#include "game/play/GunAutoplaySource.h"
+#include "game/play/GunGameScene.h"
+#include "game/play/GunGameUILayer.h"
+#include "game/playflow/GameLoadLayer.h"
+#include "game/playflow/GameOverLayer.h"
+#include "game/playflow/GameReliveLayer.h"
+#include "game/table/SongData.h"
+#include "tests/game/playflow/PlayFlowFixture.h"
+
+using namespace playflow_test;
+using State = GunGameScene::eGameState;
+
+namespace {
+
+class SessionFlowTest : public PlayFlowTest {
+protected:
+    // Song 1 from the package, loaded through the loading screen and started from the HUD.
+    // `freeRelives` is what the play grants; the tutorial's own grant is out of the way.
+    GunGameScene* StartPlay(int freeRelives = 0) {
+        GunGameData::IsGuide(0);
+        loader_->hold = false;
+        GunGlobalFunc::EnterGame(1, "test");
+        EXPECT_TRUE(StepUntilReal([] { return GunGameScene::instance.get() != nullptr; }));
+        GunGameScene* scene = GunGameScene::instance.get();
+        GunGameUILayer* hud = GunGameUILayer::s_instance.get();
+        if (!scene || !hud) return nullptr;
+        GunGameData::FreeReliveCnt = freeRelives;
+        StepFrames(1);
+        hud->btn_start->Press();
+        StepSeconds(0.5f);
+        EXPECT_EQ(scene->gameState, State::Gaming);
+        return scene;
+    }
+    // The HUD's call when the last heart goes; the relive offer follows 2 s later.
+    GameReliveLayer* Die(GunGameScene* scene) {
+        scene->GameDie(false, scene->musicPlayTime);
+        const float died = engine::Time::time();
+        StepSeconds(1.9f);
+        EXPECT_FALSE(GameReliveLayer::s_instance);
+        EXPECT_TRUE(StepUntil([] { return GameReliveLayer::s_instance.get() != nullptr; }, 0.2f));
+        EXPECT_NEAR(engine::Time::time() - died, 2.0f, 0.02f);
+        return GameReliveLayer::s_instance.get();
+    }
+    void ReliveAccepted(int freeRelives, int freeAfter) {
+        GunGameScene* scene = StartPlay(freeRelives);
+        ASSERT_TRUE(scene);
+        GunGameUILayer* hud = GunGameUILayer::s_instance.get();
+        hud->curHp = 0;  // the miss that emptied the last heart
+        ASSERT_TRUE(Die(scene));
+        EXPECT_EQ(scene->gameState, State::Die);
+        ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/btn_ad"));
+        StepFrames(1);
+        EXPECT_FALSE(GameReliveLayer::s_instance);
+        EXPECT_EQ(scene->gameState, State::Gaming);
+        EXPECT_EQ(hud->curHp, 1);
+        EXPECT_EQ(GunGameData::FreeReliveCnt, freeAfter);
+    }
+};
+
+TEST_F(SessionFlowTest, AnUnansweredReliveOfferEndsThePlayOnTheResultScreenAfterFiveSeconds) {
+    GunGameScene* scene = StartPlay();
+    ASSERT_TRUE(scene);
+    GameReliveLayer* relive = Die(scene);
+    ASSERT_TRUE(relive);
+    StepSeconds(4.9f);
+    EXPECT_TRUE(GameReliveLayer::s_instance);
+    EXPECT_FALSE(GameOverLayer::s_instance);
+    StepSeconds(0.2f);
+    EXPECT_FALSE(GameReliveLayer::s_instance);
+    ASSERT_TRUE(GameOverLayer::s_instance);
+    EXPECT_FALSE(GunGameScene::instance) << "the play closed";
+    EXPECT_FALSE(GunGameData::GameEnd) << "an abandoned play";
+    EXPECT_EQ(GameOverLayer::s_instance->songData->id, 1);
+}
+
+// With no ad network the rewarded relive is granted at once, as a free one is.
+TEST_F(SessionFlowTest, FreeReliveGivesAHeartBackAndResumesThePlay) {
+    ReliveAccepted(2, 1);
+}
+TEST_F(SessionFlowTest, RewardedReliveGivesAHeartBackAndResumesThePlay) {
+    ReliveAccepted(0, 0);
+}
+
+TEST_F(SessionFlowTest, ResumeFromPauseGivesThePauseButtonBackOnlyAfterASecond) {
+    GunGameScene* scene = StartPlay();
+    ASSERT_TRUE(scene);
+    GunGameUILayer* hud = GunGameUILayer::s_instance.get();
+    hud->btn_pause->Press();
+    EXPECT_EQ(engine::Time::timeScale(), 0);
+    EXPECT_EQ(scene->gameState, State::Pause);
+    StepFrames(1);
+    const float clock = scene->musicPlayTime;
+    StepSeconds(2);
+    EXPECT_EQ(scene->musicPlayTime, clock) << "the play is frozen";
+
+    ASSERT_TRUE(Tap("Canvas_High/GunGamePauseLayer/panel/btn_back"));
+    EXPECT_EQ(engine::Time::timeScale(), 1);
+    EXPECT_EQ(scene->gameState, State::Gaming);
+    EXPECT_FALSE(engine::GameObject::Find("Canvas_High/GunGamePauseLayer"));
+    EXPECT_FALSE(hud->btn_pause->interactable);
+    StepSeconds(0.9f);
+    EXPECT_FALSE(hud->btn_pause->interactable);
+    EXPECT_GT(scene->musicPlayTime, clock);
+    StepSeconds(0.2f);
+    EXPECT_TRUE(hud->btn_pause->interactable);
+
+    // Leaving from the pause ends the play on the result screen.
+    hud->btn_pause->Press();
+    StepFrames(1);
+    ASSERT_TRUE(Tap("Canvas_High/GunGamePauseLayer/panel/btn_exit"));
+    StepFrames(1);
+    EXPECT_EQ(engine::Time::timeScale(), 1);
+    EXPECT_FALSE(GunGameScene::instance);
+    EXPECT_TRUE(GameOverLayer::s_instance);
+}
+
+TEST_F(SessionFlowTest, AFinishedPlayIsCreditedOnceAndNextLeadsToTheFollowingSong) {
+    GunGameData::IsGuide(0);
+    loader_->hold = false;
+    GunAutoplaySource source;
+    auto* bot = engine::GameObject::Create("bot")->AddComponent<engine::autoplay::AutoplayBot>();
+    bot->SetSource(&source);
+    GunGlobalFunc::EnterGame(1, "songlist");
+    ASSERT_TRUE(StepUntilReal([] { return GameOverLayer::s_instance.get() != nullptr; }, 60));
+    const GunGameScene::PlayTotals& play = GunGameScene::lastPlay;
+    EXPECT_TRUE(GunGameData::GameEnd);
+    EXPECT_GT(play.goldCount, 0);
+    StepFrames(1);
+    EXPECT_EQ(GunGameData::GetMyGold(), play.goldCount);
+    EXPECT_EQ(GunGameData::GetMyDiamond(), play.diamondCount);
+    EXPECT_EQ(GunGameData::GetLocalSongData(1).starNum, GunGameData::GetGameStarCnt);
+    StepSeconds(2);
+    EXPECT_EQ(GunGameData::GetMyGold(), play.goldCount) << "credited once";
+
+    engine::Destroy(bot->gameObject());
+    GunGameData::SetLocalSongData(5, LocalSongData(5, 1, 0, 0));
+    ASSERT_TRUE(StepUntil([] {
+        auto* next = engine::GameObject::Find("Canvas/SafeArea/GameOverLayer/bottonRoot/nextBtn");
+        return next && next->activeInHierarchy();
+    }));
+    StepSeconds(1);
+    ASSERT_TRUE(Tap("Canvas/SafeArea/GameOverLayer/bottonRoot/nextBtn"));
+    ASSERT_TRUE(GameLoadLayer::s_instance);
+    EXPECT_EQ(GameLoadLayer::s_instance->songId, 5);
+    EXPECT_EQ(GameLoadLayer::s_instance->from, "settlement_next");
+}
+
+TEST_F(SessionFlowTest, EnterGameDuringAPlayOnlyRemembersTheSong) {
+    GunGameScene* scene = StartPlay();
+    ASSERT_TRUE(scene);
+    GunGlobalFunc::EnterGame(5, "elsewhere");
+    EXPECT_EQ(GunGameData::LastSongPlayId(), 5);
+    EXPECT_FALSE(GameLoadLayer::s_instance);
+    EXPECT_EQ(GunGameScene::instance.get(), scene);
+}
+
+}  // namespace
