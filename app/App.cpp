@@ -19,7 +19,7 @@
 #include "engine/store/SettingsStore.h"
 #include "game/analytics/AnalyticsServices.h"
 #include "game/audio/GunAudioScript.h"
-#include "game/boot/GunFacadeSongLoader.h"
+#include "game/audio/GunFacadeSongLoader.h"
 #include "game/play/GunAutoplaySource.h"
 #include "game/play/PlayReport.h"
 #include "game/resource/FileUtility.h"

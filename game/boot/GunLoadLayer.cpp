@@ -8,7 +8,7 @@
 #include "engine/text/Format.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "game/boot/StartUpHooks.h"
+#include "game/ads/AdsManager.h"
 #include "game/data/GunGameData.h"
 #include "game/guide/GunGuideUtil.h"
 #include "game/language/GunLanguagesTable.h"
@@ -25,12 +25,18 @@ void GunLoadLayer::Awake() {
     s_instance = engine::Ref<GunLoadLayer>(this);
     progress_front = FindChild<engine::RectTransform>("progress/progress_front");
     text_progress = FindChild<engine::Text>("progress/text_progress");
-    StartUpHooks::Run(StartUpHooks::Get().onLoadScreenOpened);
+    // An app-open ad that loads now only completes the bar; it is shown once the main screen is.
+    AdsManager::canShowOpenAdOnStart = false;
+    engine::Ref<GunLoadLayer> self(this);
+    AdsManager::onOpenLoadSucceed = [self] {
+        if (self) self->OnOpenLoadSucceed();
+    };
     StartRoutine(Initialize());
 }
 
 void GunLoadLayer::OnDestroy() {
     if (s_instance.get() == this) s_instance = nullptr;
+    AdsManager::onOpenLoadSucceed = nullptr;
 }
 
 void GunLoadLayer::OnOpenLoadSucceed() {
@@ -41,14 +47,20 @@ engine::Routine GunLoadLayer::Initialize() {
     _stepDone = false;
     GunGameData::SetIsNewUserTag();
 
-    GunResourceManager::Instance()->BeginInit([this] { _stepDone = true; });
+    // The content answers later; a screen destroyed meanwhile must not be written to.
+    engine::Ref<GunLoadLayer> self(this);
+    GunResourceManager::Instance()->BeginInit([self] {
+        if (self) self->_stepDone = true;
+    });
     co_await engine::Until([this] { return _stepDone; });
 
     _stepDone = false;
-    GunResourceManager::Instance()->LoadAllConfig([this] { _stepDone = true; });
+    GunResourceManager::Instance()->LoadAllConfig([self] {
+        if (self) self->_stepDone = true;
+    });
     co_await engine::Until([this] { return _stepDone; });
 
-    StartUpHooks::Run(StartUpHooks::Get().showBanner);
+    if (auto* ads = AdsManager::Instance()) ads->ShowBanner();
     GunLanguagesTable::Instance()->InitLanguage();
     GunGuideUtil::Instance()->InitGuideArrayDatas();
     GunBlankTable::Instance();
@@ -89,9 +101,10 @@ engine::Routine GunLoadLayer::EnterMain() {
     // The bar is cosmetic and may finish first (an app-open ad loading within a second); the
     // main screen reads every table, the languages and the board, so it waits for them.
     if (!_startUpReady) co_await engine::Until([this] { return _startUpReady; });
-    StartUpHooks::Run(StartUpHooks::Get().hideBanner);
+    AdsManager* ads = AdsManager::Instance();
+    if (ads) ads->HideBanner();
     GunLayerManager::ShowLayer(GunConsts::Layer::GunMainLayer);
-    StartUpHooks::Run(StartUpHooks::Get().showOpenAd);
+    if (ads) ads->ShowOpenAd();
     engine::Destroy(gameObject());
-    StartUpHooks::Run(StartUpHooks::Get().hideBanner);
+    if (ads) ads->HideBanner();
 }

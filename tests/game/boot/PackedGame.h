@@ -19,7 +19,7 @@
 #include "engine/core/Engine.h"
 #include "engine/platform/BuildSettings.h"
 #include "game/audio/GunAudioScript.h"
-#include "game/boot/GunFacadeSongLoader.h"
+#include "game/audio/GunFacadeSongLoader.h"
 #include "game/boot/GunLoadLayer.h"
 #include "game/mainui/GunMainLayer.h"
 #include "game/resource/FileUtility.h"

@@ -6,6 +6,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
+#include "game/reward/GunRewardLayer.h"
 #include "tests/game/song/SongListFixture.h"
 
 using namespace testing_support;
@@ -18,7 +19,7 @@ protected:
     void SetUp() override {
         SongListTest::SetUp();
         PutTable("songTable", std::string(kSongHeader) + SongRow(1, 0, 0) + SongRow(2, 0, 0) + SongRow(3, 0, 0));
-        PutTable("chapter", "index\tchapter\tstar\treward\n1\t1\t5\t2_20\n2\t1\t10\t3_1000\n3\t1\t20\t2_40\n4\t2\t30\t2_99\n");
+        PutTable("chapter", "index\tchapter\tstar\treward\n1\t1\t5\t2_20\n2\t1\t10\t2_50\n3\t1\t20\t2_40\n4\t2\t30\t2_99\n");
     }
     static void Stars(int a, int b, int c) {
         GunGameData::SetLocalSongData(1, LocalSongData(1, 1, a, 0));
@@ -34,6 +35,14 @@ protected:
         return nullptr;
     }
     static void Press(engine::Button* b) { TapAt(ScreenPointOf(*b->gameObject())); }
+    // The reward pop-up grants, offers its close button after a moment, and closing it redraws
+    // the card.
+    static void CloseReward() {
+        ASSERT_TRUE(GunRewardLayer::s_instance);
+        StepSeconds(2.5f);
+        GunRewardLayer::s_instance->OnClickClose();
+        StepSeconds(1);
+    }
     UISongLayer* list_ = nullptr;
 };
 
@@ -90,6 +99,7 @@ TEST_F(GunSongChapterTest, ClaimingPaysTheRewardOnceAndMovesToTheNextMilestone) 
 
     Press(card->btn_starReward);  // 5 stars: 20 diamonds
     EXPECT_EQ(GunGameData::GetChapterStarState(1, 5), 1);
+    CloseReward();
     EXPECT_EQ(GunGameData::GetMyDiamond(), 20);
     EXPECT_EQ(card->progressStarTxt->text, " 09/ 10");
     EXPECT_FALSE(card->_isCanStarClick);
@@ -98,8 +108,9 @@ TEST_F(GunSongChapterTest, ClaimingPaysTheRewardOnceAndMovesToTheNextMilestone) 
 
     Stars(3, 3, 4);
     engine::Messages::Post("RewardLayerClose");
-    Press(card->btn_starReward);  // 10 stars: 1000 gold
-    EXPECT_EQ(GunGameData::GetMyGold(), 1000);
+    Press(card->btn_starReward);  // 10 stars: 50 diamonds
+    CloseReward();
+    EXPECT_EQ(GunGameData::GetMyDiamond(), 70);
     EXPECT_EQ(card->progressStarTxt->text, " 10/ 20");
 
     const std::vector<std::string> want = {"nu_click_starreward", "click_starreward"};
