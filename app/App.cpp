@@ -7,11 +7,11 @@
 
 #include "app/AppFlow.h"
 #include "engine/assets/Resources.h"
-#include "engine/autoplay/AutoplayBot.h"
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioDevice.h"
+#include "engine/autoplay/AutoplayBot.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -47,13 +47,13 @@ fs::path DefaultDataDir() {
 
 // Song audio arrives as MP3 bytes from the package, the cache or the server.
 void InstallMp3Decoder() {
-    GunAudioDecoder::SetDecoder(
-        [](std::span<const uint8_t> mp3, const std::string& name, std::string& error) -> GunAudioDecoder::Clip {
-            std::string why;
-            auto clip = engine::AudioClip::DecodeMp3(mp3, name, &why);
-            if (!clip) error = why.empty() ? "not a playable MP3: " + name : why;
-            return clip;
-        });
+    GunAudioDecoder::SetDecoder([](std::span<const uint8_t> mp3, const std::string& name,
+                                   std::string& error) -> GunAudioDecoder::Clip {
+        std::string why;
+        auto clip = engine::AudioClip::DecodeMp3(mp3, name, &why);
+        if (!clip) error = why.empty() ? "not a playable MP3: " + name : why;
+        return clip;
+    });
 }
 
 void InstallAudioDevice(bool headless) {
@@ -111,7 +111,8 @@ int RunApp(const AppOptions& o, const char* argv0) {
 
     const fs::path exeDir = ExecutableDir(argv0);
     // Content is read through file:// addresses, which want absolute paths.
-    const fs::path packaged = fs::absolute(o.packagedDir.empty() ? exeDir.parent_path() / "packaged" : o.packagedDir);
+    const fs::path packaged =
+        fs::absolute(o.packagedDir.empty() ? exeDir.parent_path() / "packaged" : o.packagedDir);
     const fs::path settingsFile = o.settingsFile.empty() ? packaged / "settings.json" : o.settingsFile;
     try {
         auto settings = engine::BuildSettings::Load(settingsFile);

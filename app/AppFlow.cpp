@@ -22,7 +22,7 @@ void AppFlow::Fail(std::string why) {
 
 void AppFlow::To(State next, double now) {
     static const char* const kNames[] = {"wait for the main screen", "enter the song", "leave for the song",
-                                         "back to the main screen", "done", "failed"};
+                                         "back to the main screen",  "done",           "failed"};
     engine::Log::Info(std::string("run: ") + kNames[static_cast<int>(next)]);
     state_ = next;
     since_ = now;
@@ -81,8 +81,9 @@ void AppFlow::LeaveResult(double now) {
 // Pop-ups a player dismisses on the way: the tutorial's welcome card over the play's start
 // button, and the daily login rewards offered on the way back from a result.
 void AppFlow::ContinueGuide() {
-    for (const char* path : {"Canvas_High/GuideLayer/root/continueBtn", "Canvas/SafeArea/GuideLayer/root/continueBtn",
-                             "Canvas_High/UIDailyLoginLayer/root/closeBtn"}) {
+    for (const char* path :
+         {"Canvas_High/GuideLayer/root/continueBtn", "Canvas/SafeArea/GuideLayer/root/continueBtn",
+          "Canvas_High/UIDailyLoginLayer/root/closeBtn"}) {
         engine::GameObject* go = engine::GameObject::Find(path);
         if (!go || !go->activeInHierarchy()) continue;
         if (auto* btn = go->GetComponent<engine::Button>()) btn->Press();

@@ -87,8 +87,12 @@ void RunBoot(benchmark::State& state, bool toMain) {
     }
 }
 
-void BM_BootToStartUpReady(benchmark::State& state) { RunBoot(state, false); }
-void BM_BootToMainScreen(benchmark::State& state) { RunBoot(state, true); }
+void BM_BootToStartUpReady(benchmark::State& state) {
+    RunBoot(state, false);
+}
+void BM_BootToMainScreen(benchmark::State& state) {
+    RunBoot(state, true);
+}
 
 BENCHMARK(BM_BootToStartUpReady)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BootToMainScreen)->Unit(benchmark::kMillisecond)->UseRealTime();

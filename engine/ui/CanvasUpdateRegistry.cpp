@@ -31,7 +31,8 @@ State& S() {
 void EnsureHook() {
     if (S().hooked) return;
     S().hooked = true;
-    Engine::Instance().AddHook(FrameStage::Render, "canvas rebuilds", [] { CanvasUpdateRegistry::PerformUpdate(); });
+    Engine::Instance().AddHook(FrameStage::Render, "canvas rebuilds",
+                               [] { CanvasUpdateRegistry::PerformUpdate(); });
 }
 
 void Queue(std::vector<Ref<Graphic>>& q, Graphic* element) {
@@ -83,8 +84,9 @@ void CanvasUpdateRegistry::PerformUpdate() {
         for (const auto& l : listeners)
             if (l.element.get() == g.get()) l.fn(g.get());
     }
-    s.listeners.erase(std::remove_if(s.listeners.begin(), s.listeners.end(), [](const Listener& x) { return !x.element; }),
-                      s.listeners.end());
+    s.listeners.erase(
+        std::remove_if(s.listeners.begin(), s.listeners.end(), [](const Listener& x) { return !x.element; }),
+        s.listeners.end());
 }
 
 }  // namespace engine

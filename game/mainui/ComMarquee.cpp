@@ -19,7 +19,8 @@ void ComMarquee::Start() {
     graphic = FindChild<engine::Text>(graphicPath_);
     dir = {-1, 0};
     oriPos = graphic->rectTransform()->anchoredPosition();
-    listener_ = engine::CanvasUpdateRegistry::AddGeometryListener(graphic, [this](engine::Graphic*) { Judge(); });
+    listener_ =
+        engine::CanvasUpdateRegistry::AddGeometryListener(graphic, [this](engine::Graphic*) { Judge(); });
     Judge();
 }
 

@@ -56,7 +56,8 @@ void GunMainLayer::Awake() {
         auto* btn = FindChild<engine::Button>(std::string("bottomTrans/") + kTabButtons[i]);
         btn->onClick.AddListener([this, i] { onClickTab(i); });
     }
-    if (auto* set = TryFindChild<engine::Button>("btn_setting")) set->onClick.AddListener([this] { onClickSet(); });
+    if (auto* set = TryFindChild<engine::Button>("btn_setting"))
+        set->onClick.AddListener([this] { onClickSet(); });
 
     if (engine::GameObject* pref = GunLayerManager::prefCamera()) pref->SetActive(true);
     s_instance = engine::Ref<GunMainLayer>(this);

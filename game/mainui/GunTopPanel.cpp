@@ -12,7 +12,8 @@ ENGINE_COMPONENT(GunTopPanel);
 void GunTopPanel::Awake() {
     Bind();
     refreshTop_ = engine::Messages::Subscribe("RefreshTop", [this](const engine::Message&) { RefreshUI(); });
-    rewardClose_ = engine::Messages::Subscribe("RewardLayerClose", [this](const engine::Message&) { RefreshUI(); });
+    rewardClose_ =
+        engine::Messages::Subscribe("RewardLayerClose", [this](const engine::Message&) { RefreshUI(); });
     RefreshUI();
 }
 

@@ -36,7 +36,8 @@ void GunRateLayer::ChooseStars(int n) {
     _starCnt = n;
     ensureBtn->gameObject()->SetActive(true);
     for (size_t i = 0; i < starLst.size(); ++i) {
-        engine::Transform* lit = starLst[i]->transform()->childCount() > 0 ? starLst[i]->transform()->GetChild(0) : nullptr;
+        engine::Transform* lit =
+            starLst[i]->transform()->childCount() > 0 ? starLst[i]->transform()->GetChild(0) : nullptr;
         if (lit) lit->gameObject()->SetActive(static_cast<int>(i) < n);
     }
 }

@@ -44,9 +44,11 @@ void GunSetLayer::Awake() {
 }
 
 void GunSetLayer::Start() {
-    const std::string version = engine::BuildSettings::HasCurrent() ? engine::BuildSettings::Current().appVersion : "";
+    const std::string version =
+        engine::BuildSettings::HasCurrent() ? engine::BuildSettings::Current().appVersion : "";
     text_version->SetText("v " + version);
-    languageSub_ = engine::Messages::Subscribe("RefreshLanguage", [this](const engine::Message&) { RefreshLanguage(); });
+    languageSub_ =
+        engine::Messages::Subscribe("RefreshLanguage", [this](const engine::Message&) { RefreshLanguage(); });
     RefreshLanguage();
     RefreshVibrate();
 }

@@ -37,8 +37,10 @@ void GunSongChapter::Awake() {
     btn_starReward->onClick.AddListener([this] { OnClickStarReward(); });
     btn_keyReward->onClick.AddListener([this] { OnClickKeyReward(); });
     if (btn_dailyLogin) btn_dailyLogin->onClick.AddListener([this] { OnClickDailyLogin(); });
-    rewardClose_ = engine::Messages::Subscribe("RewardLayerClose", [this](const engine::Message&) { InitChapter(); });
-    keyClose_ = engine::Messages::Subscribe("KeyCollectLayerClose", [this](const engine::Message&) { InitChapter(); });
+    rewardClose_ =
+        engine::Messages::Subscribe("RewardLayerClose", [this](const engine::Message&) { InitChapter(); });
+    keyClose_ = engine::Messages::Subscribe("KeyCollectLayerClose",
+                                            [this](const engine::Message&) { InitChapter(); });
 }
 
 void GunSongChapter::OnDestroy() {

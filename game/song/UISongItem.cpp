@@ -71,7 +71,8 @@ void UISongItem::OnEnable() {
         playProcess->gameObject()->SetActive(false);
         playProcess->SetFillAmount(1);
     });
-    rewardCloseSub_ = engine::Messages::Subscribe("RewardLayerClose", [this](const engine::Message&) { SetUnlockState(); });
+    rewardCloseSub_ =
+        engine::Messages::Subscribe("RewardLayerClose", [this](const engine::Message&) { SetUnlockState(); });
 }
 
 void UISongItem::OnDisable() {
@@ -106,7 +107,8 @@ void UISongItem::InitData(const SongData* data, UISongLayer* parentLayer, bool i
     songSingerTxt->SetText(data->singer);
     iconImg->SetSprite(kSongIconAtlas, std::to_string(data->id));
 
-    static const char* const kDiffSprites[] = {"zjm_img_easy", "zjm_img_normal", "zjm_img_hard", "zjm_img_crazy"};
+    static const char* const kDiffSprites[] = {"zjm_img_easy", "zjm_img_normal", "zjm_img_hard",
+                                               "zjm_img_crazy"};
     static const char* const kDiffTexts[] = {"Easy", "Normal", "Hard", "Crary"};
     const bool known = data->difficluty >= 1 && data->difficluty <= 4;
     if (known) difficlutImg->SetSprite(kMainAtlas, kDiffSprites[data->difficluty - 1]);
@@ -146,7 +148,8 @@ void UISongItem::SetUnlockState() {
 
     if (GunGameData::GetLocalSongData(songData->id).isUnlock == 1) {
         playBtn->gameObject()->SetActive(true);
-        zsText->SetText(engine::text::Format("{0}/{1}", GunGameData::GetSongZSCnt(songData->id), songData->diamond));
+        zsText->SetText(
+            engine::text::Format("{0}/{1}", GunGameData::GetSongZSCnt(songData->id), songData->diamond));
         starRoot->SetActive(true);
         if (gameObject()->activeInHierarchy()) {
             layoutRunning_ = true;

@@ -67,7 +67,8 @@ void UISongLayer::loadSongList(const std::string& from) {
 
     const int last = GunGameData::LastSongPlayId();
     if (const SongData* song = GunSongTable::Instance()->GetDataBySongId(last)) {
-        if (auto* audio = GunAudioScript::getAudioScript()) audio->TryPlay(last, song->mp3_start, song->mp3_end, {});
+        if (auto* audio = GunAudioScript::getAudioScript())
+            audio->TryPlay(last, song->mp3_start, song->mp3_end, {});
     }
 }
 

@@ -6,8 +6,6 @@
 #include "engine/autoplay/AutoplayBot.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "game/resource/GunResourceManager.h"
-#include "game/table/ChapterData.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
@@ -16,11 +14,13 @@
 #include "game/play/GunGameUILayer.h"
 #include "game/playflow/GameLoadLayer.h"
 #include "game/playflow/GameOverLayer.h"
+#include "game/resource/GunResourceManager.h"
 #include "game/reward/GunRewardLayer.h"
 #include "game/settings/GunRateLayer.h"
 #include "game/song/GunSongChapter.h"
 #include "game/song/UISongItem.h"
 #include "game/song/UISongLayer.h"
+#include "game/table/ChapterData.h"
 #include "game/table/SongData.h"
 #include "game/ui/GunLayerManager.h"
 #include "tests/game/boot/PackedGame.h"
@@ -44,7 +44,8 @@ protected:
         ASSERT_TRUE(StepUntilReal(
             [] {
                 const char* card = "Canvas_High/GuideLayer/root/continueBtn";
-                if (engine::GameObject* go = engine::GameObject::Find(card); go && go->activeInHierarchy()) Tap(card);
+                if (engine::GameObject* go = engine::GameObject::Find(card); go && go->activeInHierarchy())
+                    Tap(card);
                 // The second play opens on the skin panel; its button puts it away again.
                 GunGameUILayer* hud = GunGameUILayer::s_instance.get();
                 if (hud && hud->_isShowSkin && GunGameScene::instance &&
@@ -57,20 +58,23 @@ protected:
         const char* back = "Canvas/SafeArea/GameOverLayer/bottonRoot/backBtn";
         ASSERT_TRUE(StepUntil(
             [&] {
-                if (engine::GameObject::Find("Canvas_High/GunRateLayer")) Tap("Canvas_High/GunRateLayer/root/closeBtn");
+                if (engine::GameObject::Find("Canvas_High/GunRateLayer"))
+                    Tap("Canvas_High/GunRateLayer/root/closeBtn");
                 engine::GameObject* b = engine::GameObject::Find(back);
                 return b && b->activeInHierarchy();
             },
             20));
         // The rating prompt may come up a moment after the buttons: the player closes it first.
         for (int i = 0; i < 30; ++i) {
-            if (engine::GameObject::Find("Canvas_High/GunRateLayer")) Tap("Canvas_High/GunRateLayer/root/closeBtn");
+            if (engine::GameObject::Find("Canvas_High/GunRateLayer"))
+                Tap("Canvas_High/GunRateLayer/root/closeBtn");
             StepSeconds(0.1f);
         }
         ASSERT_TRUE(Tap(back));
         ASSERT_TRUE(StepUntil([] { return static_cast<bool>(GunMainLayer::s_instance); }, 2));
         StepFrames(2);
-        if (auto* login = engine::GameObject::Find("Canvas_High/UIDailyLoginLayer")) engine::DestroyImmediate(login);
+        if (auto* login = engine::GameObject::Find("Canvas_High/UIDailyLoginLayer"))
+            engine::DestroyImmediate(login);
     }
     static UISongLayer* List() { return GunMainLayer::s_instance->songLayer.get(); }
     static UISongItem* Row(int id) {
@@ -82,7 +86,8 @@ protected:
             StepFrames(1);
             engine::GameObject* cell = list->scroller->GetCellViewAtDataIndex(static_cast<int>(i));
             for (int c = 0; cell && c < cell->transform()->childCount(); ++c)
-                if (auto* row = cell->transform()->GetChild(c)->gameObject()->GetComponent<UISongItem>()) return row;
+                if (auto* row = cell->transform()->GetChild(c)->gameObject()->GetComponent<UISongItem>())
+                    return row;
         }
         return nullptr;
     }
@@ -92,7 +97,8 @@ protected:
         StepFrames(1);
         engine::GameObject* cell = list->scroller->GetCellViewAtDataIndex(0);
         for (int c = 0; cell && c < cell->transform()->childCount(); ++c)
-            if (auto* card = cell->transform()->GetChild(c)->gameObject()->GetComponent<GunSongChapter>()) return card;
+            if (auto* card = cell->transform()->GetChild(c)->gameObject()->GetComponent<GunSongChapter>())
+                return card;
         return nullptr;
     }
     static void Press(engine::Component* c) { TapAt(ScreenPointOf(*c->gameObject())); }
@@ -177,7 +183,8 @@ TEST_F(FreshInstallTest, TutorialThenEveryScreenByTapsThenAnUnlockedSongDownload
     EXPECT_TRUE(GameLoadLayer::s_instance);
     PlayToResultAndBack();
     EXPECT_EQ(GunGameData::GetLocalSongData(4).starNum, 3);
-    EXPECT_TRUE(std::filesystem::exists(dataDir() / "vercache/resources" / GunResourceManager::StoredAudioName("Songs/4.mp3")));
+    EXPECT_TRUE(std::filesystem::exists(dataDir() / "vercache/resources" /
+                                        GunResourceManager::StoredAudioName("Songs/4.mp3")));
     UISongItem* played = Row(4);
     ASSERT_TRUE(played);
     EXPECT_TRUE(played->playBtn->gameObject()->activeInHierarchy());

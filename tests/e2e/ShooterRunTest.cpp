@@ -9,11 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include <signal.h>
 #include "engine/store/SettingsStore.h"
 #include "game/data/GunGameData.h"
 #include "game/resource/GunResourceManager.h"
 #include "tests/support/Harness.h"
-#include <signal.h>
 
 using namespace testing_support;
 
@@ -41,9 +41,17 @@ protected:
 
     RunResult Shooter(std::vector<std::string> args) {
         const auto out = data_ / "stdout.txt";
-        std::vector<std::string> all = {(BuildDir() / "bin/shooter").string(), "--headless", "--log-level", "warning",
-                                        "--data-dir", (data_ / "profile").string(), "--settings", settings_.string(),
-                                        "--content", (BuildDir() / "packaged").string(), "--content-server",
+        std::vector<std::string> all = {(BuildDir() / "bin/shooter").string(),
+                                        "--headless",
+                                        "--log-level",
+                                        "warning",
+                                        "--data-dir",
+                                        (data_ / "profile").string(),
+                                        "--settings",
+                                        settings_.string(),
+                                        "--content",
+                                        (BuildDir() / "packaged").string(),
+                                        "--content-server",
                                         base_};
         all.insert(all.end(), args.begin(), args.end());
         const pid_t pid = fork();
@@ -64,7 +72,8 @@ protected:
         std::istringstream lines(r.out);
         for (std::string line; std::getline(lines, line);) {
             auto j = nlohmann::json::parse(line, nullptr, false);
-            if (!j.is_discarded() && j.is_object() && j.value("event", "") == "result") r.results.push_back(j);
+            if (!j.is_discarded() && j.is_object() && j.value("event", "") == "result")
+                r.results.push_back(j);
         }
         return r;
     }
@@ -76,11 +85,12 @@ protected:
         if (server_ == 0) {
             const std::string bin = (BuildDir() / "bin/shooter-content-server").string();
             const std::string root = (BuildDir() / "server").string();
-            execl(bin.c_str(), bin.c_str(), "--root", root.c_str(), "--port", "0", "--port-file", portFile.c_str(),
-                  static_cast<char*>(nullptr));
+            execl(bin.c_str(), bin.c_str(), "--root", root.c_str(), "--port", "0", "--port-file",
+                  portFile.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        ASSERT_TRUE(StepUntilReal([&] { return std::filesystem::exists(portFile) && !ReadFile(portFile).empty(); }, 20));
+        ASSERT_TRUE(StepUntilReal(
+            [&] { return std::filesystem::exists(portFile) && !ReadFile(portFile).empty(); }, 20));
         base_ = "http://127.0.0.1:" + ReadFile(portFile);
         while (!base_.empty() && (base_.back() == '\n' || base_.back() == ' ')) base_.pop_back();
     }

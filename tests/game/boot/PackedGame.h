@@ -1,7 +1,7 @@
 // The game as it ships: the packed content of this build tree read through file://, its server
-// tree behind the content server `./dev run` starts (a child process on 127.0.0.1), the real MP3 decoder and the song audio through the
-// resource facade, analytics captured, and the first scene with its start-up objects. The build
-// settings are the packed ones with the content server pointed at the local server and the
+// tree behind the content server `./dev run` starts (a child process on 127.0.0.1), the real MP3 decoder and
+// the song audio through the resource facade, analytics captured, and the first scene with its start-up
+// objects. The build settings are the packed ones with the content server pointed at the local server and the
 // remote revenue file switched off (nothing leaves this machine). Main thread only.
 #pragma once
 #include <signal.h>
@@ -31,8 +31,12 @@
 
 namespace packed_test {
 
-inline std::filesystem::path Packaged() { return testing_support::BuildDir() / "packaged"; }
-inline std::filesystem::path ServerTree() { return testing_support::BuildDir() / "server"; }
+inline std::filesystem::path Packaged() {
+    return testing_support::BuildDir() / "packaged";
+}
+inline std::filesystem::path ServerTree() {
+    return testing_support::BuildDir() / "server";
+}
 
 class PackedGameTest : public testing_support::EngineTest {
 protected:
@@ -44,12 +48,13 @@ protected:
         FileUtility::SetStreamingAssetsRoot(Packaged());
         FileUtility::SetPersistentRoot(dataDir());
         GunResmgrNative::ResetForTests();
-        GunAudioDecoder::SetDecoder([](std::span<const uint8_t> mp3, const std::string& name, std::string& error) {
-            std::string why;
-            auto clip = engine::AudioClip::DecodeMp3(mp3, name, &why);
-            if (!clip) error = why;
-            return clip;
-        });
+        GunAudioDecoder::SetDecoder(
+            [](std::span<const uint8_t> mp3, const std::string& name, std::string& error) {
+                std::string why;
+                auto clip = engine::AudioClip::DecodeMp3(mp3, name, &why);
+                if (!clip) error = why;
+                return clip;
+            });
         GunAudioScript::SetSongLoader(std::make_unique<GunFacadeSongLoader>());
         analytics_ = std::make_unique<testing_support::AnalyticsCapture>();
     }
@@ -74,14 +79,16 @@ protected:
         if (serverPid_ == 0) {
             const std::string bin = (testing_support::BuildDir() / "bin/shooter-content-server").string();
             const std::string root = ServerTree().string();
-            execl(bin.c_str(), bin.c_str(), "--root", root.c_str(), "--port", "0", "--port-file", portFile.c_str(),
-                  static_cast<char*>(nullptr));
+            execl(bin.c_str(), bin.c_str(), "--root", root.c_str(), "--port", "0", "--port-file",
+                  portFile.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         ASSERT_TRUE(testing_support::StepUntilReal(
-            [&] { return std::filesystem::exists(portFile) && !testing_support::ReadFile(portFile).empty(); }, 20));
+            [&] { return std::filesystem::exists(portFile) && !testing_support::ReadFile(portFile).empty(); },
+            20));
         serverUrl_ = "http://127.0.0.1:" + testing_support::ReadFile(portFile);
-        while (!serverUrl_.empty() && (serverUrl_.back() == '\n' || serverUrl_.back() == ' ')) serverUrl_.pop_back();
+        while (!serverUrl_.empty() && (serverUrl_.back() == '\n' || serverUrl_.back() == ' '))
+            serverUrl_.pop_back();
     }
 
     void UseSettings() {

@@ -32,14 +32,18 @@ protected:
         return img->sprite ? img->sprite->name : "";
     }
     static float AlphaOf(const char* tab) {
-        return engine::GameObject::Find(std::string(kMain) + "/bottomTrans/" + tab)->GetComponent<engine::Image>()->color.a;
+        return engine::GameObject::Find(std::string(kMain) + "/bottomTrans/" + tab)
+            ->GetComponent<engine::Image>()
+            ->color.a;
     }
     static int SwitchSounds() {
         int n = 0;
         for (const auto& s : PlayingSounds()) n += s.find("switch_page") != std::string::npos;
         return n;
     }
-    static bool Shown(const engine::Ref<LayerBase>& page) { return page && page->gameObject()->activeInHierarchy(); }
+    static bool Shown(const engine::Ref<LayerBase>& page) {
+        return page && page->gameObject()->activeInHierarchy();
+    }
 };
 
 TEST_F(GunMainLayerTest, OpensOnTheSongListWithoutThePageSoundThenEveryTapSoundsIncludingTheSameTab) {
@@ -83,7 +87,8 @@ TEST_F(GunMainLayerTest, EachTabShowsOnlyItsPageMadeOnceWithItsIconAndTint) {
         EXPECT_EQ(AlphaOf("btn_gun"), c.gunA);
         EXPECT_EQ(AlphaOf("btn_set"), c.setA);
         const int shown = Shown(main->shopLayer) + Shown(main->gunLayer) + Shown(main->setLayer) +
-                          Shown(main->searchLayer) + (main->songLayer && main->songLayer->gameObject()->activeSelf());
+                          Shown(main->searchLayer) +
+                          (main->songLayer && main->songLayer->gameObject()->activeSelf());
         EXPECT_EQ(shown, 1);
     }
     // The shop and search icons are set when chosen and stay so.

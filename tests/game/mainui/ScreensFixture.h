@@ -60,7 +60,8 @@ protected:
         for (int i = 0; high && i < high->transform()->childCount(); ++i) {
             engine::Transform* t = high->transform()->GetChild(i);
             if (t->gameObject()->name() != "GunTipWindow") continue;
-            if (auto* txt = t->Find("Text")->gameObject()->GetComponent<engine::Text>()) out.push_back(txt->text);
+            if (auto* txt = t->Find("Text")->gameObject()->GetComponent<engine::Text>())
+                out.push_back(txt->text);
         }
         return out;
     }

@@ -19,7 +19,8 @@ class GunRateLayerTest : public settings_test::SettingsTest {
 protected:
     void SetUp() override {
         SettingsTest::SetUp();
-        closeSub_ = engine::Messages::Subscribe("RateLayerClose", [this](const engine::Message&) { ++closes_; });
+        closeSub_ =
+            engine::Messages::Subscribe("RateLayerClose", [this](const engine::Message&) { ++closes_; });
     }
     // Opens the prompt, taps `stars` and confirms.
     void Rate(int stars) {
@@ -34,11 +35,13 @@ protected:
     static int Lit() {
         int n = 0;
         for (int i = 0; i < 5; ++i)
-            n += engine::GameObject::Find(std::string(kRate) + "/content/stars/star" + std::to_string(i) + "/lit") != nullptr;
+            n += engine::GameObject::Find(std::string(kRate) + "/content/stars/star" + std::to_string(i) +
+                                          "/lit") != nullptr;
         return n;
     }
     int Launches() const {
-        return static_cast<int>(std::count(RecordingReview::log.begin(), RecordingReview::log.end(), "launch"));
+        return static_cast<int>(
+            std::count(RecordingReview::log.begin(), RecordingReview::log.end(), "launch"));
     }
     engine::Subscription closeSub_;
     int closes_ = 0;
@@ -75,7 +78,8 @@ TEST_F(GunRateLayerTest, FiveStarsTwiceInAMonthReviewThenStorePageThenReviewAgai
     engine::Clock::Advance(20 * 86400.0);
     Rate(5);
     EXPECT_EQ(Launches(), 1);
-    EXPECT_EQ(opened_, std::vector<std::string>{"https://store.example/store/apps/details?id=com.example.shooter"});
+    EXPECT_EQ(opened_,
+              std::vector<std::string>{"https://store.example/store/apps/details?id=com.example.shooter"});
 
     engine::Clock::Advance(11 * 86400.0);
     Rate(4);

@@ -27,7 +27,12 @@ protected:
         StepFrames(2);
         return set;
     }
-    static float KnobX() { return engine::GameObject::Find(std::string(kSet) + "/btn_vibrate/knob")->transform()->localPosition().x; }
+    static float KnobX() {
+        return engine::GameObject::Find(std::string(kSet) + "/btn_vibrate/knob")
+            ->transform()
+            ->localPosition()
+            .x;
+    }
     static UILanguageItem* LanguageRow(const std::string& code) {
         engine::GameObject* row = engine::GameObject::Find(std::string(kList) + "/root/" + code);
         return row ? row->GetComponent<UILanguageItem>() : nullptr;
@@ -60,7 +65,8 @@ TEST_F(GunSetLayerTest, ShowsTheVersionAndOpensTheLegalPagesInTheBrowser) {
     EXPECT_EQ(set->text_version->text, "v 2.3.4");
     ASSERT_TRUE(Tap(std::string(kSet) + "/btn_privacy"));
     ASSERT_TRUE(Tap(std::string(kSet) + "/btn_terms"));
-    EXPECT_EQ(opened_, (std::vector<std::string>{"https://pub.example/privacy", "https://pub.example/terms"}));
+    EXPECT_EQ(opened_,
+              (std::vector<std::string>{"https://pub.example/privacy", "https://pub.example/terms"}));
 }
 
 TEST_F(GunSetLayerTest, OkClosesThePage) {

@@ -1,8 +1,8 @@
 // Settings tests: build settings with a version and web hosts, a recorder for the system
 // browser, and a scripted in-app review service. Main thread only.
 #pragma once
-#include "engine/platform/BuildSettings.h"
 #include "engine/messages/Messages.h"
+#include "engine/platform/BuildSettings.h"
 #include "engine/platform/OpenUrl.h"
 #include "game/platform/GunReviewUtils.h"
 #include "tests/game/mainui/ScreensFixture.h"

@@ -18,8 +18,11 @@ class GunSongChapterTest : public SongListTest {
 protected:
     void SetUp() override {
         SongListTest::SetUp();
-        PutTable("songTable", std::string(kSongHeader) + SongRow(1, 0, 0) + SongRow(2, 0, 0) + SongRow(3, 0, 0));
-        PutTable("chapter", "index\tchapter\tstar\treward\n1\t1\t5\t2_20\n2\t1\t10\t2_50\n3\t1\t20\t2_40\n4\t2\t30\t2_99\n");
+        PutTable("songTable",
+                 std::string(kSongHeader) + SongRow(1, 0, 0) + SongRow(2, 0, 0) + SongRow(3, 0, 0));
+        PutTable(
+            "chapter",
+            "index\tchapter\tstar\treward\n1\t1\t5\t2_20\n2\t1\t10\t2_50\n3\t1\t20\t2_40\n4\t2\t30\t2_99\n");
     }
     static void Stars(int a, int b, int c) {
         GunGameData::SetLocalSongData(1, LocalSongData(1, 1, a, 0));
@@ -30,7 +33,8 @@ protected:
         list_ = Open(from);
         engine::GameObject* cell = list_->scroller->GetCellViewAtDataIndex(0);
         for (int i = 0; cell && i < cell->transform()->childCount(); ++i)
-            if (auto* c = cell->transform()->GetChild(i)->gameObject()->GetComponent<GunSongChapter>()) return c;
+            if (auto* c = cell->transform()->GetChild(i)->gameObject()->GetComponent<GunSongChapter>())
+                return c;
         ADD_FAILURE() << "no chapter card";
         return nullptr;
     }
@@ -69,7 +73,8 @@ TEST_F(GunSongChapterTest, KeyCounterAndBarFollowTheKeysAndThreeOpenTheChests) {
         float width;
         bool red;
     };
-    for (const Case& c : {Case{0, "00/03", 0, false}, Case{2, "02/03", 128, false}, Case{3, "03/03", 192, true}}) {
+    for (const Case& c :
+         {Case{0, "00/03", 0, false}, Case{2, "02/03", 128, false}, Case{3, "03/03", 192, true}}) {
         SCOPED_TRACE(c.keys);
         GunGameData::KeyCnt(c.keys);
         GunSongChapter* card = Card();

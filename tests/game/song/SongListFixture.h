@@ -6,9 +6,9 @@
 #include "engine/anim/Animator.h"
 #include "engine/ui/ScrollList.h"
 #include "engine/ui/Toggle.h"
-#include "game/table/SongData.h"
 #include "game/song/UISongItem.h"
 #include "game/song/UISongLayer.h"
+#include "game/table/SongData.h"
 #include "game/ui/GunLayerManager.h"
 #include "tests/game/mainui/ScreensFixture.h"
 
@@ -32,13 +32,16 @@ public:
 };
 
 // Columns as the shipped table has them; every song previews 20..35 s.
-inline std::string SongRow(int id, int unlockType, int unlockNum, int tag = 0, int diamond = 3, int difficulty = 1) {
-    return std::to_string(id) + "\tSong " + std::to_string(id) + "\tSinger\t" + std::to_string(difficulty) + "\t" +
-           std::to_string(unlockType) + "\t" + std::to_string(unlockNum) + "\t0\t" + std::to_string(tag) + "\t" +
-           std::to_string(id) + "\t6.0\t5\t20\t35\t" + std::to_string(diamond) + "\t120\n";
+inline std::string SongRow(int id, int unlockType, int unlockNum, int tag = 0, int diamond = 3,
+                           int difficulty = 1) {
+    return std::to_string(id) + "\tSong " + std::to_string(id) + "\tSinger\t" + std::to_string(difficulty) +
+           "\t" + std::to_string(unlockType) + "\t" + std::to_string(unlockNum) + "\t0\t" +
+           std::to_string(tag) + "\t" + std::to_string(id) + "\t6.0\t5\t20\t35\t" + std::to_string(diamond) +
+           "\t120\n";
 }
 inline const char* kSongHeader =
-    "id\tname\tsinger\tdifficluty\tunlockType\tunlockNum\tisLocal\ttag\tconfigNote\tspeed\thp\tmp3_start\tmp3_end\t"
+    "id\tname\tsinger\tdifficluty\tunlockType\tunlockNum\tisLocal\ttag\tconfigNote\tspeed\thp\tmp3_"
+    "start\tmp3_end\t"
     "diamond\tbpm\n";
 
 class SongListTest : public screens_test::ScreensTest {
@@ -56,7 +59,8 @@ protected:
     // Opens the list as a page under the main canvas and loads it for `from`.
     UISongLayer* Open(const std::string& from) {
         engine::Transform* page = engine::GameObject::Find("Canvas/SafeArea")->transform();
-        auto* list = dynamic_cast<UISongLayer*>(GunLayerManager::ShowLayer(GunConsts::Layer::UISongLayer, page));
+        auto* list =
+            dynamic_cast<UISongLayer*>(GunLayerManager::ShowLayer(GunConsts::Layer::UISongLayer, page));
         EXPECT_NE(list, nullptr);
         list->loadSongList(from);
         testing_support::StepFrames(2);
@@ -71,7 +75,8 @@ protected:
             testing_support::StepFrames(1);
             engine::GameObject* cell = list->scroller->GetCellViewAtDataIndex(static_cast<int>(i));
             for (int c = 0; cell && c < cell->transform()->childCount(); ++c)
-                if (auto* item = cell->transform()->GetChild(c)->gameObject()->GetComponent<UISongItem>()) return item;
+                if (auto* item = cell->transform()->GetChild(c)->gameObject()->GetComponent<UISongItem>())
+                    return item;
         }
         ADD_FAILURE() << "no row for song " << id;
         return nullptr;

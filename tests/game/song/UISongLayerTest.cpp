@@ -60,9 +60,9 @@ TEST_F(UISongLayerTest, LockedRowsOfferWhatTheirUnlockKindAllowsAndTheResultScre
         const char* diamondText;
     };
     const Case cases[] = {
-        {1, "homepage", true, false, false, ""},       {2, "homepage", false, false, true, ""},
-        {3, "homepage", false, true, false, "30"},     {4, "homepage", false, true, true, "40"},
-        {5, "homepage", false, false, false, ""},      {2, "settlement_play", false, false, true, ""},
+        {1, "homepage", true, false, false, ""},         {2, "homepage", false, false, true, ""},
+        {3, "homepage", false, true, false, "30"},       {4, "homepage", false, true, true, "40"},
+        {5, "homepage", false, false, false, ""},        {2, "settlement_play", false, false, true, ""},
         {3, "settlement_play", false, false, false, ""}, {4, "settlement_play", false, false, true, ""},
     };
     for (const char* from : {"homepage", "settlement_play"}) {
@@ -163,8 +163,9 @@ TEST_F(UISongLayerTest, SongStartIsReportedByWhereTheListIsShown) {
         const char* from;
         const char* event;
     };
-    for (const Case& c : {Case{"homepage", "click_main_songstart"}, Case{"settlement_play", "click_overpage_songstart"},
-                          Case{"settlement_next", nullptr}}) {
+    for (const Case& c :
+         {Case{"homepage", "click_main_songstart"}, Case{"settlement_play", "click_overpage_songstart"},
+          Case{"settlement_next", nullptr}}) {
         SCOPED_TRACE(c.from);
         analytics_->calls.clear();
         UISongLayer* list = Open(c.from);
