@@ -28,6 +28,10 @@
 #include "engine/sdl/SdlAudioDevice.h"
 #endif
 
+#ifdef SHOOTER_HAVE_SDL
+#include "engine/sdl/Frontend.h"
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -148,14 +152,46 @@ int RunApp(const AppOptions& o, const char* argv0) {
 
     // Every finished play prints its JSON result line, which is what a headless run is for.
     PlayReport::Enable(o.autoplay || o.headless);
-    if (!engine::LoadScene("Scenes/Main")) return 1;
     GunAutoplaySource autoplaySource;
-    if (o.autoplay) StartAutoplay(o, autoplaySource);
-
-    if (!o.headless) engine::Log::Info("no window backend in this build yet; running headless");
-    const int code = RunFrames(o);
+    // The first scene is loaded once the screen has its real size, so it lays out for it.
+    auto boot = [&o, &autoplaySource] {
+        if (!engine::LoadScene("Scenes/Main")) return false;
+        if (o.autoplay) StartAutoplay(o, autoplaySource);
+        return true;
+    };
+    int exitCode = 0;
+    bool ran = false;
+#ifdef SHOOTER_HAVE_SDL
+    if (!o.screenshot.empty()) {
+        std::string error;
+        if (!engine::sdl::Screenshot(o.screenshot, o.seconds.value_or(1.0), &error, boot)) {
+            std::cerr << "shooter: screenshot failed: " << error
+                      << "
+                         ";
+                exitCode = 1;
+        }
+        ran = true;
+    } else if (!o.headless) {
+        engine::sdl::WindowOptions window;
+        window.frames = o.frames;
+        window.seconds = o.seconds;
+        // No display (a server, a CI box): the game still runs, headless, rather than failing.
+        const int code = engine::sdl::RunWindow(window, boot);
+        ran = code >= 0;
+        if (ran)
+            exitCode = code;
+        else
+            engine::Log::Warning("no window could be opened; running headless");
+    }
+#else
+    if (!o.headless) engine::Log::Info("no window backend in this build; running headless");
+#endif
+    if (!ran) {
+        if (!boot()) return 1;
+        exitCode = RunFrames(o);
+    }
     engine::Engine::Instance().Shutdown();
     AnalyticsServices::Reset();
     engine::SettingsStore::SetCurrent(nullptr);
-    return code;
+    return exitCode;
 }

@@ -30,6 +30,7 @@ std::string Usage() {
            "  --song ID             after start-up (and the tutorial) enter song ID from the song\n"
            "                        list, downloading it when it is not packaged; exit once back\n"
            "  --content-server URL  where missing songs are downloaded from (overrides settings)\n"
+           "  --screenshot FILE     draw off-screen and write the frame at --seconds S (default 1) as PNG\n"
            "  --help                this text\n";
 }
 
@@ -106,6 +107,10 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             const char* v = value("--content-server");
             if (!v) return false;
             o.contentServer = v;
+        } else if (a == "--screenshot") {
+            const char* v = value("--screenshot");
+            if (!v) return false;
+            o.screenshot = v;
         } else {
             error = "unknown flag " + a;
             return false;

@@ -18,6 +18,7 @@ struct AppOptions {
     std::optional<float> autoplayAccuracy;            // ACC, 0..1: the share of blocks the bot aims for
     std::optional<int> song;                          // --song ID: after the tutorial, play this song too
     std::string contentServer;                        // --content-server URL: overrides the settings file
+    std::filesystem::path screenshot;  // --screenshot FILE: PNG of the frame at --seconds, off-screen
     bool help = false;
 };
 

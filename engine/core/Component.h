@@ -40,7 +40,6 @@ public:
     // The same, but null when the child or component is absent (optional parts of a template).
     template <class T>
     T* TryFindChild(std::string_view path) const;
-    Transform* FindChildTransform(std::string_view path) const;
 
     RoutineId StartRoutine(Routine routine);
     void StopRoutine(RoutineId id);

@@ -162,7 +162,8 @@ private:
             curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
             curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, s->timeoutSeconds);
         }
-        for (const auto& [k, v] : s->headers) s->headerList = curl_slist_append(s->headerList, (k + ": " + v).c_str());
+        for (const auto& [k, v] : s->headers)
+            s->headerList = curl_slist_append(s->headerList, (k + ": " + v).c_str());
         if (s->headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, s->headerList);
         curl_easy_setopt(e, CURLOPT_PRIVATE, s.get());
         active_[e] = s;
@@ -266,7 +267,9 @@ void WebRequest::SetDownloadHandler(std::unique_ptr<DownloadHandler> handler) {
     shared_->handler = handler ? std::move(handler) : std::make_unique<BufferDownloadHandler>();
 }
 
-DownloadHandler* WebRequest::downloadHandler() const { return shared_->handler.get(); }
+DownloadHandler* WebRequest::downloadHandler() const {
+    return shared_->handler.get();
+}
 
 void WebRequest::Send() {
     if (sent_) return;
@@ -299,16 +302,21 @@ void WebRequest::Publish() {
     if (shared_->aborted) {
         networkError_ = true;
         error_ = "Request aborted";
+    } else if (shared_->code >= 400) {
+        // Checked before the transport result: a streaming handler refuses an error page's body,
+        // which ends the transfer with a write error, yet what the caller must see is the status
+        // (a refused resume is recognised by "HTTP/1.1 416 Range").
+        httpError_ = true;
+        error_ = "HTTP/1.1 " + std::to_string(shared_->code.load()) + " " + ReasonPhrase(shared_->code);
     } else if (shared_->result != CURLE_OK) {
         networkError_ = true;
         error_ = shared_->curlError;
-    } else if (shared_->code >= 400) {
-        httpError_ = true;
-        error_ = "HTTP/1.1 " + std::to_string(shared_->code.load()) + " " + ReasonPhrase(shared_->code);
     }
 }
 
-long WebRequest::responseCode() const { return shared_->code; }
+long WebRequest::responseCode() const {
+    return shared_->code;
+}
 
 float WebRequest::downloadProgress() const {
     if (done_ && error_.empty()) return 1.f;
@@ -316,10 +324,13 @@ float WebRequest::downloadProgress() const {
     if (own >= 0) return own;
     const int64_t len = shared_->contentLength;
     if (len <= 0) return 0.f;
-    return std::min(1.f, static_cast<float>(static_cast<double>(shared_->received) / static_cast<double>(len)));
+    return std::min(1.f,
+                    static_cast<float>(static_cast<double>(shared_->received) / static_cast<double>(len)));
 }
 
-uint64_t WebRequest::downloadedBytes() const { return shared_->received; }
+uint64_t WebRequest::downloadedBytes() const {
+    return shared_->received;
+}
 
 std::string WebRequest::GetResponseHeader(std::string_view name) const {
     std::lock_guard lock(shared_->m);
@@ -346,20 +357,34 @@ std::string WebRequest::text() const {
 
 std::string WebRequest::ReasonPhrase(long code) {
     switch (code) {
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 408: return "Request Timeout";
-        case 410: return "Gone";
-        case 416: return "Range Not Satisfiable";
-        case 429: return "Too Many Requests";
-        case 500: return "Internal Server Error";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        case 504: return "Gateway Timeout";
-        default: return code >= 500 ? "Server Error" : "Client Error";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 410:
+            return "Gone";
+        case 416:
+            return "Range Not Satisfiable";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        default:
+            return code >= 500 ? "Server Error" : "Client Error";
     }
 }
 

@@ -1,7 +1,8 @@
 // Right-to-left text prepared for our left-to-right renderer: Arabic letters joined into their
 // presentation forms (lam-alef ligatures included), mirrored brackets, and each line put in
-// visual order. The renderer draws code points left to right with no shaping of its own, so
-// every Arabic text goes through here once before it reaches a label. Any thread.
+// visual order. The renderer draws code points left to right; Arabic goes through here once
+// before it reaches a label (text still in base letter forms is shaped by the renderer as a last
+// resort, and shaped text is never shaped twice). Any thread.
 #pragma once
 #include <string>
 #include <string_view>

@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/text/Format.h"
 #include "game/ads/AdsEventExecutor.h"
+#include "game/ads/GlobalAdHooks.h"
 #include "game/ads/NativeAdManager.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/analytics/AnalyticHelper.h"
@@ -47,6 +48,8 @@ void AdsManager::Configure(const engine::Props& props) {
 
 void AdsManager::Awake() {
     instance = engine::Ref<AdsManager>(this);
+    // From now on every screen's rewarded request goes through this facade.
+    InstallGlobalAdHooks();
     if (!mainAdn) mainAdn = GetComponent<AdNetwork>();
 }
 

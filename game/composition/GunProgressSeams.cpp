@@ -8,7 +8,7 @@ void GunProgressSeams::ShowRewardAd(AdType type, IAdRewarded* source) {
     if (showRewardAd)
         showRewardAd(type, source);
     else
-        GunGlobalFunc::OnAdDidCallback(type, source);
+        GunGlobalFunc::ShowRewardAd(type, source);
 }
 
 void GunProgressSeams::ShowRewardLayer(const std::string& types, const std::string& values, bool isOnlyShow) {

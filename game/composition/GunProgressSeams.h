@@ -16,8 +16,8 @@ class GameObject;
 
 class GunProgressSeams {
 public:
-    // A rewarded ad for `type`, answered through `source->OnAdRewarded`. Until the ad facade's
-    // global entry point is wired in, the answer is the direct grant of GunGlobalFunc.
+    // A rewarded ad for `type`, answered through `source->OnAdRewarded`; by default the game's
+    // one entry for rewarded ads, GunGlobalFunc::ShowRewardAd. Tests may answer for it.
     static inline std::function<void(AdType type, IAdRewarded* source)> showRewardAd;
     // Announces and grants rewards given as texts ("6", "4"); gives UI input back when done.
     // Until the reward pop-up is wired in, the reward is only logged and input is given back.

@@ -2,6 +2,7 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/ui/Button.h"
+#include "game/ads/AdsManager.h"
 
 ENGINE_COMPONENT(GuideLayer);
 
@@ -15,7 +16,7 @@ void GuideLayer::OnDestroy() {
 }
 
 void GuideLayer::OnContinueBtnClick() {
-    // The banner comes back here once the ad facade is part of the game; until then closing is
-    // all the button does.
+    // The banner stays hidden while the tutorial's first song is explained.
+    if (AdsManager* ads = AdsManager::Instance()) ads->ShowBanner();
     Close();
 }

@@ -1,5 +1,5 @@
-// The tutorial song's overlay: a hint panel with a continue button that brings the banner back
-// and closes it. Opened by the play's HUD while the tutorial is pending; owned by its GameObject.
+// The tutorial song's overlay: a hint panel with a continue button that shows the banner and
+// closes it. Opened by the play's HUD while the tutorial is pending; owned by its GameObject.
 // Main thread only.
 #pragma once
 #include "game/ui/LayerBase.h"

@@ -20,9 +20,9 @@ enum class PointerHandler : int;
 
 class GunGlobalFunc {
 public:
-    // What the play flow needs from the ad code (UseAdsForPlayFlow fills it in). An empty hook
-    // means that piece is missing: no banner, no interstitial, no native ad; and with neither a
-    // native nor a facade rewarded ad, ShowRewardAd grants the reward at once.
+    // What the screens need from the ad code (the ad facade fills it in when it wakes, through
+    // InstallGlobalAdHooks). An empty hook means that piece is missing: no banner, no interstitial, no native
+    // ad; and with neither a native nor a facade rewarded ad, ShowRewardAd grants the reward at once.
     struct AdHooks {
         std::function<bool(const std::string& placement)> isNativeReady;
         std::function<void(const std::string& placement)> showNative;

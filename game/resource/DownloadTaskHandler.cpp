@@ -7,7 +7,9 @@
 #include "game/resource/FileUtility.h"
 
 namespace {
-double NowSeconds() { return static_cast<double>(engine::Clock::UnixMillis()) / 1000.0; }
+double NowSeconds() {
+    return static_cast<double>(engine::Clock::UnixMillis()) / 1000.0;
+}
 }  // namespace
 
 DownloadTaskHandler::DownloadTaskHandler(std::string path, engine::WebRequest& request)
@@ -24,7 +26,9 @@ DownloadTaskHandler::DownloadTaskHandler(std::string path, engine::WebRequest& r
     request.SetRequestHeader("Range", "bytes=" + std::to_string(mLocalFileSize.load()) + "-");
 }
 
-DownloadTaskHandler::~DownloadTaskHandler() { Clean(); }
+DownloadTaskHandler::~DownloadTaskHandler() {
+    Clean();
+}
 
 void DownloadTaskHandler::OnHeaders(long responseCode, int64_t contentLength) {
     code_ = responseCode;
@@ -36,6 +40,9 @@ void DownloadTaskHandler::OnHeaders(long responseCode, int64_t contentLength) {
         if (mFileStream) std::setvbuf(mFileStream, nullptr, _IONBF, 0);
         mLocalFileSize = CurFileSize = 0;
     }
+    sha1_.Reset();
+    // A resumed file's hash covers what earlier attempts left; read here, off the frame.
+    if (responseCode < 400 && mLocalFileSize > 0) HashPrefix();
     TotalFileSize = mLocalFileSize + static_cast<uint64_t>(std::max<int64_t>(contentLength, 0));
     LastTime = NowSeconds();
     LastDataSize = CurFileSize;
@@ -47,10 +54,12 @@ bool DownloadTaskHandler::OnData(std::span<const uint8_t> chunk) {
     // An error page must never become part of a content file.
     if (code_ >= 400 || !mFileStream) return false;
     if (std::fwrite(chunk.data(), 1, chunk.size(), mFileStream) != chunk.size()) return false;
+    sha1_.Update(chunk);
     CurFileSize += chunk.size();
     const double now = NowSeconds();
     if (now - LastTime >= 1.0) {
-        DownloadSpeed = static_cast<float>(static_cast<double>(CurFileSize - LastDataSize) / (now - LastTime));
+        DownloadSpeed =
+            static_cast<float>(static_cast<double>(CurFileSize - LastDataSize) / (now - LastTime));
         LastTime = now;
         LastDataSize = CurFileSize;
     }
@@ -69,7 +78,9 @@ float DownloadTaskHandler::GetProgress() const {
     return static_cast<float>(static_cast<double>(CurFileSize) / static_cast<double>(total));
 }
 
-float DownloadTaskHandler::Speed() const { return std::trunc(DownloadSpeed / 1024.f * 100.f) / 100.f; }
+float DownloadTaskHandler::Speed() const {
+    return std::trunc(DownloadSpeed / 1024.f * 100.f) / 100.f;
+}
 
 void DownloadTaskHandler::Clean() {
     if (mFileStream) {
@@ -84,11 +95,30 @@ void DownloadTaskHandler::CleanTemp() {
     FileUtility::SafeDeleteFile(TempPath());
 }
 
+void DownloadTaskHandler::HashPrefix() {
+    FILE* in = std::fopen(TempPath().c_str(), "rb");
+    if (!in) return;
+    std::vector<uint8_t> buf(1 << 20);
+    uint64_t left = mLocalFileSize;
+    while (left > 0) {
+        const size_t n =
+            std::fread(buf.data(), 1, static_cast<size_t>(std::min<uint64_t>(left, buf.size())), in);
+        if (n == 0) break;
+        sha1_.Update({buf.data(), n});
+        left -= n;
+    }
+    std::fclose(in);
+}
+
 void DownloadTaskHandler::SaveTemp() {
     const std::string temp = TempPath();
     std::error_code ec;
     if (!std::filesystem::exists(temp, ec)) return;
     FileUtility::SafeDeleteFile(mPath);
     if (!FileUtility::SafeRenameFile(temp, mPath)) return;
-    if (auto bytes = FileUtility::LoadFile(mPath, true)) mData = std::move(*bytes);
+    // The file is not read back: whoever wants its bytes reads them from the cache, where the
+    // manifest says they are.
+    saved_ = true;
+    savedSize_ = CurFileSize;
+    savedHash_ = sha1_.FinalBase64();
 }

@@ -21,8 +21,12 @@ void MakeWritable(const fs::path& p) {
 }
 }  // namespace
 
-void FileUtility::SetStreamingAssetsRoot(fs::path root) { g_streaming = std::move(root); }
-void FileUtility::SetPersistentRoot(fs::path root) { g_persistent = std::move(root); }
+void FileUtility::SetStreamingAssetsRoot(fs::path root) {
+    g_streaming = std::move(root);
+}
+void FileUtility::SetPersistentRoot(fs::path root) {
+    g_persistent = std::move(root);
+}
 
 std::string FileUtility::GetStreamingAssetsFilePath(std::string_view assetPath) {
     if (assetPath.empty()) return g_streaming.string();
@@ -33,7 +37,9 @@ std::string FileUtility::GetWritablePath(std::string_view relativeFilePath) {
     return g_persistent.string() + "/" + std::string(relativeFilePath);
 }
 
-std::string FileUtility::GetPersistentPath() { return g_persistent.string() + "/"; }
+std::string FileUtility::GetPersistentPath() {
+    return g_persistent.string() + "/";
+}
 
 std::optional<std::vector<uint8_t>> FileUtility::LoadFile(std::string_view filePath, bool isAbsolutePath) {
     if (filePath.empty()) return std::nullopt;
@@ -64,11 +70,13 @@ bool FileUtility::SafeWriteAllBytes(std::string_view outFile, std::span<const ui
         if (fs::exists(p)) MakeWritable(p);
         std::ofstream out(p, std::ios::binary | std::ios::trunc);
         if (!out) throw std::runtime_error("cannot open for writing");
-        out.write(reinterpret_cast<const char*>(outBytes.data()), static_cast<std::streamsize>(outBytes.size()));
+        out.write(reinterpret_cast<const char*>(outBytes.data()),
+                  static_cast<std::streamsize>(outBytes.size()));
         if (!out) throw std::runtime_error("write failed");
         return true;
     } catch (const std::exception& e) {
-        GunGameLog::Error("SafeWriteAllBytes failed! path = {0} with err = {1}", std::string(outFile), e.what());
+        GunGameLog::Error("SafeWriteAllBytes failed! path = {0} with err = {1}", std::string(outFile),
+                          e.what());
         return false;
     }
 }
@@ -85,7 +93,8 @@ bool FileUtility::SafeWriteAllText(std::string_view outFile, std::string_view ou
         if (!out) throw std::runtime_error("write failed");
         return true;
     } catch (const std::exception& e) {
-        GunGameLog::Error("SafeWriteAllText failed! path = {0} with err = {1}", std::string(outFile), e.what());
+        GunGameLog::Error("SafeWriteAllText failed! path = {0} with err = {1}", std::string(outFile),
+                          e.what());
         return false;
     }
 }
@@ -100,22 +109,18 @@ bool FileUtility::SafeReplaceAllText(std::string_view outFile, std::string_view 
     size_t done = 0;
     while (ok && done < outText.size()) {
         const ssize_t n = ::write(fd, outText.data() + done, outText.size() - done);
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
     if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
     if (!ok) {
+        const int err = errno;
         ::unlink(temp.c_str());
-        GunGameLog::Error("SafeWriteAllText failed! path = {0} with err = {1}", target, std::strerror(errno));
+        GunGameLog::Error("SafeWriteAllText failed! path = {0} with err = {1}", target, std::strerror(err));
         return false;
-    }
-    // The rename itself is durable only once the directory entry is on disk.
-    const std::string dir = fs::path(target).parent_path().string();
-    if (const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
     }
     return true;
 }

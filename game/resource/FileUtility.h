@@ -28,8 +28,10 @@ public:
     static void CheckFileAndCreateDirWhenNeeded(std::string_view filePath);
     static bool SafeWriteAllBytes(std::string_view outFile, std::span<const uint8_t> outBytes);
     static bool SafeWriteAllText(std::string_view outFile, std::string_view outText);
-    // Writes beside the target, flushes to disk and renames over it: a crash at any moment leaves
-    // either the old file or the new one, never a torn mix. Manifests are saved this way.
+    // Writes beside the target and renames over it: a crash at any moment leaves either the old
+    // file or the new one, never a torn mix. Manifests are saved this way. No fsync: saves run on
+    // the frame, and right after a large download a flush waits for all of it to reach the disk
+    // (seconds, measured); a manifest the machine lost in a power cut only costs a re-download.
     static bool SafeReplaceAllText(std::string_view outFile, std::string_view outText);
     static void DeleteDirectory(std::string_view dirPath);
     static bool SafeDeleteFile(std::string_view filePath);

@@ -1,5 +1,7 @@
 #include "game/resource/GunAudioDecoder.h"
 
+#include "engine/audio/AudioClip.h"
+
 namespace {
 GunAudioDecoder::Fn& Current() {
     static GunAudioDecoder::Fn fn;
@@ -7,21 +9,23 @@ GunAudioDecoder::Fn& Current() {
 }
 }  // namespace
 
-void GunAudioDecoder::SetDecoder(Fn decoder) { Current() = std::move(decoder); }
-bool GunAudioDecoder::HasDecoder() { return static_cast<bool>(Current()); }
+void GunAudioDecoder::SetDecoder(Fn decoder) {
+    Current() = std::move(decoder);
+}
+
+GunAudioDecoder::Clip GunAudioDecoder::DecodeMp3(std::span<const uint8_t> mp3, const std::string& name,
+                                                 std::string& error) {
+    return engine::AudioClip::DecodeMp3(mp3, name, &error);
+}
 
 GunAudioDecoder::Clip GunAudioDecoder::Decode(std::span<const uint8_t> mp3, const std::string& name,
                                               std::string& error) {
-    if (!Current()) {
-        error = "no MP3 decoder installed";
-        return nullptr;
-    }
     if (mp3.empty()) {
         error = "empty audio data";
         return nullptr;
     }
     try {
-        return Current()(mp3, name, error);
+        return Current() ? Current()(mp3, name, error) : DecodeMp3(mp3, name, error);
     } catch (const std::exception& e) {
         error = e.what();
         return nullptr;

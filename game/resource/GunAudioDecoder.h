@@ -1,6 +1,6 @@
 // The one seam between content delivery and the audio engine: turns the bytes of an MP3 into a
-// clip. Until engine/audio is wired in, no decoder is set and every audio load fails with a clear
-// error; the app (or a test) installs the real one with SetDecoder. Main thread only.
+// clip, through engine/audio's MP3 decoder unless another one was installed (tests wrap it to see
+// which bytes were decoded). Main thread only.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -18,7 +18,9 @@ public:
     // Returns the clip named `name`, or null with `error` set.
     using Fn = std::function<Clip(std::span<const uint8_t> mp3, const std::string& name, std::string& error)>;
 
+    // Null puts engine/audio's decoder back.
     static void SetDecoder(Fn decoder);
-    static bool HasDecoder();
     static Clip Decode(std::span<const uint8_t> mp3, const std::string& name, std::string& error);
+    // engine/audio's MP3 decoder, for a replacement that wants to call through to it.
+    static Clip DecodeMp3(std::span<const uint8_t> mp3, const std::string& name, std::string& error);
 };

@@ -3,6 +3,7 @@
 #include "engine/crypto/Crypto.h"
 #include "engine/net/WebRequest.h"
 #include "game/platform/GunGameLog.h"
+#include "game/resource/DownloadTaskHandler.h"
 #include "game/resource/GunResmgrNative.h"
 #include "game/resource/ManifestFormat.h"
 
@@ -31,10 +32,16 @@ void GunResInfo::Download(OnDown onDown, std::function<void(float)> onProgress, 
         [self, onDown = std::move(onDown), UpdateVerInfo](engine::WebRequest* request, const std::string&) {
             std::optional<std::string> error;
             if (request->error().empty()) {
-                const auto& data = request->data();
-                self->size = static_cast<int>(data.size());
+                // The receiver measured and hashed the file as it streamed to disk.
+                const auto* saved = dynamic_cast<const DownloadTaskHandler*>(request->downloadHandler());
+                if (saved && saved->Saved()) {
+                    self->size = static_cast<int>(saved->SavedSize());
+                    if (self->size > 0) self->hash = saved->SavedHash();
+                } else {
+                    self->size = static_cast<int>(request->data().size());
+                    if (self->size > 0) self->hash = engine::Sha1Base64(request->data());
+                }
                 if (self->size > 0) {
-                    self->hash = engine::Sha1Base64(data);
                     self->state = ResState_UseDownloaded;
                     self->needupdate = false;
                 }
@@ -54,8 +61,10 @@ bool GunResInfo::Fetch(const std::string& tag,
                        std::function<void(const std::vector<uint8_t>*, const std::string& error)> done) {
     auto self = shared_from_this();
     auto cb = [self, done = std::move(done)](engine::WebRequest* request, const std::string&) {
-        if (!request->error().empty()) done(nullptr, request->error());
-        else done(&request->data(), "");
+        if (!request->error().empty())
+            done(nullptr, request->error());
+        else
+            done(&request->data(), "");
     };
     auto& core = GunResmgrNative::Instance();
     const std::string path = group + "/" + name;
@@ -72,14 +81,16 @@ bool GunResInfo::Fetch(const std::string& tag,
 
 void GunResInfo::BeginLoadAssetByte(std::string tag, OnBytes onLoad) {
     if (tag.empty()) tag = group + "/" + name;
-    const bool started = Fetch(tag, [tag, onLoad](const std::vector<uint8_t>* data, const std::string& error) {
-        if (!data) {
-            onLoad(nullptr, tag, error);
-            return;
-        }
-        if (data->empty()) GunGameLog::Error("(Res) Failed create asset bundle from memory, tag: {0}", tag);
-        onLoad(data, tag, std::nullopt);
-    });
+    const bool started =
+        Fetch(tag, [tag, onLoad](const std::vector<uint8_t>* data, const std::string& error) {
+            if (!data) {
+                onLoad(nullptr, tag, error);
+                return;
+            }
+            if (data->empty())
+                GunGameLog::Error("(Res) Failed create asset bundle from memory, tag: {0}", tag);
+            onLoad(data, tag, std::nullopt);
+        });
     if (!started) onLoad(nullptr, tag, std::string("这个资源不能加载"));
 }
 
@@ -109,15 +120,16 @@ void GunResInfo::BeginLoadAssetAudio(std::string tag, OnAudio onLoad) {
 void GunResInfo::BeginLoadTextAsset(std::string tag, OnText onLoad) {
     if (tag.empty()) tag = group + "/" + name;
     auto self = shared_from_this();
-    const bool started = Fetch(tag, [self, tag, onLoad](const std::vector<uint8_t>* data, const std::string&) {
-        if (!data) {
-            onLoad(nullptr, tag);
-            return;
-        }
-        const std::string text(data->begin(), data->end());
-        if (text.empty()) self->state = ResState_UseRemote;
-        onLoad(&text, tag);
-    });
+    const bool started =
+        Fetch(tag, [self, tag, onLoad](const std::vector<uint8_t>* data, const std::string&) {
+            if (!data) {
+                onLoad(nullptr, tag);
+                return;
+            }
+            const std::string text(data->begin(), data->end());
+            if (text.empty()) self->state = ResState_UseRemote;
+            onLoad(&text, tag);
+        });
     if (!started) onLoad(nullptr, tag);
 }
 

@@ -16,7 +16,9 @@ std::unique_ptr<GunResmgrNative>& Slot() {
     static std::unique_ptr<GunResmgrNative> instance;
     return instance;
 }
-bool IsThumbs(const std::string& name) { return name.ends_with("Thumbs.db") || name.ends_with("thumbs.db"); }
+bool IsThumbs(const std::string& name) {
+    return name.ends_with("Thumbs.db") || name.ends_with("thumbs.db");
+}
 }  // namespace
 
 GunResmgrNative& GunResmgrNative::Instance() {
@@ -24,11 +26,14 @@ GunResmgrNative& GunResmgrNative::Instance() {
     return *Slot();
 }
 
-void GunResmgrNative::ResetForTests() { Slot().reset(); }
+void GunResmgrNative::ResetForTests() {
+    Slot().reset();
+}
 
 GunResmgrNative::GunResmgrNative() {
     localurl = "file://" + FileUtility::GetStreamingAssetsFilePath("");
-    cacheurl = (std::filesystem::path(FileUtility::GetPersistentPath()) / "vercache").lexically_normal().string();
+    cacheurl =
+        (std::filesystem::path(FileUtility::GetPersistentPath()) / "vercache").lexically_normal().string();
 }
 
 void GunResmgrNative::BeginInit(std::string _remoteURL, OnInit onInit, std::vector<std::string> groups,
@@ -74,10 +79,12 @@ void GunResmgrNative::LoadFromRemote(const std::string& path, const std::string&
                                      OnProgress onProgress, bool download) {
     std::string clean = path;
     for (size_t p; (p = clean.find("//")) != std::string::npos;) clean.replace(p, 2, "/");
-    Load(engine::text::Format(remoteurl, clean), clean, tag, std::move(onLoad), std::move(onProgress), download);
+    Load(engine::text::Format(remoteurl, clean), clean, tag, std::move(onLoad), std::move(onProgress),
+         download);
 }
 
-void GunResmgrNative::LoadFromStreamingAssets(const std::string& path, const std::string& tag, DownTask::OnLoad onLoad) {
+void GunResmgrNative::LoadFromStreamingAssets(const std::string& path, const std::string& tag,
+                                              DownTask::OnLoad onLoad) {
     Load(localurl + "/" + path, path, tag, std::move(onLoad), nullptr, false);
 }
 
@@ -169,8 +176,9 @@ FrameTask::FrameState FrameTaskBytes::Update() {
     return FrameState::Finish;
 }
 
-void GunResmgrNative::LoadBytesFromCache(const std::string& path, const std::string& tag,
-                                         std::function<void(const std::vector<uint8_t>*, const std::string&)> onLoad) {
+void GunResmgrNative::LoadBytesFromCache(
+    const std::string& path, const std::string& tag,
+    std::function<void(const std::vector<uint8_t>*, const std::string&)> onLoad) {
     auto t = std::make_unique<FrameTaskBytes>();
     t->path = path;
     t->tag = tag;
@@ -180,26 +188,32 @@ void GunResmgrNative::LoadBytesFromCache(const std::string& path, const std::str
     ++taskState.taskcount;
 }
 
-void GunResmgrNative::LoadAssetTextAsync(const std::string& group, const std::string& path, const std::string& tag,
-                                         GunResInfo::OnText onLoad, OnProgress onProgress) {
+void GunResmgrNative::LoadAssetTextAsync(const std::string& group, const std::string& path,
+                                         const std::string& tag, GunResInfo::OnText onLoad,
+                                         OnProgress onProgress) {
     if (!CheckGroupExist(group)) {
         onLoad(nullptr, tag);
         return;
     }
     if (CheckFileExist(group, path)) {
         GetVerInfo(group)->listfiles.Get(path)->BeginLoadTextAsset(tag, std::move(onLoad));
+        if (onProgress) onProgress(1.f);
         return;
     }
-    Download(group, path,
-             [tag, onLoad](GunResInfo* info, const std::optional<std::string>& error) {
-                 if (error) onLoad(nullptr, tag);
-                 else info->BeginLoadTextAsset(tag, onLoad);
-             },
-             std::move(onProgress));
+    Download(
+        group, path,
+        [tag, onLoad](GunResInfo* info, const std::optional<std::string>& error) {
+            if (error)
+                onLoad(nullptr, tag);
+            else
+                info->BeginLoadTextAsset(tag, onLoad);
+        },
+        std::move(onProgress));
 }
 
-void GunResmgrNative::LoadAssetByteAsync(const std::string& group, const std::string& path, const std::string& tag,
-                                         GunResInfo::OnBytes onLoad, OnProgress onProgress) {
+void GunResmgrNative::LoadAssetByteAsync(const std::string& group, const std::string& path,
+                                         const std::string& tag, GunResInfo::OnBytes onLoad,
+                                         OnProgress onProgress) {
     if (!CheckGroupExist(group)) {
         onLoad(nullptr, tag, std::string("不在本地Group中"));
         return;
@@ -209,16 +223,20 @@ void GunResmgrNative::LoadAssetByteAsync(const std::string& group, const std::st
         if (onProgress) onProgress(1.f);
         return;
     }
-    Download(group, path,
-             [tag, onLoad](GunResInfo* info, const std::optional<std::string>& error) {
-                 if (error) onLoad(nullptr, tag, error);
-                 else info->BeginLoadAssetByte(tag, onLoad);
-             },
-             std::move(onProgress));
+    Download(
+        group, path,
+        [tag, onLoad](GunResInfo* info, const std::optional<std::string>& error) {
+            if (error)
+                onLoad(nullptr, tag, error);
+            else
+                info->BeginLoadAssetByte(tag, onLoad);
+        },
+        std::move(onProgress));
 }
 
-void GunResmgrNative::LoadAssetAudioAsync(const std::string& group, const std::string& path, const std::string&,
-                                          GunResInfo::OnAudio onLoad, OnProgress onProgress) {
+void GunResmgrNative::LoadAssetAudioAsync(const std::string& group, const std::string& path,
+                                          const std::string&, GunResInfo::OnAudio onLoad,
+                                          OnProgress onProgress) {
     if (CheckFileExist(group, path)) {
         GetVerInfo(group)->listfiles.Get(path)->BeginLoadAssetAudio(path, std::move(onLoad));
         if (onProgress) onProgress(1.f);
@@ -229,12 +247,15 @@ void GunResmgrNative::LoadAssetAudioAsync(const std::string& group, const std::s
         onLoad(nullptr, path, std::string("不在本地Group中"));
         return;
     }
-    Download(group, path,
-             [path, onLoad](GunResInfo* info, const std::optional<std::string>& error) {
-                 if (error) onLoad(nullptr, path, error);
-                 else info->BeginLoadAssetAudio(path, onLoad);
-             },
-             std::move(onProgress));
+    Download(
+        group, path,
+        [path, onLoad](GunResInfo* info, const std::optional<std::string>& error) {
+            if (error)
+                onLoad(nullptr, path, error);
+            else
+                info->BeginLoadAssetAudio(path, onLoad);
+        },
+        std::move(onProgress));
 }
 
 void GunResmgrNative::Download(const std::string& group, const std::string& path, GunResInfo::OnDown onDown,
@@ -267,7 +288,9 @@ void GunResmgrNative::SaveToCache(const std::string& path, const std::vector<uin
     FileUtility::SafeWriteAllBytes(cacheurl + "/" + path, data);
 }
 
-void GunResmgrNative::WaitForTaskFinish(std::function<void()> finish) { TaskFinish.push_back(std::move(finish)); }
+void GunResmgrNative::WaitForTaskFinish(std::function<void()> finish) {
+    TaskFinish.push_back(std::move(finish));
+}
 
 void GunResmgrNative::ClearTask(const std::string&) {
     for (const auto& t : task) taskList.erase(t->url);
@@ -297,7 +320,9 @@ GunResInfo* GunResmgrNative::GetResInfo(const std::string& group, const std::str
     return info ? info->listfiles.Find(path) : nullptr;
 }
 
-bool GunResmgrNative::CheckGroupExist(const std::string& group) const { return GetVerInfo(group) != nullptr; }
+bool GunResmgrNative::CheckGroupExist(const std::string& group) const {
+    return GetVerInfo(group) != nullptr;
+}
 
 bool GunResmgrNative::CheckResInfoExist(const std::string& group, const std::string& path) const {
     return GetResInfo(group, path) != nullptr;
@@ -329,6 +354,7 @@ std::vector<GunResInfo*> GunResmgrNative::GetNeedDownloadRes(const std::vector<s
 
 std::string GunResmgrNative::ToString() const {
     return engine::text::Format("[GunResmgrNative loading status] running:{0} - task:{1} - frametask:{2}",
-                                static_cast<int>(runners.size()), static_cast<int>(runners.size() + task.size()),
+                                static_cast<int>(runners.size()),
+                                static_cast<int>(runners.size() + task.size()),
                                 static_cast<int>(frametask.size()));
 }

@@ -9,6 +9,8 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "game/ads/AdsManager.h"
+#include "game/ads/NativeAdManager.h"
 #include "game/data/GunGameData.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/reward/GunKeyRewardItem.h"
@@ -136,9 +138,9 @@ void GunKeyCollectLayer::RefreshBtnRoot() {
 }
 
 void GunKeyCollectLayer::OnAdBtnClick() {
-    // The shared rewarded entry belongs to the play flow; until it is wired in, this is its
-    // direct-grant path (no ad facade present).
-    GunGlobalFunc::OnAdDidCallback(AdType::GetKey, this);
+    // Answered through OnAdRewarded exactly once (or dropped inside the debounce); with neither a
+    // native placement nor the ad facade the keys are granted at once.
+    GunGlobalFunc::ShowRewardAd(AdType::GetKey, this);
 }
 
 void GunKeyCollectLayer::OnAdRewarded(bool rewarded, AdType) {
@@ -153,6 +155,9 @@ void GunKeyCollectLayer::OnAdRewarded(bool rewarded, AdType) {
 void GunKeyCollectLayer::OnCloseBtnClick() {
     Close();
     engine::Messages::Post("KeyCollectLayerClose", this);
+    if (NativeAdManager::IsNativeReady("keyNative")) NativeAdManager::ShowNative("keyNative");
+    // The chests cover the banner's place; it comes back if the game still wants it.
+    if (AdsManager* ads = AdsManager::Instance(); ads && ads->IsBannerShow) ads->ShowBanner();
 }
 
 void GunKeyCollectLayer::OnNextBtnClick() {

@@ -63,7 +63,8 @@ struct HttpServer::Impl {
         if (rel.empty() || rel.string().starts_with("..")) return nullptr;
         std::ifstream in(root / rel, std::ios::binary);
         if (!in) return nullptr;
-        return std::make_shared<const std::string>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return std::make_shared<const std::string>((std::istreambuf_iterator<char>(in)),
+                                                   std::istreambuf_iterator<char>());
     }
 
     void Handle(const httplib::Request& req, httplib::Response& res) {
@@ -84,8 +85,10 @@ struct HttpServer::Impl {
             res.status = 500;
             res.set_chunked_content_provider("text/html", [](size_t offset, httplib::DataSink& sink) {
                 static const std::string page = "<html>server error</html>";
-                if (offset < page.size()) sink.write(page.data() + offset, page.size() - offset);
-                else sink.done();
+                if (offset < page.size())
+                    sink.write(page.data() + offset, page.size() - offset);
+                else
+                    sink.done();
                 return true;
             });
             return;
@@ -98,18 +101,36 @@ struct HttpServer::Impl {
         }
         const auto start = RangeStart(range);
         if (rule.fault == Fault::Always416 || (start && *start >= body->size())) {
+            // With a page, as static servers and CDNs answer it.
             res.status = 416;
             res.set_header("Content-Range", "bytes */" + std::to_string(body->size()));
+            res.set_chunked_content_provider("text/html", [](size_t offset, httplib::DataSink& sink) {
+                static const std::string page = "<html>416 Requested Range Not Satisfiable</html>";
+                if (offset < page.size())
+                    sink.write(page.data() + offset, page.size() - offset);
+                else
+                    sink.done();
+                return true;
+            });
             return;
         }
         if (rule.fault == Fault::IgnoreRange) {
             // Chunked, so the server library does not cut the body to the Range itself.
             res.status = 200;
-            res.set_chunked_content_provider("application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
-                if (offset < body->size()) sink.write(body->data() + offset, body->size() - offset);
-                else sink.done();
-                return true;
-            });
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [body](size_t offset, httplib::DataSink& sink) {
+                                                 if (offset < body->size())
+                                                     sink.write(body->data() + offset, body->size() - offset);
+                                                 else
+                                                     sink.done();
+                                                 return true;
+                                             });
+            return;
+        }
+        if (body->empty()) {
+            // The server library takes a provider of length 0 for one of unknown length and
+            // would wait for it forever.
+            res.set_content("", "application/octet-stream");
             return;
         }
         const size_t limit = rule.fault == Fault::DropMidBody ? rule.bytes : SIZE_MAX;
@@ -136,7 +157,8 @@ struct HttpServer::Impl {
 HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {
     // One request per connection: stopping never waits out a keep-alive.
     impl_->server.set_keep_alive_max_count(1);
-    impl_->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { impl_->Handle(req, res); });
+    impl_->server.Get(
+        ".*", [this](const httplib::Request& req, httplib::Response& res) { impl_->Handle(req, res); });
     impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
 }
@@ -181,8 +203,12 @@ void HttpServer::ReleaseStalls() {
     impl_->cv.notify_all();
 }
 
-std::string HttpServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
-int HttpServer::port() const { return impl_->port; }
+std::string HttpServer::BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(impl_->port);
+}
+int HttpServer::port() const {
+    return impl_->port;
+}
 
 std::vector<HttpServer::Seen> HttpServer::Requests() const {
     std::lock_guard lock(impl_->m);

@@ -6,7 +6,9 @@
 
 namespace {
 
-std::span<const uint8_t> B(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+std::span<const uint8_t> B(std::string_view s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
 
 const std::array<uint8_t, 16> kKey = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0, 0, 0, 0, 0, 0, 0, 0};
 
@@ -15,6 +17,26 @@ TEST(CryptoTest, DigestsMatchKnownVectors) {
     EXPECT_EQ(engine::Md5Hex(std::string_view("abc")), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(engine::Sha1Base64(std::string_view("abc")), "qZk+NkcGgWq6PiVxeFDCbJzQ2J0=");
     EXPECT_EQ(engine::Sha1Base64(std::string_view()).size(), 28u);
+}
+
+TEST(CryptoTest, StreamedSha1EqualsTheDigestOfTheWholeWhateverThePieces) {
+    std::mt19937 rng(5);
+    std::vector<uint8_t> bytes(200000);
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+    engine::Sha1Stream stream;
+    for (int round = 0; round < 4; ++round) {
+        std::span<const uint8_t> rest(bytes);
+        while (!rest.empty()) {
+            const size_t n =
+                std::min<size_t>(rest.size(), round == 0 ? rest.size() : rng() % (round * 7000) + 1);
+            stream.Update(rest.first(n));
+            rest = rest.subspan(n);
+        }
+        EXPECT_EQ(stream.FinalBase64(), engine::Sha1Base64(bytes)) << "round " << round;
+    }
+    stream.Update(B("abc"));
+    stream.Reset();
+    EXPECT_EQ(stream.FinalBase64(), engine::Sha1Base64(std::string_view()));
 }
 
 TEST(CryptoTest, RoundTripsEveryLengthAroundTheBlockSize) {

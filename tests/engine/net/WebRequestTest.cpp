@@ -119,6 +119,42 @@ TEST_F(WebRequestTest, StreamingHandlerSeesHeadersEveryByteAndCompletion) {
     EXPECT_EQ(r->downloadedBytes(), static_cast<uint64_t>(3 << 20));
 }
 
+// A receiver that writes into a file refuses an error page; the request must still name the
+// status, which is how a refused resume is told apart from a cut connection.
+class RefusingHandler : public engine::DownloadHandler {
+public:
+    void OnHeaders(long code, int64_t) override { code_ = code; }
+    bool OnData(std::span<const uint8_t>) override { return code_ < 400; }
+    const std::vector<uint8_t>& Data() const override { return empty_; }
+    long code_ = 0;
+    std::vector<uint8_t> empty_;
+};
+
+TEST_F(WebRequestTest, ErrorPageRefusedByTheHandlerStillReadsAsItsStatus) {
+    server_.SetFile("/a.bin", "0123456789");
+    struct Case {
+        std::string path, range;
+        HttpServer::Fault fault;
+        std::string error;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"/a.bin", "bytes=10-", HttpServer::Fault::None, "HTTP/1.1 416 Range Not Satisfiable"},
+             {"/a.bin", "", HttpServer::Fault::ServerError, "HTTP/1.1 500 Internal Server Error"},
+             {"/nothing", "", HttpServer::Fault::None, "HTTP/1.1 404 Not Found"}}) {
+        SCOPED_TRACE(c.error);
+        server_.ClearFaults();
+        if (c.fault != HttpServer::Fault::None) server_.SetFault(c.path, c.fault);
+        auto r = engine::WebRequest::Get(server_.BaseUrl() + c.path);
+        if (!c.range.empty()) r->SetRequestHeader("Range", c.range);
+        r->SetDownloadHandler(std::make_unique<RefusingHandler>());
+        r->Send();
+        ASSERT_TRUE(testing_support::StepUntilReal([&] { return r->isDone(); }));
+        EXPECT_TRUE(r->isHttpError());
+        EXPECT_FALSE(r->isNetworkError());
+        EXPECT_EQ(r->error(), c.error);
+    }
+}
+
 TEST_F(WebRequestTest, FinishedTransfersBecomeDoneOnlyInAFrame) {
     server_.SetFile("/a", "abc");
     auto r = engine::WebRequest::Get(server_.BaseUrl() + "/a");

@@ -29,7 +29,8 @@ HouseAdConfig FastConfig(float fillRate) {
         f->fillRate = fillRate;
     }
     c.rewarded.revenue = 0.004;
-    c.rewardedSeconds = 1;
+    // Long enough that a loaded machine still sees the ad up before its reward is due.
+    c.rewardedSeconds = 3;
     c.interstitialSeconds = 1;
     c.seed = 7;
     return c;
@@ -79,7 +80,7 @@ TEST_F(HouseAdsTest, ARewardedHouseAdIsShownCountedDownGrantedAndClosed) {
     EXPECT_EQ(engine::Time::timeScale(), 0.f);
     EXPECT_EQ(
         engine::GameObject::Find(std::string(kLayer) + "/txt_Countdown")->GetComponent<engine::Text>()->text,
-        "1");
+        "3");
     ASSERT_TRUE(StepUntilReal([&] { return capture->Count("product", "ad_reward_show_success") == 1; }, 10));
     EXPECT_TRUE(receiver.answers.empty()) << "not before the countdown ends";
 

@@ -8,7 +8,7 @@
 #include "engine/messages/Messages.h"
 #include "game/ads/IAdRewarded.h"
 #include "game/platform/GunGlobalFunc.h"
-#include "game/playflow/PlayFlowAds.h"
+#include "game/ads/GlobalAdHooks.h"
 #include "tests/support/Harness.h"
 
 using namespace testing_support;
@@ -78,7 +78,7 @@ TEST_F(ShowRewardAdTest, WithNoAdNetworkTheRewardIsGrantedAtOnce) {
 }
 
 TEST_F(ShowRewardAdTest, WiredToTheAdCodeWithNoFacadeInTheSceneTheRewardIsGrantedAtOnce) {
-    UseAdsForPlayFlow();
+    InstallGlobalAdHooks();
     Receiver r;
     GunGlobalFunc::ShowRewardAd(AdType::FreeRevive, &r);
     ASSERT_EQ(r.answers.size(), 1u);

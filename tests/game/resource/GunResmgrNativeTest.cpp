@@ -1,12 +1,14 @@
 // The request queue, deliveries and downloads of the content core against a real local server.
 #include "game/resource/GunResmgrNative.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/Time.h"
 #include "engine/net/WebRequest.h"
-#include "tests/game/resource/ContentFixture.h"
 #include "game/resource/DownTask.h"
+#include "tests/game/resource/ContentFixture.h"
 
 namespace {
 
@@ -23,7 +25,8 @@ class GunResmgrNativeTest : public ContentTest {
 protected:
     void SetUp() override {
         ContentTest::SetUp();
-        WriteTree(packaged_, 1, {{"config_100", {{"Tables/t", "table"}}}, {"resources", {{"Songs/p.mp3", "packaged"}}}});
+        WriteTree(packaged_, 1,
+                  {{"config_100", {{"Tables/t", "table"}}}, {"resources", {{"Songs/p.mp3", "packaged"}}}});
     }
     DownTask::OnLoad Recorder(std::vector<Delivery>& out) {
         return [&out](engine::WebRequest* r, const std::string& tag) {
@@ -42,15 +45,18 @@ TEST_F(GunResmgrNativeTest, SevenRequestsRunFiveAtATimeAndArriveOnePerFrame) {
     server_.SetFault("", HttpServer::Fault::Stall);
     std::vector<Delivery> got;
     for (int i = 0; i < 7; ++i)
-        Core().Load(server_.BaseUrl() + "/f" + std::to_string(i), "f", "t" + std::to_string(i), Recorder(got), nullptr, false);
+        Core().Load(server_.BaseUrl() + "/f" + std::to_string(i), "f", "t" + std::to_string(i), Recorder(got),
+                    nullptr, false);
     Frame();
     EXPECT_EQ(Core().runnerCount(), 5);
     EXPECT_EQ(Core().taskCount(), 2);
+    EXPECT_EQ(Core().ToString(), "[GunResmgrNative loading status] running:5 - task:7 - frametask:0");
     ASSERT_TRUE(FramesUntil([&] { return server_.Requests().size() == 5; }));
     server_.ReleaseStalls();
     ASSERT_TRUE(FramesUntil([&] { return got.size() == 7; }));
     EXPECT_EQ(server_.Requests().size(), 7u);
-    for (size_t i = 1; i < got.size(); ++i) EXPECT_LT(got[i - 1].frame, got[i].frame) << "two deliveries in one frame";
+    for (size_t i = 1; i < got.size(); ++i)
+        EXPECT_LT(got[i - 1].frame, got[i].frame) << "two deliveries in one frame";
     std::set<std::string> tags;
     for (const auto& d : got) tags.insert(d.tag + "=" + d.body);
     EXPECT_TRUE(tags.count("t6=body6"));
@@ -84,18 +90,27 @@ TEST_F(GunResmgrNativeTest, AFailedRequestIsStillAnsweredOnceAndFinishFiresOnce)
 }
 
 TEST_F(GunResmgrNativeTest, StallWatchdogTriesThreeTimesThenGivesUp) {
-    server_.SetFile("/shooter/resources/x", "x");
-    server_.SetFault("/shooter/resources/x", HttpServer::Fault::Stall);
+    const std::string path = "/shooter/resources/x";
+    server_.SetFile(path, "x");
+    server_.SetFault(path, HttpServer::Fault::Stall);
     InitLocal();
     std::optional<std::string> error;
     bool answered = false;
-    Core().Download("resources", "x", [&](GunResInfo*, const std::optional<std::string>& e) { answered = true, error = e; }, nullptr);
-    testing_support::StepFrames(1);
-    for (int i = 0; i < 14 * 60 && !answered; ++i) Frame();
-    EXPECT_FALSE(answered) << "gave up before three 5 s attempts";
-    ASSERT_TRUE(FramesUntil([&] { return answered; }, 2.f));
-    EXPECT_EQ(server_.RequestCount("/shooter/resources/x"), 3);
-    EXPECT_TRUE(log_.Contains("下载超过三次结束"));
+    Core().Download(
+        "resources", "x",
+        [&](GunResInfo*, const std::optional<std::string>& e) { answered = true, error = e; }, nullptr);
+    Frame();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        // The watchdog counts frame time; each attempt must have reached the server before its
+        // 5 s of frames run, however loaded the machine is.
+        for (int i = 0; i < 5000 && server_.RequestCount(path) < attempt; ++i) usleep(1000);
+        ASSERT_EQ(server_.RequestCount(path), attempt);
+        EXPECT_FALSE(answered) << "gave up after " << attempt - 1 << " attempts";
+        for (int i = 0; i < 5 * 60 + 2 && !answered; ++i) Frame();
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(server_.RequestCount(path), 3);
+    EXPECT_TRUE(log_.Contains("(GunGameLog)=> 下载超过三次结束 resources/x : 0"));
     ASSERT_TRUE(error);
     EXPECT_NE(error->find("下载size==0"), std::string::npos);
     server_.ReleaseStalls();
@@ -108,7 +123,8 @@ TEST_F(GunResmgrNativeTest, InterruptedDownloadResumesWithARangeAndConcatenates)
     InitLocal();
     auto download = [&] {
         std::optional<std::optional<std::string>> result;
-        Core().Download("resources", "Songs/s.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
+        Core().Download(
+            "resources", "Songs/s.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
         EXPECT_TRUE(FramesUntil([&] { return result.has_value(); }));
         return result.value_or(std::nullopt);
     };
@@ -120,6 +136,8 @@ TEST_F(GunResmgrNativeTest, InterruptedDownloadResumesWithARangeAndConcatenates)
     EXPECT_FALSE(download().has_value());
     EXPECT_EQ(server_.Requests().back().range, "bytes=1000-");
     EXPECT_EQ(ReadFile(file), body);
+    EXPECT_TRUE(
+        log_.Contains("(GunGameLog)=> 下载完成 " + server_.BaseUrl() + "/shooter/resources/Songs/s.mp3 : 1"));
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".temp"));
     GunResInfo* info = Core().GetResInfo("resources", "Songs/s.mp3");
     ASSERT_NE(info, nullptr);
@@ -127,7 +145,8 @@ TEST_F(GunResmgrNativeTest, InterruptedDownloadResumesWithARangeAndConcatenates)
     EXPECT_EQ(info->size, 50000);
     EXPECT_EQ(info->hash, engine::Sha1Base64(body));
     // The download is on record at once, so the next run reads it from the cache.
-    EXPECT_NE(ReadFile(Cache() / "resources.ver.txt").find("Songs/s.mp3|" + info->hash + "|50000|2\n"), std::string::npos);
+    EXPECT_NE(ReadFile(Cache() / "resources.ver.txt").find("Songs/s.mp3|" + info->hash + "|50000|2\n"),
+              std::string::npos);
 }
 
 // What a partial file and a misbehaving server leave behind.
@@ -136,14 +155,15 @@ TEST_F(GunResmgrNativeTest, BadAnswersNeverEnterTheFile) {
     struct Case {
         const char* name;
         HttpServer::Fault fault;
-        std::string partial;     // in .temp before the download
-        bool ok;                 // the download succeeds
-        std::string tempAfter;   // what .temp holds afterwards ("-" = gone)
+        std::string partial;    // in .temp before the download
+        bool ok;                // the download succeeds
+        std::string tempAfter;  // what .temp holds afterwards ("-" = gone)
     };
     const std::vector<Case> cases = {
         {"416 drops the partial file", HttpServer::Fault::Always416, body.substr(0, 300), false, "-"},
         {"200 to a Range restarts from zero", HttpServer::Fault::IgnoreRange, body.substr(0, 300), true, "-"},
-        {"500 page is not written", HttpServer::Fault::ServerError, body.substr(0, 300), false, body.substr(0, 300)},
+        {"500 page is not written", HttpServer::Fault::ServerError, body.substr(0, 300), false,
+         body.substr(0, 300)},
         {"404 page is not written", HttpServer::Fault::NotFound, "", false, ""},
         {"slow trickle still completes", HttpServer::Fault::Trickle, body.substr(0, 100), true, "-"},
     };
@@ -157,29 +177,153 @@ TEST_F(GunResmgrNativeTest, BadAnswersNeverEnterTheFile) {
         if (!c.partial.empty() || c.fault == HttpServer::Fault::NotFound)
             testing_support::WriteFile(file.string() + ".temp", c.partial);
         std::optional<std::optional<std::string>> result;
-        Core().Download("resources", name, [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
+        Core().Download(
+            "resources", name, [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
         ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
         EXPECT_EQ(!result->has_value(), c.ok);
-        if (c.ok) EXPECT_EQ(ReadFile(file), body);
-        else EXPECT_FALSE(std::filesystem::exists(file));
-        if (c.tempAfter == "-") EXPECT_FALSE(std::filesystem::exists(file.string() + ".temp"));
-        else EXPECT_EQ(ReadFile(file.string() + ".temp"), c.tempAfter);
+        if (c.ok)
+            EXPECT_EQ(ReadFile(file), body);
+        else
+            EXPECT_FALSE(std::filesystem::exists(file));
+        if (c.tempAfter == "-")
+            EXPECT_FALSE(std::filesystem::exists(file.string() + ".temp"));
+        else
+            EXPECT_EQ(ReadFile(file.string() + ".temp"), c.tempAfter);
     }
+}
+
+// A partial file longer than the server's (the file shrank on the server): the resume is refused
+// with a 416 page, the partial file goes, and the next download starts from byte 0.
+TEST_F(GunResmgrNativeTest, RefusedResumeDropsThePartialFileAndTheNextAttemptStartsOver) {
+    const std::string body = Body(3000);
+    const std::string url = "/shooter/resources/Songs/shrunk.mp3";
+    server_.SetFile(url, body);
+    const auto file = Cache() / "resources/Songs/shrunk.mp3";
+    testing_support::WriteFile(file.string() + ".temp", Body(4000));
+    InitLocal();
+    auto download = [&] {
+        std::optional<std::optional<std::string>> result;
+        Core().Download(
+            "resources", "Songs/shrunk.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
+        EXPECT_TRUE(FramesUntil([&] { return result.has_value(); }));
+        return result.value_or(std::nullopt);
+    };
+    EXPECT_TRUE(download().has_value());
+    EXPECT_EQ(server_.Requests().back().range, "bytes=4000-");
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".temp"));
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    EXPECT_FALSE(download().has_value());
+    EXPECT_EQ(server_.Requests().back().range, "bytes=0-");
+    EXPECT_EQ(ReadFile(file), body);
+    EXPECT_EQ(server_.RequestCount(url), 2);
 }
 
 TEST_F(GunResmgrNativeTest, TypedLoadsOutsideTheManifestAnswerEmptyAndFetchNothing) {
     InitLocal();
     bool textAnswered = false, bytesAnswered = false;
     std::optional<std::string> bytesError;
-    Core().LoadAssetTextAsync("nogroup", "a.txt", "t", [&](const std::string* t, const std::string&) { textAnswered = !t; }, nullptr);
-    Core().LoadAssetByteAsync("nogroup", "a.bin", "t", [&](const std::vector<uint8_t>* d, const std::string&, const auto& e) {
-        bytesAnswered = !d;
-        bytesError = e;
-    }, nullptr);
+    Core().LoadAssetTextAsync(
+        "nogroup", "a.txt", "t", [&](const std::string* t, const std::string&) { textAnswered = !t; },
+        nullptr);
+    Core().LoadAssetByteAsync(
+        "nogroup", "a.bin", "t",
+        [&](const std::vector<uint8_t>* d, const std::string&, const auto& e) {
+            bytesAnswered = !d;
+            bytesError = e;
+        },
+        nullptr);
     EXPECT_TRUE(textAnswered);
     EXPECT_TRUE(bytesAnswered);
     EXPECT_EQ(bytesError.value_or(""), "不在本地Group中");
     EXPECT_EQ(Core().taskCount() + Core().runnerCount(), 0);
+}
+
+TEST_F(GunResmgrNativeTest, TypedLoadOfAFileAtHandReportsFullProgressAtOnce) {
+    InitLocal();
+    struct Case {
+        const char* kind;
+        std::function<void(GunResmgrNative::OnProgress)> load;
+    };
+    const std::vector<Case> cases = {
+        {"text",
+         [&](auto p) {
+             Core().LoadAssetTextAsync(
+                 "resources", "Songs/p.mp3", "", [](auto, auto&) {}, p);
+         }},
+        {"bytes",
+         [&](auto p) {
+             Core().LoadAssetByteAsync(
+                 "config_100", "Tables/t", "", [](auto, auto&, auto&) {}, p);
+         }},
+        {"audio",
+         [&](auto p) {
+             Core().LoadAssetAudioAsync(
+                 "resources", "Songs/p.mp3", "", [](auto, auto&, auto&) {}, p);
+         }},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> seen;
+        c.load([&](float v) { seen.push_back(v); });
+        EXPECT_EQ(seen, std::vector<float>{1.f}) << c.kind;
+    }
+}
+
+TEST_F(GunResmgrNativeTest, CacheReadsOnTheFrameLoopFinishOnePerFrame) {
+    testing_support::WriteFile(Cache() / "resources/a", "AA");
+    std::vector<Delivery> got;
+    auto recorder = [&](const std::vector<uint8_t>* bytes, const std::string& tag) {
+        got.push_back({tag, bytes ? "" : "missing", bytes ? std::string(bytes->begin(), bytes->end()) : "",
+                       engine::Time::frameCount()});
+    };
+    Core().LoadBytesFromCache("resources/a", "one", recorder);
+    Core().LoadBytesFromCache("resources/none", "two", recorder);
+    EXPECT_EQ(Core().taskState.taskcount, 2);
+    Frame();
+    Frame();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].body, "AA");
+    EXPECT_EQ(got[1].error, "missing");
+    EXPECT_LT(got[0].frame, got[1].frame);
+    EXPECT_EQ(Core().taskState.ToString(), "2/2");
+    EXPECT_TRUE(log_.Contains("FrameTaskBytes Update: resources/a"));
+}
+
+TEST_F(GunResmgrNativeTest, ClearTaskDropsTheQueueAndRunningDownloadsOnly) {
+    server_.SetFault("", HttpServer::Fault::Stall);
+    std::vector<Delivery> got;
+    Core().Load(server_.BaseUrl() + "/read", "r", "read", Recorder(got), nullptr, false);
+    for (int i = 0; i < 4; ++i)
+        Core().Load(server_.BaseUrl() + "/d" + std::to_string(i), "d", "down", Recorder(got), nullptr, true);
+    for (int i = 0; i < 3; ++i)
+        Core().Load(server_.BaseUrl() + "/q" + std::to_string(i), "q", "queued", Recorder(got), nullptr,
+                    false);
+    Frame();
+    ASSERT_EQ(Core().runnerCount(), 5);
+    Core().ClearTask("");
+    EXPECT_EQ(Core().taskCount(), 0);
+    EXPECT_EQ(Core().runnerCount(), 1);
+    EXPECT_EQ(Core().taskList.size(), 1u);
+    EXPECT_EQ(Core().taskList.count(server_.BaseUrl() + "/read"), 1u);
+    server_.ReleaseStalls();
+    ASSERT_TRUE(FramesUntil([&] { return !got.empty(); }));
+    for (int i = 0; i < 10; ++i) Frame();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].tag, "read");
+}
+
+TEST_F(GunResmgrNativeTest, FilesWaitingForAnUpdateSkipThumbnailsAndMissingGroupsWarn) {
+    InitLocal();
+    VerInfo* res = Core().GetVerInfo("resources");
+    for (const char* name : {"Songs/new.mp3", "Images/Thumbs.db", "thumbs.db"}) {
+        auto info = std::make_shared<GunResInfo>("resources", name, "h", 1);
+        info->needupdate = true;
+        res->listfiles.Add(info);
+    }
+    const auto need = Core().GetNeedDownloadRes({"resources", "nogroup"});
+    ASSERT_EQ(need.size(), 1u);
+    EXPECT_EQ(need[0]->name, "Songs/new.mp3");
+    EXPECT_TRUE(log_.Contains("指定的Group:nogroup 不存在于版本库中"));
 }
 
 TEST_F(GunResmgrNativeTest, ProgressListenerAddedTwiceIsCalledOnce) {

@@ -8,12 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/audio/AudioClip.h"
 #include "game/resource/GunConsts.h"
 #include "tests/game/resource/ContentFixture.h"
-
-namespace engine {
-class AudioClip {};  // stands in for the engine's clip; the tests only compare identities
-}  // namespace engine
+#include "tests/support/AudioFixtures.h"
 
 namespace {
 
@@ -35,8 +33,14 @@ int RunTool(const std::vector<std::string>& args) {
 }
 
 const std::string kSongTable = "id\tname\tconfigNote\n1008\tGuide\t1008\n1\tFirst\t1\n5\tFifth\t5\n";
-std::string Mp3(const std::string& id) { return "ID3\x03" + std::string(3000, static_cast<char>('0' + id.size())) + id; }
-std::string Notes(const std::string& id) { return R"([{"Index":1,"type":1,"time":0.5,"x":0.25,"p":)" + id + "}]"; }
+// A real MP3 per song, each of its own length so a clip tells which file it came from.
+std::string Mp3(const std::string& id) {
+    const double seconds = id == "1008" ? 4.0 : 4.0 + 0.5 * std::stod(id);
+    return ReadFile(testing_support::RenderScoreCached(testing_support::ShortScore(seconds)).mp3);
+}
+std::string Notes(const std::string& id) {
+    return R"([{"Index":1,"type":1,"time":0.5,"x":0.25,"p":)" + id + "}]";
+}
 
 class GunResourceManagerTest : public content_test::ContentTest {
 protected:
@@ -51,8 +55,8 @@ protected:
             WriteFile(assets_ / "content/songs" / (id + ".mp3"), Mp3(id));
             WriteFile(assets_ / "content/notes" / (id + ".json"), Notes(id));
         }
-        ASSERT_EQ(RunTool({(testing_support::BuildDir() / "bin/shooter-pack").string(), "--assets", assets_.string(), "--out",
-                       out_.string()}),
+        ASSERT_EQ(RunTool({(testing_support::BuildDir() / "bin/shooter-pack").string(), "--assets",
+                           assets_.string(), "--out", out_.string()}),
                   0);
         auto settings = engine::BuildSettings::Load(out_ / "packaged/settings.json");
         settings->contentServerUrl = server_.BaseUrl();
@@ -60,10 +64,12 @@ protected:
         server_.ServeDirectory(out_ / "server");
         FileUtility::SetStreamingAssetsRoot(out_ / "packaged");
         GunResmgrNative::ResetForTests();
-        GunAudioDecoder::SetDecoder([this](std::span<const uint8_t> mp3, const std::string& name, std::string&) {
-            decoded_.push_back({name, std::string(mp3.begin(), mp3.end())});
-            return std::make_shared<engine::AudioClip>();
-        });
+        // The engine's decoder, watched: which bytes reached it tells where a song was read from.
+        GunAudioDecoder::SetDecoder(
+            [this](std::span<const uint8_t> mp3, const std::string& name, std::string& error) {
+                decoded_.push_back({name, std::string(mp3.begin(), mp3.end())});
+                return GunAudioDecoder::DecodeMp3(mp3, name, error);
+            });
     }
     void TearDown() override {
         GunAudioDecoder::SetDecoder(nullptr);
@@ -94,7 +100,12 @@ protected:
     };
     Audio LoadSong(const std::string& id) {
         Audio a;
-        Facade().LoadAudio(id, [&](GunResourceManager::Clip c, const auto& e) { a = {true, c, e}; }, nullptr);
+        Facade().LoadAudio(
+            id,
+            [&](GunResourceManager::Clip c, const auto& e) {
+                a = {true, c, e};
+            },
+            nullptr);
         EXPECT_TRUE(Pace([&] { return a.answered; }));
         return a;
     }
@@ -114,12 +125,14 @@ TEST_F(GunResourceManagerTest, BootDeciphersEveryTableUnderBothSpellings) {
 TEST_F(GunResourceManagerTest, BeatMapIsDecipheredOnceThenServedFromMemory) {
     Boot();
     std::optional<std::string> text;
-    Facade().LoadText(GunConsts::GetNotePath("1"), [&](const auto& t, const auto&) { text = t; }, nullptr);
+    Facade().LoadText(
+        GunConsts::GetNotePath("1"), [&](const auto& t, const auto&) { text = t; }, nullptr);
     ASSERT_TRUE(Pace([&] { return text.has_value(); }));
     EXPECT_EQ(*text, Notes("1"));
     const int before = Facade().Resmgr->taskState.taskcount;
     std::optional<std::string> again;
-    Facade().LoadText(GunConsts::GetNotePath("1"), [&](const auto& t, const auto&) { again = t; }, nullptr);
+    Facade().LoadText(
+        GunConsts::GetNotePath("1"), [&](const auto& t, const auto&) { again = t; }, nullptr);
     EXPECT_EQ(again, Notes("1"));  // at once, no new request
     EXPECT_EQ(Facade().Resmgr->taskState.taskcount, before);
 }
@@ -137,7 +150,9 @@ TEST_F(GunResourceManagerTest, PackagedSongPlaysFromThePackageAndOthersDownloadO
     ASSERT_TRUE(fifth.clip) << fifth.error.value_or("");
     EXPECT_EQ(server_.RequestCount("/shooter/resources/" + stored), 1);
     EXPECT_EQ(ReadFile(Cache() / "resources" / stored), Mp3("5"));
-    EXPECT_NE(ReadFile(Cache() / "resources.ver.txt").find(stored + "|" + engine::Sha1Base64(Mp3("5")) + "|"), std::string::npos);
+    EXPECT_NE(ReadFile(Cache() / "resources.ver.txt").find(stored + "|" + engine::Sha1Base64(Mp3("5")) + "|"),
+              std::string::npos);
+    EXPECT_NEAR(fifth.clip->length(), 6.5, 0.2);
     EXPECT_TRUE(Facade().IsLoaded("5"));
     EXPECT_EQ(LoadSong("5").clip, fifth.clip);
 
@@ -149,6 +164,50 @@ TEST_F(GunResourceManagerTest, PackagedSongPlaysFromThePackageAndOthersDownloadO
     Boot();
     EXPECT_TRUE(LoadSong("5").clip);
     EXPECT_EQ(server_.RequestCount("/shooter/resources/" + stored), 1);
+}
+
+TEST_F(GunResourceManagerTest, SongAskedForAgainWhileDownloadingIsFetchedOnceForTheLaterCaller) {
+    Boot();
+    int first = 0;
+    Audio second;
+    Facade().LoadAudio(
+        "5", [&](GunResourceManager::Clip, const auto&) { ++first; }, nullptr);
+    Facade().LoadAudio(
+        "5",
+        [&](GunResourceManager::Clip c, const auto& e) {
+            second = {true, c, e};
+        },
+        nullptr);
+    ASSERT_TRUE(Pace([&] { return second.answered; }));
+    for (int i = 0; i < 5; ++i) testing_support::StepFrames(1);
+    EXPECT_EQ(first, 0);
+    ASSERT_TRUE(second.clip) << second.error.value_or("");
+    EXPECT_NEAR(second.clip->length(), 6.5, 0.2);
+    EXPECT_EQ(
+        server_.RequestCount("/shooter/resources/Songs/" + engine::Md5Hex(std::string_view("5")) + ".mp3"),
+        1);
+}
+
+// Requests are keyed by their full URL, so the facade asks for the URL the song really travels by.
+TEST_F(GunResourceManagerTest, ProgressOfASongDownloadIsSeenByItsLogicalName) {
+    Boot();
+    const std::string stored = "Songs/" + engine::Md5Hex(std::string_view("5")) + ".mp3";
+    server_.SetFault("/shooter/resources/" + stored, testing_support::HttpServer::Fault::Trickle, 500, 1);
+    EXPECT_EQ(Facade().GetProgress("Songs/5.mp3"), 0.f);
+    Audio a;
+    float reported = 0;
+    Facade().LoadAudio(
+        "5",
+        [&](GunResourceManager::Clip c, const auto& e) {
+            a = {true, c, e};
+        },
+        [&](float p) { reported = p; });
+    ASSERT_TRUE(Pace([&] { return Facade().GetProgress("Songs/5.mp3") > 0 || a.answered; }));
+    EXPECT_FLOAT_EQ(Facade().GetProgress("Songs/5.mp3"), reported);
+    EXPECT_FALSE(a.answered) << "the trickle should take seconds";
+    EXPECT_LT(Facade().GetProgress("Songs/5.mp3"), 1.f);
+    ASSERT_TRUE(Pace([&] { return a.answered; }, 6000));
+    EXPECT_TRUE(a.clip) << a.error.value_or("");
 }
 
 TEST_F(GunResourceManagerTest, SongMissingEverywhereAnswersWithAnErrorAndIsNotCached) {
@@ -198,7 +257,8 @@ TEST_F(KilledRunChild, DISABLED_DownloadsUntilKilled) {
     bool init = false;
     facade.BeginInit([&] { init = true; });
     for (int i = 0; i < 600 && !init; ++i) testing_support::StepFrames(1);
-    facade.LoadAudio("5", [](auto, const auto&) {}, nullptr);
+    facade.LoadAudio(
+        "5", [](auto, const auto&) {}, nullptr);
     for (;;) {
         testing_support::StepFrames(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -207,7 +267,7 @@ TEST_F(KilledRunChild, DISABLED_DownloadsUntilKilled) {
 
 TEST_F(GunResourceManagerTest, DownloadKilledMidwayResumesOnTheNextRun) {
     const std::string stored = "Songs/" + engine::Md5Hex(std::string_view("5")) + ".mp3";
-    const std::string body(200000, 'm');
+    const std::string body = Mp3("5");
     WriteFile(out_ / "server/shooter/resources" / stored, body);
     server_.SetFault("/shooter/resources/" + stored, testing_support::HttpServer::Fault::Trickle, 500, 1);
     const auto temp = Cache() / "resources" / (stored + ".temp");

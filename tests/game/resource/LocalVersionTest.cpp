@@ -34,8 +34,9 @@ TEST_F(LocalVersionTest, FirstLaunchUsesThePackageAndWritesTheCache) {
     ASSERT_EQ(res->listfiles.size(), 2u);
     for (const auto& f : res->listfiles) EXPECT_EQ(f->state, ResState_UseLocal) << f->name;
     EXPECT_EQ(ReadFile(Cache() / "vercache.ver.txt").substr(0, 6), "Ver:2\n");
-    EXPECT_NE(ReadFile(Cache() / "config_100.ver.txt").find("Tables/t2|" + engine::Sha1Base64("two") + "|3|1\n"),
-              std::string::npos);
+    EXPECT_NE(
+        ReadFile(Cache() / "config_100.ver.txt").find("Tables/t2|" + engine::Sha1Base64("two") + "|3|1\n"),
+        std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(Cache() / "resources.ver.txt"));
     EXPECT_TRUE(log_.Contains("(ver)InitEmbedVer LoadFinish."));
     EXPECT_TRUE(log_.Contains("(ver)SaveLocalVer 生成全部信息"));
@@ -82,13 +83,15 @@ TEST_F(LocalVersionTest, PackagedListWithoutTheRequestedGroupsCompletesAtOnce) {
 TEST_F(LocalVersionTest, TraversalNamesAreNeverListedNorWritten) {
     WriteFile(packaged_ / "resources.ver.txt", "Ver:2|FileCount:2\n../../escape|h|1\nSongs/a.mp3|h|4\n");
     WriteFile(Cache() / "vercache.ver.txt", "Ver:2\nconfig_100|x|1\n");
-    WriteFile(Cache() / "config_100.ver.txt", "Ver:2|FileCount:2\nTables/t1|h|3|1\n..\\..\\..\\escape2|h|3|2\n");
+    WriteFile(Cache() / "config_100.ver.txt",
+              "Ver:2|FileCount:2\nTables/t1|h|3|1\n..\\..\\..\\escape2|h|3|2\n");
     InitLocal();
     EXPECT_TRUE(log_.Contains("(ver)unsafe file name refused: resources/../../escape"));
     EXPECT_TRUE(log_.Contains("(ver)unsafe file name refused: config_100/..\\..\\..\\escape2"));
     EXPECT_EQ(Core().GetVerInfo("resources")->listfiles.size(), 1u);
     std::optional<std::optional<std::string>> result;
-    Core().Download("resources", "../../../escape3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
+    Core().Download(
+        "resources", "../../../escape3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
     ASSERT_TRUE(result && result->has_value());
     EXPECT_EQ(server_.Requests().size(), 0u);
     EXPECT_FALSE(std::filesystem::exists(data_ / "escape3"));
@@ -100,7 +103,8 @@ TEST_F(LocalVersionTest, RemoteStageMarksUpdatesAndAddsServerOnlyFiles) {
     // The server's copy of a.mp3 has the same hash but another size; b.mp3 is new.
     const std::string manifest = "Ver:3|FileCount:3\nSongs/a.mp3|" + engine::Sha1Base64("AAAA") +
                                  "|5\nNotes/a|" + engine::Sha1Base64("NN") + "|2\nSongs/b.mp3|hb|7\n";
-    server_.SetFile("/shooter/allver_100.ver.txt", "Ver:3\nresources|" + engine::Sha1Base64(manifest) + "|3\n");
+    server_.SetFile("/shooter/allver_100.ver.txt",
+                    "Ver:3\nresources|" + engine::Sha1Base64(manifest) + "|3\n");
     server_.SetFile("/shooter/resources.ver.txt", manifest);
     std::optional<std::optional<std::string>> result;
     Core().InitRemote([&](const auto& e) { result = e; }, {"config_100", "resources"});
@@ -133,13 +137,90 @@ TEST_F(LocalVersionTest, RemoteListOfTheSameVersionAsksForNoGroupManifest) {
     EXPECT_TRUE(log_.Contains("(ver)group未改变:resources"));
 }
 
+TEST_F(LocalVersionTest, PackagedMismatchesAreLoggedAndTheFilesStillListed) {
+    // The list claims another hash, version and count than the resources manifest has.
+    const std::string list = ReadFile(packaged_ / "allver_100.ver.txt");
+    WriteFile(
+        packaged_ / "allver_100.ver.txt",
+        "Ver:5\nconfig_100|" + list.substr(list.find("config_100|") + 11, 28) + "|2\nresources|bogus=|9\n");
+    InitLocal();
+    EXPECT_TRUE(log_.Contains("(Ver)hash 不匹配:resources"));
+    EXPECT_TRUE(log_.Contains("版本不匹配:resources"));
+    EXPECT_TRUE(log_.Contains("文件数量不匹配:resources"));
+    EXPECT_FALSE(log_.Contains("(Ver)hash 不匹配:config_100"));
+    EXPECT_EQ(Core().GetVerInfo("resources")->listfiles.size(), 2u);
+}
+
+TEST_F(LocalVersionTest, StoredListVersionAgainstThePackageIsLogged) {
+    struct Case {
+        int stored;
+        const char* line;  // "" = neither line
+    } cases[] = {{1, "(ver)储存版本旧了,使用嵌入"}, {3, "(ver)储存版本新，覆盖嵌入"}, {2, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        GunResmgrNative::ResetForTests();
+        log_.Clear();
+        WriteFile(Cache() / "vercache.ver.txt", "Ver:" + std::to_string(c.stored) + "\n");
+        InitLocal();
+        EXPECT_EQ(log_.Contains("(ver)储存版本旧了,使用嵌入"),
+                  std::string(c.line) == "(ver)储存版本旧了,使用嵌入");
+        EXPECT_EQ(log_.Contains("(ver)储存版本新，覆盖嵌入"),
+                  std::string(c.line) == "(ver)储存版本新，覆盖嵌入");
+    }
+}
+
+TEST_F(LocalVersionTest, UnusableCacheDirectoryIsLoggedAndInitialisationStillCompletes) {
+    WriteFile(Cache(), "a file where the cache directory belongs");
+    InitLocal();
+    EXPECT_TRUE(log_.Contains("ReadLocalVer---------------------Error"));
+    EXPECT_EQ(Core().GetVerInfo("resources")->listfiles.size(), 2u);
+}
+
+TEST_F(LocalVersionTest, RemoteStageFailuresReachTheCallerAndChangeNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(testing_support::HttpServer&)> serve;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"no list on the server", [](auto&) {}, "HTTP/1.1 404 Not Found"},
+        {"empty list", [](auto& s) { s.SetFile("/shooter/allver_100.ver.txt", ""); }, "fecth url failure"},
+    };
+    InitLocal();
+    const std::string before = ReadFile(Cache() / "resources.ver.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.serve(server_);
+        std::optional<std::optional<std::string>> result;
+        Core().InitRemote([&](const auto& e) { result = e; }, {"config_100", "resources"});
+        ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result->value_or(""), c.error);
+        EXPECT_EQ(Core().GetVerInfo("resources")->listverid, 2);
+        EXPECT_EQ(ReadFile(Cache() / "resources.ver.txt"), before);
+    }
+}
+
+TEST_F(LocalVersionTest, RemoteGroupOlderThanTheLocalOneIsKept) {
+    InitLocal();
+    server_.SetFile("/shooter/allver_100.ver.txt", "Ver:1\nresources|other=|5\n");
+    std::optional<std::optional<std::string>> result;
+    Core().InitRemote([&](const auto& e) { result = e; }, {"resources"});
+    ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->has_value());
+    EXPECT_TRUE(log_.Contains("(GunResmgrNative) Local version > Remote version resources"));
+    EXPECT_EQ(Core().GetVerInfo("resources")->listverid, 2);
+    EXPECT_NE(Core().GetVerInfo("resources")->grouphash, "other=");
+    EXPECT_EQ(server_.RequestCount("/shooter/resources.ver.txt"), 0);
+}
+
 TEST_F(LocalVersionTest, KilledMidSaveLeavesAWholeManifest) {
     // A manifest large enough that a save takes a while, so the kill lands inside one.
     auto make = [](int ver, int files) {
         VerInfo v;
         v.group = "resources";
         v.listverid = ver;
-        for (int i = 0; i < files; ++i) v.listfiles.Add(std::make_shared<GunResInfo>("resources", "Songs/" + std::to_string(i), "h", i));
+        for (int i = 0; i < files; ++i)
+            v.listfiles.Add(std::make_shared<GunResInfo>("resources", "Songs/" + std::to_string(i), "h", i));
         v.groupfilecount = files;
         return v;
     };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/messages/Messages.h"
 #include "engine/ui/Image.h"
@@ -77,6 +78,7 @@ TEST_F(KeyChestTest, NineChestsTakeTheThreeKeysAndTwoAdsThenOnlyNextIsOffered) {
         if (round < 2) {
             EXPECT_TRUE(Active("bottom/adRoot")) << "round " << round;
             EXPECT_FALSE(Active("bottom/nextRoot"));
+            engine::Clock::Advance(10);  // a player opening chests, well past the ad debounce
             ASSERT_TRUE(Tap(kLayer + "bottom/adRoot/adBtn"));
         } else {
             EXPECT_FALSE(Active("bottom/adRoot"));

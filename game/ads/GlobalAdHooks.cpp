@@ -1,10 +1,10 @@
-#include "game/playflow/PlayFlowAds.h"
+#include "game/ads/GlobalAdHooks.h"
 
 #include "game/ads/AdsManager.h"
 #include "game/ads/NativeAdManager.h"
 #include "game/platform/GunGlobalFunc.h"
 
-void UseAdsForPlayFlow() {
+void InstallGlobalAdHooks() {
     GunGlobalFunc::AdHooks& hooks = GunGlobalFunc::adHooks;
     hooks.isNativeReady = [](const std::string& placement) {
         return NativeAdManager::IsNativeReady(placement);

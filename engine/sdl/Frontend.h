@@ -1,0 +1,91 @@
+// The desktop frontend: a window (or an off-screen software surface) that draws the engine's
+// cameras and canvases every frame, turns the mouse and touch screen into the EventSystem's one
+// pointer, and reports focus, minimise and close to the game. The app owns one; it attaches to the
+// engine's Render stage while it lives. Main thread only.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine::sdl {
+
+struct WindowOptions {
+    int width = 540, height = 960;  // window points; portrait, like the phones the game was made for
+    std::string title = "Shooter";
+    bool vsync = true;
+    bool sound = true;              // the SDL audio device in place of the null one
+    float maxDeltaTime = 0.1f;      // a stall (window drag, debugger) is not replayed as one long frame
+    std::optional<int> frames;      // stop after N frames
+    std::optional<double> seconds;  // stop after S seconds of game time
+};
+
+// An RGBA picture of the frame, rows top to bottom.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgba;  // 0xRRGGBBAA
+    uint32_t At(int x, int y) const {
+        return rgba[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
+};
+
+struct RenderStats {
+    int64_t glyphLookups = 0, glyphHits = 0;
+    int drawCalls = 0;     // of the last frame
+    int graphics = 0;      // canvas graphics drawn in the last frame
+    int worldObjects = 0;  // world renderers drawn in the last frame
+};
+
+class Frontend {
+public:
+    // A visible, resizable, high-DPI aware window; null and `error` set without a display.
+    static std::unique_ptr<Frontend> OpenWindow(const WindowOptions& options, std::string* error);
+    // A software surface of `width` x `height` pixels: no display or video driver needed.
+    static std::unique_ptr<Frontend> OpenOffscreen(int width, int height, std::string* error);
+    ~Frontend();
+    Frontend(const Frontend&) = delete;
+    Frontend& operator=(const Frontend&) = delete;
+
+    // Drawing every frame in the Render stage; off, the frame is only drawn by DrawNow.
+    void SetDrawEveryFrame(bool on);
+    // Handles every queued SDL event (pointer, keys, window); false once the player asked to quit.
+    bool PumpEvents();
+    // True once escape (or the phone's back key) was pressed since the last call.
+    bool TakeBackPressed();
+    // Draws the current state of the scenes now (and shows it when there is a window).
+    void DrawNow();
+    Pixels Capture() const;
+    bool SavePng(const std::filesystem::path& file, std::string* error) const;
+    RenderStats stats() const;
+    int pixelWidth() const;
+    int pixelHeight() const;
+
+    struct Impl;
+
+private:
+    explicit Frontend(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// What escape (or the phone's back key) does: the handler returns true when the game used it
+// (closed a screen); without a handler, or when it returns false, the game quits.
+void SetBackHandler(std::function<bool()> handler);
+
+// Called once the window (or surface) is open and the screen has its size, so the first scene
+// lays out for the real screen; false stops the run.
+using BootFn = std::function<bool()>;
+
+// The window loop: opens the window, boots, then steps the engine from real time until the window
+// closes (or the limits in `options` are reached). Returns the process exit code, 1 when the boot
+// failed, or -1 when no window could be opened (nothing was booted then).
+int RunWindow(const WindowOptions& options, const BootFn& boot = {});
+
+// Opens a software surface, boots, steps the game at fixed 1/60 s frames for `seconds`, draws that
+// frame and writes it to `file` as PNG. False and `error` set on failure.
+bool Screenshot(const std::filesystem::path& file, double seconds, std::string* error,
+                const BootFn& boot = {}, int width = 540, int height = 960);
+
+}  // namespace engine::sdl

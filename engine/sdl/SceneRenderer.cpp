@@ -1,0 +1,795 @@
+#include "engine/sdl/SceneRenderer.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "engine/assets/Resources.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Renderers.h"
+#include "engine/text/ArabicShaping.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/ScrollList.h"
+#include "engine/ui/Text.h"
+
+namespace engine::sdl {
+namespace {
+
+// Our sprites are drawn at 100 picture pixels per world unit.
+constexpr float kPixelsPerUnit = 100;
+
+Uint8 ToByte(float v) {
+    return static_cast<Uint8>(std::lround(Clamp01(v) * 255.f));
+}
+SDL_Color ToSdlColor(Color c, float alphaScale = 1) {
+    return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a * alphaScale)};
+}
+Color Mul(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+// Where a canvas's world points land on the screen: camera-mode and overlay canvases through the
+// canvas itself (the canvas fits its camera), world-space canvases through the main camera.
+struct Projector {
+    const Canvas* canvas = nullptr;
+    Camera* camera = nullptr;
+    Vec2 operator()(Vec3 world) const {
+        if (camera) return camera->WorldToScreenPoint(world).xy();
+        return canvas->CanvasToScreenPoint(world);
+    }
+};
+
+// The point where a ray from `c` at `deg` leaves the unit square.
+Vec2 RayToUnitSquare(Vec2 c, float deg) {
+    float dx = std::cos(deg * kDeg2Rad), dy = std::sin(deg * kDeg2Rad);
+    float t = 1e9f;
+    if (dx > 1e-6f) t = std::min(t, (1 - c.x) / dx);
+    if (dx < -1e-6f) t = std::min(t, -c.x / dx);
+    if (dy > 1e-6f) t = std::min(t, (1 - c.y) / dy);
+    if (dy < -1e-6f) t = std::min(t, -c.y / dy);
+    return {Clamp01(c.x + dx * t), Clamp01(c.y + dy * t)};
+}
+
+// The filled part of a radial image as a fan in unit-square coordinates (first point the centre).
+std::vector<Vec2> RadialFan(Image::FillMethod method, int origin, bool clockwise, float amount) {
+    Vec2 centre;
+    float start = 0, sweep = 360;
+    origin &= 3;
+    if (method == Image::FillMethod::Radial360) {
+        static const float starts[4] = {-90, 0, 90, 180};
+        centre = {0.5f, 0.5f};
+        start = starts[origin];
+    } else if (method == Image::FillMethod::Radial180) {
+        static const Vec2 centres[4] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
+        static const float starts[4] = {180, 90, 0, -90};
+        centre = centres[origin];
+        start = starts[origin];
+        sweep = 180;
+    } else {
+        static const Vec2 centres[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        static const float starts[4] = {90, 0, -90, 180};
+        centre = centres[origin];
+        start = starts[origin];
+        sweep = 90;
+    }
+    float dir = -1;
+    if (!clockwise) {
+        start -= sweep;
+        dir = 1;
+    }
+    const float total = Clamp01(amount) * sweep;
+    // Samples along the sweep plus the square's corners inside it, so corners stay sharp.
+    std::vector<float> steps;
+    for (float t = 0; t < total; t += 5) steps.push_back(t);
+    steps.push_back(total);
+    const Vec2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (Vec2 k : corners) {
+        if (k == centre) continue;
+        float a = std::atan2(k.y - centre.y, k.x - centre.x) * kRad2Deg;
+        float t = std::fmod((a - start) * dir + 720.f, 360.f);
+        if (t > 0 && t < total) steps.push_back(t);
+    }
+    std::sort(steps.begin(), steps.end());
+    std::vector<Vec2> fan{centre};
+    for (float t : steps) fan.push_back(RayToUnitSquare(centre, start + dir * t));
+    return fan;
+}
+
+// Arabic letters in their base forms only occur in text nobody shaped (shaped text holds the
+// presentation forms), such as a language's own name typed into a template.
+bool NeedsShaping(const std::string& utf8) {
+    for (char32_t c : DecodeUtf8(utf8))
+        if (c >= 0x0621 && c <= 0x064A) return true;
+    return false;
+}
+
+// Shapes the runs that need it; a right-to-left line reads its coloured runs from the right.
+void ShapeRuns(std::vector<TextRun>& runs) {
+    bool shaped = false;
+    for (TextRun& r : runs) {
+        if (!NeedsShaping(r.text)) continue;
+        r.text = text::ShapeArabic(r.text);
+        shaped = true;
+    }
+    if (shaped && runs.size() > 1) std::reverse(runs.begin(), runs.end());
+}
+
+bool UnderCanvas(const GameObject& g) {
+    return g.GetComponentInParent<Canvas>() != nullptr;
+}
+
+Camera* OwningCamera(const GameObject& g) {
+    for (const GameObject* p = &g; p; p = p->parent()) {
+        if (auto* c = p->GetComponent<Camera>(); c && c->isActiveAndEnabled()) return c;
+    }
+    return nullptr;
+}
+
+Color MaterialTint(Renderer& r) {
+    if (!r.sharedMaterial) return Color::White();
+    Material* m = r.material();
+    if (m->HasProperty("_Color")) return m->GetColor("_Color");
+    if (m->HasProperty("_TintColor")) return m->GetColor("_TintColor");
+    return Color::White();
+}
+
+}  // namespace
+
+// The affine map from a transform's local plane to the screen: origin plus one step along x and y.
+struct SceneRenderer::Affine {
+    Vec2 o, ex, ey;
+    Vec2 At(float x, float y) const { return o + ex * x + ey * y; }
+};
+
+namespace {
+SceneRenderer::Affine AffineOf(const Transform& t, const Projector& project) {
+    Vec2 o = project(t.TransformPoint({0, 0, 0}));
+    return {o, project(t.TransformPoint({1, 0, 0})) - o, project(t.TransformPoint({0, 1, 0})) - o};
+}
+}  // namespace
+
+struct SceneRenderer::WorldItem {
+    Component* component = nullptr;
+    Camera* owner = nullptr;  // the camera whose subtree holds it, if any
+    int sortingOrder = 0;
+};
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
+    : renderer_(renderer), fonts_(std::make_unique<Fonts>(renderer)) {
+    // Loaded now rather than at the first picture, so the first frame does not stall on it.
+    IMG_Init(IMG_INIT_PNG);
+}
+
+SceneRenderer::~SceneRenderer() {
+    for (auto& [path, t] : textures_)
+        if (t.texture) SDL_DestroyTexture(t.texture);
+    fonts_.reset();
+}
+
+SDL_Texture* SceneRenderer::TextureFor(const std::string& path, int* w, int* h) {
+    auto it = textures_.find(path);
+    if (it == textures_.end()) {
+        Tex t;
+        if (auto file = Resources::Find(path, {".png"})) {
+            if (SDL_Surface* s = IMG_Load(file->string().c_str())) {
+                t.texture = SDL_CreateTextureFromSurface(renderer_, s);
+                t.w = s->w;
+                t.h = s->h;
+                SDL_FreeSurface(s);
+                if (t.texture) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+            }
+        }
+        // Said once: a missing picture is a packing fault, and the widget still draws as a plain tint.
+        if (!t.texture) Log::Warning("renderer: no picture for \"" + path + "\" (is the art built?)");
+        it = textures_.emplace(path, t).first;
+    }
+    if (w) *w = it->second.w;
+    if (h) *h = it->second.h;
+    return it->second.texture;
+}
+
+namespace {
+
+SDL_Vertex LerpVertex(const SDL_Vertex& a, const SDL_Vertex& b, float t) {
+    auto mix = [t](Uint8 x, Uint8 y) { return static_cast<Uint8>(std::lround(x + (y - x) * t)); };
+    return {
+        {a.position.x + (b.position.x - a.position.x) * t, a.position.y + (b.position.y - a.position.y) * t},
+        {mix(a.color.r, b.color.r), mix(a.color.g, b.color.g), mix(a.color.b, b.color.b),
+         mix(a.color.a, b.color.a)},
+        {a.tex_coord.x + (b.tex_coord.x - a.tex_coord.x) * t,
+         a.tex_coord.y + (b.tex_coord.y - a.tex_coord.y) * t}};
+}
+
+// Cuts a convex polygon to a rectangle (one edge at a time), carrying colours and picture
+// coordinates along.
+void ClipToRect(std::vector<SDL_Vertex>& poly, float x0, float y0, float x1, float y1) {
+    auto clipEdge = [&](auto inside, auto cut) {
+        std::vector<SDL_Vertex> out;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const SDL_Vertex& a = poly[i];
+            const SDL_Vertex& b = poly[(i + 1) % poly.size()];
+            const bool ia = inside(a), ib = inside(b);
+            if (ia) out.push_back(a);
+            if (ia != ib) out.push_back(LerpVertex(a, b, cut(a, b)));
+        }
+        poly.swap(out);
+    };
+    auto along = [](float pa, float pb, float edge) { return (edge - pa) / (pb - pa); };
+    clipEdge([&](const SDL_Vertex& v) { return v.position.x >= x0; },
+             [&](const SDL_Vertex& a, const SDL_Vertex& b) { return along(a.position.x, b.position.x, x0); });
+    clipEdge([&](const SDL_Vertex& v) { return v.position.x <= x1; },
+             [&](const SDL_Vertex& a, const SDL_Vertex& b) { return along(a.position.x, b.position.x, x1); });
+    clipEdge([&](const SDL_Vertex& v) { return v.position.y >= y0; },
+             [&](const SDL_Vertex& a, const SDL_Vertex& b) { return along(a.position.y, b.position.y, y0); });
+    clipEdge([&](const SDL_Vertex& v) { return v.position.y <= y1; },
+             [&](const SDL_Vertex& a, const SDL_Vertex& b) { return along(a.position.y, b.position.y, y1); });
+}
+
+}  // namespace
+
+// SDL's software rasteriser misbehaves (and can crash) on triangles far outside the target, which
+// a close-up block or a scaled backdrop easily makes; such triangles are cut to the target first.
+void SceneRenderer::Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& v,
+                             const std::vector<int>& idx) {
+    if (v.empty()) return;
+    const float margin = 2;
+    const float x0 = -margin, y0 = -margin, x1 = static_cast<float>(width_) + margin,
+                y1 = static_cast<float>(height_) + margin;
+    auto inside = [&](const SDL_Vertex& p) {
+        return p.position.x >= x0 && p.position.x <= x1 && p.position.y >= y0 && p.position.y <= y1;
+    };
+    if (std::all_of(v.begin(), v.end(), inside)) {
+        SDL_RenderGeometry(renderer_, texture, v.data(), static_cast<int>(v.size()),
+                           idx.empty() ? nullptr : idx.data(), static_cast<int>(idx.size()));
+        ++drawCalls_;
+        return;
+    }
+    std::vector<SDL_Vertex> out;
+    std::vector<int> outIdx;
+    const size_t triangles = (idx.empty() ? v.size() : idx.size()) / 3;
+    for (size_t t = 0; t < triangles; ++t) {
+        std::vector<SDL_Vertex> poly;
+        for (size_t k = 0; k < 3; ++k)
+            poly.push_back(v[idx.empty() ? 3 * t + k : static_cast<size_t>(idx[3 * t + k])]);
+        if (!std::all_of(poly.begin(), poly.end(), inside)) ClipToRect(poly, x0, y0, x1, y1);
+        const int base = static_cast<int>(out.size());
+        for (size_t k = 1; k + 1 < poly.size(); ++k)
+            outIdx.insert(outIdx.end(), {base, base + static_cast<int>(k), base + static_cast<int>(k) + 1});
+        out.insert(out.end(), poly.begin(), poly.end());
+    }
+    if (out.empty()) return;
+    SDL_RenderGeometry(renderer_, texture, out.data(), static_cast<int>(out.size()), outIdx.data(),
+                       static_cast<int>(outIdx.size()));
+    ++drawCalls_;
+}
+
+void SceneRenderer::Quad(SDL_Texture* texture, const std::array<SDL_FPoint, 4>& p,
+                         const std::array<SDL_FPoint, 4>& uv, SDL_Color color) {
+    std::vector<SDL_Vertex> v(4);
+    for (int i = 0; i < 4; ++i)
+        v[static_cast<size_t>(i)] = {p[static_cast<size_t>(i)], color, uv[static_cast<size_t>(i)]};
+    static const std::vector<int> idx{0, 1, 2, 0, 2, 3};
+    Geometry(texture, v, idx);
+}
+
+void SceneRenderer::Draw() {
+    SDL_GetRendererOutputSize(renderer_, &width_, &height_);
+    drawCalls_ = graphics_ = world_ = 0;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+
+    std::vector<Camera*> cameras;
+    for (Camera* c : Camera::allCameras())
+        if (c->isActiveAndEnabled()) cameras.push_back(c);
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](Camera* a, Camera* b) { return a->depth < b->depth; });
+
+    std::vector<WorldItem> items;
+    for (Scene* scene : Engine::Instance().Scenes()) {
+        scene->ForEachObject(
+            [&](GameObject& g) {
+                if (UnderCanvas(g)) return;
+                auto add = [&](Component* c, int order) { items.push_back({c, OwningCamera(g), order}); };
+                if (auto* r = g.GetComponent<SpriteRenderer>(); r && r->enabled() && r->sprite)
+                    add(r, r->sortingOrder);
+                if (auto* r = g.GetComponent<MeshRenderer>(); r && r->enabled()) add(r, r->sortingOrder);
+                if (auto* r = g.GetComponent<TrailRenderer>(); r && r->enabled() && r->positionCount() > 1)
+                    add(r, r->sortingOrder);
+                if (auto* r = g.GetComponent<LineRenderer>(); r && r->enabled() && r->positionCount() > 1)
+                    add(r, r->sortingOrder);
+                if (auto* p = g.GetComponent<ParticleSystem>(); p && p->enabled() && p->isPlaying())
+                    add(p, 0);
+            },
+            false);
+    }
+
+    std::vector<Canvas*> canvases = Canvas::SortedRootCanvases();
+    std::reverse(canvases.begin(), canvases.end());  // lowest order first: later draws cover earlier
+    std::unordered_set<Camera*> uiCameras;
+    for (Canvas* c : canvases)
+        if (c->renderMode == RenderMode::ScreenSpaceCamera && c->worldCamera())
+            uiCameras.insert(c->worldCamera());
+
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        DrawCamera(*cameras[i], i == 0, uiCameras.count(cameras[i]) != 0, items);
+        for (Canvas* c : canvases)
+            if (c->renderMode == RenderMode::ScreenSpaceCamera && c->worldCamera() == cameras[i])
+                DrawCanvas(*c);
+    }
+    for (Canvas* c : canvases) {
+        bool viaCamera = c->renderMode == RenderMode::ScreenSpaceCamera && c->worldCamera() &&
+                         c->worldCamera()->isActiveAndEnabled();
+        if (!viaCamera) DrawCanvas(*c);
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+// Free renderers (under no camera) belong to the main camera; a camera that holds renderers in
+// its own subtree (the gun's camera, the preview camera) draws just those, over what is below.
+void SceneRenderer::DrawCamera(Camera& camera, bool clears, bool isUiCamera,
+                               const std::vector<WorldItem>& items) {
+    Rect pr = camera.pixelRect();
+    SDL_Rect clip{static_cast<int>(std::lround(pr.x)),
+                  static_cast<int>(std::lround(height_ - pr.y - pr.height)),
+                  static_cast<int>(std::lround(pr.width)), static_cast<int>(std::lround(pr.height))};
+    SDL_RenderSetClipRect(renderer_, &clip);
+    if (clears) {
+        SDL_Color bg = ToSdlColor(camera.backgroundColor);
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+        SDL_RenderFillRect(renderer_, &clip);
+        ++drawCalls_;
+    }
+    Camera* main = Camera::main();
+    const bool drawsFree = main ? &camera == main : true;
+
+    std::vector<std::pair<float, const WorldItem*>> mine;
+    for (const WorldItem& it : items) {
+        bool take = it.owner == &camera || (!it.owner && drawsFree && !isUiCamera);
+        if (take) mine.emplace_back(camera.WorldToScreenPoint(it.component->transform()->position()).z, &it);
+    }
+    std::stable_sort(mine.begin(), mine.end(), [](auto& a, auto& b) {
+        if (a.second->sortingOrder != b.second->sortingOrder)
+            return a.second->sortingOrder < b.second->sortingOrder;
+        return a.first > b.first;  // far first, so near things cover them
+    });
+    for (auto& [depth, it] : mine) {
+        if (depth < camera.nearClipPlane || depth > camera.farClipPlane) continue;
+        DrawWorld(camera, *it);
+        ++world_;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SceneRenderer::DrawWorld(Camera& camera, const WorldItem& item) {
+    Transform& t = *item.component->transform();
+    auto screen = [&](Vec3 world, bool& behind) {
+        Vec3 s = camera.WorldToScreenPoint(world);
+        if (s.z < camera.nearClipPlane) behind = true;
+        return ToSdl(s.xy());
+    };
+    // Widths of ribbons are world units across the view.
+    auto pixelsAcross = [&](Vec3 at, float width) {
+        Vec3 right = camera.transform()->rotation().Rotate({1, 0, 0});
+        Vec3 a = camera.WorldToScreenPoint(at), b = camera.WorldToScreenPoint(at + right * width);
+        return (b.xy() - a.xy()).Length();
+    };
+
+    if (auto* sr = dynamic_cast<SpriteRenderer*>(item.component)) {
+        int tw = 0, th = 0;
+        SDL_Texture* tex = TextureFor(sr->sprite->texture, &tw, &th);
+        Vec2 half = sr->sprite->size() / (2 * kPixelsPerUnit);
+        bool behind = false;
+        std::array<SDL_FPoint, 4> p{screen(t.TransformPoint({-half.x, -half.y, 0}), behind),
+                                    screen(t.TransformPoint({-half.x, half.y, 0}), behind),
+                                    screen(t.TransformPoint({half.x, half.y, 0}), behind),
+                                    screen(t.TransformPoint({half.x, -half.y, 0}), behind)};
+        if (behind) return;
+        const Rect& r = sr->sprite->rect;
+        float u0 = tw ? r.x / tw : 0, u1 = tw ? (r.x + r.width) / tw : 1;
+        float vTop = th ? r.y / th : 0, vBottom = th ? (r.y + r.height) / th : 1;
+        if (sr->flipX) std::swap(u0, u1);
+        if (sr->flipY) std::swap(vTop, vBottom);
+        Quad(tex, p, {SDL_FPoint{u0, vBottom}, {u0, vTop}, {u1, vTop}, {u1, vBottom}},
+             ToSdlColor(Mul(sr->color, MaterialTint(*sr))));
+        return;
+    }
+    if (auto* mr = dynamic_cast<MeshRenderer*>(item.component)) {
+        const Color tint = MaterialTint(*mr);
+        if (mr->mesh == "Quad" || mr->mesh.empty()) {
+            bool behind = false;
+            std::array<SDL_FPoint, 4> p{screen(t.TransformPoint({-.5f, -.5f, 0}), behind),
+                                        screen(t.TransformPoint({-.5f, .5f, 0}), behind),
+                                        screen(t.TransformPoint({.5f, .5f, 0}), behind),
+                                        screen(t.TransformPoint({.5f, -.5f, 0}), behind)};
+            if (!behind) Quad(nullptr, p, {}, ToSdlColor(tint));
+            return;
+        }
+        // Any other mesh draws as its bounding box: faces turned to the camera, lit from above
+        // so the blocks read as solid.
+        static const Vec3 corner[8] = {{-.5f, -.5f, -.5f}, {.5f, -.5f, -.5f}, {.5f, .5f, -.5f},
+                                       {-.5f, .5f, -.5f},  {-.5f, -.5f, .5f}, {.5f, -.5f, .5f},
+                                       {.5f, .5f, .5f},    {-.5f, .5f, .5f}};
+        static const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 4, 7, 3},
+                                        {1, 2, 6, 5}, {3, 7, 6, 2}, {0, 1, 5, 4}};
+        static const float light[6] = {1.0f, 0.55f, 0.75f, 0.75f, 0.9f, 0.5f};
+        bool behind = false;
+        SDL_FPoint s[8];
+        for (int i = 0; i < 8; ++i) s[i] = screen(t.TransformPoint(corner[i]), behind);
+        if (behind) return;
+        for (int f = 0; f < 6; ++f) {
+            const SDL_FPoint &a = s[faces[f][0]], &b = s[faces[f][1]], &c = s[faces[f][2]];
+            // Faces are wound clockwise seen from outside; with SDL's y pointing down that makes
+            // the cross product of a face turned to the viewer positive.
+            float cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+            if (cross <= 0) continue;
+            Color lit{tint.r * light[f], tint.g * light[f], tint.b * light[f], tint.a};
+            Quad(nullptr, {s[faces[f][0]], s[faces[f][1]], s[faces[f][2]], s[faces[f][3]]}, {},
+                 ToSdlColor(lit));
+        }
+        return;
+    }
+    auto ribbon = [&](const std::vector<Vec3>& pts, float w0, float w1, Color c0, Color c1, Color tint) {
+        std::vector<SDL_Vertex> v;
+        std::vector<int> idx;
+        const size_t n = pts.size();
+        for (size_t i = 0; i < n; ++i) {
+            float f = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0;
+            bool behind = false;
+            SDL_FPoint p = screen(pts[i], behind);
+            if (behind) return;
+            SDL_FPoint q = screen(pts[i < n - 1 ? i + 1 : i], behind);
+            SDL_FPoint o = screen(pts[i > 0 ? i - 1 : i], behind);
+            float dx = q.x - o.x, dy = q.y - o.y, len = std::sqrt(dx * dx + dy * dy);
+            if (len < 1e-4f) dx = 1, dy = 0, len = 1;
+            float half = pixelsAcross(pts[i], Lerp(w0, w1, f)) / 2;
+            SDL_FPoint nrm{-dy / len * half, dx / len * half};
+            SDL_Color col = ToSdlColor(Mul(Color::Lerp(c0, c1, f), tint));
+            v.push_back({{p.x + nrm.x, p.y + nrm.y}, col, {0, 0}});
+            v.push_back({{p.x - nrm.x, p.y - nrm.y}, col, {0, 0}});
+            if (i > 0) {
+                int b = static_cast<int>(2 * i);
+                idx.insert(idx.end(), {b - 2, b - 1, b, b - 1, b + 1, b});
+            }
+        }
+        Geometry(nullptr, v, idx);
+    };
+    if (auto* tr = dynamic_cast<TrailRenderer*>(item.component)) {
+        // Oldest first: the head of the trail is the last point and takes the start width.
+        std::vector<Vec3> pts;
+        for (int i = tr->positionCount() - 1; i >= 0; --i) pts.push_back(tr->GetPosition(i));
+        ribbon(pts, tr->startWidth, tr->endWidth, tr->startColor, tr->endColor, MaterialTint(*tr));
+        return;
+    }
+    if (auto* lr = dynamic_cast<LineRenderer*>(item.component)) {
+        std::vector<Vec3> pts;
+        for (Vec3 p : lr->positions) pts.push_back(lr->useWorldSpace ? p : t.TransformPoint(p));
+        if (lr->loop && !pts.empty()) pts.push_back(pts.front());
+        ribbon(pts, lr->startWidth, lr->endWidth, lr->startColor, lr->endColor, MaterialTint(*lr));
+        return;
+    }
+    if (auto* ps = dynamic_cast<ParticleSystem*>(item.component)) DrawParticles(camera, *ps);
+}
+
+// Effects carry no particle state of their own here: a burst of sparks thrown out from the
+// effect's origin and fading over its duration reads right for hits, pickups and fireworks.
+void SceneRenderer::DrawParticles(Camera& camera, const ParticleSystem& ps) {
+    const float duration = ps.duration > 0 ? ps.duration : 1;
+    float t = ps.time();
+    if (ps.loop) t = std::fmod(t, duration);
+    const float f = Clamp01(t / duration);
+    Transform& tr = *ps.transform();
+    const Vec3 origin = tr.position();
+    const float scale = std::max(0.05f, std::fabs(tr.lossyScale().x));
+    Vec3 right = camera.transform()->rotation().Rotate({1, 0, 0}),
+         up = camera.transform()->rotation().Rotate({0, 1, 0});
+    uint32_t seed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ps) >> 4);
+    auto rnd = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.f;
+    };
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    const SDL_Color col = ToSdlColor(ps.startColor, 1 - f);
+    for (int i = 0; i < 16; ++i) {
+        float ang = rnd() * 6.2831853f, speed = 0.5f + rnd();
+        Vec3 p = origin + (right * std::cos(ang) + up * std::sin(ang)) * (speed * f * scale);
+        float size = (0.12f + 0.08f * rnd()) * scale * (1 - 0.5f * f);
+        Vec3 s = camera.WorldToScreenPoint(p);
+        if (s.z < camera.nearClipPlane) return;
+        float px = (camera.WorldToScreenPoint(p + right * size).xy() - s.xy()).Length();
+        SDL_FPoint c = ToSdl(s.xy());
+        int b = static_cast<int>(v.size());
+        v.push_back({{c.x, c.y - px}, col, {0, 0}});
+        v.push_back({{c.x + px, c.y}, col, {0, 0}});
+        v.push_back({{c.x, c.y + px}, col, {0, 0}});
+        v.push_back({{c.x - px, c.y}, col, {0, 0}});
+        idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+    }
+    Geometry(nullptr, v, idx);
+}
+
+// A scrolling list shows only what lies inside its own rectangle.
+bool SceneRenderer::ClipFor(const Canvas& canvas, const GameObject& object, SDL_Rect& clip) const {
+    bool any = false;
+    float x0 = -1e9f, y0 = -1e9f, x1 = 1e9f, y1 = 1e9f;
+    for (const GameObject* p = object.parent(); p && p != canvas.gameObject(); p = p->parent()) {
+        if (!p->GetComponent<ScrollList>()) continue;
+        auto* rt = dynamic_cast<RectTransform*>(p->transform());
+        if (!rt) continue;
+        float ax = 1e9f, ay = 1e9f, bx = -1e9f, by = -1e9f;
+        for (Vec3 c : rt->GetWorldCorners()) {
+            SDL_FPoint s = ToSdl(canvas.CanvasToScreenPoint(c));
+            ax = std::min(ax, s.x), ay = std::min(ay, s.y), bx = std::max(bx, s.x), by = std::max(by, s.y);
+        }
+        x0 = std::max(x0, ax), y0 = std::max(y0, ay), x1 = std::min(x1, bx), y1 = std::min(y1, by);
+        any = true;
+    }
+    if (!any) return false;
+    clip = {static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
+            std::max(0, static_cast<int>(std::ceil(x1 - x0))),
+            std::max(0, static_cast<int>(std::ceil(y1 - y0)))};
+    return true;
+}
+
+void SceneRenderer::DrawCanvas(Canvas& canvas) {
+    for (Graphic* g : canvas.GraphicsInDrawOrder()) {
+        auto* img = dynamic_cast<Image*>(g);
+        auto* txt = img ? nullptr : dynamic_cast<Text*>(g);
+        // A label's runs carry their own colours, so only the groups above it can hide it all.
+        const float alpha = txt ? CanvasGroup::AlphaAt(g->gameObject()) : g->EffectiveAlpha();
+        if (alpha <= 0.002f || (!img && !txt)) continue;
+        SDL_Rect clip;
+        const bool clipped = ClipFor(canvas, *g->gameObject(), clip);
+        if (clipped) {
+            if (clip.w <= 0 || clip.h <= 0) continue;
+            SDL_RenderSetClipRect(renderer_, &clip);
+        }
+        if (img)
+            DrawImage(canvas, *img, alpha);
+        else
+            DrawText(canvas, *txt, alpha);
+        ++graphics_;
+        if (clipped) SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+}
+
+void SceneRenderer::DrawImage(const Canvas& canvas, const Image& image, float alpha) {
+    auto* rt = image.rectTransform();
+    if (!rt) return;
+    Projector project{&canvas, canvas.renderMode == RenderMode::WorldSpace ? Camera::main() : nullptr};
+    const Affine a = AffineOf(*rt, project);
+    Rect r = rt->rect();
+
+    SDL_Texture* tex = nullptr;
+    float u0 = 0, u1 = 1, vTop = 0, vBottom = 1;
+    if (image.sprite) {
+        int tw = 0, th = 0;
+        tex = TextureFor(image.sprite->texture, &tw, &th);
+        const Rect& sr = image.sprite->rect;
+        if (tw > 0 && th > 0) {
+            u0 = sr.x / tw, u1 = (sr.x + sr.width) / tw, vTop = sr.y / th, vBottom = (sr.y + sr.height) / th;
+        }
+        if (image.preserveAspect && sr.width > 0 && sr.height > 0 && r.width > 0 && r.height > 0) {
+            float want = sr.width / sr.height;
+            if (r.width / r.height > want) {
+                float w = r.height * want;
+                r.x += (r.width - w) * rt->pivot().x, r.width = w;
+            } else {
+                float h = r.width / want;
+                r.y += (r.height - h) * rt->pivot().y, r.height = h;
+            }
+        }
+    }
+    const SDL_Color col = ToSdlColor({image.color.r, image.color.g, image.color.b, alpha});
+    // A unit-square point of the image to a vertex: screen position and picture coordinates.
+    auto vertex = [&](Vec2 unit) {
+        SDL_FPoint p = ToSdl(a.At(r.x + unit.x * r.width, r.y + unit.y * r.height));
+        return SDL_Vertex{p, col, {Lerp(u0, u1, unit.x), Lerp(vBottom, vTop, unit.y)}};
+    };
+
+    Vec2 lo{0, 0}, hi{1, 1};
+    if (image.type == Image::Type::Filled) {
+        const float f = Clamp01(image.fillAmount);
+        if (f <= 0) return;
+        if (image.fillMethod == Image::FillMethod::Horizontal) {
+            if (image.fillOrigin == 1)
+                lo.x = 1 - f;
+            else
+                hi.x = f;
+        } else if (image.fillMethod == Image::FillMethod::Vertical) {
+            if (image.fillOrigin == 1)
+                lo.y = 1 - f;
+            else
+                hi.y = f;
+        } else if (f < 1) {
+            std::vector<Vec2> fan = RadialFan(image.fillMethod, image.fillOrigin, image.fillClockwise, f);
+            std::vector<SDL_Vertex> v;
+            std::vector<int> idx;
+            for (Vec2 u : fan) v.push_back(vertex(u));
+            for (int i = 1; i + 1 < static_cast<int>(fan.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
+            Geometry(tex, v, idx);
+            return;
+        }
+    }
+    if (image.type == Image::Type::Sliced && image.sprite && r.width > 0 && r.height > 0) {
+        DrawSliced(tex, a, r, {u0, u1, vTop, vBottom}, *image.sprite, col);
+        return;
+    }
+    std::vector<SDL_Vertex> v{vertex(lo), vertex({lo.x, hi.y}), vertex(hi), vertex({hi.x, lo.y})};
+    static const std::vector<int> idx{0, 1, 2, 0, 2, 3};
+    Geometry(tex, v, idx);
+}
+
+// Our atlases carry no slice borders, so a panel's corners are taken as a quarter of its picture's
+// shorter side: they keep their size (one picture pixel per UI unit) while the middle stretches,
+// and rounded panels stay round at any size.
+void SceneRenderer::DrawSliced(SDL_Texture* tex, const Affine& a, Rect r, std::array<float, 4> uv,
+                               const Sprite& sprite, SDL_Color col) {
+    const float border = std::floor(std::min(sprite.rect.width, sprite.rect.height) * 0.25f);
+    const float bx = std::min(border, r.width / 2), by = std::min(border, r.height / 2);
+    const float du = sprite.rect.width > 0 ? (uv[1] - uv[0]) * border / sprite.rect.width : 0;
+    const float dv = sprite.rect.height > 0 ? (uv[3] - uv[2]) * border / sprite.rect.height : 0;
+    const float xs[4] = {r.x, r.x + bx, r.x + r.width - bx, r.x + r.width};
+    const float ys[4] = {r.y, r.y + by, r.y + r.height - by, r.y + r.height};
+    const float us[4] = {uv[0], uv[0] + du, uv[1] - du, uv[1]};
+    const float vs[4] = {uv[3], uv[3] - dv, uv[2] + dv, uv[2]};  // bottom of the picture first
+    std::vector<SDL_Vertex> v;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) v.push_back({ToSdl(a.At(xs[i], ys[j])), col, {us[i], vs[j]}});
+    std::vector<int> idx;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const int k = j * 4 + i;
+            idx.insert(idx.end(), {k, k + 4, k + 5, k, k + 5, k + 1});
+        }
+    Geometry(tex, v, idx);
+}
+
+namespace {
+
+struct Laid {
+    char32_t c;
+    int run;
+};
+using Line = std::vector<Laid>;
+
+bool BreaksAnywhere(char32_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x0E00 && c <= 0x0E7F);
+}
+
+}  // namespace
+
+void SceneRenderer::DrawText(const Canvas& canvas, const Text& text, float groupAlpha) {
+    auto* rt = text.rectTransform();
+    if (!rt || text.text.empty()) return;
+    Projector project{&canvas, canvas.renderMode == RenderMode::WorldSpace ? Camera::main() : nullptr};
+    const Affine a = AffineOf(*rt, project);
+    const Rect r = rt->rect();
+    // Glyphs are rasterised at the size they cover on screen, so labels stay sharp at any scale.
+    const float unitPx = std::max(0.01f, a.ey.Length());
+    const float pixelSize = static_cast<float>(text.fontSize) * unitPx;
+    const int q = Fonts::Quantise(pixelSize);
+    const float k = static_cast<float>(text.fontSize) / static_cast<float>(q);  // UI units per font pixel
+
+    std::vector<TextRun> runs = text.Runs();
+    ShapeRuns(runs);
+    std::vector<Line> paragraphs(1);
+    for (size_t ri = 0; ri < runs.size(); ++ri) {
+        for (char32_t c : DecodeUtf8(runs[ri].text)) {
+            if (c == U'\n')
+                paragraphs.emplace_back();
+            else if (c != U'\r')
+                paragraphs.back().push_back({c, static_cast<int>(ri)});
+        }
+    }
+
+    // Wrap to the rectangle's width at spaces (anywhere in CJK and Thai). Right-to-left lines come
+    // already in visual order, so their first words are at the right end and wrap from there.
+    const float maxW = r.width / k;
+    std::vector<Line> lines;
+    for (Line& para : paragraphs) {
+        const bool rtl =
+            std::any_of(para.begin(), para.end(), [](const Laid& l) { return IsRightToLeft(l.c); });
+        if (rtl) std::reverse(para.begin(), para.end());
+        std::vector<Line> out;
+        Line cur;
+        float w = 0;
+        size_t lastBreak = 0;
+        for (const Laid& l : para) {
+            const float adv = static_cast<float>(fonts_->GetGlyph(l.c, q, text.font).advance);
+            if (w + adv > maxW && !cur.empty() && maxW > 0) {
+                if (l.c == U' ') {
+                    out.push_back(cur);
+                    cur.clear();
+                    w = 0;
+                    lastBreak = 0;
+                    continue;
+                }
+                if (lastBreak > 0 && !BreaksAnywhere(l.c)) {
+                    Line rest(cur.begin() + static_cast<long>(lastBreak), cur.end());
+                    cur.resize(lastBreak);
+                    while (!cur.empty() && cur.back().c == U' ') cur.pop_back();
+                    out.push_back(cur);
+                    cur = rest;
+                } else {
+                    out.push_back(cur);
+                    cur.clear();
+                }
+                w = 0;
+                for (const Laid& x : cur)
+                    w += static_cast<float>(fonts_->GetGlyph(x.c, q, text.font).advance);
+                lastBreak = 0;
+            }
+            cur.push_back(l);
+            w += adv;
+            if (l.c == U' ' || BreaksAnywhere(l.c)) lastBreak = cur.size();
+        }
+        out.push_back(cur);
+        for (Line& ln : out) {
+            if (rtl) std::reverse(ln.begin(), ln.end());
+            lines.push_back(std::move(ln));
+        }
+    }
+
+    const FontMetrics m = fonts_->Metrics(q, text.font);
+    const float lineH = static_cast<float>(m.lineSkip) * text.lineSpacing * k;
+    const float blockH = lineH * static_cast<float>(lines.size());
+    const int align = static_cast<int>(text.alignment);
+    const int h = align % 3, v = align / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+    float top = v == 0 ? r.y + r.height : v == 1 ? r.y + r.height / 2 + blockH / 2 : r.y + blockH;
+    // The ink of one line sits a little above the line's centre; place by ascent and descent so
+    // a one-line label is centred on what the eye sees.
+    const float inkPad = (lineH - static_cast<float>(m.ascent - m.descent) * k) / 2;
+
+    for (const Line& ln : lines) {
+        float width = 0;
+        for (const Laid& l : ln) width += static_cast<float>(fonts_->GetGlyph(l.c, q, text.font).advance) * k;
+        float pen = h == 0 ? r.x : h == 1 ? r.x + (r.width - width) / 2 : r.x + r.width - width;
+        const float baseline = top - inkPad - static_cast<float>(m.ascent) * k;
+        for (const Laid& l : ln) {
+            const Glyph& g = fonts_->GetGlyph(l.c, q, text.font);
+            if (g.texture) {
+                const float x0 = pen + static_cast<float>(g.offsetX) * k;
+                const float y0 = baseline - static_cast<float>(g.offsetY) * k;  // top edge
+                const float x1 = x0 + static_cast<float>(g.width) * k,
+                            y1 = y0 - static_cast<float>(g.height) * k;
+                const Color rc = runs[static_cast<size_t>(l.run)].color;
+                const SDL_Color col = ToSdlColor(rc, groupAlpha);
+                Quad(g.texture,
+                     {ToSdl(a.At(x0, y1)), ToSdl(a.At(x0, y0)), ToSdl(a.At(x1, y0)), ToSdl(a.At(x1, y1))},
+                     {SDL_FPoint{0, 1}, {0, 0}, {1, 0}, {1, 1}}, col);
+            }
+            pen += static_cast<float>(g.advance) * k;
+        }
+        top -= lineH;
+    }
+}
+
+float SceneRenderer::MeasureText(const Text& text, const std::string& plain) {
+    const int q = Fonts::Quantise(static_cast<float>(text.fontSize));
+    const float k = static_cast<float>(text.fontSize) / static_cast<float>(q);
+    int widest = 0, cur = 0;
+    for (char32_t c : DecodeUtf8(NeedsShaping(plain) ? text::ShapeArabic(plain) : plain)) {
+        if (c == U'\n') {
+            widest = std::max(widest, cur);
+            cur = 0;
+            continue;
+        }
+        cur += fonts_->GetGlyph(c, q, text.font).advance;
+    }
+    return static_cast<float>(std::max(widest, cur)) * k;
+}
+
+}  // namespace engine::sdl

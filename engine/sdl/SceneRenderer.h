@@ -1,0 +1,80 @@
+// Draws what the scenes hold through an SDL_Renderer: cameras by depth, each with the world
+// renderers it sees and the camera-mode canvases that name it, then the overlay canvases. Widgets
+// and renderers keep plain state; everything about pixels is decided here. Internal to engine/sdl
+// (it speaks SDL types); owned by the frontend. Main thread only.
+#pragma once
+#include <SDL.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/sdl/Fonts.h"
+
+namespace engine {
+class Camera;
+class Canvas;
+class Graphic;
+class Image;
+class Text;
+class GameObject;
+class Renderer;
+class ParticleSystem;
+struct Sprite;
+}  // namespace engine
+
+namespace engine::sdl {
+
+class SceneRenderer {
+public:
+    explicit SceneRenderer(SDL_Renderer* renderer);
+    ~SceneRenderer();
+
+    // Draws one frame into the renderer's target (not presented).
+    void Draw();
+    Fonts& fonts() { return *fonts_; }
+    int drawCalls() const { return drawCalls_; }
+    int graphicsDrawn() const { return graphics_; }
+    int worldDrawn() const { return world_; }
+
+    // Where a UI object's local plane lands on the screen.
+    struct Affine;
+
+    // Width in UI units of a label's text on one line, with the real fonts.
+    float MeasureText(const Text& text, const std::string& plain);
+
+private:
+    struct WorldItem;
+    SDL_Texture* TextureFor(const std::string& resourcePath, int* w = nullptr, int* h = nullptr);
+
+    void DrawCamera(Camera& camera, bool clears, bool isUiCamera, const std::vector<WorldItem>& items);
+    void DrawCanvas(Canvas& canvas);
+    void DrawImage(const Canvas& canvas, const Image& image, float alpha);
+    void DrawText(const Canvas& canvas, const Text& text, float groupAlpha);
+    void DrawSliced(SDL_Texture* texture, const Affine& a, Rect r, std::array<float, 4> uv,
+                    const Sprite& sprite, SDL_Color color);
+    void DrawWorld(Camera& camera, const WorldItem& item);
+    void DrawParticles(Camera& camera, const ParticleSystem& ps);
+    bool ClipFor(const Canvas& canvas, const GameObject& object, SDL_Rect& clip) const;
+
+    // Screen points (engine: origin lower-left) to SDL's top-left pixels.
+    SDL_FPoint ToSdl(Vec2 screen) const { return {screen.x, static_cast<float>(height_) - screen.y}; }
+    void Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx);
+    void Quad(SDL_Texture* texture, const std::array<SDL_FPoint, 4>& p, const std::array<SDL_FPoint, 4>& uv,
+              SDL_Color color);
+
+    SDL_Renderer* renderer_;
+    std::unique_ptr<Fonts> fonts_;
+    struct Tex {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+    };
+    std::unordered_map<std::string, Tex> textures_;
+    int width_ = 0, height_ = 0;
+    int drawCalls_ = 0, graphics_ = 0, world_ = 0;
+};
+
+}  // namespace engine::sdl

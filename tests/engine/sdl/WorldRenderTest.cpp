@@ -1,0 +1,150 @@
+// The world part: cameras clear to their colour and draw inside their viewports, sprites and
+// meshes take their tints (a material colour change shows on screen), a camera's own subtree is
+// drawn by it alone, and the UI goes over the world.
+#include "engine/core/GameObject.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Material.h"
+#include "engine/scene/Renderers.h"
+#include "tests/engine/sdl/FrontendFixture.h"
+#include "tests/support/UiBuilder.h"
+
+using namespace testing_support;
+using namespace sdl_test;
+using engine::Color;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+class WorldRenderTest : public FrontendTest {
+protected:
+    engine::Camera* MakeCamera(const char* name, float depth, Vec3 position, bool main) {
+        auto* go = engine::GameObject::Create(name);
+        go->transform()->SetPosition(position);
+        if (main) go->SetTag("MainCamera");
+        auto* cam = go->AddComponent<engine::Camera>();
+        cam->orthographic = true;
+        cam->orthographicSize = 5;
+        cam->depth = depth;
+        return cam;
+    }
+    engine::MeshRenderer* Block(const char* name, Vec3 at, Color c, const char* mesh = "Cube",
+                                engine::Transform* parent = nullptr) {
+        auto* go = engine::GameObject::Create(name, parent);
+        go->transform()->SetPosition(at);
+        auto* r = go->AddComponent<engine::MeshRenderer>();
+        r->mesh = mesh;
+        r->sharedMaterial = std::make_shared<engine::Material>();
+        r->sharedMaterial->SetMainColor(c);
+        return r;
+    }
+};
+
+bool Near(Rgba c, int r, int g, int b, int tolerance = 14) {
+    return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
+}
+
+}  // namespace
+
+TEST_F(WorldRenderTest, TheFirstCameraClearsToItsBackgroundAndQuadsTakeTheirMaterialColour) {
+    auto* cam = MakeCamera("Main Camera", 0, {0, 0, -10}, true);
+    cam->backgroundColor = Color::Bytes(30, 60, 90);
+    auto* quad = Block("quad", {0, 0, 0}, Color::Bytes(255, 128, 0), "Quad");
+    quad->transform()->SetLocalScale({2, 2, 1});
+    StepFrames(1);
+    Frame();
+    // Ortho size 5 over 960 pixels: one unit is 96 pixels; the 2-unit quad spans 192.
+    EXPECT_TRUE(Near(At({270, 480}), 255, 128, 0));
+    EXPECT_TRUE(Near(At({270 + 85, 480}), 255, 128, 0));
+    EXPECT_TRUE(Near(At({270 + 110, 480}), 30, 60, 90));
+    EXPECT_TRUE(Near(At({5, 5}), 30, 60, 90));
+
+    // A scene colour change retints at once: the renderer reads the material every frame.
+    quad->material()->SetMainColor(Color::Bytes(200, 0, 220));
+    StepFrames(1);
+    Frame();
+    EXPECT_TRUE(Near(At({270, 480}), 200, 0, 220));
+}
+
+TEST_F(WorldRenderTest, PerspectiveBlocksShrinkWithDistanceAndShowTheirFaces) {
+    auto* cam = MakeCamera("Main Camera", 0, {0, 2, -8}, true);
+    cam->orthographic = false;
+    cam->fieldOfView = 60;
+    cam->transform()->SetLocalEulerAngles({10, 0, 0});
+    Block("near", {-1.5f, 0, 0}, Color::Bytes(0, 220, 255));
+    Block("far", {1.5f, 0, 20}, Color::Bytes(0, 220, 255));
+    StepFrames(1);
+    Frame();
+    const Vec2 nearAt = cam->WorldToScreenPoint({-1.5f, 0, 0}).xy();
+    const Vec2 farAt = cam->WorldToScreenPoint({1.5f, 0, 20}).xy();
+    const int nearInk = Inked({nearAt.x - 80, nearAt.y - 80, 160, 160});
+    const int farInk = Inked({farAt.x - 80, farAt.y - 80, 160, 160});
+    EXPECT_GT(nearInk, 3 * farInk);
+    EXPECT_GT(farInk, 20);
+    // The front face is lit fully, the top one a little less: a solid, not a flat blot.
+    Rgba front = At(nearAt);
+    EXPECT_GT(front.b, 200);
+}
+
+TEST_F(WorldRenderTest, ACameraDrawsItsOwnSubtreeInsideItsViewportOnly) {
+    auto* main = MakeCamera("Main Camera", 0, {0, 0, -10}, true);
+    main->backgroundColor = Color::Bytes(0, 0, 0);
+    auto* gunCam = MakeCamera("GunCamera", 5, {100, 0, -10}, false);
+    gunCam->rect = {0.5f, 0, 0.5f, 1};  // the right half of the screen
+    auto* gun = Block("gun", {100, 0, 0}, Color::Bytes(0, 255, 0), "Quad", gunCam->transform());
+    gun->transform()->SetLocalScale({50, 50, 1});  // larger than the whole view
+    Block("road", {0, 0, 0}, Color::Bytes(255, 0, 0), "Quad")->transform()->SetLocalScale({100, 100, 1});
+    StepFrames(1);
+    Frame();
+    EXPECT_TRUE(Near(At({100, 480}), 255, 0, 0)) << "the main camera's world on the left";
+    EXPECT_TRUE(Near(At({440, 480}), 0, 255, 0)) << "the gun camera's subtree on the right";
+    EXPECT_TRUE(Near(At({260, 100}), 255, 0, 0)) << "the gun never spills out of its viewport";
+}
+
+TEST_F(WorldRenderTest, SpritesDrawTheirPictureAtOneHundredPixelsPerUnit) {
+    MakeCamera("Main Camera", 0, {0, 0, -10}, true);
+    auto* go = engine::GameObject::Create("star");
+    auto* sr = go->AddComponent<engine::SpriteRenderer>();
+    ASSERT_TRUE(sr->SetSprite("Atlas/common", "white"));
+    sr->color = Color::Bytes(255, 255, 0);
+    go->transform()->SetLocalScale({100, 100, 1});  // 16 px sprite: 16 units wide
+    StepFrames(1);
+    Frame();
+    EXPECT_TRUE(Near(At({270, 480}), 255, 255, 0));
+    // 16 units at 96 pixels per unit cover the view's 540 pixels.
+    EXPECT_TRUE(Near(At({5, 480}), 255, 255, 0));
+}
+
+TEST_F(WorldRenderTest, TheInterfaceDrawsOverTheWorld) {
+    auto* world = MakeCamera("Main Camera", 0, {0, 0, -10}, true);
+    world->backgroundColor = Color::Bytes(0, 0, 80);
+    Block("floor", {0, 0, 0}, Color::Bytes(255, 0, 0), "Quad")->transform()->SetLocalScale({100, 100, 1});
+    auto* canvas = MakeCanvas("Canvas", 0);
+    MakeImage("hud", canvas, {200, 200}, {0, 0})->color = Color::Bytes(255, 255, 255);
+    StepFrames(1);
+    Frame();
+    EXPECT_TRUE(Near(At({270, 480}), 255, 255, 255));
+    EXPECT_TRUE(Near(At({100, 100}), 255, 0, 0));
+}
+
+TEST_F(WorldRenderTest, EffectsTrailsAndLinesLeaveInkWhileTheyPlay) {
+    MakeCamera("Main Camera", 0, {0, 0, -10}, true);
+    auto* fx = engine::GameObject::Create("hitFx");
+    auto* ps = fx->AddComponent<engine::ParticleSystem>();
+    ps->Stop();  // it woke playing
+    ps->duration = 1;
+    ps->startColor = Color::Bytes(255, 255, 255);
+    auto* lineObj = engine::GameObject::Create("line");
+    auto* line = lineObj->AddComponent<engine::LineRenderer>();
+    line->positions = {{-2, -3, 0}, {2, -3, 0}};
+    line->startWidth = line->endWidth = 0.3f;
+    StepFrames(1);
+    Frame();
+    const engine::Rect fxArea{270 - 150, 480 - 150, 300, 300};
+    EXPECT_EQ(Inked(fxArea), 0) << "a stopped effect draws nothing";
+    EXPECT_GT(Inked({270 - 150, 480 - 3 * 96 - 10, 300, 20}), 1000) << "the line";
+    ps->Play();
+    StepFrames(12);
+    Frame();
+    EXPECT_GT(Inked(fxArea), 100);
+}
