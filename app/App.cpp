@@ -165,10 +165,8 @@ int RunApp(const AppOptions& o, const char* argv0) {
     if (!o.screenshot.empty()) {
         std::string error;
         if (!engine::sdl::Screenshot(o.screenshot, o.seconds.value_or(1.0), &error, boot)) {
-            std::cerr << "shooter: screenshot failed: " << error
-                      << "
-                         ";
-                exitCode = 1;
+            std::cerr << "shooter: screenshot failed: " << error << "\n";
+            exitCode = 1;
         }
         ran = true;
     } else if (!o.headless) {
