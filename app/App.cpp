@@ -5,14 +5,28 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/AppFlow.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/NullAudioDevice.h"
+#include "engine/autoplay/AutoplayBot.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/store/SettingsStore.h"
 #include "game/analytics/AnalyticsServices.h"
+#include "game/audio/GunAudioScript.h"
+#include "game/audio/GunFacadeSongLoader.h"
+#include "game/play/GunAutoplaySource.h"
+#include "game/play/PlayReport.h"
+#include "game/resource/FileUtility.h"
+#include "game/resource/GunAudioDecoder.h"
+#ifdef SHOOTER_HAVE_SDL
+#include "engine/sdl/SdlAudioDevice.h"
+#endif
 
 #ifdef SHOOTER_HAVE_SDL
 #include "engine/sdl/Frontend.h"
@@ -35,6 +49,60 @@ fs::path DefaultDataDir() {
     return fs::current_path() / "shooter-data";
 }
 
+// Song audio arrives as MP3 bytes from the package, the cache or the server.
+void InstallMp3Decoder() {
+    GunAudioDecoder::SetDecoder([](std::span<const uint8_t> mp3, const std::string& name,
+                                   std::string& error) -> GunAudioDecoder::Clip {
+        std::string why;
+        auto clip = engine::AudioClip::DecodeMp3(mp3, name, &why);
+        if (!clip) error = why.empty() ? "not a playable MP3: " + name : why;
+        return clip;
+    });
+}
+
+void InstallAudioDevice(bool headless) {
+#ifdef SHOOTER_HAVE_SDL
+    if (!headless) {
+        if (engine::SdlAudioDevice::Install()) return;
+    }
+#endif
+    if (!headless) engine::Log::Info("no sound output in this build; playing silently");
+    // The null device's clock follows the frame loop, so a headless play keeps exact time.
+    engine::AudioSystem::Instance().SetDevice(std::make_unique<engine::NullAudioDevice>());
+}
+
+// The bot lives on a persistent object of its own and steers every play that comes; the source
+// reads whichever play is current, so one pair serves the tutorial and the songs after it.
+void StartAutoplay(const AppOptions& o, GunAutoplaySource& source) {
+    engine::GameObject* go = engine::GameObject::Create("Autoplay");
+    engine::Engine::Instance().MarkPersistent(go);
+    auto* bot = go->AddComponent<engine::autoplay::AutoplayBot>();
+    if (o.autoplayAccuracy) bot->accuracy = *o.autoplayAccuracy;
+    bot->SetSource(&source);
+}
+
+// Runs frames until the flow is over or a limit says stop; returns the exit code.
+int RunFrames(const AppOptions& o) {
+    const float step = 1.f / 60.f;
+    AppFlow flow(o.song);
+    // Without a bot or a limit nobody will ever close a headless run: a short smoke run.
+    const bool smoke = !o.autoplay && !o.song && !o.frames && !o.seconds;
+    for (int frame = 0;; ++frame) {
+        if (o.frames && frame >= *o.frames) return 0;
+        if (o.seconds && engine::Time::time() >= *o.seconds) return 0;
+        if (smoke && frame >= 60) return 0;
+        engine::Engine::Instance().Step(step);
+        if (o.autoplay || o.song) {
+            flow.Poll(engine::Time::unscaledTime());
+            if (flow.state() == AppFlow::State::Done) return 0;
+            if (flow.state() == AppFlow::State::Failed) {
+                std::cerr << "shooter: " << flow.failure() << "\n";
+                return 1;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int RunApp(const AppOptions& o, const char* argv0) {
@@ -46,7 +114,9 @@ int RunApp(const AppOptions& o, const char* argv0) {
     engine::Log::SetThreshold(level);
 
     const fs::path exeDir = ExecutableDir(argv0);
-    const fs::path packaged = o.packagedDir.empty() ? exeDir.parent_path() / "packaged" : o.packagedDir;
+    // Content is read through file:// addresses, which want absolute paths.
+    const fs::path packaged =
+        fs::absolute(o.packagedDir.empty() ? exeDir.parent_path() / "packaged" : o.packagedDir);
     const fs::path settingsFile = o.settingsFile.empty() ? packaged / "settings.json" : o.settingsFile;
     try {
         auto settings = engine::BuildSettings::Load(settingsFile);
@@ -58,8 +128,9 @@ int RunApp(const AppOptions& o, const char* argv0) {
         return 1;
     }
 
-    const fs::path dataDir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+    const fs::path dataDir = fs::absolute(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
     try {
+        fs::create_directories(dataDir);
         engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(dataDir / "settings.sqlite"));
         // Events are queued on disk before anything can report one, so none is lost at start-up.
         AnalyticsServices::InstallDesktop(dataDir);
@@ -67,6 +138,11 @@ int RunApp(const AppOptions& o, const char* argv0) {
         std::cerr << "shooter: " << e.what() << "\n";
         return 1;
     }
+    FileUtility::SetStreamingAssetsRoot(packaged);
+    FileUtility::SetPersistentRoot(dataDir);
+    InstallMp3Decoder();
+    GunAudioScript::SetSongLoader(std::make_unique<GunFacadeSongLoader>());
+    InstallAudioDevice(o.headless);
 
     // Resource roots: flags first, then what the build generated, then the sources in the tree.
     std::vector<fs::path> roots = o.resourceDirs;
@@ -74,8 +150,15 @@ int RunApp(const AppOptions& o, const char* argv0) {
     roots.push_back(fs::path(SHOOTER_ASSETS_DIR) / "Resources");
     engine::Resources::SetRoots(roots);
 
+    // Every finished play prints its JSON result line, which is what a headless run is for.
+    PlayReport::Enable(o.autoplay || o.headless);
+    GunAutoplaySource autoplaySource;
     // The first scene is loaded once the screen has its real size, so it lays out for it.
-    auto boot = [] { return engine::LoadScene("Scenes/Main"); };
+    auto boot = [&o, &autoplaySource] {
+        if (!engine::LoadScene("Scenes/Main")) return false;
+        if (o.autoplay) StartAutoplay(o, autoplaySource);
+        return true;
+    };
     int exitCode = 0;
     bool ran = false;
 #ifdef SHOOTER_HAVE_SDL
@@ -101,15 +184,9 @@ int RunApp(const AppOptions& o, const char* argv0) {
 #else
     if (!o.headless) engine::Log::Info("no window backend in this build; running headless");
 #endif
-    if (!ran && !boot()) return 1;
-    const float step = 1.f / 60.f;
-    int frame = 0;
-    while (!ran) {
-        if (o.frames && frame >= *o.frames) break;
-        if (o.seconds && engine::Time::time() >= *o.seconds) break;
-        if (!o.frames && !o.seconds && frame >= 60) break;
-        engine::Engine::Instance().Step(step);
-        ++frame;
+    if (!ran) {
+        if (!boot()) return 1;
+        exitCode = RunFrames(o);
     }
     engine::Engine::Instance().Shutdown();
     AnalyticsServices::Reset();

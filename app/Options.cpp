@@ -25,7 +25,10 @@ std::string Usage() {
            "  --frames N            quit after N frames\n"
            "  --seconds S           quit after S seconds of game time\n"
            "  --log-level L         debug, info, warning, error or off (default info)\n"
-           "  --autoplay            the autoplay bot plays (what ./dev run does without a display)\n"
+           "  --autoplay [ACC]      the autoplay bot plays (what ./dev run does without a display);\n"
+           "                        ACC (0..1) is how many blocks it aims to hit, default all\n"
+           "  --song ID             after start-up (and the tutorial) enter song ID from the song\n"
+           "                        list, downloading it when it is not packaged; exit once back\n"
            "  --content-server URL  where missing songs are downloaded from (overrides settings)\n"
            "  --screenshot FILE     draw off-screen and write the frame at --seconds S (default 1) as PNG\n"
            "  --help                this text\n";
@@ -83,6 +86,23 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             o.logLevel = v;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+            double acc = 0;
+            if (i + 1 < argc && ToDouble(argv[i + 1], acc)) {
+                if (acc < 0 || acc > 1) {
+                    error = "--autoplay accuracy must be between 0 and 1";
+                    return false;
+                }
+                o.autoplayAccuracy = static_cast<float>(acc);
+                ++i;
+            }
+        } else if (a == "--song") {
+            const char* v = value("--song");
+            int n = 0;
+            if (!v || !ToInt(v, n) || n <= 0) {
+                if (error.empty()) error = "--song needs a song id";
+                return false;
+            }
+            o.song = n;
         } else if (a == "--content-server") {
             const char* v = value("--content-server");
             if (!v) return false;

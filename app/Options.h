@@ -7,16 +7,18 @@
 
 struct AppOptions {
     bool headless = false;
-    std::filesystem::path dataDir;          // --data-dir; default $XDG_DATA_HOME/shooter
-    std::filesystem::path settingsFile;     // --settings; default <packaged>/settings.json
-    std::filesystem::path packagedDir;      // --content; default beside the executable
+    std::filesystem::path dataDir;                    // --data-dir; default $XDG_DATA_HOME/shooter
+    std::filesystem::path settingsFile;               // --settings; default <packaged>/settings.json
+    std::filesystem::path packagedDir;                // --content; default beside the executable
     std::vector<std::filesystem::path> resourceDirs;  // --resources (repeatable)
-    std::optional<int> frames;              // --frames N: stop after N frames
-    std::optional<double> seconds;          // --seconds S: stop after S seconds of game time
-    std::string logLevel = "info";          // --log-level
-    bool autoplay = false;                  // --autoplay: the bot plays every song
-    std::string contentServer;              // --content-server URL: overrides the settings file
-    std::filesystem::path screenshot;       // --screenshot FILE: PNG of the frame at --seconds, off-screen
+    std::optional<int> frames;                        // --frames N: stop after N frames
+    std::optional<double> seconds;                    // --seconds S: stop after S seconds of game time
+    std::string logLevel = "info";                    // --log-level
+    bool autoplay = false;                            // --autoplay [ACC]: the bot plays every song
+    std::optional<float> autoplayAccuracy;            // ACC, 0..1: the share of blocks the bot aims for
+    std::optional<int> song;                          // --song ID: after the tutorial, play this song too
+    std::string contentServer;                        // --content-server URL: overrides the settings file
+    std::filesystem::path screenshot;  // --screenshot FILE: PNG of the frame at --seconds, off-screen
     bool help = false;
 };
 

@@ -3,6 +3,7 @@
 #include "engine/assets/Props.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/CanvasUpdateRegistry.h"
 
 namespace engine {
 
@@ -16,6 +17,14 @@ Canvas* Graphic::canvas() const {
 
 float Graphic::EffectiveAlpha() const {
     return color.a * CanvasGroup::AlphaAt(gameObject());
+}
+
+void Graphic::SetVerticesDirty() {
+    CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(this);
+}
+
+void Graphic::SetLayoutDirty() {
+    CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(this);
 }
 
 void Graphic::Configure(const Props& p) {

@@ -20,6 +20,11 @@ public:
     // The alpha the renderer uses: colour alpha times every enclosing canvas group's alpha.
     float EffectiveAlpha() const;
 
+    // Queues this graphic for a mesh (vertices) or layout rebuild before the next draw; see
+    // CanvasUpdateRegistry. Widgets call it when what they show changes shape.
+    void SetVerticesDirty();
+    void SetLayoutDirty();
+
 protected:
     void Configure(const Props& props) override;
 };

@@ -76,6 +76,12 @@ std::vector<TextRun> Text::Runs() const {
     return ParseColorTags(text, color);
 }
 
+void Text::SetText(std::string value) {
+    if (value == text) return;
+    text = std::move(value);
+    SetVerticesDirty();
+}
+
 std::string Text::PlainText() const {
     std::string out;
     for (auto& r : Runs()) out += r.text;

@@ -38,6 +38,10 @@ public:
     bool richText = true;
     float lineSpacing = 1;
 
+    // Changes the text and, when it really changed, queues the label for a mesh rebuild so
+    // whoever follows its geometry (a marquee) hears of it. Writing `text` directly stays silent.
+    void SetText(std::string value);
+
     // The text cut into runs of one colour, tags removed (tags kept as text when richText is off).
     std::vector<TextRun> Runs() const;
     // The text without its tags.

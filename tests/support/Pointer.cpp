@@ -10,7 +10,7 @@
 namespace testing_support {
 
 bool LoadMainScene() {
-    if (!engine::LoadScene("Scenes/Main")) return false;
+    if (!engine::LoadScene("Scenes/MainFrame")) return false;
     StepFrames(1);
     return true;
 }

@@ -12,8 +12,9 @@ class GameObject;
 
 namespace testing_support {
 
-// Loads "Scenes/Main" (cameras, "Canvas" with "SafeArea", "Canvas_High", "PrefCamera") and runs
-// one frame; false when the scene is missing.
+// Loads the first scene's frame "Scenes/MainFrame" (cameras, "Canvas" with "SafeArea",
+// "Canvas_High", "PrefCamera") without the start-up and analytics objects that "Scenes/Main" adds,
+// and runs one frame; false when the scene is missing.
 bool LoadMainScene();
 
 // The screen point at the centre of the active object at `path` ("Canvas/SafeArea/X/btn").

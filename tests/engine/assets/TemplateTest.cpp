@@ -142,10 +142,10 @@ TEST_F(TemplateTest, LoadSceneReplacesTheActiveSceneByTheTemplateRoots) {
 
 // Every template the game ships builds and wakes without a content error.
 TEST_F(TemplateTest, EveryShippedTemplateInstantiates) {
-    // The atlases templates draw from are generated at build time beside the sources.
+    // Atlases are drawn at build time, so the generated tree is part of what ships.
     Resources::SetRoots(
         {testing_support::AssetsDir() / "Resources", testing_support::BuildDir() / "Resources"});
-    ASSERT_TRUE(LoadScene("Scenes/Main"));
+    ASSERT_TRUE(LoadScene("Scenes/MainFrame"));
     for (const char* folder : {"Prefabs", "Scenes"}) {
         for (const std::string& path : Resources::List(folder, ".json")) {
             SCOPED_TRACE(path);

@@ -14,8 +14,8 @@ using namespace testing_support;
 class TemplatesTest : public EngineTest {};
 
 TEST_F(TemplatesTest, EveryTemplateInstantiatesCleanly) {
-    // Screens wake after boot has read the tables, as they do in the game.
-    LoadShippedTables();
+    // Boot has read the tables before any screen opens; screens fill themselves from them.
+    ASSERT_GT(LoadShippedTables(), 0);
     ASSERT_TRUE(LoadMainScene());
     auto paths = engine::Resources::List("Prefabs", ".json");
     ASSERT_FALSE(paths.empty());

@@ -1,0 +1,128 @@
+#include "app/AppFlow.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ScrollList.h"
+#include "game/data/GunGameData.h"
+#include "game/mainui/GunMainLayer.h"
+#include "game/play/GunGameScene.h"
+#include "game/play/GunGameUILayer.h"
+#include "game/playflow/GameOverLayer.h"
+#include "game/settings/GunRateLayer.h"
+#include "game/song/UISongItem.h"
+#include "game/song/UISongLayer.h"
+#include "game/table/SongData.h"
+
+void AppFlow::Fail(std::string why) {
+    failure_ = std::move(why);
+    state_ = State::Failed;
+    engine::Log::Error("run failed: " + failure_);
+}
+
+void AppFlow::To(State next, double now) {
+    static const char* const kNames[] = {"wait for the main screen", "enter the song", "leave for the song",
+                                         "back to the main screen",  "done",           "failed"};
+    engine::Log::Info(std::string("run: ") + kNames[static_cast<int>(next)]);
+    state_ = next;
+    since_ = now;
+}
+
+// Finds the song's row in the home list (scrolling it into view) and presses what a player
+// would: play when it is open, the diamond unlock when the balance allows, else the ad unlock.
+bool AppFlow::PressSongRow() {
+    GunMainLayer* main = GunMainLayer::s_instance.get();
+    UISongLayer* list = main ? main->songLayer.get() : nullptr;
+    if (!list || !list->scroller) return false;
+    int index = -1;
+    for (size_t i = 0; i < list->_data.size(); ++i) {
+        const auto* row = std::get_if<const SongData*>(&list->_data[i]);
+        if (row && (*row)->id == *song_) index = static_cast<int>(i);
+    }
+    if (index < 0) {
+        Fail("song " + std::to_string(*song_) + " is not in the song list");
+        return false;
+    }
+    list->scroller->JumpToDataIndex(index);
+    engine::GameObject* cell = list->scroller->GetCellViewAtDataIndex(index);
+    UISongItem* item = nullptr;
+    for (int i = 0; cell && !item && i < cell->transform()->childCount(); ++i)
+        item = cell->transform()->GetChild(i)->gameObject()->GetComponent<UISongItem>();
+    if (!item || item->songId() != *song_) return false;
+    const bool affordable = GunGameData::GetMyDiamond() >= item->needDamondCount;
+    for (engine::Button* b : {item->playBtn, item->diamondBtn, item->adBtn}) {
+        if (!b->gameObject()->activeInHierarchy() || (b == item->diamondBtn && !affordable)) continue;
+        b->Press();
+        return true;
+    }
+    Fail("song " + std::to_string(*song_) + " can be neither played nor unlocked");
+    return false;
+}
+
+// A player at the result screen: a rating prompt is closed, and once the result has had time
+// to show its figures the player goes back to the song list.
+void AppFlow::LeaveResult(double now) {
+    if (engine::GameObject* rate = engine::GameObject::Find("Canvas_High/GunRateLayer")) {
+        if (auto* layer = rate->GetComponent<GunRateLayer>()) layer->OnClickClose();
+        return;
+    }
+    GameOverLayer* result = GameOverLayer::s_instance.get();
+    if (!result) {
+        resultSeen_ = -1;
+        return;
+    }
+    if (resultSeen_ < 0) resultSeen_ = now;
+    if (now - resultSeen_ >= kResultLinger) {
+        resultSeen_ = -1;
+        result->onClickBack();
+    }
+}
+
+// Pop-ups a player dismisses on the way: the tutorial's welcome card over the play's start
+// button, and the daily login rewards offered on the way back from a result.
+void AppFlow::ContinueGuide() {
+    for (const char* path :
+         {"Canvas_High/GuideLayer/root/continueBtn", "Canvas/SafeArea/GuideLayer/root/continueBtn",
+          "Canvas_High/UIDailyLoginLayer/root/closeBtn"}) {
+        engine::GameObject* go = engine::GameObject::Find(path);
+        if (!go || !go->activeInHierarchy()) continue;
+        if (auto* btn = go->GetComponent<engine::Button>()) btn->Press();
+    }
+    // The second play opens with the skin panel over the start button; the player taps the skin
+    // button again to put it away.
+    GunGameUILayer* hud = GunGameUILayer::s_instance.get();
+    GunGameScene* scene = GunGameScene::instance.get();
+    if (hud && scene && scene->gameState == GunGameScene::eGameState::WaitStart && hud->_isShowSkin &&
+        hud->btn_skin->gameObject()->activeInHierarchy())
+        hud->btn_skin->Press();
+}
+
+void AppFlow::Poll(double now) {
+    if (finished()) return;
+    ContinueGuide();
+    LeaveResult(now);
+    // Leaving the main screen is immediate once the row is pressed; anything else may download.
+    const double limit = state_ == State::WaitLeave ? kLeaveLimit : kStepLimit;
+    if (now - since_ > limit) {
+        Fail("no progress for " + std::to_string(static_cast<int>(limit)) + " s of game time");
+        return;
+    }
+    const bool mainUp = static_cast<bool>(GunMainLayer::s_instance);
+    switch (state_) {
+        case State::WaitMain:
+            if (mainUp) To(song_ ? State::EnterSong : State::Done, now);
+            break;
+        case State::EnterSong:
+            if (PressSongRow()) To(State::WaitLeave, now);
+            break;
+        case State::WaitLeave:
+            if (!mainUp) To(State::WaitBack, now);
+            break;
+        case State::WaitBack:
+            if (mainUp) To(State::Done, now);
+            break;
+        case State::Done:
+        case State::Failed:
+            break;
+    }
+}

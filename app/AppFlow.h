@@ -1,0 +1,40 @@
+// What a headless autoplay run does between start-up and exit: waits for the main screen (the
+// tutorial and its result come first on a fresh profile; the result is left by its back button,
+// a rating prompt closed), then, when a song was asked for, enters it from the song list the way a
+// player would, waits for the play to end and the main screen to return, and declares the run
+// done. Polled once per frame by the app's loop. Main thread only.
+#pragma once
+#include <optional>
+#include <string>
+
+class AppFlow {
+public:
+    enum class State { WaitMain, EnterSong, WaitLeave, WaitBack, Done, Failed };
+
+    explicit AppFlow(std::optional<int> song) : song_(song) {}
+
+    // One look at the game after a frame; `gameSeconds` is the run's game time so far.
+    void Poll(double gameSeconds);
+    State state() const { return state_; }
+    bool finished() const { return state_ == State::Done || state_ == State::Failed; }
+    const std::string& failure() const { return failure_; }
+
+    // A step that has not moved on for this long (game time) fails the run.
+    static constexpr double kStepLimit = 600;
+    static constexpr double kLeaveLimit = 30;
+    // How long the result screen stays before the run goes back to the list.
+    static constexpr double kResultLinger = 5;
+
+private:
+    void Fail(std::string why);
+    void To(State next, double now);
+    bool PressSongRow();
+    void LeaveResult(double now);
+    static void ContinueGuide();
+
+    std::optional<int> song_;
+    State state_ = State::WaitMain;
+    double since_ = 0;
+    std::string failure_;
+    double resultSeen_ = -1;
+};

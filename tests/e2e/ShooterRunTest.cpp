@@ -1,0 +1,166 @@
+// The shipped executable end to end on a fresh data directory, headless with the autoplay bot:
+// start-up, the tutorial song, its result, the main screen, then a song that is not packaged,
+// entered from the song list and downloaded from a local content server, played, and back.
+// A second run in the same directory skips the tutorial and keeps what the first one earned.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include <signal.h>
+#include "engine/store/SettingsStore.h"
+#include "game/data/GunGameData.h"
+#include "game/resource/GunResourceManager.h"
+#include "tests/support/Harness.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct RunResult {
+    int code = -1;
+    std::vector<nlohmann::json> results;  // the JSON result lines, in order
+    std::string out;
+};
+
+class ShooterRunTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        const auto packaged = BuildDir() / "packaged";
+        ASSERT_TRUE(std::filesystem::exists(packaged / "settings.json")) << "content not packed";
+        StartContentServer();
+        // The packed settings, with nothing reaching past this machine.
+        auto doc = nlohmann::json::parse(ReadFile(packaged / "settings.json"));
+        if (doc.contains("revenue")) doc["revenue"]["configHost"] = "";
+        settings_ = data_ / "settings.json";
+        WriteFile(settings_, doc.dump());
+    }
+
+    RunResult Shooter(std::vector<std::string> args) {
+        const auto out = data_ / "stdout.txt";
+        std::vector<std::string> all = {(BuildDir() / "bin/shooter").string(),
+                                        "--headless",
+                                        "--log-level",
+                                        "warning",
+                                        "--data-dir",
+                                        (data_ / "profile").string(),
+                                        "--settings",
+                                        settings_.string(),
+                                        "--content",
+                                        (BuildDir() / "packaged").string(),
+                                        "--content-server",
+                                        base_};
+        all.insert(all.end(), args.begin(), args.end());
+        const pid_t pid = fork();
+        if (pid == 0) {
+            FILE* f = std::freopen(out.c_str(), "w", stdout);
+            (void)f;
+            std::vector<char*> argv;
+            for (auto& a : all) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        RunResult r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadFile(out);
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            if (!j.is_discarded() && j.is_object() && j.value("event", "") == "result")
+                r.results.push_back(j);
+        }
+        return r;
+    }
+
+    // The content server `./dev run` uses, on a free port of 127.0.0.1.
+    void StartContentServer() {
+        const auto portFile = data_ / "server.port";
+        server_ = fork();
+        if (server_ == 0) {
+            const std::string bin = (BuildDir() / "bin/shooter-content-server").string();
+            const std::string root = (BuildDir() / "server").string();
+            execl(bin.c_str(), bin.c_str(), "--root", root.c_str(), "--port", "0", "--port-file",
+                  portFile.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_TRUE(StepUntilReal(
+            [&] { return std::filesystem::exists(portFile) && !ReadFile(portFile).empty(); }, 20));
+        base_ = "http://127.0.0.1:" + ReadFile(portFile);
+        while (!base_.empty() && (base_.back() == '\n' || base_.back() == ' ')) base_.pop_back();
+    }
+    void TearDown() override {
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+        EngineTest::TearDown();
+    }
+    bool Cached(const std::string& stored) const {
+        return std::filesystem::exists(data_ / "profile/vercache/resources" / stored);
+    }
+
+    // The profile the runs left behind, read with the game's own accessors.
+    void OpenProfile() {
+        engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(data_ / "profile/settings.sqlite"));
+    }
+
+    pid_t server_ = -1;
+    std::string base_;
+    std::filesystem::path settings_;
+};
+
+TEST_F(ShooterRunTest, FreshInstallPlaysTheTutorialThenADownloadedSongAndARestartKeepsTheProgress) {
+    // Song 5 is not packaged: its audio and beat map come from the server.
+    const std::string song5 = GunResourceManager::StoredAudioName("Songs/5.mp3");
+    ASSERT_FALSE(std::filesystem::exists(BuildDir() / "packaged/resources" / song5));
+
+    RunResult first = Shooter({"--autoplay", "--song", "5"});
+    ASSERT_EQ(first.code, 0) << first.out;
+    ASSERT_EQ(first.results.size(), 2u) << first.out;
+    EXPECT_EQ(first.results[0]["song"], 1008);
+    EXPECT_EQ(first.results[1]["song"], 5);
+    for (const auto& r : first.results) {
+        EXPECT_EQ(r["finished"], true);
+        EXPECT_EQ(r["miss"], 0);
+        EXPECT_EQ(r["stars"], 3);
+    }
+    EXPECT_TRUE(Cached(song5));
+
+    OpenProfile();
+    const int64_t gold = GunGameData::GetMyGold();
+    const int64_t diamonds = GunGameData::GetMyDiamond();
+    EXPECT_GT(gold, 0);
+    EXPECT_EQ(GunGameData::IsGuide(), 0);
+    EXPECT_EQ(GunGameData::GetLocalSongData(5).isUnlock, 1);
+    EXPECT_EQ(GunGameData::GetLocalSongData(5).starNum, 3);
+    EXPECT_EQ(GunGameData::GetLocalSongData(1008).starNum, 3);
+    engine::SettingsStore::SetCurrent(nullptr);
+
+    // Again in the same directory: no tutorial, the song is in the cache, nothing is lost.
+    const auto cachedAt = std::filesystem::last_write_time(data_ / "profile/vercache/resources" / song5);
+    RunResult second = Shooter({"--autoplay", "--song", "1"});
+    ASSERT_EQ(second.code, 0) << second.out;
+    ASSERT_EQ(second.results.size(), 1u) << second.out;
+    EXPECT_EQ(second.results[0]["song"], 1);
+    EXPECT_EQ(std::filesystem::last_write_time(data_ / "profile/vercache/resources" / song5), cachedAt);
+    OpenProfile();
+    EXPECT_GE(GunGameData::GetMyGold(), gold);
+    EXPECT_GE(GunGameData::GetMyDiamond(), diamonds);
+    EXPECT_EQ(GunGameData::GetLocalSongData(5).isUnlock, 1);
+    EXPECT_EQ(GunGameData::GetLocalSongData(5).starNum, 3);
+    EXPECT_EQ(GunGameData::GetLocalSongData(1).starNum, 3);
+    engine::SettingsStore::SetCurrent(nullptr);
+}
+
+TEST_F(ShooterRunTest, ASongThatIsNotInTheListFailsTheRunWithAReason) {
+    RunResult r = Shooter({"--autoplay", "--song", "777"});
+    EXPECT_EQ(r.code, 1);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The settings page: vibration switch, version, legal pages, and the language list with its
+// live re-labelling.
+#include "game/settings/GunSetLayer.h"
+
+#include "engine/text/ArabicShaping.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "game/data/GunGameData.h"
+#include "game/settings/GunLanguageLayer.h"
+#include "game/settings/UILanguageItem.h"
+#include "game/ui/GunLayerManager.h"
+#include "tests/game/settings/SettingsFixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr const char* kSet = "Canvas/SafeArea/GunSetLayer/panel";
+constexpr const char* kList = "Canvas_High/GunLanguageLayer/panel";
+
+class GunSetLayerTest : public settings_test::SettingsTest {
+protected:
+    GunSetLayer* Open() {
+        auto* set = dynamic_cast<GunSetLayer*>(GunLayerManager::ShowLayer(GunConsts::Layer::GunSetLayer));
+        EXPECT_NE(set, nullptr);
+        StepFrames(2);
+        return set;
+    }
+    static float KnobX() {
+        return engine::GameObject::Find(std::string(kSet) + "/btn_vibrate/knob")
+            ->transform()
+            ->localPosition()
+            .x;
+    }
+    static UILanguageItem* LanguageRow(const std::string& code) {
+        engine::GameObject* row = engine::GameObject::Find(std::string(kList) + "/root/" + code);
+        return row ? row->GetComponent<UILanguageItem>() : nullptr;
+    }
+};
+
+TEST_F(GunSetLayerTest, VibrationSwitchFlipsTheStoredValueAndItsPicture) {
+    GunSetLayer* set = Open();
+    struct Step {
+        int stored;
+        bool picture;
+        float knob;
+    };
+    const Step steps[] = {{1, true, 27.5f}, {0, false, -27.5f}, {1, true, 27.5f}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0) {
+            StopSounds();
+            ASSERT_TRUE(Tap(std::string(kSet) + "/btn_vibrate"));
+            EXPECT_EQ(PlayingSounds().size(), 1u);
+        }
+        EXPECT_EQ(GunGameData::GetIsVibrate(), steps[i].stored);
+        EXPECT_EQ(set->vibrateObj->activeSelf(), steps[i].picture);
+        EXPECT_FLOAT_EQ(KnobX(), steps[i].knob);
+    }
+}
+
+TEST_F(GunSetLayerTest, ShowsTheVersionAndOpensTheLegalPagesInTheBrowser) {
+    GunSetLayer* set = Open();
+    EXPECT_EQ(set->text_version->text, "v 2.3.4");
+    ASSERT_TRUE(Tap(std::string(kSet) + "/btn_privacy"));
+    ASSERT_TRUE(Tap(std::string(kSet) + "/btn_terms"));
+    EXPECT_EQ(opened_,
+              (std::vector<std::string>{"https://pub.example/privacy", "https://pub.example/terms"}));
+}
+
+TEST_F(GunSetLayerTest, OkClosesThePage) {
+    Open();
+    ASSERT_TRUE(Tap(std::string(kSet) + "/btn_ok"));
+    StepFrames(1);
+    EXPECT_EQ(engine::GameObject::Find(kSet), nullptr);
+}
+
+TEST_F(GunSetLayerTest, LanguageListHasEveryLanguageInItsOwnNameWithArabicShaped) {
+    GunGameData::Language("English");
+    GunLanguagesTable::Instance()->InitLanguage();
+    GunSetLayer* set = Open();
+    EXPECT_EQ(set->text_language->text, "English");
+    ASSERT_TRUE(Tap(std::string(kSet) + "/btn_language"));
+    StepFrames(1);
+    const auto& codes = GunLanguagesTable::Instance()->supportedList;
+    ASSERT_EQ(codes.size(), 15u);
+    EXPECT_EQ(engine::GameObject::Find(std::string(kList) + "/root")->transform()->childCount(), 15);
+    EXPECT_EQ(LanguageRow("French")->mLanguageName->text, "Français");
+    const std::string arabic = LanguageRow("Arabic")->mLanguageName->text;
+    EXPECT_EQ(arabic, engine::text::ShapeArabic("العربية"));
+    EXPECT_NE(arabic, "العربية");
+    EXPECT_TRUE(LanguageRow("English")->mToggle->isOn());
+    EXPECT_FALSE(LanguageRow("French")->mToggle->isOn());
+}
+
+TEST_F(GunSetLayerTest, ChoosingALanguageStoresItRelabelsLiveTextsAndCloses) {
+    GunGameData::Language("English");
+    GunLanguagesTable::Instance()->InitLanguage();
+    Open();
+    auto* title = engine::GameObject::Find(std::string(kSet) + "/title")->GetComponent<engine::Text>();
+    const std::string english = title->text;
+    ASSERT_TRUE(Tap(std::string(kSet) + "/btn_language"));
+    StepFrames(1);
+
+    int refreshes = 0;
+    auto sub = engine::Messages::Subscribe("RefreshLanguage", [&](const engine::Message&) { ++refreshes; });
+    // The row already on stays on: nothing changes and the list stays open.
+    TapAt(ScreenPointOf(*LanguageRow("English")->gameObject()));
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_NE(engine::GameObject::Find(kList), nullptr);
+
+    TapAt(ScreenPointOf(*LanguageRow("French")->gameObject()));
+    StepFrames(1);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(GunGameData::Language(), "French");
+    EXPECT_EQ(GunLanguagesTable::Instance()->CurrentLanguage(), "French");
+    EXPECT_EQ(engine::GameObject::Find(kList), nullptr);
+    auto* set = engine::GameObject::Find("Canvas/SafeArea/GunSetLayer")->GetComponent<GunSetLayer>();
+    EXPECT_EQ(set->text_language->text, "Français");
+    EXPECT_EQ(title->text, GunLanguagesTable::Instance()->Name("settings"));
+    EXPECT_NE(title->text, english);
+}
+
+}  // namespace
