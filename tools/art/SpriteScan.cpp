@@ -18,15 +18,16 @@ std::string ReadAll(const std::filesystem::path& f) {
     return s.str();
 }
 
-// The string literals of one call's argument list starting at `open` (the '('). A literal joined
-// to something with '+', or a call whose last argument is not a literal at all
+// The string literals of one call's arguments, argument by argument, from `open` (the '('). A
+// literal joined to something with '+', or a last argument that holds no literal at all
 // (`SetSprite("Atlas/songIcon", std::to_string(id))`), names a sprite built at run time:
-// families cover those, so the call counts as dynamic.
-std::vector<std::string> CallLiterals(const std::string& t, size_t open, bool& dynamic) {
-    std::vector<std::string> out;
+// families cover those, so the call counts as dynamic. A last argument may hold several
+// literals (`on ? "btn_on" : "btn_off"`): each is a name the call may ask for.
+std::vector<std::vector<std::string>> CallLiterals(const std::string& t, size_t open, bool& dynamic) {
+    std::vector<std::vector<std::string>> args(1);
     int depth = 0;
     dynamic = false;
-    bool argLiteral = false, argOther = false;  // what the current top-level argument holds
+    bool argOther = false;  // the current top-level argument holds more than literals
     for (size_t i = open; i < t.size(); ++i) {
         char c = t[i];
         if (c == '(') {
@@ -34,7 +35,8 @@ std::vector<std::string> CallLiterals(const std::string& t, size_t open, bool& d
         } else if (c == ')') {
             if (--depth == 0) break;
         } else if (c == ',' && depth == 1) {
-            argLiteral = argOther = false;
+            args.emplace_back();
+            argOther = false;
         } else if (c == '"') {
             std::string lit;
             for (++i; i < t.size() && t[i] != '"'; ++i) {
@@ -43,16 +45,15 @@ std::vector<std::string> CallLiterals(const std::string& t, size_t open, bool& d
             }
             size_t next = t.find_first_not_of(" \t\r\n", i + 1);
             if (next != std::string::npos && t[next] == '+') dynamic = true;
-            out.push_back(lit);
-            argLiteral = true;
+            args.back().push_back(lit);
         } else if (c == '+') {
             dynamic = true;
-        } else if (!std::isspace(static_cast<unsigned char>(c))) {
+        } else if (!std::isspace(static_cast<unsigned char>(c)) && c != '?' && c != ':') {
             argOther = true;
         }
     }
-    if (argOther && !argLiteral) dynamic = true;
-    return out;
+    if (argOther && args.back().empty()) dynamic = true;
+    return args;
 }
 
 void Walk(const nlohmann::json& j, const std::string& file, std::vector<SpriteRef>& out) {
@@ -100,11 +101,10 @@ std::vector<SpriteRef> ScanCode(const std::string& t, const std::string& file) {
             std::string before = t.substr(lineStart, at - lineStart);
             if (before.find("//") != std::string::npos) continue;
             bool dynamic = false;
-            auto lits = CallLiterals(t, at + len - 1, dynamic);
-            if (lits.empty() || dynamic) continue;
+            auto args = CallLiterals(t, at + len - 1, dynamic);
+            if (args.back().empty() || dynamic) continue;
             SpriteRef ref;
-            ref.name = lits.back();
-            if (lits.size() >= 2) ref.atlas = lits[lits.size() - 2];
+            if (args.size() >= 2 && args[args.size() - 2].size() == 1) ref.atlas = args[args.size() - 2][0];
             if (ref.atlas.empty()) {
                 // The atlas the sprite is taken from, named earlier on the same line.
                 size_t acc = before.rfind("getAtlas_");
@@ -120,7 +120,10 @@ std::vector<SpriteRef> ScanCode(const std::string& t, const std::string& file) {
             }
             size_t line = 1 + std::count(t.begin(), t.begin() + static_cast<long>(at), '\n');
             ref.where = file + ":" + std::to_string(line);
-            out.push_back(std::move(ref));
+            for (const std::string& name : args.back()) {
+                ref.name = name;
+                out.push_back(ref);
+            }
         }
     }
     return out;

@@ -117,8 +117,15 @@ TEST_F(GameLoadLayerTest, BarStepsWhicheverLoadFinishesFirstAndThePlayStartsASec
         EXPECT_FALSE(Loader());
         EXPECT_EQ(GunGameScene::instance->songId, c.song);
         EXPECT_EQ(GunGameScene::instance->EnterType(), "test");
+        const int loadsBefore = loader_->loads;
         GunGameScene::instance->GameExit(L::GunMainLayer);
         StepFrames(2);
+        // The main screen previews the last song; its answer must not pass for the next case's.
+        if (loader_->loads > loadsBefore) {
+            ASSERT_TRUE(StepUntilReal([&] { return !loader_->held.empty(); }));
+            loader_->Release();
+            StepFrames(1);
+        }
         server_.ClearFaults();
     }
     EXPECT_EQ(analytics_.Count("product", "load_begin"), 8);

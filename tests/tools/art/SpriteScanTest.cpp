@@ -27,6 +27,7 @@ void Hud::Show() {
     frame->SetSprite("Atlas/common", "frame_" + std::to_string(color));
     auto named = atlas->GetSprite(name);
     songIcon->SetSprite("Atlas/songIcon", std::to_string(songId));
+    playIcon->SetSprite(kMainAtlas, mine ? "zjm_btn_stop" : "zjm_btn_play");
     auto any = atlas->GetSprite("js_icn_coin3");
     // img->SetSprite("Atlas/common", "old_sprite");
     auto other = TryGetSprite("not_a_call");
@@ -44,13 +45,13 @@ void Hud::Show() {
 
     auto refs = art::ScanTree(dir / "game", dir / "Resources");
     EXPECT_EQ(Describe(refs),
-              (std::vector<std::string>{"? icn_lock", "? js_icn_coin3", "Atlas/common btn_green",
-                                        "Atlas/gameUILayer yxn_icn_ax1", "Atlas/keyCollectLayer jl_icn_ys3",
-                                        "Atlas/main zjm_img_easy", "Atlas/setLayer set_btn_on",
-                                        "Atlas/songIcon 1008"}));
+              (std::vector<std::string>{"? icn_lock", "? js_icn_coin3", "? zjm_btn_play", "? zjm_btn_stop",
+                                        "Atlas/common btn_green", "Atlas/gameUILayer yxn_icn_ax1",
+                                        "Atlas/keyCollectLayer jl_icn_ys3", "Atlas/main zjm_img_easy",
+                                        "Atlas/setLayer set_btn_on", "Atlas/songIcon 1008"}));
     auto multi = std::find_if(refs.begin(), refs.end(), [](auto& r) { return r.name == "jl_icn_ys3"; });
     ASSERT_NE(multi, refs.end());
-    EXPECT_NE(multi->where.find("Hud.cpp:12"), std::string::npos) << multi->where;
+    EXPECT_NE(multi->where.find("Hud.cpp:13"), std::string::npos) << multi->where;
 }
 
 TEST(SpriteScan, ReportsWhatTheAtlasesLack) {
