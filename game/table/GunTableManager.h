@@ -33,7 +33,12 @@ public:
     int GetAllCount() const { return static_cast<int>(mItemArray.size()); }
 
 protected:
-    GunTableManager() { Reload(); }
+    // The concrete table's members do not exist yet while this runs, so its lookups are left to
+    // its own constructor (which calls OnItemsLoaded); only later reloads notify it from here.
+    GunTableManager() {
+        Reload();
+        constructed_ = true;
+    }
 
     // Concrete tables rebuild their own lookups here; they call it from their constructor too.
     virtual void OnItemsLoaded() {}
@@ -42,6 +47,8 @@ protected:
     std::unordered_map<int32_t, int32_t> mKeyItemMap;
 
 private:
+    bool constructed_ = false;
+
     bool Load(const std::string& tableName) {
         auto items = TableParser::Parse<T>(tableName);
         // The map is rebuilt rather than added to: keys of the old records would point past the
@@ -52,7 +59,7 @@ private:
             const int32_t key = mItemArray[i].Key();
             if (key != 0) mKeyItemMap[key] = static_cast<int32_t>(i);
         }
-        OnItemsLoaded();
+        if (constructed_) OnItemsLoaded();
         return items.has_value();
     }
 };
