@@ -24,10 +24,7 @@
 #include "game/play/PlayReport.h"
 #include "game/resource/FileUtility.h"
 #include "game/resource/GunAudioDecoder.h"
-#ifdef SHOOTER_HAVE_SDL
-#include "engine/sdl/SdlAudioDevice.h"
-#endif
-
+#include "game/reward/GunProgressWiring.h"
 #ifdef SHOOTER_HAVE_SDL
 #include "engine/sdl/Frontend.h"
 #endif
@@ -60,14 +57,9 @@ void InstallMp3Decoder() {
     });
 }
 
-void InstallAudioDevice(bool headless) {
-#ifdef SHOOTER_HAVE_SDL
-    if (!headless) {
-        if (engine::SdlAudioDevice::Install()) return;
-    }
-#endif
-    if (!headless) engine::Log::Info("no sound output in this build; playing silently");
-    // The null device's clock follows the frame loop, so a headless play keeps exact time.
+// The null device first: its clock follows the frame loop, so a headless play keeps exact time.
+// The window replaces it with the sound card when it opens one.
+void InstallAudioDevice() {
     engine::AudioSystem::Instance().SetDevice(std::make_unique<engine::NullAudioDevice>());
 }
 
@@ -101,6 +93,16 @@ int RunFrames(const AppOptions& o) {
             }
         }
     }
+}
+
+void StartAds() {
+    auto tmpl = engine::Resources::LoadTemplate("Prefabs/Ads/AdsManager");
+    engine::GameObject* ads = tmpl ? engine::Instantiate(tmpl) : nullptr;
+    if (!ads) {
+        engine::Log::Warning("no ad facade template; rewarded requests are granted at once");
+        return;
+    }
+    engine::Engine::Instance().MarkPersistent(ads);
 }
 
 }  // namespace
@@ -142,7 +144,7 @@ int RunApp(const AppOptions& o, const char* argv0) {
     FileUtility::SetPersistentRoot(dataDir);
     InstallMp3Decoder();
     GunAudioScript::SetSongLoader(std::make_unique<GunFacadeSongLoader>());
-    InstallAudioDevice(o.headless);
+    InstallAudioDevice();
 
     // Resource roots: flags first, then what the build generated, then the sources in the tree.
     std::vector<fs::path> roots = o.resourceDirs;
@@ -154,8 +156,12 @@ int RunApp(const AppOptions& o, const char* argv0) {
     PlayReport::Enable(o.autoplay || o.headless);
     GunAutoplaySource autoplaySource;
     // The first scene is loaded once the screen has its real size, so it lays out for it.
+    GunProgressWiring::Install();
     auto boot = [&o, &autoplaySource] {
         if (!engine::LoadScene("Scenes/Main")) return false;
+        // A person at the window gets the ad facade over the house-ad network; a headless run
+        // has nobody to watch an ad, so its rewarded requests are granted at once.
+        if (!o.headless && o.screenshot.empty()) StartAds();
         if (o.autoplay) StartAutoplay(o, autoplaySource);
         return true;
     };
