@@ -2,6 +2,7 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
+#include "engine/text/Format.h"
 
 ENGINE_COMPONENT(GunLocalizationText);
 
@@ -19,6 +20,7 @@ void GunLocalizationText::AddTextFinder(TextFinder finder) {
 void GunLocalizationText::Configure(const engine::Props& props) {
     Component::Configure(props);
     key = props.String("key", key);
+    arg = props.String("arg", arg);
 }
 
 void GunLocalizationText::Awake() {
@@ -42,7 +44,7 @@ void GunLocalizationText::OnHasChanged() {
     if (key.empty() || !GunLanguagesTable::Exists()) return;
     const auto* table = GunLanguagesTable::Instance();
     if (!table->IsLoaded()) return;
-    const std::string value = table->Name(key);
+    const std::string value = arg.empty() ? table->Name(key) : engine::text::Format(table->Name(key), arg);
     if (text) text.set(value);
     if (textMeshPro) textMeshPro.set(value);
 }

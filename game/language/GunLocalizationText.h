@@ -20,6 +20,8 @@ struct LabelTarget {
 class GunLocalizationText : public engine::Component {
 public:
     std::string key;
+    // Fills the text's "{0}" ("Chapter {0}"); empty for texts without one. Template prop "arg".
+    std::string arg;
     LabelTarget text;         // the UI text on this object
     LabelTarget textMeshPro;  // the 3-D text on this object
 

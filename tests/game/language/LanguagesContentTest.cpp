@@ -44,18 +44,14 @@ TEST_F(ShippedLanguages, ListsEveryLanguageOfTheGameInItsOwnName) {
 }
 
 // Every cell filled, no key with stray blanks, and each translation uses the same placeholders
-// as the English text (Arabic may write them with its own digits).
+// as the English text, written with ASCII digits: the formatter reads "{0}", and an Arabic-Indic
+// "{٠}" would reach the player as it stands.
 TEST_F(ShippedLanguages, EveryLineIsTranslatedWithTheSamePlaceholders) {
     const std::string text = testing_support::ReadFile(TablesDir() / "Languages.txt");
     const auto grid = LanguageGrid::Parse(text);
     ASSERT_TRUE(grid);
     const std::regex placeholder(R"(\{([0-9]|\xD9[\xA0-\xA9])+(?:[:,][^}]*)?\})");
-    auto placeholders = [&](std::string s) {
-        for (char d = 0; d < 10; ++d) {
-            const std::string arabic = {'\xD9', static_cast<char>('\xA0' + d)};
-            for (size_t at = s.find(arabic); at != std::string::npos; at = s.find(arabic))
-                s.replace(at, 2, std::string(1, static_cast<char>('0' + d)));
-        }
+    auto placeholders = [&](const std::string& s) {
         std::multiset<std::string> found;
         for (auto it = std::sregex_iterator(s.begin(), s.end(), placeholder); it != std::sregex_iterator();
              ++it)
