@@ -157,7 +157,18 @@ int RunApp(const AppOptions& o, const char* argv0) {
     GunAutoplaySource autoplaySource;
     // The first scene is loaded once the screen has its real size, so it lays out for it.
     GunProgressWiring::Install();
-    auto boot = [&o, &autoplaySource] {
+    // A screenshot of a play or a result needs the run to get there by itself: the same flow a
+    // headless run follows, looked at after every frame.
+    std::unique_ptr<AppFlow> shotFlow;
+    int shotHook = -1;
+    auto boot = [&o, &autoplaySource, &shotFlow, &shotHook] {
+        if (!o.screenshot.empty() && (o.autoplay || o.song)) {
+            shotFlow = std::make_unique<AppFlow>(o.song);
+            shotHook = engine::Engine::Instance().AddHook(
+                engine::FrameStage::AudioClock, "screenshot flow", [&shotFlow] {
+                    if (!shotFlow->finished()) shotFlow->Poll(engine::Time::unscaledTime());
+                });
+        }
         if (!engine::LoadScene("Scenes/Main")) return false;
         // A person at the window gets the ad facade over the house-ad network; a headless run
         // has nobody to watch an ad, so its rewarded requests are granted at once.
@@ -194,6 +205,7 @@ int RunApp(const AppOptions& o, const char* argv0) {
         if (!boot()) return 1;
         exitCode = RunFrames(o);
     }
+    if (shotHook >= 0) engine::Engine::Instance().RemoveHook(shotHook);
     engine::Engine::Instance().Shutdown();
     AnalyticsServices::Reset();
     engine::SettingsStore::SetCurrent(nullptr);
