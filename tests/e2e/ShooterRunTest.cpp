@@ -2,6 +2,7 @@
 // start-up, the tutorial song, its result, the main screen, then a song that is not packaged,
 // entered from the song list and downloaded from a local content server, played, and back.
 // A second run in the same directory skips the tutorial and keeps what the first one earned.
+#include <algorithm>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +106,32 @@ protected:
         return std::filesystem::exists(data_ / "profile/vercache/resources" / stored);
     }
 
+    // The product events the runs queued, in order, as shooter-events prints them.
+    std::vector<std::string> TrackedEvents() {
+        const auto out = data_ / "events.txt";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            FILE* f = std::freopen(out.c_str(), "w", stdout);
+            (void)f;
+            const std::string bin = (BuildDir() / "bin/shooter-events").string();
+            const std::string dir = (data_ / "profile").string();
+            execl(bin.c_str(), bin.c_str(), "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        std::vector<std::string> names;
+        std::istringstream lines(ReadFile(out));
+        for (std::string line; std::getline(lines, line);) {
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            if (j.is_discarded() || !j.contains("event")) continue;
+            const auto& e = j["event"];
+            if (e.value("service", "") == "product" && e.value("kind", "") == "track")
+                names.push_back(e.value("name", ""));
+        }
+        return names;
+    }
+
     // The profile the runs left behind, read with the game's own accessors.
     void OpenProfile() {
         engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(data_ / "profile/settings.sqlite"));
@@ -131,6 +158,19 @@ TEST_F(ShooterRunTest, FreshInstallPlaysTheTutorialThenADownloadedSongAndARestar
         EXPECT_EQ(r["stars"], 3);
     }
     EXPECT_TRUE(Cached(song5));
+
+    // Each play reports its way through the screens in the order a player goes through them.
+    const std::vector<std::string> events = TrackedEvents();
+    std::vector<std::string> expected = {"ta_app_start"};
+    for (int play = 0; play < 2; ++play)
+        for (const char* name : {"load_begin", "load_success", "enter_ingame", "click_ingame_taptoplay",
+                                 "enter_overpage", "click_overpage_return"})
+            expected.push_back(name);
+    size_t at = 0;
+    for (const std::string& name : events)
+        if (at < expected.size() && name == expected[at]) ++at;
+    EXPECT_EQ(at, expected.size()) << "missing from the queued events in order: "
+                                   << expected[std::min(at, expected.size() - 1)];
 
     OpenProfile();
     const int64_t gold = GunGameData::GetMyGold();
