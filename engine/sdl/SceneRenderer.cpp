@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/assets/Resources.h"
@@ -320,6 +321,24 @@ void SceneRenderer::Draw() {
     for (Canvas* c : canvases)
         if (c->renderMode == RenderMode::ScreenSpaceCamera && c->worldCamera())
             uiCameras.insert(c->worldCamera());
+
+    // A world loaded with its own camera rig (the play's scene) is seen through that rig: a free
+    // renderer whose top object also holds a non-UI camera belongs to the lowest-depth one there,
+    // unless that is the main camera's own hierarchy (whose free renderers the main camera draws).
+    auto topOf = [](const GameObject* g) {
+        while (g->parent()) g = g->parent();
+        return g;
+    };
+    std::unordered_map<const GameObject*, Camera*> rigOfTop;
+    for (Camera* c : cameras)  // lowest depth first
+        if (!uiCameras.count(c)) rigOfTop.try_emplace(topOf(c->gameObject()), c);
+    const GameObject* mainTop = Camera::main() ? topOf(Camera::main()->gameObject()) : nullptr;
+    for (WorldItem& it : items) {
+        if (it.owner) continue;
+        const GameObject* top = topOf(it.component->gameObject());
+        if (top == mainTop) continue;
+        if (auto found = rigOfTop.find(top); found != rigOfTop.end()) it.owner = found->second;
+    }
 
     for (size_t i = 0; i < cameras.size(); ++i) {
         DrawCamera(*cameras[i], i == 0, uiCameras.count(cameras[i]) != 0, items);

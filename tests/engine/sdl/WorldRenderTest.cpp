@@ -148,3 +148,21 @@ TEST_F(WorldRenderTest, EffectsTrailsAndLinesLeaveInkWhileTheyPlay) {
     Frame();
     EXPECT_GT(Inked(fxArea), 100);
 }
+
+// A world loaded with its own camera rig (a play's scene beside the main frame) is seen through
+// that rig's camera, even where its renderers sit outside the camera's own subtree.
+TEST_F(WorldRenderTest, AWorldWithItsOwnRigIsSeenThroughThatRig) {
+    MakeCamera("Main Camera", 0, {0, 0, -10}, true)->backgroundColor = Color::Bytes(0, 0, 0);
+    auto* world = engine::GameObject::Create("PlayWorld");
+    world->transform()->SetPosition({500, 0, 0});
+    auto* rig = engine::GameObject::Create("CameraRig", world->transform());
+    auto* cam = MakeCamera("PlayCamera", -1, {500, 0, -10}, false);
+    cam->transform()->SetParent(rig->transform());
+    cam->transform()->SetPosition({500, 0, -10});
+    Block("road", {500, 0, 0}, Color::Bytes(0, 0, 255), "Quad", world->transform())
+        ->transform()
+        ->SetLocalScale({4, 4, 1});
+    StepFrames(1);
+    Frame();
+    EXPECT_TRUE(Near(At({270, 480}), 0, 0, 255)) << "the road is drawn by the rig's camera";
+}
