@@ -62,41 +62,35 @@ void FileUtility::CheckFileAndCreateDirWhenNeeded(std::string_view filePath) {
     if (!dir.empty() && !fs::exists(dir, ec)) fs::create_directories(dir, ec);
 }
 
-bool FileUtility::SafeWriteAllBytes(std::string_view outFile, std::span<const uint8_t> outBytes) {
+namespace {
+// Both safe writers: the folder made when missing, a read-only file made writable, the whole
+// content written over it; a failure is logged under the caller's name and answered false.
+bool SafeWrite(const char* what, std::string_view outFile, const char* data, size_t size) {
     if (outFile.empty()) return false;
     try {
-        CheckFileAndCreateDirWhenNeeded(outFile);
+        FileUtility::CheckFileAndCreateDirWhenNeeded(outFile);
         const fs::path p{std::string(outFile)};
         if (fs::exists(p)) MakeWritable(p);
         std::ofstream out(p, std::ios::binary | std::ios::trunc);
         if (!out) throw std::runtime_error("cannot open for writing");
-        out.write(reinterpret_cast<const char*>(outBytes.data()),
-                  static_cast<std::streamsize>(outBytes.size()));
+        out.write(data, static_cast<std::streamsize>(size));
         if (!out) throw std::runtime_error("write failed");
         return true;
     } catch (const std::exception& e) {
-        GunGameLog::Error("SafeWriteAllBytes failed! path = {0} with err = {1}", std::string(outFile),
+        GunGameLog::Error(std::string(what) + " failed! path = {0} with err = {1}", std::string(outFile),
                           e.what());
         return false;
     }
 }
+}  // namespace
+
+bool FileUtility::SafeWriteAllBytes(std::string_view outFile, std::span<const uint8_t> outBytes) {
+    return SafeWrite("SafeWriteAllBytes", outFile, reinterpret_cast<const char*>(outBytes.data()),
+                     outBytes.size());
+}
 
 bool FileUtility::SafeWriteAllText(std::string_view outFile, std::string_view outText) {
-    if (outFile.empty()) return false;
-    try {
-        CheckFileAndCreateDirWhenNeeded(outFile);
-        const fs::path p{std::string(outFile)};
-        if (fs::exists(p)) MakeWritable(p);
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("cannot open for writing");
-        out.write(outText.data(), static_cast<std::streamsize>(outText.size()));
-        if (!out) throw std::runtime_error("write failed");
-        return true;
-    } catch (const std::exception& e) {
-        GunGameLog::Error("SafeWriteAllText failed! path = {0} with err = {1}", std::string(outFile),
-                          e.what());
-        return false;
-    }
+    return SafeWrite("SafeWriteAllText", outFile, outText.data(), outText.size());
 }
 
 bool FileUtility::SafeReplaceAllText(std::string_view outFile, std::string_view outText) {
