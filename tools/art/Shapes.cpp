@@ -504,12 +504,13 @@ void DrawRecipe(Canvas& cv, const Recipe& r) {
             },
             l.detail);
     } else if (s == "badge") {
-        // Difficulty: a pill with one chevron per level.
+        // Difficulty: a pill with one chevron per level, packed at its left end so the level's
+        // name can be written over the rest of it.
         Look l = LookOf(r, "green");
         Sdf pill = [&](Vec p) { return Box(p, g.c, {g.w / 2 - g.m, g.h / 2 - g.m}, g.h); };
         Body(cv, g, pill, l);
         int level = std::clamp(int(r.Number("level", 1)), 1, 5);
-        float step = g.h * 0.32f, x0 = g.c.x - step * (level - 1) / 2;
+        float step = g.h * 0.22f, x0 = g.m + g.h * 0.42f;
         for (int i = 0; i < level; ++i) {
             float x = x0 + i * step;
             cv.Fill(

@@ -1,0 +1,493 @@
+// The real screens drawn by the software renderer over the packed content, at fixed steps: the
+// main screen at the design size and on a wider window, the result of an autoplayed tutorial, the
+// settings page in Arabic, and a tour of every other screen a player reaches by taps. Each screen
+// is checked where its live widgets stand (ink where a label or an icon must show, everything on
+// screen, no label wider than its box) rather than pixel for pixel. With SHOOTER_SHOTS_DIR set,
+// every screen is also written there as PNG, which is how the layout is looked at.
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "engine/autoplay/AutoplayBot.h"
+#include "engine/sdl/Frontend.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/data/GunGameData.h"
+#include "game/mainui/ComMarquee.h"
+#include "game/play/GunAutoplaySource.h"
+#include "game/play/GunGameScene.h"
+#include "game/play/GunGameUILayer.h"
+#include "game/playflow/GameOverLayer.h"
+#include "game/reward/GunRewardLayer.h"
+#include "game/song/GunSongChapter.h"
+#include "game/song/UISongItem.h"
+#include "game/song/UISongLayer.h"
+#include "tests/game/boot/PackedGame.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr const char* kMain = "Canvas/SafeArea/GunMainLayer";
+
+std::string Tab(const char* name) {
+    return std::string(kMain) + "/bottomTrans/" + name;
+}
+
+// An axis-aligned rectangle in screen pixels, origin top-left as the captured picture has it.
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int width() const { return x1 - x0; }
+    int height() const { return y1 - y0; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Box& b) {
+    return os << "[" << b.x0 << "," << b.y0 << " - " << b.x1 << "," << b.y1 << "]";
+}
+
+// The object's scene path, for messages.
+std::string PathOf(const engine::GameObject& go) {
+    std::string path = go.name();
+    for (const engine::GameObject* p = go.parent(); p; p = p->parent()) path = p->name() + "/" + path;
+    return path;
+}
+
+class ScreensTest : public packed_test::PackedGameTest {
+protected:
+    void TearDown() override {
+        frontend_.reset();
+        PackedGameTest::TearDown();
+    }
+
+    // The surface is opened before the first scene so the canvases lay out for its size.
+    void Open(int width = 540, int height = 960) {
+        std::string error;
+        frontend_ = engine::sdl::Frontend::OpenOffscreen(width, height, &error);
+        ASSERT_TRUE(frontend_) << error;
+        frontend_->SetDrawEveryFrame(false);
+    }
+
+    // A profile past the tutorial boots straight to the main screen; the day's login offer that
+    // opens over it is put away, as a player closing it would.
+    void BootToMain() {
+        GunGameData::IsGuide(0);
+        ASSERT_TRUE(Boot());
+        ASSERT_TRUE(StepUntil([] { return Live(kMain); }, 20));
+        StepFrames(5);
+        CloseDailyLogin();
+    }
+    static void CloseDailyLogin() {
+        if (Live("Canvas_High/UIDailyLoginLayer")) {
+            Tap("Canvas_High/UIDailyLoginLayer/root/closeBtn");
+            StepSeconds(1);
+        }
+    }
+    static bool Live(const std::string& path) {
+        engine::GameObject* go = engine::GameObject::Find(path);
+        return go && go->activeInHierarchy();
+    }
+    // Taps a widget and lets its screen come up (open animations included).
+    static void Press(const std::string& path, float settle = 1) {
+        ASSERT_TRUE(Live(path)) << "nothing to tap at " << path;
+        Tap(path);
+        StepSeconds(settle);
+    }
+
+    // Draws the scenes as they stand; with SHOOTER_SHOTS_DIR set, writes the picture there too.
+    void Shot(const std::string& name) {
+        frontend_->DrawNow();
+        pixels_ = frontend_->Capture();
+        if (const char* dir = std::getenv("SHOOTER_SHOTS_DIR"); dir && *dir) {
+            std::filesystem::create_directories(dir);
+            std::string error;
+            EXPECT_TRUE(frontend_->SavePng(std::filesystem::path(dir) / (name + ".png"), &error)) << error;
+        }
+    }
+
+    // Where a widget stands on the captured picture.
+    Box BoxOf(const engine::GameObject& go) const {
+        auto* rt = dynamic_cast<engine::RectTransform*>(go.transform());
+        auto* canvas = go.GetComponentInParent<engine::Canvas>();
+        if (!rt || !canvas) return {};
+        while (!canvas->isRootCanvas())
+            canvas = canvas->gameObject()->parent()->GetComponentInParent<engine::Canvas>();
+        const auto c = rt->GetWorldCorners();
+        const engine::Vec2 a = canvas->CanvasToScreenPoint(c[0]), b = canvas->CanvasToScreenPoint(c[2]);
+        const int h = pixels_.height;
+        return {int(std::min(a.x, b.x)), h - int(std::max(a.y, b.y)), int(std::max(a.x, b.x)),
+                h - int(std::min(a.y, b.y))};
+    }
+    Box BoxOf(const std::string& path) const {
+        engine::GameObject* go = engine::GameObject::Find(path);
+        EXPECT_TRUE(go) << "no object at " << path;
+        return go ? BoxOf(*go) : Box{};
+    }
+
+    // Pixels of the box that stand out from its most common colour: a label's letters over its
+    // plate, an icon over its bar. A blank or flat region has none.
+    int Ink(Box b) const {
+        std::map<uint32_t, int> counts;
+        std::vector<uint32_t> seen;
+        for (int y = std::max(0, b.y0); y < std::min(pixels_.height, b.y1); ++y)
+            for (int x = std::max(0, b.x0); x < std::min(pixels_.width, b.x1); ++x) {
+                const uint32_t p = pixels_.At(x, y) | 0xFF;
+                ++counts[p];
+                seen.push_back(p);
+            }
+        if (seen.empty()) return 0;
+        const uint32_t mode = std::max_element(counts.begin(), counts.end(), [](auto& l, auto& r) {
+                                  return l.second < r.second;
+                              })->first;
+        auto channel = [](uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
+        int n = 0;
+        for (uint32_t p : seen) {
+            int d = 0;
+            for (int s : {24, 16, 8}) d += std::abs(channel(p, s) - channel(mode, s));
+            if (d > 60) ++n;
+        }
+        return n;
+    }
+    int Ink(const std::string& path) const { return Ink(BoxOf(path)); }
+    // Pixels of the label's box that its letters change: the frame drawn again with the label
+    // switched off is compared with the one drawn with it, so a plate or a bar behind it counts
+    // for nothing.
+    int LabelInk(engine::Text& label) {
+        const Box b = BoxOf(*label.gameObject());
+        frontend_->DrawNow();
+        const engine::sdl::Pixels with = frontend_->Capture();
+        label.SetEnabled(false);
+        frontend_->DrawNow();
+        const engine::sdl::Pixels without = frontend_->Capture();
+        label.SetEnabled(true);
+        int n = 0;
+        for (int y = std::max(0, b.y0); y < std::min(with.height, b.y1); ++y)
+            for (int x = std::max(0, b.x0); x < std::min(with.width, b.x1); ++x)
+                n += with.At(x, y) != without.At(x, y);
+        return n;
+    }
+    int LabelInk(const std::string& path) {
+        engine::GameObject* go = engine::GameObject::Find(path);
+        auto* label = go ? go->GetComponent<engine::Text>() : nullptr;
+        EXPECT_TRUE(label) << "no label at " << path;
+        return label ? LabelInk(*label) : 0;
+    }
+
+    // The layout rules every screen keeps, over every active label and button under `root`:
+    // on screen, and no label's text spilling out of its box once wrapped at its spaces as the
+    // renderer does (a word wider than the box, or more lines than the box is tall). Marquee
+    // names scroll on purpose, and so does the content of a page dragged up and down (`scrolls`,
+    // a path under `root`), which need only keep within the screen's width.
+    void ExpectLaidOut(const std::string& root, const std::string& scrolls = {}) {
+        engine::GameObject* go = engine::GameObject::Find(root);
+        ASSERT_TRUE(go && go->activeInHierarchy()) << root << " is not open";
+        const engine::Transform* content = scrolls.empty() ? nullptr : go->transform()->Find(scrolls);
+        Walk(*go, [&](engine::GameObject& g) {
+            bool scrolled = false;
+            for (const engine::Transform* t = g.transform(); t && content && !scrolled; t = t->parent())
+                scrolled = t == content;
+            auto* label = g.GetComponent<engine::Text>();
+            if (!label && !g.GetComponent<engine::Button>()) return;
+            if (label && label->PlainText().empty()) return;
+            const Box b = BoxOf(g);
+            EXPECT_TRUE(b.x0 >= -1 && b.x1 <= pixels_.width + 1 &&
+                        (scrolled || (b.y0 >= -1 && b.y1 <= pixels_.height + 1)))
+                << PathOf(g) << " stands off screen at " << b;
+            if (!label || g.GetComponentInParent<ComMarquee>()) return;
+            const engine::Vec2 box = static_cast<engine::RectTransform*>(g.transform())->size();
+            const int lines = WrappedLines(*label, box.x + 2);
+            EXPECT_GT(lines, 0) << PathOf(g) << " \"" << label->PlainText()
+                                << "\" has a word wider than its box";
+            EXPECT_LE(lines * label->fontSize * label->lineSpacing, box.y + label->fontSize * 0.25f)
+                << PathOf(g) << " \"" << label->PlainText() << "\" needs " << lines << " lines in a box "
+                << box.y << " tall";
+        });
+    }
+    // Lines of the label wrapped to `width` at spaces; 0 when one word alone is wider. Scripts
+    // written without spaces (CJK, Thai) break anywhere and only count their explicit lines.
+    static int WrappedLines(engine::Text& label, float width) {
+        const std::string saved = label.text;
+        const std::string plain = label.PlainText();
+        auto measure = [&](const std::string& s) {
+            label.text = s;
+            return label.preferredWidth();
+        };
+        int lines = 0;
+        std::istringstream paragraphs(plain);
+        for (std::string paragraph; std::getline(paragraphs, paragraph);) {
+            ++lines;
+            const bool breaksAnywhere = std::any_of(paragraph.begin(), paragraph.end(), [](char c) {
+                return static_cast<unsigned char>(c) == 0xE0 || static_cast<unsigned char>(c) >= 0xE3;
+            });
+            if (breaksAnywhere) continue;
+            std::istringstream words(paragraph);
+            std::string line;
+            for (std::string word; words >> word;) {
+                if (measure(word) > width) {
+                    label.text = saved;
+                    return 0;
+                }
+                if (!line.empty() && measure(line + " " + word) > width) {
+                    ++lines;
+                    line = word;
+                } else {
+                    line = line.empty() ? word : line + " " + word;
+                }
+            }
+        }
+        label.text = saved;
+        return lines;
+    }
+    static void Walk(engine::GameObject& go, const std::function<void(engine::GameObject&)>& visit) {
+        if (!go.activeInHierarchy()) return;
+        visit(go);
+        for (int i = 0; i < go.transform()->childCount(); ++i)
+            Walk(*go.transform()->GetChild(i)->gameObject(), visit);
+    }
+
+    static GunSongChapter* Chapter() {
+        UISongLayer* list = GunMainLayer::s_instance->songLayer.get();
+        list->scroller->JumpToDataIndex(0);
+        StepFrames(1);
+        engine::GameObject* cell = list->scroller->GetCellViewAtDataIndex(0);
+        for (int c = 0; cell && c < cell->transform()->childCount(); ++c)
+            if (auto* card = cell->transform()->GetChild(c)->gameObject()->GetComponent<GunSongChapter>())
+                return card;
+        return nullptr;
+    }
+    static std::vector<UISongItem*> VisibleRows() {
+        std::vector<UISongItem*> rows;
+        engine::GameObject* list = GunMainLayer::s_instance->songLayer->gameObject();
+        Walk(*list, [&](engine::GameObject& g) {
+            if (auto* row = g.GetComponent<UISongItem>()) rows.push_back(row);
+        });
+        return rows;
+    }
+
+    std::unique_ptr<engine::sdl::Frontend> frontend_;
+    engine::sdl::Pixels pixels_;
+};
+
+// The main screen at the design size and on a wider window: both bars, the chapter card and
+// every song row in sight show their figures and labels, and nothing stands off screen.
+class MainScreenTest : public ScreensTest, public testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(MainScreenTest, BarsCardAndRowsShowTheirFiguresWithinTheWindow) {
+    const auto [width, height] = GetParam();
+    Open(width, height);
+    BootToMain();
+    GunGameData::ChangeMyGold(1234);
+    StepFrames(2);
+    ASSERT_NE(Chapter(), nullptr);
+    StepFrames(2);
+    Shot("main_" + std::to_string(width) + "x" + std::to_string(height));
+
+    const std::string top = std::string(kMain) + "/top";
+    for (const char* figure : {"diamond/text_diamond", "gold/text_gold", "star/text_star", "lv/text_lv"}) {
+        SCOPED_TRACE(figure);
+        EXPECT_GT(LabelInk(top + "/" + figure), 15);
+    }
+    EXPECT_GT(Ink(top + "/gold/icon"), 100);
+    for (const char* tab : GunMainLayer::kTabButtons) {
+        SCOPED_TRACE(tab);
+        EXPECT_GT(Ink(Tab(tab) + "/Image"), 100);
+        EXPECT_GT(LabelInk(Tab(tab) + "/label"), 15);
+    }
+    GunSongChapter* card = Chapter();
+    EXPECT_GT(
+        LabelInk(*card->gameObject()->transform()->Find("title")->gameObject()->GetComponent<engine::Text>()),
+        30);
+    const auto rows = VisibleRows();
+    ASSERT_GE(rows.size(), 3u);
+    for (UISongItem* row : rows) {
+        SCOPED_TRACE(PathOf(*row->gameObject()));
+        const Box b = BoxOf(*row->gameObject());
+        // Rows the list has scrolled partly under the bars are not looked at.
+        if (b.y0 < BoxOf(top).y1 || b.y1 > BoxOf(std::string(kMain) + "/bottomTrans").y0) continue;
+        EXPECT_GT(LabelInk(*row->songNameTxt), 30);
+        EXPECT_GT(LabelInk(*row->difficlutTxt), 15);
+    }
+    ExpectLaidOut(kMain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MainScreenTest, testing::Values(std::pair{540, 960}, std::pair{800, 960}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
+                         });
+
+// The result of the tutorial song, autoplayed: the song's name, its three stars, the gold earned
+// and the top bar's gold all show, and its buttons stand on screen.
+TEST_F(ScreensTest, ResultOfAnAutoplayedTutorialShowsStarsAndGold) {
+    Open();
+    ASSERT_EQ(GunGameData::IsGuide(), 1);
+    ASSERT_TRUE(Boot());
+    GunAutoplaySource source;
+    engine::GameObject* bot = engine::GameObject::Create("Autoplay");
+    engine::Engine::Instance().MarkPersistent(bot);
+    bot->AddComponent<engine::autoplay::AutoplayBot>()->SetSource(&source);
+    ASSERT_TRUE(StepUntilReal(
+        [] {
+            const char* card = "Canvas_High/GuideLayer/root/continueBtn";
+            if (Live(card)) Tap(card);
+            return static_cast<bool>(GameOverLayer::s_instance);
+        },
+        240));
+    const std::string over = "Canvas/SafeArea/GameOverLayer";
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            if (Live("Canvas_High/GunRateLayer"))
+                engine::DestroyImmediate(engine::GameObject::Find("Canvas_High/GunRateLayer"));
+            return Live(over + "/bottonRoot/backBtn");
+        },
+        20));
+    StepSeconds(3);
+    if (auto* rate = engine::GameObject::Find("Canvas_High/GunRateLayer")) engine::DestroyImmediate(rate);
+    StepFrames(1);
+    Shot("result");
+
+    EXPECT_GT(LabelInk(over + "/result/text_songName"), 60);
+    for (const char* star : {"star1", "star2", "star3"}) {
+        SCOPED_TRACE(star);
+        EXPECT_GT(Ink(over + "/result/starLst/" + star), 200);
+    }
+    EXPECT_GT(LabelInk(over + "/result/text_gold"), 30);
+    EXPECT_GT(Ink(over + "/top/goldIcon"), 100);
+    for (const char* b : {"backBtn", "replayBtn", "nextBtn"})
+        EXPECT_GT(LabelInk(over + "/bottonRoot/" + b + "/label"), 30) << b;
+    ExpectLaidOut(over);
+}
+
+// The settings page after the player picks Arabic from the language list: the title and the
+// tab labels are re-drawn in Arabic letters, joined (presentation forms), where the English
+// ones stood.
+TEST_F(ScreensTest, SettingsInArabicDrawTheirTitleAndTabsInArabicLetters) {
+    Open();
+    BootToMain();
+    Press(Tab("btn_set"));
+    const std::string set = std::string(kMain) + "/childRoot/GunSetLayer/panel";
+    Shot("settings_english");
+    const Box title = BoxOf(set + "/title");
+    const std::vector<uint32_t> english = pixels_.rgba;
+    Press(set + "/btn_language");
+    Press("Canvas_High/GunLanguageLayer/panel/root/Arabic");
+    if (Live("Canvas_High/GunLanguageLayer")) Press("Canvas_High/GunLanguageLayer/panel/backbtn");
+    ASSERT_EQ(GunGameData::Language(), "Arabic");
+    Shot("settings_arabic");
+
+    // Arabic presentation forms, U+FE70 to U+FEFF, are the three-byte sequences EF B9 B0 to EF BB BF.
+    auto joinedArabic = [](const std::string& s) {
+        for (size_t i = 0; i + 2 < s.size(); ++i) {
+            const auto a = uint8_t(s[i]), b = uint8_t(s[i + 1]), c = uint8_t(s[i + 2]);
+            if (a == 0xEF && ((b == 0xB9 && c >= 0xB0) || b == 0xBA || b == 0xBB)) return true;
+        }
+        return false;
+    };
+    auto* titleText = engine::GameObject::Find(set + "/title")->GetComponent<engine::Text>();
+    EXPECT_TRUE(joinedArabic(titleText->text)) << titleText->text;
+    EXPECT_GT(LabelInk(*titleText), 60);
+    int changed = 0;
+    for (int y = std::max(0, title.y0); y < title.y1; ++y)
+        for (int x = std::max(0, title.x0); x < title.x1; ++x)
+            if (pixels_.At(x, y) != english[size_t(y) * size_t(pixels_.width) + size_t(x)]) ++changed;
+    EXPECT_GT(changed, 60) << "the title's pixels did not change with its language";
+    auto* songs = engine::GameObject::Find(Tab("btn_song") + "/label")->GetComponent<engine::Text>();
+    EXPECT_TRUE(joinedArabic(songs->text)) << songs->text;
+    EXPECT_GT(LabelInk(*songs), 15);
+    ExpectLaidOut(set);
+}
+
+// Every other screen reached by taps from the main screen opens, shows its title or figures,
+// and keeps its labels in their boxes and on screen.
+TEST_F(ScreensTest, TourOfEveryScreenReachedByTaps) {
+    Open();
+    GunGameData::KeyCnt(3);
+    BootToMain();
+    const std::string child = std::string(kMain) + "/childRoot/";
+
+    Press(Tab("btn_shop"));
+    Shot("shop");
+    EXPECT_GT(LabelInk(child + "ShopLayer/title"), 60);
+    ExpectLaidOut(child + "ShopLayer");
+
+    Press(Tab("btn_search"));
+    Shot("search");
+    EXPECT_GT(LabelInk(child + "SearchLayer/title"), 60);
+    ExpectLaidOut(child + "SearchLayer");
+
+    Press(Tab("btn_gun"));
+    Shot("guns");
+    const std::string board = child + "GunCompositionLayer";
+    EXPECT_GT(LabelInk(board + "/bottom/bugGunBtn/buyNumText"), 15);
+    ExpectLaidOut(board);
+
+    Press(board + "/top/illustratedBtn");
+    ASSERT_TRUE(Live("Canvas/SafeArea/GunIllustratedLayer"));
+    Shot("skins");
+    EXPECT_GT(LabelInk("Canvas/SafeArea/GunIllustratedLayer/title"), 60);
+    ExpectLaidOut("Canvas/SafeArea/GunIllustratedLayer", "groupRoot");
+    Press("Canvas/SafeArea/GunIllustratedLayer/closeBtn");
+    EXPECT_FALSE(Live("Canvas/SafeArea/GunIllustratedLayer"));
+
+    Press(Tab("btn_set"));
+    const std::string set = child + "GunSetLayer/panel";
+    Shot("settings");
+    ExpectLaidOut(set);
+    Press(set + "/btn_language");
+    Shot("languages");
+    EXPECT_GT(LabelInk("Canvas_High/GunLanguageLayer/panel/root/Arabic/mLanguageName"), 30);
+    ExpectLaidOut("Canvas_High/GunLanguageLayer");
+    Press("Canvas_High/GunLanguageLayer/panel/backbtn");
+    EXPECT_FALSE(Live("Canvas_High/GunLanguageLayer"));
+    Press(set + "/btn_rate");
+    Shot("rating");
+    EXPECT_GT(LabelInk("Canvas_High/GunRateLayer/root/content/title"), 60);
+    ExpectLaidOut("Canvas_High/GunRateLayer");
+    Press("Canvas_High/GunRateLayer/root/closeBtn");
+
+    Press(Tab("btn_song"));
+    GunSongChapter* card = Chapter();
+    ASSERT_NE(card, nullptr);
+    // No stars yet: the star reward only says so.
+    TapAt(ScreenPointOf(*card->btn_starReward->gameObject()));
+    StepSeconds(0.3f);
+    Shot("tip");
+    engine::GameObject* tip = nullptr;
+    Walk(*engine::GameObject::Find("Canvas_High"), [&](engine::GameObject& g) {
+        if (g.name() == "GunTipWindow") tip = &g;
+    });
+    ASSERT_NE(tip, nullptr) << "no tip came up";
+    EXPECT_GT(LabelInk(PathOf(*tip) + "/Text"), 60);
+    StepSeconds(3);
+
+    TapAt(ScreenPointOf(*card->btn_keyReward->gameObject()));
+    StepSeconds(1);
+    const std::string keys = "Canvas/SafeArea/GunKeyCollectLayer";
+    ASSERT_TRUE(Live(keys));
+    Shot("keys");
+    EXPECT_GT(LabelInk(keys + "/top/title"), 60);
+    ExpectLaidOut(keys);
+    Press(keys + "/closeBtn");
+
+    card = Chapter();
+    TapAt(ScreenPointOf(*card->gameObject()->transform()->Find("btn_dailyLogin")->gameObject()));
+    StepSeconds(1);
+    const std::string login = "Canvas_High/UIDailyLoginLayer";
+    ASSERT_TRUE(Live(login));
+    Shot("login");
+    EXPECT_GT(LabelInk(login + "/root/title"), 60);
+    ExpectLaidOut(login);
+    Press(login + "/root/rewardRoot/card1", 1.5f);
+    ASSERT_TRUE(GunRewardLayer::s_instance) << "claiming the day's reward shows no reward";
+    Shot("reward");
+    const std::string reward = PathOf(*GunRewardLayer::s_instance->gameObject());
+    EXPECT_GT(LabelInk(reward + "/root/title"), 60);
+    ExpectLaidOut(reward);
+}
+
+}  // namespace
