@@ -482,7 +482,7 @@ TEST_F(ScreensTest, TourOfEveryScreenReachedByTaps) {
     Shot("login");
     EXPECT_GT(LabelInk(login + "/root/title"), 60);
     ExpectLaidOut(login);
-    Press(login + "/root/rewardRoot/card1", 1.5f);
+    Press(login + "/root/rewardRoot/card1", 3);
     ASSERT_TRUE(GunRewardLayer::s_instance) << "claiming the day's reward shows no reward";
     Shot("reward");
     const std::string reward = PathOf(*GunRewardLayer::s_instance->gameObject());
