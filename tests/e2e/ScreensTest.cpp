@@ -2,13 +2,13 @@
 // main screen at the design size and on a wider window, the result of an autoplayed tutorial, the
 // settings page in Arabic, and a tour of every other screen a player reaches by taps. Each screen
 // is checked where its live widgets stand (ink where a label or an icon must show, everything on
-// screen, no label wider than its box) rather than pixel for pixel. With SHOOTER_SHOTS_DIR set,
+// screen, no label spilling out of its box, no label written over a mark) rather than pixel for
+// pixel. With SHOOTER_SHOTS_DIR set,
 // every screen is also written there as PNG, which is how the layout is looked at.
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <set>
 #include <sstream>
 
 #include "engine/autoplay/AutoplayBot.h"
@@ -21,8 +21,6 @@
 #include "game/data/GunGameData.h"
 #include "game/mainui/ComMarquee.h"
 #include "game/play/GunAutoplaySource.h"
-#include "game/play/GunGameScene.h"
-#include "game/play/GunGameUILayer.h"
 #include "game/playflow/GameOverLayer.h"
 #include "game/reward/GunRewardLayer.h"
 #include "game/song/GunSongChapter.h"
@@ -43,8 +41,6 @@ std::string Tab(const char* name) {
 // An axis-aligned rectangle in screen pixels, origin top-left as the captured picture has it.
 struct Box {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    int width() const { return x1 - x0; }
-    int height() const { return y1 - y0; }
 };
 
 std::ostream& operator<<(std::ostream& os, const Box& b) {
@@ -154,21 +150,59 @@ protected:
         return n;
     }
     int Ink(const std::string& path) const { return Ink(BoxOf(path)); }
-    // Pixels of the label's box that its letters change: the frame drawn again with the label
-    // switched off is compared with the one drawn with it, so a plate or a bar behind it counts
+    // The frame drawn with and without the label, so what its letters change can be told from
+    // what lies under them.
+    std::pair<engine::sdl::Pixels, engine::sdl::Pixels> WithAndWithout(engine::Text& label) {
+        frontend_->DrawNow();
+        engine::sdl::Pixels with = frontend_->Capture();
+        label.SetEnabled(false);
+        frontend_->DrawNow();
+        engine::sdl::Pixels without = frontend_->Capture();
+        label.SetEnabled(true);
+        return {std::move(with), std::move(without)};
+    }
+    // Pixels of the label's box that its letters change: a plate or a bar behind the label counts
     // for nothing.
     int LabelInk(engine::Text& label) {
         const Box b = BoxOf(*label.gameObject());
-        frontend_->DrawNow();
-        const engine::sdl::Pixels with = frontend_->Capture();
-        label.SetEnabled(false);
-        frontend_->DrawNow();
-        const engine::sdl::Pixels without = frontend_->Capture();
-        label.SetEnabled(true);
+        const auto [with, without] = WithAndWithout(label);
         int n = 0;
         for (int y = std::max(0, b.y0); y < std::min(with.height, b.y1); ++y)
             for (int x = std::max(0, b.x0); x < std::min(with.width, b.x1); ++x)
                 n += with.At(x, y) != without.At(x, y);
+        return n;
+    }
+    // Columns of the label's box where its letters share the width with a light mark drawn under
+    // them (a badge's chevrons, an icon) rather than standing on the plain plate alone. Columns,
+    // not pixels: white letters over white chevrons change nothing where they cross. Only marks
+    // lighter than the plate count, so the darker row around a badge's rounded end does not.
+    int LetteringOverInk(engine::Text& label) {
+        const Box b = BoxOf(*label.gameObject());
+        const auto [with, without] = WithAndWithout(label);
+        auto diff = [](uint32_t p, uint32_t q) {
+            int d = 0;
+            for (int s : {24, 16, 8}) d += std::abs(int((p >> s) & 0xFF) - int((q >> s) & 0xFF));
+            return d;
+        };
+        auto lightness = [](uint32_t p) {
+            return int(p >> 24) + int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF);
+        };
+        const int x0 = std::max(0, b.x0), x1 = std::min(with.width, b.x1);
+        std::vector<bool> letters(size_t(std::max(0, x1 - x0))), marks(letters.size());
+        for (int y = std::max(0, b.y0); y < std::min(with.height, b.y1); ++y) {
+            std::map<uint32_t, int> counts;
+            for (int x = x0; x < x1; ++x) ++counts[without.At(x, y)];
+            if (counts.empty()) continue;
+            const uint32_t plate = std::max_element(counts.begin(), counts.end(), [](auto& l, auto& r) {
+                                       return l.second < r.second;
+                                   })->first;
+            for (int x = x0; x < x1; ++x) {
+                if (diff(with.At(x, y), without.At(x, y)) > 60) letters[size_t(x - x0)] = true;
+                if (lightness(without.At(x, y)) - lightness(plate) > 90) marks[size_t(x - x0)] = true;
+            }
+        }
+        int n = 0;
+        for (size_t i = 0; i < letters.size(); ++i) n += letters[i] && marks[i];
         return n;
     }
     int LabelInk(const std::string& path) {
@@ -279,8 +313,8 @@ class MainScreenTest : public ScreensTest, public testing::WithParamInterface<st
 
 TEST_P(MainScreenTest, BarsCardAndRowsShowTheirFiguresWithinTheWindow) {
     const auto [width, height] = GetParam();
-    Open(width, height);
-    BootToMain();
+    ASSERT_NO_FATAL_FAILURE(Open(width, height));
+    ASSERT_NO_FATAL_FAILURE(BootToMain());
     GunGameData::ChangeMyGold(1234);
     StepFrames(2);
     ASSERT_NE(Chapter(), nullptr);
@@ -311,6 +345,7 @@ TEST_P(MainScreenTest, BarsCardAndRowsShowTheirFiguresWithinTheWindow) {
         if (b.y0 < BoxOf(top).y1 || b.y1 > BoxOf(std::string(kMain) + "/bottomTrans").y0) continue;
         EXPECT_GT(LabelInk(*row->songNameTxt), 30);
         EXPECT_GT(LabelInk(*row->difficlutTxt), 15);
+        EXPECT_LT(LetteringOverInk(*row->difficlutTxt), 6) << "the level's name is written over its chevrons";
     }
     ExpectLaidOut(kMain);
 }
@@ -322,9 +357,10 @@ INSTANTIATE_TEST_SUITE_P(Windows, MainScreenTest, testing::Values(std::pair{540,
                          });
 
 // The result of the tutorial song, autoplayed: the song's name, its three stars, the gold earned
-// and the top bar's gold all show, and its buttons stand on screen.
+// and the top bar's coin all show, and its buttons stand on screen. A rating prompt that comes up
+// over it is closed first, as the player would.
 TEST_F(ScreensTest, ResultOfAnAutoplayedTutorialShowsStarsAndGold) {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_EQ(GunGameData::IsGuide(), 1);
     ASSERT_TRUE(Boot());
     GunAutoplaySource source;
@@ -341,14 +377,14 @@ TEST_F(ScreensTest, ResultOfAnAutoplayedTutorialShowsStarsAndGold) {
     const std::string over = "Canvas/SafeArea/GameOverLayer";
     ASSERT_TRUE(StepUntil(
         [&] {
-            if (Live("Canvas_High/GunRateLayer"))
-                engine::DestroyImmediate(engine::GameObject::Find("Canvas_High/GunRateLayer"));
+            if (Live("Canvas_High/GunRateLayer")) Tap("Canvas_High/GunRateLayer/root/closeBtn");
             return Live(over + "/bottonRoot/backBtn");
         },
         20));
-    StepSeconds(3);
-    if (auto* rate = engine::GameObject::Find("Canvas_High/GunRateLayer")) engine::DestroyImmediate(rate);
-    StepFrames(1);
+    for (int i = 0; i < 30; ++i) {
+        if (Live("Canvas_High/GunRateLayer")) Tap("Canvas_High/GunRateLayer/root/closeBtn");
+        StepSeconds(0.1f);
+    }
     Shot("result");
 
     EXPECT_GT(LabelInk(over + "/result/text_songName"), 60);
@@ -367,8 +403,8 @@ TEST_F(ScreensTest, ResultOfAnAutoplayedTutorialShowsStarsAndGold) {
 // tab labels are re-drawn in Arabic letters, joined (presentation forms), where the English
 // ones stood.
 TEST_F(ScreensTest, SettingsInArabicDrawTheirTitleAndTabsInArabicLetters) {
-    Open();
-    BootToMain();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(BootToMain());
     Press(Tab("btn_set"));
     const std::string set = std::string(kMain) + "/childRoot/GunSetLayer/panel";
     Shot("settings_english");
@@ -405,9 +441,9 @@ TEST_F(ScreensTest, SettingsInArabicDrawTheirTitleAndTabsInArabicLetters) {
 // Every other screen reached by taps from the main screen opens, shows its title or figures,
 // and keeps its labels in their boxes and on screen.
 TEST_F(ScreensTest, TourOfEveryScreenReachedByTaps) {
-    Open();
+    ASSERT_NO_FATAL_FAILURE(Open());
     GunGameData::KeyCnt(3);
-    BootToMain();
+    ASSERT_NO_FATAL_FAILURE(BootToMain());
     const std::string child = std::string(kMain) + "/childRoot/";
 
     Press(Tab("btn_shop"));
