@@ -166,3 +166,26 @@ TEST_F(WorldRenderTest, AWorldWithItsOwnRigIsSeenThroughThatRig) {
     Frame();
     EXPECT_TRUE(Near(At({270, 480}), 0, 0, 255)) << "the road is drawn by the rig's camera";
 }
+
+// A part the rig's second camera names is drawn by that camera alone, so lifting its viewport
+// (the gun above the skin panel) lifts just that part.
+TEST_F(WorldRenderTest, APartNamedByACameraMovesWithThatCamerasViewport) {
+    MakeCamera("Main Camera", 0, {0, 0, -10}, true)->backgroundColor = Color::Bytes(0, 0, 0);
+    auto* world = engine::GameObject::Create("PlayWorld");
+    world->transform()->SetPosition({500, 0, 0});
+    auto* rig = engine::GameObject::Create("CameraRig", world->transform());
+    auto* road = MakeCamera("PlayCamera", -1, {500, 0, -10}, false);
+    road->transform()->SetParent(rig->transform());
+    auto* gunView = MakeCamera("PlayerCamera", -0.5f, {500, 0, -10}, false);
+    gunView->transform()->SetParent(rig->transform());
+    gunView->draws = {"Player"};
+    gunView->rect = {0, 0.3f, 1, 1};
+    auto* player = engine::GameObject::Create("Player", world->transform());
+    Block("gun", {500, 0, 0}, Color::Bytes(0, 255, 0), "Quad", player->transform());
+    Block("block", {502, 0, 0}, Color::Bytes(255, 0, 0), "Quad", world->transform());
+    StepFrames(1);
+    Frame();
+    EXPECT_TRUE(Near(At({270, 480 + 288}), 0, 255, 0)) << "the gun is seen through its own raised view";
+    EXPECT_TRUE(Near(At({270, 480}), 0, 0, 0)) << "and not by the road's camera";
+    EXPECT_TRUE(Near(At({270 + 192, 480}), 255, 0, 0)) << "the road's camera still draws the rest";
+}
