@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <tuple>
 
 #include "app/AppFlow.h"
 #include "engine/assets/Resources.h"
@@ -166,8 +167,8 @@ int RunApp(const AppOptions& o, const char* argv0) {
     auto boot = [&o, &autoplaySource, &flow, &flowHook, &framed] {
         if (framed && (o.autoplay || o.song)) {
             flow = std::make_unique<AppFlow>(o.song);
-            flowHook = engine::Engine::Instance().AddHook(
-                engine::FrameStage::AudioClock, "app flow", [&flow] {
+            flowHook =
+                engine::Engine::Instance().AddHook(engine::FrameStage::AudioClock, "app flow", [&flow] {
                     if (!flow->finished()) flow->Poll(engine::Time::unscaledTime());
                 });
         }
@@ -184,7 +185,8 @@ int RunApp(const AppOptions& o, const char* argv0) {
     framed = true;
     if (!o.screenshot.empty()) {
         std::string error;
-        if (!engine::sdl::Screenshot(o.screenshot, o.seconds.value_or(1.0), &error, boot)) {
+        const auto [width, height] = o.size.value_or(std::pair{540, 960});
+        if (!engine::sdl::Screenshot(o.screenshot, o.seconds.value_or(1.0), &error, boot, width, height)) {
             std::cerr << "shooter: screenshot failed: " << error << "\n";
             exitCode = 1;
         }
@@ -193,6 +195,7 @@ int RunApp(const AppOptions& o, const char* argv0) {
         engine::sdl::WindowOptions window;
         window.frames = o.frames;
         window.seconds = o.seconds;
+        if (o.size) std::tie(window.width, window.height) = *o.size;
         // Asked for a song, the window closes once the play is over and the list is back.
         if (o.song) window.done = [&flow] { return flow && flow->finished(); };
         // No display (a server, a CI box): the game still runs, headless, rather than failing.

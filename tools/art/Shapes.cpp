@@ -358,7 +358,9 @@ void DrawIcon(Canvas& cv, const Geo& g, const Recipe& r) {
                          Segment(p, u(0.2f, 0.5f), u(0.8f, 0.5f), 0.09f * k));
         };
     } else if (s == "arrow") {
-        d = [&](Vec p) {
+        const bool left = r.Param("dir") == "left";  // back buttons point the way back
+        d = [&, left](Vec p) {
+            if (left) p.x = 2 * g.c.x - p.x;
             return Polygon(p, {u(0.15f, 0.38f), u(0.55f, 0.38f), u(0.55f, 0.18f), u(0.88f, 0.5f),
                                u(0.55f, 0.82f), u(0.55f, 0.62f), u(0.15f, 0.62f)}) -
                    0.02f * k;
