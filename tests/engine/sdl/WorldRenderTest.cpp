@@ -189,3 +189,22 @@ TEST_F(WorldRenderTest, APartNamedByACameraMovesWithThatCamerasViewport) {
     EXPECT_TRUE(Near(At({270, 480}), 0, 0, 0)) << "and not by the road's camera";
     EXPECT_TRUE(Near(At({270 + 192, 480}), 255, 0, 0)) << "the road's camera still draws the rest";
 }
+
+// A sprite turned a quarter (the play's gun) or mirrored by a negative scale covers what its own
+// corners say, not its unturned box.
+TEST_F(WorldRenderTest, TurnedAndMirroredSpritesCoverWhereTheirCornersFall) {
+    MakeCamera("Main Camera", 0, {0, 0, -10}, true);
+    auto* go = engine::GameObject::Create("bar");
+    auto* sr = go->AddComponent<engine::SpriteRenderer>();
+    ASSERT_TRUE(sr->SetSprite("Atlas/common", "white"));
+    sr->color = Color::Bytes(255, 255, 0);
+    for (float sign : {1.f, -1.f}) {
+        SCOPED_TRACE(sign);
+        go->transform()->SetLocalScale({20 * sign, 5, 1});  // 3.2 x 0.8 units: about 307 x 77 pixels
+        go->transform()->SetLocalEulerAngles({0, 0, 90});
+        StepFrames(1);
+        Frame();
+        EXPECT_TRUE(Near(At({270, 480 + 120}), 255, 255, 0)) << "turned upright";
+        EXPECT_TRUE(Near(At({270 + 120, 480}), 0, 0, 0)) << "no longer across";
+    }
+}
