@@ -19,8 +19,11 @@ namespace engine {
 namespace {
 std::vector<Animator*>& Running() {
     static std::vector<Animator*> list;
+    // The frame walks a copy (an animator may enable or disable others); the copy's buffer is
+    // kept from frame to frame.
+    static std::vector<Animator*> copy;
     static int hook = Engine::Instance().AddHook(FrameStage::Animation, "Animators", [] {
-        auto copy = list;
+        copy.assign(list.begin(), list.end());
         for (Animator* a : copy) {
             if (std::find(list.begin(), list.end(), a) != list.end()) a->Advance(Time::deltaTime());
         }
