@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <tuple>
 
 #include "app/AppFlow.h"
 #include "engine/assets/Resources.h"
@@ -157,16 +158,18 @@ int RunApp(const AppOptions& o, const char* argv0) {
     GunAutoplaySource autoplaySource;
     // The first scene is loaded once the screen has its real size, so it lays out for it.
     GunProgressWiring::Install();
-    // A screenshot of a play or a result needs the run to get there by itself: the same flow a
-    // headless run follows, looked at after every frame.
-    std::unique_ptr<AppFlow> shotFlow;
-    int shotHook = -1;
-    auto boot = [&o, &autoplaySource, &shotFlow, &shotHook] {
-        if (!o.screenshot.empty() && (o.autoplay || o.song)) {
-            shotFlow = std::make_unique<AppFlow>(o.song);
-            shotHook = engine::Engine::Instance().AddHook(
-                engine::FrameStage::AudioClock, "screenshot flow", [&shotFlow] {
-                    if (!shotFlow->finished()) shotFlow->Poll(engine::Time::unscaledTime());
+    // A screenshot of a play or a result, or a window given a song or the bot, gets there by
+    // itself: the same flow a headless run follows, looked at after every frame. (The headless
+    // loop keeps its own.)
+    std::unique_ptr<AppFlow> flow;
+    int flowHook = -1;
+    bool framed = false;
+    auto boot = [&o, &autoplaySource, &flow, &flowHook, &framed] {
+        if (framed && (o.autoplay || o.song)) {
+            flow = std::make_unique<AppFlow>(o.song);
+            flowHook =
+                engine::Engine::Instance().AddHook(engine::FrameStage::AudioClock, "app flow", [&flow] {
+                    if (!flow->finished()) flow->Poll(engine::Time::unscaledTime());
                 });
         }
         if (!engine::LoadScene("Scenes/Main")) return false;
@@ -179,9 +182,11 @@ int RunApp(const AppOptions& o, const char* argv0) {
     int exitCode = 0;
     bool ran = false;
 #ifdef SHOOTER_HAVE_SDL
+    framed = true;
     if (!o.screenshot.empty()) {
         std::string error;
-        if (!engine::sdl::Screenshot(o.screenshot, o.seconds.value_or(1.0), &error, boot)) {
+        const auto [width, height] = o.size.value_or(std::pair{540, 960});
+        if (!engine::sdl::Screenshot(o.screenshot, o.seconds.value_or(1.0), &error, boot, width, height)) {
             std::cerr << "shooter: screenshot failed: " << error << "\n";
             exitCode = 1;
         }
@@ -190,6 +195,9 @@ int RunApp(const AppOptions& o, const char* argv0) {
         engine::sdl::WindowOptions window;
         window.frames = o.frames;
         window.seconds = o.seconds;
+        if (o.size) std::tie(window.width, window.height) = *o.size;
+        // Asked for a song, the window closes once the play is over and the list is back.
+        if (o.song) window.done = [&flow] { return flow && flow->finished(); };
         // No display (a server, a CI box): the game still runs, headless, rather than failing.
         const int code = engine::sdl::RunWindow(window, boot);
         ran = code >= 0;
@@ -197,7 +205,12 @@ int RunApp(const AppOptions& o, const char* argv0) {
             exitCode = code;
         else
             engine::Log::Warning("no window could be opened; running headless");
+        if (ran && flow && flow->state() == AppFlow::State::Failed) {
+            std::cerr << "shooter: " << flow->failure() << "\n";
+            exitCode = 1;
+        }
     }
+    framed = false;
 #else
     if (!o.headless) engine::Log::Info("no window backend in this build; running headless");
 #endif
@@ -205,7 +218,7 @@ int RunApp(const AppOptions& o, const char* argv0) {
         if (!boot()) return 1;
         exitCode = RunFrames(o);
     }
-    if (shotHook >= 0) engine::Engine::Instance().RemoveHook(shotHook);
+    if (flowHook >= 0) engine::Engine::Instance().RemoveHook(flowHook);
     engine::Engine::Instance().Shutdown();
     AnalyticsServices::Reset();
     engine::SettingsStore::SetCurrent(nullptr);

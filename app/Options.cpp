@@ -31,6 +31,7 @@ std::string Usage() {
            "                        list, downloading it when it is not packaged; exit once back\n"
            "  --content-server URL  where missing songs are downloaded from (overrides settings)\n"
            "  --screenshot FILE     draw off-screen and write the frame at --seconds S (default 1) as PNG\n"
+           "  --size WxH            window or screenshot size in points (default 540x960)\n"
            "  --help                this text\n";
 }
 
@@ -111,6 +112,18 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             const char* v = value("--screenshot");
             if (!v) return false;
             o.screenshot = v;
+        } else if (a == "--size") {
+            const char* v = value("--size");
+            if (!v) return false;
+            const std::string text = v;
+            const size_t x = text.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ToInt(text.substr(0, x).c_str(), w) ||
+                !ToInt(text.substr(x + 1).c_str(), h) || w < 64 || h < 64 || w > 8192 || h > 8192) {
+                error = "--size needs WIDTHxHEIGHT, e.g. 540x960 (64 to 8192 each)";
+                return false;
+            }
+            o.size = std::pair{w, h};
         } else {
             error = "unknown flag " + a;
             return false;

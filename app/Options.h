@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct AppOptions {
@@ -18,7 +19,8 @@ struct AppOptions {
     std::optional<float> autoplayAccuracy;            // ACC, 0..1: the share of blocks the bot aims for
     std::optional<int> song;                          // --song ID: after the tutorial, play this song too
     std::string contentServer;                        // --content-server URL: overrides the settings file
-    std::filesystem::path screenshot;  // --screenshot FILE: PNG of the frame at --seconds, off-screen
+    std::filesystem::path screenshot;         // --screenshot FILE: PNG of the frame at --seconds, off-screen
+    std::optional<std::pair<int, int>> size;  // --size WxH: the window's or the screenshot's size
     bool help = false;
 };
 

@@ -1,12 +1,17 @@
 #include "engine/anim/Animator.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Errors.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/scene/Renderers.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
 
 ENGINE_COMPONENT_AS(engine::Animator, Animator);
 
@@ -14,8 +19,11 @@ namespace engine {
 namespace {
 std::vector<Animator*>& Running() {
     static std::vector<Animator*> list;
+    // The frame walks a copy (an animator may enable or disable others); the copy's buffer is
+    // kept from frame to frame.
+    static std::vector<Animator*> copy;
     static int hook = Engine::Instance().AddHook(FrameStage::Animation, "Animators", [] {
-        auto copy = list;
+        copy.assign(list.begin(), list.end());
         for (Animator* a : copy) {
             if (std::find(list.begin(), list.end(), a) != list.end()) a->Advance(Time::deltaTime());
         }
@@ -27,13 +35,27 @@ std::vector<Animator*>& Running() {
 
 void Animator::Configure(const Props& p) {
     speed = p.Float("speed", speed);
-    for (auto& s : p.List("states")) AddState(s.String("name"), s.Float("length", 1), s.Bool("loop", false));
+    for (auto& s : p.List("states")) {
+        AddState(s.String("name"), s.Float("length", 1), s.Bool("loop", false));
+        auto keys = [&](const char* key) {
+            Keys out;
+            std::vector<float> flat = s.FloatList(key);
+            if (flat.size() % 2)
+                throw ContentError("Animator state '" + states_.back().name + "': \"" + key +
+                                   "\" needs time, value pairs");
+            for (size_t i = 0; i < flat.size(); i += 2) out.emplace_back(flat[i], flat[i + 1]);
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        states_.back().alpha = keys("alpha");
+        states_.back().scale = keys("scale");
+    }
     defaultState_ = p.String("defaultState");
     if (defaultState_.empty() && !states_.empty()) defaultState_ = states_.front().name;
 }
 
 void Animator::AddState(std::string name, float length, bool loop) {
-    states_.push_back({std::move(name), length, loop});
+    states_.push_back({std::move(name), length, loop, {}, {}});
 }
 
 void Animator::OnEnable() {
@@ -66,6 +88,7 @@ bool Animator::Play(const std::string& state, int, float normalizedTime) {
     }
     current_ = static_cast<int>(s - states_.data());
     time_ = normalizedTime * s->length;
+    ApplyKeys();
     return true;
 }
 
@@ -73,6 +96,41 @@ void Animator::Advance(float dt) {
     if (current_ < 0) return;
     time_ += dt * speed;
     if (time_ < 0) time_ = 0;
+    ApplyKeys();
+}
+
+namespace {
+float Sample(const std::vector<std::pair<float, float>>& keys, float t) {
+    if (t <= keys.front().first) return keys.front().second;
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (t > keys[i].first) continue;
+        const auto& [t0, v0] = keys[i - 1];
+        const auto& [t1, v1] = keys[i];
+        return t1 > t0 ? v0 + (v1 - v0) * (t - t0) / (t1 - t0) : v1;
+    }
+    return keys.back().second;
+}
+}  // namespace
+
+void Animator::ApplyKeys() const {
+    if (current_ < 0) return;
+    const State& s = states_[static_cast<size_t>(current_)];
+    if (s.alpha.empty() && s.scale.empty()) return;
+    float t = time_;
+    if (s.loop && s.length > 0) t = std::fmod(t, s.length);
+    if (!s.alpha.empty()) {
+        const float a = Sample(s.alpha, t);
+        if (auto* g = GetComponent<CanvasGroup>())
+            g->alpha = a;
+        else if (auto* r = GetComponent<SpriteRenderer>())
+            r->color.a = a;
+        else if (auto* img = GetComponent<Image>())
+            img->color.a = a;
+    }
+    if (!s.scale.empty()) {
+        const float k = Sample(s.scale, t);
+        transform()->SetLocalScale({k, k, k});
+    }
 }
 
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int) const {

@@ -3,9 +3,13 @@
 // and normalised time can be read. State lengths and looping come from the template:
 //   { "type": "Animator", "states": [ { "name": "show", "length": 0.5, "loop": false } ],
 //     "defaultState": "idle" }
+// A state may also key its object's look over its time, as time (seconds), value pairs:
+//   "alpha": [0, 0,  0.1, 1,  0.4, 0], "scale": [0, 1.4,  0.2, 1]
+// alpha goes to the object's canvas group, or else its sprite or image colour; scale is uniform.
 // Advances in the Animation stage on scaled time. Owned by its GameObject. Main thread only.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -40,11 +44,14 @@ protected:
     void OnDisable() override;
 
 private:
+    using Keys = std::vector<std::pair<float, float>>;
     struct State {
         std::string name;
         float length;
         bool loop;
+        Keys alpha, scale;
     };
+    void ApplyKeys() const;
     const State* Find(const std::string& name) const;
     std::vector<State> states_;
     std::string defaultState_;

@@ -17,6 +17,7 @@ struct TweenManager {
         int frame;
     };
     std::vector<Entry> tweens;
+    std::vector<Entry> stepping;  // the frame's copy (callbacks may start or kill tweens), kept
     int hook = 0;
 
     static TweenManager& Get() {
@@ -213,13 +214,14 @@ int Tween::ActiveCount() {
 
 void Tween::StepAll(float scaledDt, float unscaledDt) {
     auto& m = TweenManager::Get();
-    auto snapshot = m.tweens;
+    m.stepping.assign(m.tweens.begin(), m.tweens.end());
     int frame = Time::frameCount();
-    for (auto& e : snapshot) {
+    for (auto& e : m.stepping) {
         Tween* t = e.tween.get();
         if (t->nested_ || t->killed_ || e.frame == frame) continue;
         t->Advance(t->unscaled_ ? unscaledDt : scaledDt);
     }
+    m.stepping.clear();
     std::erase_if(m.tweens, [](const TweenManager::Entry& e) {
         return e.tween->killed_ || e.tween->nested_ || e.tween->TargetGone();
     });

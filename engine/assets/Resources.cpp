@@ -12,10 +12,20 @@ namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
+// Looks assets up by (kind, path) without building a key string: a hit costs no allocation.
+struct AssetKeyLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        if (a.first != b.first) return a.first < b.first;
+        return std::string_view(a.second) < std::string_view(b.second);
+    }
+};
+
 struct State {
     std::vector<fs::path> roots;
     std::map<std::type_index, std::function<std::shared_ptr<void>(std::string_view)>> loaders;
-    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>, std::less<>> cache;
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>, AssetKeyLess> cache;
     std::map<std::string, std::shared_ptr<const Template>, std::less<>> templates;
     std::map<std::string, std::shared_ptr<const TextAsset>, std::less<>> texts;
 };
@@ -91,15 +101,15 @@ void Resources::RegisterErased(std::type_index type, std::function<std::shared_p
 
 std::shared_ptr<void> Resources::LoadErased(std::type_index type, std::string_view path) {
     auto& s = S();
-    auto key = std::make_pair(type, std::string(path));
-    if (auto it = s.cache.find(key); it != s.cache.end()) return it->second;
+    if (auto it = s.cache.find(std::pair<std::type_index, std::string_view>(type, path)); it != s.cache.end())
+        return it->second;
     auto l = s.loaders.find(type);
     if (l == s.loaders.end()) {
         Log::Error("Resources: no loader for the kind of " + std::string(path));
         return nullptr;
     }
     std::shared_ptr<void> asset = l->second(path);
-    if (asset) s.cache.emplace(std::move(key), asset);
+    if (asset) s.cache.emplace(std::make_pair(type, std::string(path)), asset);
     return asset;
 }
 

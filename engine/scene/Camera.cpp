@@ -86,6 +86,7 @@ void Camera::Configure(const Props& p) {
     rect = p.GetRect("rect", rect);
     depth = p.Float("depth", depth);
     backgroundColor = p.GetColor("backgroundColor", backgroundColor);
+    if (p.Has("draws")) draws = p.StringList("draws");
 }
 
 }  // namespace engine

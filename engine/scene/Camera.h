@@ -4,6 +4,7 @@
 // camera looks along its +z. Camera::main() is the enabled camera tagged "MainCamera".
 // Owned by its GameObject. Main thread only.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -20,6 +21,9 @@ public:
     Rect rect{0, 0, 1, 1};  // viewport, normalised
     float depth = 0;
     Color backgroundColor{0, 0, 0, 1};
+    // Paths, from the top of this camera's own hierarchy, of the parts only this camera draws
+    // (a gun drawn by its own camera so its view can be moved apart from the road's).
+    std::vector<std::string> draws;
 
     static Camera* main();
     static const std::vector<Camera*>& allCameras();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
@@ -15,14 +14,28 @@ ENGINE_COMPONENT_AS(engine::BoxCollider, BoxCollider);
 namespace engine {
 namespace {
 
+using Pair = std::pair<const void*, const void*>;
+
+// Touching pairs are kept sorted, and every list the step needs lives here between frames, so a
+// frame without new contacts allocates nothing.
 struct State {
     std::vector<Collider2D*> colliders2d;
     std::vector<BoxCollider*> boxes;
-    std::set<std::pair<const void*, const void*>> touching2d, touching3d;
+    std::vector<Pair> touching2d, touching3d;
     std::vector<std::pair<Ref<Collider2D>, Ref<Collider2D>>> pairs2d;
-    std::vector<std::pair<Ref<BoxCollider>, Ref<BoxCollider>>> pairs3d;
+    // Scratch of one step.
+    std::vector<Collider2D*> c2;
+    std::vector<BoxCollider*> bx;
+    std::vector<Pair> now2d, now3d;
+    std::vector<std::pair<Ref<Collider2D>, Ref<Collider2D>>> enter2d, exit2d;
+    std::vector<std::pair<Ref<BoxCollider>, Ref<BoxCollider>>> enter3d;
+    std::vector<Ref<Component>> receivers;
     int hook = 0;
 };
+
+bool Has(const std::vector<Pair>& sorted, const Pair& key) {
+    return std::binary_search(sorted.begin(), sorted.end(), key);
+}
 State& S() {
     static State s;
     if (!s.hook)
@@ -30,7 +43,7 @@ State& S() {
     return s;
 }
 
-std::pair<const void*, const void*> Key(const void* a, const void* b) {
+Pair Key(const void* a, const void* b) {
     return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
 }
 
@@ -106,48 +119,53 @@ void BoxCollider::OnDisable() {
 // Pairs are collected first and delivered after, so handlers may destroy or move colliders.
 void ContactSystem::Step() {
     State& s = S();
-    std::set<std::pair<const void*, const void*>> now2d, now3d;
-    std::vector<std::pair<Ref<Collider2D>, Ref<Collider2D>>> enter2d, exit2d;
-    auto c2 = s.colliders2d;
-    for (size_t i = 0; i < c2.size(); ++i) {
-        for (size_t j = i + 1; j < c2.size(); ++j) {
-            Collider2D *a = c2[i], *b = c2[j];
+    s.now2d.clear();
+    s.now3d.clear();
+    s.enter2d.clear();
+    s.exit2d.clear();
+    s.enter3d.clear();
+    s.c2.assign(s.colliders2d.begin(), s.colliders2d.end());
+    for (size_t i = 0; i < s.c2.size(); ++i) {
+        for (size_t j = i + 1; j < s.c2.size(); ++j) {
+            Collider2D *a = s.c2[i], *b = s.c2[j];
             if (a->gameObject() == b->gameObject() || (!a->isTrigger && !b->isTrigger) || !a->Overlaps(*b))
                 continue;
             auto key = Key(a, b);
-            now2d.insert(key);
-            if (!s.touching2d.count(key)) enter2d.emplace_back(a, b);
+            s.now2d.push_back(key);
+            if (!Has(s.touching2d, key)) s.enter2d.emplace_back(a, b);
         }
     }
+    std::sort(s.now2d.begin(), s.now2d.end());
     for (auto& [a, b] : s.pairs2d) {
-        if (a && b && !now2d.count(Key(a.get(), b.get()))) exit2d.emplace_back(a, b);
+        if (a && b && !Has(s.now2d, Key(a.get(), b.get()))) s.exit2d.emplace_back(a, b);
     }
-    std::vector<std::pair<Ref<BoxCollider>, Ref<BoxCollider>>> enter3d;
-    auto bx = s.boxes;
-    for (size_t i = 0; i < bx.size(); ++i) {
-        for (size_t j = i + 1; j < bx.size(); ++j) {
-            BoxCollider *a = bx[i], *b = bx[j];
+    s.bx.assign(s.boxes.begin(), s.boxes.end());
+    for (size_t i = 0; i < s.bx.size(); ++i) {
+        for (size_t j = i + 1; j < s.bx.size(); ++j) {
+            BoxCollider *a = s.bx[i], *b = s.bx[j];
             if (a->gameObject() == b->gameObject() || (!a->isTrigger && !b->isTrigger) || !a->Overlaps(*b))
                 continue;
             if (!TagAccepted(*a, *b->gameObject()) || !TagAccepted(*b, *a->gameObject())) continue;
             auto key = Key(a, b);
-            now3d.insert(key);
-            if (!s.touching3d.count(key)) enter3d.emplace_back(a, b);
+            s.now3d.push_back(key);
+            if (!Has(s.touching3d, key)) s.enter3d.emplace_back(a, b);
         }
     }
-    s.touching2d = now2d;
-    s.touching3d = now3d;
+    std::sort(s.now3d.begin(), s.now3d.end());
+    s.touching2d.swap(s.now2d);
+    s.touching3d.swap(s.now3d);
     s.pairs2d.clear();
-    for (auto& k : now2d) {
+    for (const Pair& k : s.touching2d) {
         s.pairs2d.emplace_back(static_cast<Collider2D*>(const_cast<void*>(k.first)),
                                static_cast<Collider2D*>(const_cast<void*>(k.second)));
     }
-    auto deliver = [](GameObject* target, auto call) {
+    // Handlers run on a snapshot of the receiver's components (they may add or destroy some).
+    auto deliver = [&s](GameObject* target, auto call) {
         if (!target) return;
-        std::vector<Ref<Component>> comps;
-        for (auto& c : target->components()) comps.emplace_back(c.get());
-        for (auto& r : comps) {
-            Component* c = r.get();
+        s.receivers.clear();
+        for (auto& c : target->components()) s.receivers.emplace_back(c.get());
+        for (size_t i = 0; i < s.receivers.size(); ++i) {
+            Component* c = s.receivers[i].get();
             if (!c || !c->isActiveAndEnabled()) continue;
             try {
                 call(c);
@@ -156,7 +174,7 @@ void ContactSystem::Step() {
             }
         }
     };
-    for (auto& [a, b] : enter2d) {
+    for (auto& [a, b] : s.enter2d) {
         if (a && b)
             deliver(a->gameObject(), [&](Component* c) {
                 if (b) c->OnTriggerEnter2D(b.get());
@@ -166,7 +184,7 @@ void ContactSystem::Step() {
                 if (a) c->OnTriggerEnter2D(a.get());
             });
     }
-    for (auto& [a, b] : exit2d) {
+    for (auto& [a, b] : s.exit2d) {
         if (a && b)
             deliver(a->gameObject(), [&](Component* c) {
                 if (b) c->OnTriggerExit2D(b.get());
@@ -176,7 +194,7 @@ void ContactSystem::Step() {
                 if (a) c->OnTriggerExit2D(a.get());
             });
     }
-    for (auto& [a, b] : enter3d) {
+    for (auto& [a, b] : s.enter3d) {
         if (a && b)
             deliver(a->gameObject(), [&](Component* c) {
                 if (b) c->OnTriggerEnter(b.get());

@@ -352,6 +352,7 @@ int RunWindow(const WindowOptions& o, const BootFn& boot) {
         last = now;
         Engine::Instance().Step(std::min(static_cast<float>(dt), o.maxDeltaTime));
         ++frames;
+        if (o.done && o.done()) break;
         // A frame far inside its budget was not held by vsync (none, or minimised and not
         // presented): the loop keeps to the game's frame rate rather than spinning a core.
         const int fps = Time::targetFrameRate() > 0 ? Time::targetFrameRate() : 60;

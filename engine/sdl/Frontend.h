@@ -21,6 +21,7 @@ struct WindowOptions {
     float maxDeltaTime = 0.1f;      // a stall (window drag, debugger) is not replayed as one long frame
     std::optional<int> frames;      // stop after N frames
     std::optional<double> seconds;  // stop after S seconds of game time
+    std::function<bool()> done;     // stop once this says so, looked at after every frame
 };
 
 // An RGBA picture of the frame, rows top to bottom.

@@ -242,7 +242,7 @@ void ClipToRect(std::vector<SDL_Vertex>& poly, float x0, float y0, float x1, flo
 void SceneRenderer::Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& v,
                              const std::vector<int>& idx) {
     if (v.empty()) return;
-    const float margin = 2;
+    const float margin = 0;
     const float x0 = -margin, y0 = -margin, x1 = static_cast<float>(width_) + margin,
                 y1 = static_cast<float>(height_) + margin;
     auto inside = [&](const SDL_Vertex& p) {
@@ -280,6 +280,34 @@ void SceneRenderer::Quad(SDL_Texture* texture, const std::array<SDL_FPoint, 4>& 
         v[static_cast<size_t>(i)] = {p[static_cast<size_t>(i)], color, uv[static_cast<size_t>(i)]};
     static const std::vector<int> idx{0, 1, 2, 0, 2, 3};
     Geometry(texture, v, idx);
+}
+
+// A picture whose corners (lower-left, upper-left, upper-right, lower-right of its own plane)
+// make a rectangle, turned or not, is copied as one: SDL clips and scales that itself, where its
+// software triangle filler has crashed on large textured triangles cut at the target's edge.
+bool SceneRenderer::CopyRect(SDL_Texture* texture, const std::array<SDL_FPoint, 4>& p, Rect source,
+                             bool flipX, bool flipY, SDL_Color color) {
+    const float ex = p[3].x - p[0].x, ey = p[3].y - p[0].y;  // the picture's x on screen
+    const float fx = p[1].x - p[0].x, fy = p[1].y - p[0].y;  // its y (up the picture)
+    const float w = std::sqrt(ex * ex + ey * ey), h = std::sqrt(fx * fx + fy * fy);
+    if (w < 0.5f || h < 0.5f) return true;  // nothing to see
+    if (std::fabs(ex * fx + ey * fy) > 1e-3f * w * h) return false;
+    // Seen from behind (mirrored), the picture's y runs the other way round.
+    if (ex * fy - ey * fx > 0) flipY = !flipY;
+    const SDL_FPoint centre{(p[0].x + p[2].x) / 2, (p[0].y + p[2].y) / 2};
+    const SDL_FRect dst{centre.x - w / 2, centre.y - h / 2, w, h};
+    const SDL_Rect src{static_cast<int>(std::lround(source.x)), static_cast<int>(std::lround(source.y)),
+                       static_cast<int>(std::lround(source.width)),
+                       static_cast<int>(std::lround(source.height))};
+    const double angle = std::atan2(ey, ex) * kRad2Deg;
+    const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+    SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    ++drawCalls_;
+    return true;
 }
 
 void SceneRenderer::Draw() {
@@ -333,7 +361,21 @@ void SceneRenderer::Draw() {
     for (Camera* c : cameras)  // lowest depth first
         if (!uiCameras.count(c)) rigOfTop.try_emplace(topOf(c->gameObject()), c);
     const GameObject* mainTop = Camera::main() ? topOf(Camera::main()->gameObject()) : nullptr;
+    // Parts a camera names as its own are drawn by it alone.
+    std::unordered_map<const GameObject*, Camera*> drawnBy;
+    for (Camera* c : cameras)
+        for (const std::string& path : c->draws)
+            if (Transform* part = topOf(c->gameObject())->transform()->Find(path))
+                drawnBy.try_emplace(part->gameObject(), c);
     for (WorldItem& it : items) {
+        if (!drawnBy.empty()) {
+            for (const GameObject* g = it.component->gameObject(); g; g = g->parent()) {
+                if (auto found = drawnBy.find(g); found != drawnBy.end()) {
+                    it.owner = found->second;
+                    break;
+                }
+            }
+        }
         if (it.owner) continue;
         const GameObject* top = topOf(it.component->gameObject());
         if (top == mainTop) continue;
@@ -417,10 +459,12 @@ void SceneRenderer::DrawWorld(Camera& camera, const WorldItem& item) {
         const Rect& r = sr->sprite->rect;
         float u0 = tw ? r.x / tw : 0, u1 = tw ? (r.x + r.width) / tw : 1;
         float vTop = th ? r.y / th : 0, vBottom = th ? (r.y + r.height) / th : 1;
+        const SDL_Color col = ToSdlColor(Mul(sr->color, MaterialTint(*sr)));
+        if (col.a == 0) return;
+        if (tex && CopyRect(tex, p, {r.x, r.y, r.width, r.height}, sr->flipX, sr->flipY, col)) return;
         if (sr->flipX) std::swap(u0, u1);
         if (sr->flipY) std::swap(vTop, vBottom);
-        Quad(tex, p, {SDL_FPoint{u0, vBottom}, {u0, vTop}, {u1, vTop}, {u1, vBottom}},
-             ToSdlColor(Mul(sr->color, MaterialTint(*sr))));
+        Quad(tex, p, {SDL_FPoint{u0, vBottom}, {u0, vTop}, {u1, vTop}, {u1, vBottom}}, col);
         return;
     }
     if (auto* mr = dynamic_cast<MeshRenderer*>(item.component)) {

@@ -63,6 +63,8 @@ private:
     // Screen points (engine: origin lower-left) to SDL's top-left pixels.
     SDL_FPoint ToSdl(Vec2 screen) const { return {screen.x, static_cast<float>(height_) - screen.y}; }
     void Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx);
+    bool CopyRect(SDL_Texture* texture, const std::array<SDL_FPoint, 4>& p, Rect source, bool flipX,
+                  bool flipY, SDL_Color color);
     void Quad(SDL_Texture* texture, const std::array<SDL_FPoint, 4>& p, const std::array<SDL_FPoint, 4>& uv,
               SDL_Color color);
 

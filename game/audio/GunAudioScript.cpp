@@ -208,12 +208,15 @@ void GunAudioScript::PlayOneShot(const std::string& path, float volume) {
     extra->Play();
 }
 
+// Effects fire on every hit: their paths are put together in one kept buffer.
 void GunAudioScript::playSound(const std::string& audioPath, float volume) {
-    PlayOneShot(SoundEffPath + audioPath, volume);
+    _effectPath.assign(SoundEffPath).append(audioPath);
+    PlayOneShot(_effectPath, volume);
 }
 
 void GunAudioScript::playGunSound(const std::string& audioPath, float volume) {
-    PlayOneShot(GunSoundPath + audioPath, volume);
+    _effectPath.assign(GunSoundPath).append(audioPath);
+    PlayOneShot(_effectPath, volume);
 }
 
 void GunAudioScript::PlayGunDrawSound(const std::string& audioPath, float volume) {

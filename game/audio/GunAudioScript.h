@@ -53,6 +53,7 @@ public:
     // Children of this object: plain pointers. The session reads and sets the song position here.
     engine::AudioSource* m_musicPlayer = nullptr;
     std::vector<engine::AudioSource*> m_soundPlayer;
+    std::string _effectPath;
     engine::AudioSource* _gunDrawSoundPlayer = nullptr;
 
     float m_musicVolume = 1;

@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/Renderers.h"
 #include "engine/text/Format.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/composition/GunCompositionUtil.h"
@@ -106,6 +107,7 @@ void GunGameScene::Init(int songId_, std::vector<NodeData>& nodeDatas, const std
 
     const float w = GunLayerManager::width(), h = GunLayerManager::height();
     roadWidth = w / std::max(w, h) * mCamera->orthographicSize;
+    FitRoadPicture();
     GunGameData::GetGameStarCnt = 0;
 
     _enterType = enterType;
@@ -178,6 +180,17 @@ void GunGameScene::TickBlocks() {
             continue;
         block->Tick(engine::Time::deltaTime());
     }
+}
+
+// The road's picture (the grid under the camera rig) spans the road across and the view along,
+// whatever the window's shape; its pixels are 1/100 of a world unit at scale 1.
+void GunGameScene::FitRoadPicture() {
+    auto* grid = _gridAni ? _gridAni->GetComponent<engine::SpriteRenderer>() : nullptr;
+    if (!grid || !grid->sprite) return;
+    const engine::Vec2 size = grid->sprite->size() / 100.f;
+    if (size.x <= 0 || size.y <= 0) return;
+    grid->transform()->SetLocalScale(
+        {2.f * roadWidth / size.x, 2.f * mCamera->orthographicSize / size.y, 1.f});
 }
 
 void GunGameScene::LateUpdate() {

@@ -120,6 +120,7 @@ protected:
     void Awake() override;
     void Update() override;
     void LateUpdate() override;
+    void FitRoadPicture();
 
 private:
     engine::Routine DieAfter(float seconds);

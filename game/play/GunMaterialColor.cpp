@@ -1,10 +1,12 @@
 #include "game/play/GunMaterialColor.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
 #include "engine/core/Errors.h"
+#include "engine/core/Time.h"
 #include "engine/scene/Material.h"
 #include "engine/scene/Renderers.h"
 #include "engine/ui/Image.h"
@@ -41,6 +43,24 @@ engine::Color Rgb(engine::Color c, float alpha) {
 
 void GunFluidTarget::Configure(const engine::Props& props) {
     color = props.GetColor("color", color);
+    mix = props.Float("mix", mix);
+    flow = props.Float("flow", flow);
+    base_ = color;
+}
+
+void GunFluidTarget::Awake() {
+    if (auto* wash = TryFindChild<engine::SpriteRenderer>("fluid")) {
+        wash_ = engine::Ref<engine::SpriteRenderer>(wash);
+        wash->color = base_;
+    }
+}
+
+void GunFluidTarget::Update() {
+    engine::SpriteRenderer* wash = wash_.get();
+    if (!wash) return;
+    const engine::Color goal = engine::Color::Lerp(base_, {color.r, color.g, color.b, 1}, mix);
+    const float k = std::min(1.f, flow * engine::Time::deltaTime());
+    wash->color = engine::Color::Lerp(wash->color, {goal.r, goal.g, goal.b, color.a}, k);
 }
 
 void GunMaterialColor::Configure(const engine::Props& props) {

@@ -11,7 +11,8 @@
 
 namespace engine {
 class Material;
-}
+class SpriteRenderer;
+}  // namespace engine
 
 enum class BianSeType : int32_t {
     Particle = 0,
@@ -25,13 +26,23 @@ enum class BianSeType : int32_t {
 // eCull behaves as eNormal.
 enum class eAlphaType : int32_t { eNormal = 0, eOnly = 1, eCull = 2 };
 
-// The backdrop's fluid effect: only its target colour matters to the game.
+// The backdrop's fluid effect. The game sets its target colour; what shows is a wash over the
+// whole backdrop (the sprite of the child "fluid") that flows from its current colour toward the
+// backdrop's own shade mixed with the target by `mix`, at `flow` per second.
 class GunFluidTarget : public engine::Component {
 public:
     engine::Color color = engine::Color::White();
+    float mix = 0.35f;
+    float flow = 2.5f;
 
 protected:
     void Configure(const engine::Props& props) override;
+    void Awake() override;
+    void Update() override;
+
+private:
+    engine::Color base_;
+    engine::Ref<engine::SpriteRenderer> wash_;
 };
 
 class GunMaterialColor : public engine::Component {

@@ -35,8 +35,10 @@ void GunPlayerScript::Configure(const engine::Props& props) {
 
 void GunPlayerScript::Awake() {
     instance = engine::Ref<GunPlayerScript>(this);
-    weaponRT = FindChild<engine::Transform>("weaponRT");
-    weaponRoot = FindChild<engine::Transform>("weaponRT/weaponRoot");
+    // The rig lays the gun along the road (its forward is the road's way), so a yaw of weaponRT
+    // turns it toward the mark on screen.
+    weaponRT = FindChild<engine::Transform>("gunRig/weaponRT");
+    weaponRoot = FindChild<engine::Transform>("gunRig/weaponRT/weaponRoot");
     handAnimator = FindChild<engine::Animator>("hand");
     _aim = TryFindChild<engine::Collider2D>("Aim");
 }

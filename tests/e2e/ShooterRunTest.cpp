@@ -2,9 +2,9 @@
 // start-up, the tutorial song, its result, the main screen, then a song that is not packaged,
 // entered from the song list and downloaded from a local content server, played, and back.
 // A second run in the same directory skips the tutorial and keeps what the first one earned.
-#include <algorithm>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -204,3 +204,28 @@ TEST_F(ShooterRunTest, ASongThatIsNotInTheListFailsTheRunWithAReason) {
 }
 
 }  // namespace
+
+namespace {
+// Width and height from a PNG's header.
+std::pair<int, int> PngSize(const std::filesystem::path& file) {
+    const std::string bytes = ReadFile(file);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto be32 = [&](size_t at) {
+        int v = 0;
+        for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+}  // namespace
+
+TEST_F(ShooterRunTest, AScreenshotTakesTheAskedSizeAndABadSizeIsRefused) {
+    const auto png = data_ / "wide.png";
+    RunResult r = Shooter({"--size", "800x960", "--screenshot", png.string(), "--seconds", "0.5"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(PngSize(png), (std::pair{800, 960}));
+    for (const char* bad : {"800", "0x960", "800x", "wide"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_NE(Shooter({"--size", bad, "--frames", "1"}).code, 0);
+    }
+}

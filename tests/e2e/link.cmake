@@ -12,6 +12,6 @@ add_dependencies(${name} shooter_packed_content shooter shooter-content-server s
 target_link_libraries(${name} PRIVATE nlohmann_json::nlohmann_json)
 # The local content server of the tests.
 target_link_libraries(${name} PRIVATE cpp-httplib)
-# The screens' pictures are drawn and read back through the off-screen SDL frontend.
+# The screenshot tests draw through the off-screen software frontend, with the atlases drawn.
 target_link_libraries(${name} PRIVATE shooter_engine_sdl PkgConfig::SDL2)
 add_dependencies(${name} shooter_atlases)

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/assets/Template.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
 #include "tests/support/Harness.h"
 
 namespace testing_support {
@@ -17,6 +22,17 @@ bool LoadMainScene() {
 
 engine::Vec2 ScreenPointOf(const engine::GameObject& object) {
     return engine::EventSystem::ScreenPointOf(object);
+}
+
+engine::Rect ScreenRectOf(const engine::GameObject& object) {
+    auto* rt = dynamic_cast<engine::RectTransform*>(object.transform());
+    auto* canvas = object.GetComponentInParent<engine::Canvas>();
+    if (!rt || !canvas) return {};
+    while (!canvas->isRootCanvas())
+        canvas = canvas->gameObject()->parent()->GetComponentInParent<engine::Canvas>();
+    const auto c = rt->GetWorldCorners();
+    const engine::Vec2 a = canvas->CanvasToScreenPoint(c[0]), b = canvas->CanvasToScreenPoint(c[2]);
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
 }
 
 engine::Vec2 ScreenPointOf(std::string_view path) {

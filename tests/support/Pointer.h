@@ -21,6 +21,8 @@ bool LoadMainScene();
 // Fails the test (and returns {}) when there is no such object.
 engine::Vec2 ScreenPointOf(std::string_view path);
 engine::Vec2 ScreenPointOf(const engine::GameObject& object);
+// The screen rectangle (engine points, origin lower-left) an unturned widget covers.
+engine::Rect ScreenRectOf(const engine::GameObject& object);
 
 // Press and release on the centre of the object at `path`, one frame each. False when absent.
 bool Tap(std::string_view path, int pointerId = 0);

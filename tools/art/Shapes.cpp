@@ -358,7 +358,9 @@ void DrawIcon(Canvas& cv, const Geo& g, const Recipe& r) {
                          Segment(p, u(0.2f, 0.5f), u(0.8f, 0.5f), 0.09f * k));
         };
     } else if (s == "arrow") {
-        d = [&](Vec p) {
+        const bool left = r.Param("dir") == "left";  // back buttons point the way back
+        d = [&, left](Vec p) {
+            if (left) p.x = 2 * g.c.x - p.x;
             return Polygon(p, {u(0.15f, 0.38f), u(0.55f, 0.38f), u(0.55f, 0.18f), u(0.88f, 0.5f),
                                u(0.55f, 0.82f), u(0.55f, 0.62f), u(0.15f, 0.62f)}) -
                    0.02f * k;
@@ -379,10 +381,10 @@ void DrawIcon(Canvas& cv, const Geo& g, const Recipe& r) {
 
 const std::vector<std::string>& ShapeNames() {
     static const std::vector<std::string> names = {
-        "solid",    "circle", "ring",  "roundrect", "button",  "panel",  "bar",   "frame",
-        "star",     "heart",  "key",   "coin",      "diamond", "gun",    "fire",  "charm",
-        "songicon", "note",   "home",  "gear",      "shop",    "search", "lock",  "check",
-        "close",    "plus",   "arrow", "video",     "play",    "stop",   "badge", "chest"};
+        "solid", "circle", "ring", "roundrect", "button", "panel", "bar",   "frame",    "star",
+        "heart", "key",    "coin", "diamond",   "gun",    "fire",  "charm", "songicon", "note",
+        "home",  "gear",   "shop", "search",    "lock",   "check", "close", "plus",     "arrow",
+        "video", "play",   "stop", "badge",     "chest",  "road"};
     return names;
 }
 
@@ -413,7 +415,16 @@ void DrawRecipe(Canvas& cv, const Recipe& r) {
     const std::string& s = r.shape;
     Geo g(cv);
     if (s == "solid") {
-        cv.Clear(ResolveColor(r.Param("fill", "white"), r.member, r.index));
+        const Color top = ResolveColor(r.Param("fill", "white"), r.member, r.index);
+        const std::string bottom = r.Param("fill2");
+        if (bottom.empty())
+            cv.Clear(top);
+        else  // a wash from top to bottom
+            cv.Fill(
+                [&](Vec p) {
+                    return Box(p, g.c, {g.w, g.h}, 0);
+                },
+                Paint{top, ResolveColor(bottom, r.member, r.index), 0, g.h});
     } else if (s == "circle") {
         Body(
             cv, g, [&](Vec p) { return Circle(p, g.c, g.s / 2 - g.m); }, LookOf(r, "blue"));
@@ -432,6 +443,21 @@ void DrawRecipe(Canvas& cv, const Recipe& r) {
                                     : (kStroke | kGloss);
         if (r.params.count("finish")) finish = r.Param("finish") == "flat" ? kFlat : kFull;
         Body(cv, g, box, LookOf(r, s == "panel" ? "#F4F6FB" : "blue"), finish);
+    } else if (s == "road") {
+        // Seen from above: a faint surface, solid edges and dashed lines between three lanes.
+        Look l = LookOf(r, "white");
+        cv.Clear(l.fill2);
+        const float edge = std::max(2.f, g.w * 0.02f), lane = std::max(1.5f, g.w * 0.008f);
+        cv.Fill([&](Vec p) { return Box(p, {edge, g.c.y}, {edge, g.h}, 0); }, l.fill);
+        cv.Fill([&](Vec p) { return Box(p, {g.w - edge, g.c.y}, {edge, g.h}, 0); }, l.fill);
+        const float dash = g.h / 8;
+        for (float x : {g.w / 3, 2 * g.w / 3})
+            for (float y = dash / 4; y < g.h; y += dash)
+                cv.Fill(
+                    [&](Vec p) {
+                        return Box(p, {x, y + dash / 4}, {lane, dash / 4}, lane);
+                    },
+                    l.fill.WithAlpha(l.fill.a * 0.6f));
     } else if (s == "frame") {
         Look l = LookOf(r, "auto");
         Sdf outer = [&](Vec p) { return Box(p, g.c, {g.w / 2 - g.m, g.h / 2 - g.m}, g.s * 0.16f); };

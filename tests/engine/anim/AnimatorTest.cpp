@@ -3,6 +3,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/scene/Renderers.h"
 #include "tests/support/Harness.h"
 
 using namespace engine;
@@ -51,4 +52,36 @@ TEST_F(AnimatorTest, SpeedScalesAndZeroFreezes) {
     Time::SetTimeScale(0);
     StepSeconds(1);
     EXPECT_NEAR(anim->GetCurrentAnimatorStateInfo().normalizedTime, 0.6f, 1e-3);
+}
+
+// Keyed states drive what the player sees: a flash fades its sprite and a pop scales its object,
+// holding the last key once played out; a state without keys leaves the look alone.
+TEST_F(AnimatorTest, KeyedStatesFadeAndScaleTheirObject) {
+    auto tmpl = Template::Parse(
+        R"({ "name": "flash", "components": [ { "type": "SpriteRenderer" }, { "type": "Animator",
+        "defaultState": "idle", "states": [ { "name": "idle", "length": 1, "loop": true },
+        { "name": "hit", "length": 0.4, "alpha": [0, 0, 0.1, 1, 0.4, 0], "scale": [0, 2, 0.4, 1] } ] } ] })",
+        "test/flash");
+    GameObject* go = Instantiate(*tmpl);
+    auto* sprite = go->GetComponent<SpriteRenderer>();
+    auto* a = go->GetComponent<Animator>();
+    sprite->color.a = 0.25f;
+    StepSeconds(0.5f);
+    EXPECT_FLOAT_EQ(sprite->color.a, 0.25f) << "idle has no keys";
+
+    ASSERT_TRUE(a->Play("hit"));
+    EXPECT_FLOAT_EQ(sprite->color.a, 0) << "the first key applies at once";
+    EXPECT_FLOAT_EQ(go->transform()->localScale().x, 2);
+    StepSeconds(0.1f);
+    EXPECT_NEAR(sprite->color.a, 1, 0.02);
+    EXPECT_NEAR(go->transform()->localScale().y, 1.75f, 0.02);
+    StepSeconds(1);
+    EXPECT_FLOAT_EQ(sprite->color.a, 0);
+    EXPECT_FLOAT_EQ(go->transform()->localScale().z, 1);
+
+    auto bad = Template::Parse(R"({ "name": "bad", "components": [ { "type": "Animator",
+        "states": [ { "name": "s", "alpha": [0, 1, 0.5] } ] } ] })",
+                               "test/bad");
+    EXPECT_EQ(Instantiate(*bad), nullptr) << "a key without its value is a content fault";
+    EXPECT_TRUE(log_.Contains("Animator state 's': \"alpha\" needs time, value pairs"));
 }

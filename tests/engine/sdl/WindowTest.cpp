@@ -65,18 +65,23 @@ TEST_F(WindowTest, TheLoopStepsTheEngineUntilItsLimit) {
     struct Case {
         std::optional<int> frames;
         std::optional<double> seconds;
+        std::optional<int> doneAfter;  // frames until the run's own flow says it is done
     };
-    for (const Case& c : {Case{12, std::nullopt}, Case{std::nullopt, 0.3}}) {
+    for (const Case& c : {Case{12, std::nullopt, std::nullopt}, Case{std::nullopt, 0.3, std::nullopt},
+                          Case{100, std::nullopt, 7}}) {
         const int before = engine::Time::frameCount();
         const float timeBefore = engine::Time::time();
         engine::sdl::WindowOptions o;
         o.frames = c.frames;
         o.seconds = c.seconds ? std::optional<double>(timeBefore + *c.seconds) : std::nullopt;
+        if (c.doneAfter) {
+            o.done = [&] { return engine::Time::frameCount() - before >= *c.doneAfter; };
+        }
         o.vsync = false;
         o.sound = false;
         EXPECT_EQ(engine::sdl::RunWindow(o), 0);
         if (c.frames) {
-            EXPECT_EQ(engine::Time::frameCount() - before, *c.frames);
+            EXPECT_EQ(engine::Time::frameCount() - before, c.doneAfter ? *c.doneAfter : *c.frames);
         }
         if (c.seconds) {
             EXPECT_GE(engine::Time::time() - timeBefore, *c.seconds - 1e-4);

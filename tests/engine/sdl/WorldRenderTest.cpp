@@ -166,3 +166,45 @@ TEST_F(WorldRenderTest, AWorldWithItsOwnRigIsSeenThroughThatRig) {
     Frame();
     EXPECT_TRUE(Near(At({270, 480}), 0, 0, 255)) << "the road is drawn by the rig's camera";
 }
+
+// A part the rig's second camera names is drawn by that camera alone, so lifting its viewport
+// (the gun above the skin panel) lifts just that part.
+TEST_F(WorldRenderTest, APartNamedByACameraMovesWithThatCamerasViewport) {
+    MakeCamera("Main Camera", 0, {0, 0, -10}, true)->backgroundColor = Color::Bytes(0, 0, 0);
+    auto* world = engine::GameObject::Create("PlayWorld");
+    world->transform()->SetPosition({500, 0, 0});
+    auto* rig = engine::GameObject::Create("CameraRig", world->transform());
+    auto* road = MakeCamera("PlayCamera", -1, {500, 0, -10}, false);
+    road->transform()->SetParent(rig->transform());
+    auto* gunView = MakeCamera("PlayerCamera", -0.5f, {500, 0, -10}, false);
+    gunView->transform()->SetParent(rig->transform());
+    gunView->draws = {"Player"};
+    gunView->rect = {0, 0.3f, 1, 1};
+    auto* player = engine::GameObject::Create("Player", world->transform());
+    Block("gun", {500, 0, 0}, Color::Bytes(0, 255, 0), "Quad", player->transform());
+    Block("block", {502, 0, 0}, Color::Bytes(255, 0, 0), "Quad", world->transform());
+    StepFrames(1);
+    Frame();
+    EXPECT_TRUE(Near(At({270, 480 + 288}), 0, 255, 0)) << "the gun is seen through its own raised view";
+    EXPECT_TRUE(Near(At({270, 480}), 0, 0, 0)) << "and not by the road's camera";
+    EXPECT_TRUE(Near(At({270 + 192, 480}), 255, 0, 0)) << "the road's camera still draws the rest";
+}
+
+// A sprite turned a quarter (the play's gun) or mirrored by a negative scale covers what its own
+// corners say, not its unturned box.
+TEST_F(WorldRenderTest, TurnedAndMirroredSpritesCoverWhereTheirCornersFall) {
+    MakeCamera("Main Camera", 0, {0, 0, -10}, true);
+    auto* go = engine::GameObject::Create("bar");
+    auto* sr = go->AddComponent<engine::SpriteRenderer>();
+    ASSERT_TRUE(sr->SetSprite("Atlas/common", "white"));
+    sr->color = Color::Bytes(255, 255, 0);
+    for (float sign : {1.f, -1.f}) {
+        SCOPED_TRACE(sign);
+        go->transform()->SetLocalScale({20 * sign, 5, 1});  // 3.2 x 0.8 units: about 307 x 77 pixels
+        go->transform()->SetLocalEulerAngles({0, 0, 90});
+        StepFrames(1);
+        Frame();
+        EXPECT_TRUE(Near(At({270, 480 + 120}), 255, 255, 0)) << "turned upright";
+        EXPECT_TRUE(Near(At({270 + 120, 480}), 0, 0, 0)) << "no longer across";
+    }
+}

@@ -58,6 +58,15 @@ TEST_F(SteeringTest, TheMarkMapsOntoTheRoadAndTheGunYawsTowardIt) {
         EXPECT_NEAR(MarkX(), c.mark, 1e-2);
         EXPECT_NEAR(Gun()->GetPosX(), c.roadX, 1e-3) << "at mark " << c.mark;
         EXPECT_NEAR(Yaw(), c.yaw, 1e-2) << "at mark " << c.mark;
+        // Seen from the play camera the yaw turns the muzzle to the mark's side of the road.
+        ASSERT_TRUE(Gun()->weapon);
+        const engine::Transform* muzzle = Gun()->weapon->transform()->Find("model/gun/root/muzzle");
+        ASSERT_NE(muzzle, nullptr);
+        const engine::Vec3 grip = Gun()->weaponRoot->position(), tip = muzzle->position();
+        EXPECT_GT(tip.y, grip.y) << "the gun points up the road";
+        if (c.mark != 0) {
+            EXPECT_EQ(tip.x > grip.x, c.mark > 0) << "at mark " << c.mark;
+        }
     }
 }
 
