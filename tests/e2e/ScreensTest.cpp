@@ -391,6 +391,11 @@ TEST_F(ScreensTest, ResultOfAnAutoplayedTutorialShowsStarsAndGold) {
     for (const char* star : {"star1", "star2", "star3"}) {
         SCOPED_TRACE(star);
         EXPECT_GT(Ink(over + "/result/starLst/" + star), 200);
+        // Earned stars show in full gold, not dimmed by the cheer band behind them.
+        const Box b = BoxOf(over + "/result/starLst/" + star);
+        const uint32_t centre = pixels_.At((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+        EXPECT_GT(int(centre >> 24), 220) << std::hex << centre;
+        EXPECT_GT(int((centre >> 16) & 0xFF), 170) << std::hex << centre;
     }
     EXPECT_GT(LabelInk(over + "/result/text_gold"), 30);
     EXPECT_GT(Ink(over + "/top/goldIcon"), 100);
