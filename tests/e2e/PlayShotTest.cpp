@@ -35,6 +35,7 @@ protected:
         std::string error;
         frontend_ = engine::sdl::Frontend::OpenOffscreen(kWidth, kHeight, &error);
         ASSERT_TRUE(frontend_) << error;
+        frontend_->SetDrawEveryFrame(false);  // only the shots are drawn
     }
     void TearDown() override {
         frontend_.reset();
