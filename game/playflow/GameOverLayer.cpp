@@ -20,11 +20,13 @@
 #include "game/analytics/AnalyticHelper.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
+#include "game/mainui/GunTopPanel.h"
 #include "game/platform/GunCommonUtil.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/platform/GunRandomUtil.h"
 #include "game/platform/GunTimerUtil.h"
 #include "game/play/GunGameScene.h"
+#include "game/song/UISongLayer.h"
 #include "game/table/GunSongTable.h"
 #include "game/ui/GunLayerManager.h"
 #include "game/ui/GunTipWindow.h"
@@ -60,7 +62,8 @@ void GameOverLayer::Awake() {
     songListContent = FindChild<engine::Transform>("songListContent");
     goldTr = FindChild<engine::Transform>("goldTr");
     goldObj = FindChild<engine::GameObject>("goldTr/goldObj");
-    topGold = FindChild<engine::Transform>("top/txt_gold");
+    top = FindChild<GunTopPanel>("top");
+    topGold = FindChild<engine::Transform>("top/gold/text_gold");
     bottonRoot = FindChild<engine::GameObject>("bottonRoot");
     backBtn = FindChild<engine::Button>("bottonRoot/backBtn");
     replayBtn = FindChild<engine::Button>("bottonRoot/replayBtn");
@@ -127,8 +130,10 @@ void GameOverLayer::Start() {
     GunGlobalFunc::ShowBanner();
     if (GunGameScene::lastPlay.mIsGetKey && GunGameData::KeyCnt() < kMaxKeys)
         GunGameData::KeyCnt(GunGameData::KeyCnt() + 1);
-    GunLayerManager::ShowLayer(GunConsts::Layer::UISongLayer, songListContent);
+    auto* list = dynamic_cast<UISongLayer*>(
+        GunLayerManager::ShowLayer(GunConsts::Layer::UISongLayer, songListContent));
     starEffect();
+    if (list) list->loadSongList("settlement_play");
     SetNextSong();
     RefreshUI();
 }
@@ -172,6 +177,7 @@ void GameOverLayer::RefreshUI() {
     // The likely choice takes the preferred place: next after a finished song, else replay.
     engine::Button* preferred = GunGameData::GameProcess >= 1 ? nextBtn : replayBtn;
     preferred->transform()->SetSiblingIndex(1);
+    top->RefreshUI();
 }
 
 // Waits until `t` seconds after `start` on the game clock. Each step of the credits is timed from

@@ -19,6 +19,7 @@ class Image;
 class Text;
 class Transform;
 }  // namespace engine
+class GunTopPanel;
 class SongData;
 
 class GameOverLayer : public LayerBase, public IAdRewarded {
@@ -80,6 +81,7 @@ private:
     engine::Button* replayBtn = nullptr;
     engine::Button* nextBtn = nullptr;
     engine::Button* setBtn = nullptr;
+    GunTopPanel* top = nullptr;            // the currency bar
     engine::Transform* topGold = nullptr;  // where the gold shower lands: the currency bar's gold
     engine::Image* songIcon = nullptr;
     std::array<engine::GameObject*, 3> starLst{};

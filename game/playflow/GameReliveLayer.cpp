@@ -12,6 +12,7 @@
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
+#include "game/mainui/GunTopPanel.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
@@ -66,6 +67,7 @@ void GameReliveLayer::Awake() {
 }
 
 void GameReliveLayer::Start() {
+    FindChild<GunTopPanel>("top")->RefreshUI();
     ShowProcess();
 }
 

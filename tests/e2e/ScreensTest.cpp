@@ -20,6 +20,7 @@
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
 #include "game/mainui/ComMarquee.h"
+#include "game/platform/GunCommonUtil.h"
 #include "game/play/GunAutoplaySource.h"
 #include "game/playflow/GameOverLayer.h"
 #include "game/reward/GunRewardLayer.h"
@@ -398,10 +399,14 @@ TEST_F(ScreensTest, ResultOfAnAutoplayedTutorialShowsStarsAndGold) {
         EXPECT_GT(int((centre >> 16) & 0xFF), 170) << std::hex << centre;
     }
     EXPECT_GT(LabelInk(over + "/result/text_gold"), 30);
-    EXPECT_GT(Ink(over + "/top/goldIcon"), 100);
+    EXPECT_GT(Ink(over + "/top/gold/icon"), 100);
+    EXPECT_EQ(engine::GameObject::Find(over + "/top/gold/text_gold")->GetComponent<engine::Text>()->text,
+              GunCommonUtil::NumberFormat(static_cast<double>(GunGameData::GetMyGold()), 1))
+        << "the currency bar shows the balance the play was credited to";
     for (const char* b : {"backBtn", "replayBtn", "nextBtn"})
         EXPECT_GT(LabelInk(over + "/bottonRoot/" + b + "/label"), 30) << b;
-    ExpectLaidOut(over);
+    // The song list below scrolls; its rows only need to keep within the width.
+    ExpectLaidOut(over, "songListContent");
 }
 
 // The settings page after the player picks Arabic from the language list: the title and the
