@@ -23,6 +23,7 @@
 #include "game/table/ChapterData.h"
 #include "game/table/SongData.h"
 #include "game/ui/GunLayerManager.h"
+#include "tests/e2e/HomeList.h"
 #include "tests/game/boot/PackedGame.h"
 
 using namespace testing_support;
@@ -77,30 +78,8 @@ protected:
             engine::DestroyImmediate(login);
     }
     static UISongLayer* List() { return GunMainLayer::s_instance->songLayer.get(); }
-    static UISongItem* Row(int id) {
-        UISongLayer* list = List();
-        for (size_t i = 0; i < list->_data.size(); ++i) {
-            const auto* s = std::get_if<const SongData*>(&list->_data[i]);
-            if (!s || (*s)->id != id) continue;
-            list->scroller->JumpToDataIndex(static_cast<int>(i));
-            StepFrames(1);
-            engine::GameObject* cell = list->scroller->GetCellViewAtDataIndex(static_cast<int>(i));
-            for (int c = 0; cell && c < cell->transform()->childCount(); ++c)
-                if (auto* row = cell->transform()->GetChild(c)->gameObject()->GetComponent<UISongItem>())
-                    return row;
-        }
-        return nullptr;
-    }
-    static GunSongChapter* Chapter() {
-        UISongLayer* list = List();
-        list->scroller->JumpToDataIndex(0);
-        StepFrames(1);
-        engine::GameObject* cell = list->scroller->GetCellViewAtDataIndex(0);
-        for (int c = 0; cell && c < cell->transform()->childCount(); ++c)
-            if (auto* card = cell->transform()->GetChild(c)->gameObject()->GetComponent<GunSongChapter>())
-                return card;
-        return nullptr;
-    }
+    static UISongItem* Row(int id) { return e2e_test::SongRow(id); }
+    static GunSongChapter* Chapter() { return e2e_test::ChapterCard(); }
     static void Press(engine::Component* c) { TapAt(ScreenPointOf(*c->gameObject())); }
     static std::string Tab(const char* name) { return std::string(kMain) + "/bottomTrans/" + name; }
 

@@ -27,6 +27,7 @@
 #include "game/song/GunSongChapter.h"
 #include "game/song/UISongItem.h"
 #include "game/song/UISongLayer.h"
+#include "tests/e2e/HomeList.h"
 #include "tests/game/boot/PackedGame.h"
 
 using namespace testing_support;
@@ -109,16 +110,9 @@ protected:
 
     // Where a widget stands on the captured picture.
     Box BoxOf(const engine::GameObject& go) const {
-        auto* rt = dynamic_cast<engine::RectTransform*>(go.transform());
-        auto* canvas = go.GetComponentInParent<engine::Canvas>();
-        if (!rt || !canvas) return {};
-        while (!canvas->isRootCanvas())
-            canvas = canvas->gameObject()->parent()->GetComponentInParent<engine::Canvas>();
-        const auto c = rt->GetWorldCorners();
-        const engine::Vec2 a = canvas->CanvasToScreenPoint(c[0]), b = canvas->CanvasToScreenPoint(c[2]);
+        const engine::Rect r = ScreenRectOf(go);
         const int h = pixels_.height;
-        return {int(std::min(a.x, b.x)), h - int(std::max(a.y, b.y)), int(std::max(a.x, b.x)),
-                h - int(std::min(a.y, b.y))};
+        return {int(r.x), h - int(r.y + r.height), int(r.x + r.width), h - int(r.y)};
     }
     Box BoxOf(const std::string& path) const {
         engine::GameObject* go = engine::GameObject::Find(path);
@@ -285,16 +279,7 @@ protected:
             Walk(*go.transform()->GetChild(i)->gameObject(), visit);
     }
 
-    static GunSongChapter* Chapter() {
-        UISongLayer* list = GunMainLayer::s_instance->songLayer.get();
-        list->scroller->JumpToDataIndex(0);
-        StepFrames(1);
-        engine::GameObject* cell = list->scroller->GetCellViewAtDataIndex(0);
-        for (int c = 0; cell && c < cell->transform()->childCount(); ++c)
-            if (auto* card = cell->transform()->GetChild(c)->gameObject()->GetComponent<GunSongChapter>())
-                return card;
-        return nullptr;
-    }
+    static GunSongChapter* Chapter() { return e2e_test::ChapterCard(); }
     static std::vector<UISongItem*> VisibleRows() {
         std::vector<UISongItem*> rows;
         engine::GameObject* list = GunMainLayer::s_instance->songLayer->gameObject();
