@@ -1,5 +1,8 @@
 #include "tests/support/Harness.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -12,10 +15,18 @@
 
 namespace testing_support {
 
-std::filesystem::path AssetsDir() { return SHOOTER_ASSETS_DIR; }
-std::filesystem::path SourceDir() { return SHOOTER_SOURCE_DIR; }
-std::filesystem::path BuildDir() { return SHOOTER_BUILD_DIR; }
-std::filesystem::path FixturesDir() { return SHOOTER_FIXTURES_DIR; }
+std::filesystem::path AssetsDir() {
+    return SHOOTER_ASSETS_DIR;
+}
+std::filesystem::path SourceDir() {
+    return SHOOTER_SOURCE_DIR;
+}
+std::filesystem::path BuildDir() {
+    return SHOOTER_BUILD_DIR;
+}
+std::filesystem::path FixturesDir() {
+    return SHOOTER_FIXTURES_DIR;
+}
 
 TempDir::TempDir() {
     std::random_device rd;
@@ -51,14 +62,18 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { engine::Log::RemoveSink(sink_); }
+LogCapture::~LogCapture() {
+    engine::Log::RemoveSink(sink_);
+}
 
 std::vector<std::string> LogCapture::Lines() const {
     std::lock_guard lock(mutex_);
     return lines_;
 }
 
-bool LogCapture::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+bool LogCapture::Contains(std::string_view fragment) const {
+    return Count(fragment) > 0;
+}
 
 int LogCapture::Count(std::string_view fragment) const {
     std::lock_guard lock(mutex_);
@@ -102,6 +117,20 @@ void EngineTest::TearDown() {
         for (size_t i = from; i < lines.size(); ++i) all += "  " + lines[i] + "\n";
         std::cerr << "--- last log lines ---\n" << all;
     }
+}
+
+int RunProgram(const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace testing_support

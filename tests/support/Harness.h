@@ -36,6 +36,8 @@ private:
 
 void WriteFile(const std::filesystem::path& file, std::string_view contents);
 std::string ReadFile(const std::filesystem::path& file);
+// Runs a program (args[0] is its path) and waits for it: its exit code, -1 when it did not exit.
+int RunProgram(const std::vector<std::string>& args);
 
 // Every log line of the test's lifetime, with a search helper for asserting on them.
 class LogCapture {

@@ -5,6 +5,9 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Time.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Renderers.h"
+#include "game/play/GunMaterialColor.h"
 #include "game/play/GunMaterialColorManager.h"
 #include "game/table/GunSongTable.h"
 #include "tests/game/play/PlayFixture.h"
@@ -120,6 +123,32 @@ TEST_F(SessionTest, BackdropsCycleThroughFiveOverSixPlays) {
         StepFrames(1);
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"bg1", "bg2", "bg3", "bg4", "bg5", "bg1"}));
+}
+
+// The road's picture spans the road across and the view along, and the backdrop's wash flows
+// from its own shade toward the scene colour (by its mix) rather than jumping there.
+TEST_F(SessionTest, TheRoadSpansTheViewAndTheBackdropFlowsTowardTheSceneColour) {
+    std::vector<NodeData> map = {Entry(1, eBlockType::Gold, 10.0f)};
+    Begin(1, map);
+    auto* grid = engine::GameObject::Find("Scene1/CameraRig/Grid")->GetComponent<engine::SpriteRenderer>();
+    ASSERT_TRUE(grid && grid->sprite);
+    const engine::Vec3 scale = grid->transform()->lossyScale();
+    EXPECT_NEAR(grid->sprite->size().x / 100 * scale.x, 2 * scene_->roadWidth, 1e-3);
+    EXPECT_NEAR(grid->sprite->size().y / 100 * scale.y, 2 * scene_->mCamera->orthographicSize, 1e-3);
+
+    ASSERT_TRUE(scene_->bgObj);
+    auto* fluid = scene_->bgObj->GetComponent<GunFluidTarget>();
+    auto* wash =
+        scene_->bgObj->transform()->Find("fluid")->gameObject()->GetComponent<engine::SpriteRenderer>();
+    ASSERT_TRUE(fluid && wash);
+    const engine::Color shade = wash->color;
+    const engine::Color target = engine::Color::Bytes(255, 0, 0);
+    GunMaterialColorManager::SetColor(target);
+    StepFrames(1);
+    EXPECT_LT(wash->color.r, shade.r + 0.5f * fluid->mix * (1 - shade.r)) << "no jump in one frame";
+    StepSeconds(4);
+    EXPECT_NEAR(wash->color.r, shade.r + fluid->mix * (1 - shade.r), 0.01);
+    EXPECT_NEAR(wash->color.g, shade.g * (1 - fluid->mix), 0.01);
 }
 
 TEST_F(SessionTest, AGoodHitBreaksThePerfectRun) {

@@ -102,20 +102,6 @@ TEST_F(NodeTableTest, AFileThatIsNoListOfRowsAnswersWithNothing) {
     EXPECT_NE(a.error, "");
 }
 
-int RunTool(const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const auto& s : args) argv.push_back(const_cast<char*>(s.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(NodeTableTest, ASynthesisedBeatMapPackedAndEncipheredLoadsRowForRow) {
     const auto song = testing_support::RenderScoreCached(testing_support::SongScore(1008));
     const auto assets = data_ / "assets";
@@ -126,8 +112,8 @@ TEST_F(NodeTableTest, ASynthesisedBeatMapPackedAndEncipheredLoadsRowForRow) {
         testing_support::ReadFile(testing_support::SourceDir() / "assets/content/tables/songTable.txt"));
     testing_support::WriteFile(assets / "content/notes/1008.json", testing_support::ReadFile(song.notes));
     testing_support::WriteFile(assets / "content/songs/1008.mp3", testing_support::ReadFile(song.mp3));
-    ASSERT_EQ(RunTool({(testing_support::BuildDir() / "bin/shooter-pack").string(), "--assets",
-                       assets.string(), "--out", out.string()}),
+    ASSERT_EQ(testing_support::RunProgram({(testing_support::BuildDir() / "bin/shooter-pack").string(),
+                                           "--assets", assets.string(), "--out", out.string()}),
               0);
     engine::BuildSettings::SetCurrent(engine::BuildSettings::Load(out / "packaged/settings.json"));
     FileUtility::SetStreamingAssetsRoot(out / "packaged");

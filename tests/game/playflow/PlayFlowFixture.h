@@ -61,20 +61,6 @@ public:
     int loads = 0;
 };
 
-inline int RunTool(const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Song 1 ships in the package; 5 to 8 are on the server only, one per case of a test, since a
 // beat map once downloaded is read from the device cache afterwards.
 // Song 9's beat map is an empty list.
@@ -108,9 +94,10 @@ protected:
             WriteFile(assets / "content/notes" / (id + ".json"), id == "9" ? std::string("[]") : notes);
             std::filesystem::copy_file(song.mp3, data_ / "res/Songs" / (id + ".mp3"));
         }
-        ASSERT_EQ(RunTool({(BuildDir() / "bin/shooter-pack").string(), "--assets", assets.string(), "--out",
-                           out.string(), "--packaged-songs", "1"}),
-                  0);
+        ASSERT_EQ(
+            testing_support::RunProgram({(BuildDir() / "bin/shooter-pack").string(), "--assets",
+                                         assets.string(), "--out", out.string(), "--packaged-songs", "1"}),
+            0);
         auto settings = engine::BuildSettings::Load(out / "packaged/settings.json");
         settings->contentServerUrl = server_.BaseUrl();
         engine::BuildSettings::SetCurrent(std::move(settings));

@@ -6,7 +6,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
+#include "game/platform/GunCommonUtil.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/play/GunAutoplaySource.h"
 #include "game/play/GunGameScene.h"
@@ -14,6 +16,7 @@
 #include "game/playflow/GameLoadLayer.h"
 #include "game/playflow/GameOverLayer.h"
 #include "game/playflow/GameReliveLayer.h"
+#include "game/song/UISongLayer.h"
 #include "game/table/SongData.h"
 #include "tests/game/playflow/PlayFlowFixture.h"
 
@@ -70,8 +73,14 @@ protected:
 TEST_F(SessionFlowTest, AnUnansweredReliveOfferEndsThePlayOnTheResultScreenAfterFiveSeconds) {
     GunGameScene* scene = StartPlay();
     ASSERT_TRUE(scene);
+    GunGameData::ChangeMyGold(1500);
     GameReliveLayer* relive = Die(scene);
     ASSERT_TRUE(relive);
+    StepFrames(1);
+    EXPECT_EQ(
+        relive->transform()->Find("top/gold/text_gold")->gameObject()->GetComponent<engine::Text>()->text,
+        "1.5k")
+        << "the offer shows the balance";
     StepSeconds(4.9f);
     EXPECT_TRUE(GameReliveLayer::s_instance);
     EXPECT_FALSE(GameOverLayer::s_instance);
@@ -141,6 +150,15 @@ TEST_F(SessionFlowTest, AFinishedPlayIsCreditedOnceAndNextLeadsToTheFollowingSon
     EXPECT_EQ(GunGameData::GetLocalSongData(1).starNum, GunGameData::GetGameStarCnt);
     StepSeconds(2);
     EXPECT_EQ(GunGameData::GetMyGold(), play.goldCount) << "credited once";
+    // The result's bar shows the credited balance, and its song list is loaded below.
+    auto* over = GameOverLayer::s_instance.get();
+    EXPECT_EQ(over->transform()->Find("top/gold/text_gold")->gameObject()->GetComponent<engine::Text>()->text,
+              GunCommonUtil::NumberFormat(static_cast<double>(play.goldCount), 1));
+    auto* list =
+        over->transform()->Find("songListContent")->gameObject()->GetComponentInChildren<UISongLayer>();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->curFrom, "settlement_play");
+    EXPECT_GT(list->_data.size(), 1u);
 
     engine::Destroy(bot->gameObject());
     GunGameData::SetLocalSongData(5, LocalSongData(5, 1, 0, 0));

@@ -18,20 +18,6 @@ namespace {
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-int RunTool(const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 const std::string kSongTable = "id\tname\tconfigNote\n1008\tGuide\t1008\n1\tFirst\t1\n5\tFifth\t5\n";
 // A real MP3 per song, each of its own length so a clip tells which file it came from.
 std::string Mp3(const std::string& id) {
@@ -55,8 +41,8 @@ protected:
             WriteFile(assets_ / "content/songs" / (id + ".mp3"), Mp3(id));
             WriteFile(assets_ / "content/notes" / (id + ".json"), Notes(id));
         }
-        ASSERT_EQ(RunTool({(testing_support::BuildDir() / "bin/shooter-pack").string(), "--assets",
-                           assets_.string(), "--out", out_.string()}),
+        ASSERT_EQ(testing_support::RunProgram({(testing_support::BuildDir() / "bin/shooter-pack").string(),
+                                               "--assets", assets_.string(), "--out", out_.string()}),
                   0);
         auto settings = engine::BuildSettings::Load(out_ / "packaged/settings.json");
         settings->contentServerUrl = server_.BaseUrl();
