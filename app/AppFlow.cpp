@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollList.h"
+#include "game/ads/HouseAdLayer.h"
 #include "game/data/GunGameData.h"
 #include "game/mainui/GunMainLayer.h"
 #include "game/play/GunGameScene.h"
@@ -97,8 +98,17 @@ void AppFlow::ContinueGuide() {
         hud->btn_skin->Press();
 }
 
+// A player watching a house ad: it is closed once its countdown is over (the reward, when it
+// offers one, is earned then).
+void AppFlow::CloseHouseAd() {
+    engine::GameObject* go = engine::GameObject::Find("Canvas_High/HouseAdLayer");
+    auto* ad = go ? go->GetComponent<HouseAdLayer>() : nullptr;
+    if (ad && ad->countdownDone()) ad->Close();
+}
+
 void AppFlow::Poll(double now) {
     if (finished()) return;
+    CloseHouseAd();
     ContinueGuide();
     LeaveResult(now);
     // Leaving the main screen is immediate once the row is pressed; anything else may download.

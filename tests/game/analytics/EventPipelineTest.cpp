@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/platform/HttpOutbox.h"
@@ -105,6 +106,11 @@ private:
 
 class EventPipelineTest : public EngineTest {
 protected:
+    // These tests talk to real servers: the uploader's back-off runs on the real wall clock.
+    void SetUp() override {
+        EngineTest::SetUp();
+        engine::Clock::UseSystem();
+    }
     EventPipeline::Options Options(const std::string& collector) {
         EventPipeline::Options o;
         o.file = data_ / "analytics.sqlite";
@@ -123,14 +129,8 @@ TEST_F(EventPipelineTest, CollectorFaultsLoseNothingAndAcknowledgedBatchesAreNot
     auto pipeline = std::make_unique<EventPipeline>(Options(collector.url()), MakeDesktopHttpPoster());
     for (int i = 0; i < 150; ++i) pipeline->Append(json{{"name", "e" + std::to_string(i)}}.dump());
 
-    // Real transfers on worker threads: step frames (each a little real time) until drained.
-    bool drained = false;
-    for (int i = 0; i < 3000 && !drained; ++i) {
-        StepFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        drained = pipeline->Pending() == 0 && !pipeline->Uploading();
-    }
-    ASSERT_TRUE(drained);
+    // Real transfers on worker threads: step frames until drained.
+    ASSERT_TRUE(StepUntilReal([&] { return pipeline->Pending() == 0 && !pipeline->Uploading(); }));
     EXPECT_EQ(collector.faultsServed(), 4u);
     std::vector<int64_t> expected;
     for (int64_t i = 1; i <= 150; ++i) expected.push_back(i);
@@ -294,11 +294,7 @@ TEST_F(EventPipelineTest, DesktopClientsUploadWhatTheFrontsReport) {
 
     auto* pipeline = AnalyticsServices::Pipeline();
     ASSERT_NE(pipeline, nullptr);
-    for (int i = 0; i < 3000 && (pipeline->Pending() > 0 || pipeline->Uploading()); ++i) {
-        StepFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(pipeline->Pending(), 0u);
+    ASSERT_TRUE(StepUntilReal([&] { return pipeline->Pending() == 0 && !pipeline->Uploading(); }));
     std::vector<std::string> names;
     json load, adv;
     for (const auto& e : collector.AcceptedEvents()) {
