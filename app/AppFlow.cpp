@@ -1,5 +1,7 @@
 #include "app/AppFlow.h"
 
+#include <cstdio>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
@@ -24,7 +26,9 @@ void AppFlow::Fail(std::string why) {
 void AppFlow::To(State next, double now) {
     static const char* const kNames[] = {"wait for the main screen", "enter the song", "leave for the song",
                                          "back to the main screen",  "done",           "failed"};
-    engine::Log::Info(std::string("run: ") + kNames[static_cast<int>(next)]);
+    char at[48];
+    std::snprintf(at, sizeof at, " (%.1f s of game time)", now);
+    engine::Log::Info(std::string("run: ") + kNames[static_cast<int>(next)] + at);
     state_ = next;
     since_ = now;
 }
