@@ -13,10 +13,6 @@ std::string Dump(const json& j) {
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-bool Success(const IHttpCall& a) {
-    return a.error().empty() && a.status() >= 200 && a.status() < 300;
-}
-
 // A 4xx says this request will never be taken as it stands; 408 and 429 only say "not now".
 bool RefusedForGood(long status) {
     return status >= 400 && status < 500 && status != 408 && status != 429;
@@ -42,7 +38,7 @@ public:
     }
 
     Verdict Judge(const IHttpCall& a) const override {
-        if (Success(a)) return Verdict::Accepted;
+        if (a.Ok()) return Verdict::Accepted;
         return a.error().empty() && RefusedForGood(a.status()) ? Verdict::Rejected : Verdict::Retry;
     }
 
@@ -99,7 +95,7 @@ public:
     }
 
     Verdict Judge(const IHttpCall& a) const override {
-        if (Success(a)) return Verdict::Accepted;
+        if (a.Ok()) return Verdict::Accepted;
         if (!a.error().empty()) return Verdict::Retry;
         return RefusedForGood(a.status()) || SchemaMismatch(a.body()) ? Verdict::Rejected : Verdict::Retry;
     }
