@@ -2,9 +2,10 @@
 //   1. Throughput: events per second one client's uploader (EventPipeline: SQLite read, row
 //      building, one insert at a time, removal) sustains into the store, beside the bare
 //      reference: the same rows, prebuilt, posted back to back. The ratio is the uploader's cost.
-//   2. Growth: the shipped game plays headless sessions with ads (autoplay, songs 1 and 2 in
-//      turn) against a dead store until 10 minutes of game time have been played, faster than
-//      real time; the outbox's events and bytes are what 10 minutes of play leave behind.
+//   2. Growth: the shipped game plays headless sessions with ads (autoplay at 80 %, songs 1 and 2
+//      in turn, each session from launch to the main screen again) against a dead store until 10
+//      minutes of game time have been played, faster than real time; the outbox's events and
+//      bytes are what 10 minutes of play leave behind.
 // Skips what needs a server when clickhouse-server is not installed.
 #include <sys/wait.h>
 
@@ -115,6 +116,11 @@ void Growth(const fs::path& dir, double playSeconds) {
     auto doc = json::parse(testing_support::ReadFile(BuildDir() / "packaged/settings.json"));
     doc["revenue"]["configHost"] = "";
     doc["analytics"]["uploadTo"] = "clickhouse";
+    // Ads load in wall time; a session compressed into a fraction of a second would find none
+    // ready, where a real one, minutes long, finds them loaded.
+    auto& house = doc["ads"]["house"];
+    house["initLatency"] = 0.01;
+    for (const char* f : {"rewarded", "interstitial", "appOpen", "banner", "mrec"}) house[f]["latency"] = 0.01;
     testing_support::WriteFile(dir / "settings.json", doc.dump());
     const std::regex done(R"(run: done \(([0-9.]+) s of game time\))");
     double played = 0;

@@ -162,7 +162,7 @@ json ExpectedFigures(const std::map<int64_t, json>& records) {
         if (r["service"] == "product" && r["kind"] == "track") {
             const json& p = r["properties"];
             tutorialStarted |= name == "nu_enter_ingame";
-            tutorialFinished |= name == "nu_enter_overpage";
+            tutorialFinished |= name == "enter_overpage" && p["songname"] == 1008 && p["percent"] >= 100;
             const char* play[] = {"click_ingame_taptoplay", "enter_overpage", "enter_revive", "click_revive"};
             for (int i = 0; i < 4; ++i) {
                 if (name != play[i]) continue;

@@ -54,7 +54,8 @@ void QueryFunnel(const ClickHouse& store, ReportFigures& f) {
         " countIf(tutorialFinished) AS tutorialFinished, countIf(songs >= 1) AS song1,"
         " countIf(songs >= 2) AS song2, countIf(songs >= 3) AS song3"
         " FROM (SELECT device_id, max(name = 'nu_enter_ingame') AS tutorialStarted,"
-        " max(name = 'nu_enter_overpage') AS tutorialFinished,"
+        " max(name = 'enter_overpage' AND visitParamExtractInt(params, 'songname') = " +
+        tutorial + " AND visitParamExtractInt(params, 'percent') >= 100) AS tutorialFinished,"
         " uniqExactIf(visitParamExtractInt(params, 'songname'), name = 'click_ingame_taptoplay'"
         " AND visitParamExtractInt(params, 'songname') != " +
         tutorial + ") AS songs FROM " + Events(f.days, "1") + " GROUP BY device_id)";

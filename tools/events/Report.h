@@ -23,8 +23,8 @@ struct ReportFigures {
     };
     struct Funnel {
         int64_t launched = 0;  // installs seen in the period
-        int64_t tutorialStarted = 0;
-        int64_t tutorialFinished = 0;
+        int64_t tutorialStarted = 0;   // the tutorial's HUD came up
+        int64_t tutorialFinished = 0;  // the tutorial song's result showed 100 %
         int64_t songs[3] = {0, 0, 0};  // installs that started at least 1, 2, 3 songs besides the tutorial
     };
     struct AdDay {

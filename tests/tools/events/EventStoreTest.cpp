@@ -113,8 +113,8 @@ TEST_F(EventStoreUploadTest, RowsThatDoNotFitTheTableAreParkedUntilTheSchemaIsMe
 }
 
 // Three installs, one of them with a resent batch and an event older than the period; the
-// figures follow the game's rules: a play is finished when its result shows 100 %, the funnel
-// counts songs besides the tutorial, each impression counts once with its format and value.
+// figures follow the game's rules: a play (the tutorial too) is finished when its result shows
+// 100 %, the funnel counts songs besides the tutorial, each impression counts once with its format and value.
 TEST_F(EventStoreUploadTest, ReportCountsEachEventOnceByTheGamesRules) {
     const int64_t now = engine::Clock::UnixMillis();
     const int64_t monthAgo = now - int64_t{30} * 86400 * 1000;
@@ -144,7 +144,11 @@ TEST_F(EventStoreUploadTest, ReportCountsEachEventOnceByTheGamesRules) {
                                {"params", {{"value", 0.08}}}}})
         a->Append(e.dump());
     auto b = Pipeline("b.sqlite");
-    b->Append(Track("ta_app_start", json::object(), now).dump());
+    // Install b died in the tutorial: its first result screen is not a finished tutorial.
+    for (const json& e : {Track("ta_app_start", json::object(), now), Track("nu_enter_ingame", json::object(), now),
+                          Track("nu_enter_overpage", json::object(), now),
+                          Track("enter_overpage", {{"songname", 1008}, {"percent", 40}, {"star", 0}}, now)})
+        b->Append(e.dump());
     auto c = Pipeline("c.sqlite");
     for (int song : {1008, 1, 2, 3, 3}) c->Append(Track("click_ingame_taptoplay", {{"songname", song}}, now).dump());
     ASSERT_TRUE(StepUntilReal([&] { return Drained(*a) && Drained(*b) && Drained(*c); }));
@@ -157,14 +161,14 @@ TEST_F(EventStoreUploadTest, ReportCountsEachEventOnceByTheGamesRules) {
                           "--days", "7", "--out", out.string()}),
               0);
     json f = json::parse(ReadFile(out / "figures.json"));
-    EXPECT_EQ(f["events"], 18 - 1 + 1 + 5);
+    EXPECT_EQ(f["events"], 18 - 1 + 4 + 5);
     std::map<int64_t, std::vector<int64_t>> songs;
     for (const auto& s : f["songs"]) songs[s["song"]] = {s["started"], s["finished"], s["deaths"], s["relives"]};
     EXPECT_EQ(songs[1008], (std::vector<int64_t>{2, 1, 0, 0}));
     EXPECT_EQ(songs[2], (std::vector<int64_t>{2, 1, 1, 1}));
     EXPECT_EQ(songs[1], (std::vector<int64_t>{2, 0, 1, 0}));
     EXPECT_EQ(songs[3], (std::vector<int64_t>{2, 0, 0, 0}));
-    EXPECT_EQ(f["funnel"], json::parse(R"({"launched":3,"tutorialStarted":1,"tutorialFinished":1,"songs":[2,2,1]})"));
+    EXPECT_EQ(f["funnel"], json::parse(R"({"launched":3,"tutorialStarted":2,"tutorialFinished":1,"songs":[2,2,1]})"));
     ASSERT_EQ(f["ads"].size(), 2u);
     EXPECT_EQ(f["ads"][0]["format"], "BANNER");
     EXPECT_EQ(f["ads"][0]["impressions"], 1);
