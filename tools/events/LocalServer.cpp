@@ -51,7 +51,7 @@ int FreePort() {
 void WriteConfig(const fs::path& dir, int port) {
     const std::string d = fs::absolute(dir).string();
     std::ofstream out(dir / "config.xml");
-    out << "<?xml version=\"1.0\"?>\n<yandex>\n"
+    out << "<?xml version=\"1.0\"?>\n<clickhouse>\n"
         << "  <logger><level>warning</level><log>" << d << "/server.log</log><errorlog>" << d
         << "/server.err.log</errorlog><size>10M</size><count>2</count></logger>\n"
         << "  <http_port>" << port << "</http_port>\n"
@@ -68,7 +68,7 @@ void WriteConfig(const fs::path& dir, int port) {
         << "  <quotas><default></default></quotas>\n"
         << "  <default_profile>default</default_profile>\n"
         << "  <default_database>default</default_database>\n"
-        << "</yandex>\n";
+        << "</clickhouse>\n";
     if (!out) throw std::runtime_error("cannot write " + (dir / "config.xml").string());
 }
 

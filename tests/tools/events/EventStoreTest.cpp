@@ -70,8 +70,7 @@ TEST_F(EventStoreUploadTest, EventsLandOnceEvenWhenABatchIsSentAgain) {
     EXPECT_EQ(row["name"], "enter_ingame");
     EXPECT_EQ(row["unix_millis"], now + 4);
     EXPECT_EQ(json::parse(row["params"].get<std::string>())["songname"], 1);
-    EXPECT_EQ(Count("SELECT toUInt64(time) * 1000 = intDiv(unix_millis, 1000) * 1000 AS n FROM shooter.events "
-                    "FINAL WHERE seq = 5"),
+    EXPECT_EQ(Count("SELECT toUInt64(time) = intDiv(unix_millis, 1000) AS n FROM shooter.events FINAL WHERE seq = 5"),
               1);
 }
 
