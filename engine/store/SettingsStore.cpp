@@ -129,7 +129,8 @@ private:
         while (true) {
             idle_.notify_all();
             cv_.wait(lock, [this] { return stop_ || pending_.load() || copyDue_; });
-            if (stop_) break;
+            // A copy asked for is still taken at close: it was asked for at a moment worth keeping.
+            if (stop_ && !copyDue_) break;
             busy_ = true;
             if (copyDue_) {
                 copyDue_ = false;
@@ -137,13 +138,16 @@ private:
                 TakeCopy();
                 lock.lock();
             }
-            if (pending_) {
-                // Let a burst of sets gather before copying them back.
-                if (cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; })) break;
-                pending_ = false;
-                lock.unlock();
-                CheckpointNow();
-                lock.lock();
+            if (pending_ && !stop_) {
+                // Let a burst of sets gather before copying them back. A copy asked for meanwhile
+                // goes first; at close the committing connection checkpoints by itself.
+                cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_ || copyDue_; });
+                if (!stop_ && !copyDue_) {
+                    pending_ = false;
+                    lock.unlock();
+                    CheckpointNow();
+                    lock.lock();
+                }
             }
             busy_ = false;
         }
