@@ -100,6 +100,16 @@ public:
         }
         cv_.notify_all();
     }
+    // A grant was committed: checkpoint without waiting for more sets, since a checkpoint first
+    // syncs the log to the disk, which makes the grant safe from a power cut too.
+    void PokeNow() {
+        {
+            std::lock_guard lock(mutex_);
+            pending_ = true;
+            urgent_ = true;
+        }
+        cv_.notify_all();
+    }
     void RequestCopy() {
         {
             std::lock_guard lock(mutex_);
@@ -141,7 +151,8 @@ private:
             if (pending_ && !stop_) {
                 // Let a burst of sets gather before copying them back. A copy asked for meanwhile
                 // goes first; at close the committing connection checkpoints by itself.
-                cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_ || copyDue_; });
+                cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_ || copyDue_ || urgent_; });
+                urgent_ = false;
                 if (!stop_ && !copyDue_) {
                     pending_ = false;
                     lock.unlock();
@@ -169,6 +180,7 @@ private:
     std::condition_variable cv_, idle_;
     std::atomic<bool> pending_{false};
     bool copyDue_ = false;
+    bool urgent_ = false;
     bool copiesStopped_ = false;
     bool busy_ = false;
     bool stop_ = false;
@@ -189,8 +201,6 @@ struct SettingsStore::Impl {
     sqlite3_stmt* begin = nullptr;
     sqlite3_stmt* commit = nullptr;
     sqlite3_stmt* rollback = nullptr;
-    sqlite3_stmt* syncFull = nullptr;
-    sqlite3_stmt* syncNormal = nullptr;
     std::filesystem::path file;
     store::Recovery recovery;
     std::unique_ptr<Worker> worker;
@@ -220,7 +230,7 @@ struct SettingsStore::Impl {
                        Where() + " (" + lastError + "): " + keys);
         }
         worker.reset();
-        for (sqlite3_stmt* s : {get, set, del, begin, commit, rollback, syncFull, syncNormal}) sqlite3_finalize(s);
+        for (sqlite3_stmt* s : {get, set, del, begin, commit, rollback}) sqlite3_finalize(s);
         if (db) sqlite3_close(db);
     }
 
@@ -234,8 +244,6 @@ struct SettingsStore::Impl {
         begin = engine::Prepare(db, "BEGIN IMMEDIATE", file);
         commit = engine::Prepare(db, "COMMIT", file);
         rollback = engine::Prepare(db, "ROLLBACK", file);
-        syncFull = engine::Prepare(db, "PRAGMA synchronous=FULL", file);
-        syncNormal = engine::Prepare(db, "PRAGMA synchronous=NORMAL", file);
     }
 
     // The newest value held in memory for `key`, if any.
@@ -292,10 +300,9 @@ struct SettingsStore::Impl {
         return rc == SQLITE_ROW ? SQLITE_DONE : rc;
     }
 
-    // Several values in one commit, synced to the disk before it returns: these are grants, or
-    // values that already waited. SQLITE_DONE when the disk took them all.
+    // Several values in one commit: a grant, or values that waited. SQLITE_DONE when the disk took
+    // them all; the worker then syncs them at once, off this thread.
     int WriteAll(const Overlay& values) {
-        Run(syncFull);
         int rc = Run(begin);
         if (rc == SQLITE_DONE) {
             for (const auto& [key, value] : values) {
@@ -309,7 +316,7 @@ struct SettingsStore::Impl {
                 lastError = why;
             }
         }
-        Run(syncNormal);
+        if (rc == SQLITE_DONE && worker) worker->PokeNow();
         return rc;
     }
 
@@ -354,9 +361,7 @@ struct SettingsStore::Impl {
         if (rc != SQLITE_DONE) {
             unsaved = std::move(values);
             Refused(rc);
-            return;
         }
-        if (worker) worker->Poke();
     }
 
     bool TrySaving(bool now) {
@@ -368,7 +373,6 @@ struct SettingsStore::Impl {
             return false;
         }
         unsaved.clear();
-        if (worker) worker->Poke();
         if (failing) {
             failing = false;
             Log::Info("settings store: " + Where() + " takes writes again; everything is saved");

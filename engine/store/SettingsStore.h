@@ -1,8 +1,9 @@
 // The persistent key → value store behind the player's profile: int, float and string values
-// under string keys, in an SQLite file (WAL journal). Every set is read back at once by the next
-// get; a set outside a transaction is one autocommit write (synchronous NORMAL: safe from a kill the
-// moment it returns), a transaction puts all its sets in one commit (synchronous FULL: also safe
-// from a power cut), so a grant that touches several keys is whole or absent after any crash.
+// under string keys, in an SQLite file (WAL journal, synchronous NORMAL). Every set is read back at
+// once by the next get; a set outside a transaction is one autocommit write, safe from a kill the
+// moment it returns; a transaction puts all its sets in one commit, so a grant that touches several
+// keys is whole or absent after any crash. A committed grant is synced to the disk (safe from a
+// power cut too) by the worker right after, never on the frame.
 // A write the disk refuses (full, failing, locked) keeps its value in memory, where gets still see
 // it; it is tried again once a second by the frame and at close, together with everything set
 // since, in one commit. Opening checks the file first: a damaged one is set aside under a dated

@@ -167,7 +167,8 @@ protected:
                  const std::string board = "Canvas/SafeArea/GunCompositionLayer/gunItemRoot/item";
                  testing_support::Drag(testing_support::ScreenPointOf(board + "1"),
                                        testing_support::ScreenPointOf(board + "0"), 6);
-                 return true;
+                 const GunData* merged = GunCompositionUtil::GetGun(0);
+                 return merged && merged->lv == 4;
              }},
             {"the new gun level announced and worn",
              [] {
@@ -201,14 +202,20 @@ protected:
     }
 
     // Runs `child` in a child process and returns its wait status; the child's return value is
-    // its exit code.
-    static int InChild(const std::function<int()>& child) {
+    // its exit code. A child that fails (2 and up, below 10) shows its last log lines on stderr.
+    int InChild(const std::function<int()>& child) {
         const pid_t pid = fork();
         if (pid == 0) {
             int code = 2;
             try {
                 code = child();
-            } catch (...) {
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "exception: %s\n", e.what());
+            }
+            if (code >= 2 && code < 10) {
+                const auto lines = log_.Lines();
+                for (size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i)
+                    std::fprintf(stderr, "  child: %s\n", lines[i].c_str());
             }
             _exit(code);
         }
