@@ -142,6 +142,30 @@ TEST_F(DamagedProfile, GoodCopiesKeepTwoGenerationsEachAPlainFileOfItsOwn) {
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".bak-new"));
 }
 
+// Damage that appears while the game runs: the store says so once, takes no good copy from the
+// damaged file (the last good one must survive for the next start), and that start restores it.
+TEST_F(DamagedProfile, FoundWhileInUseIsToldAndNeverCopiedOverTheGoodCopy) {
+    const auto file = data_ / "settings.sqlite";
+    MakeProfile(file, true);
+    std::vector<SettingsStore::Notice> notices;
+    SettingsStore::SetNoticeListener([&](SettingsStore::Notice n, const SettingsStore&) { notices.push_back(n); });
+    {
+        auto s = SettingsStore::Open(file);
+        DamagePage(file, 2);
+        EXPECT_EQ(s->GetString("700", "lost"), "lost");
+        EXPECT_EQ(s->GetString("701", "lost"), "lost");
+        EXPECT_EQ(notices, std::vector<SettingsStore::Notice>{SettingsStore::Notice::Damaged});
+        EXPECT_TRUE(log_.Contains(file.string() + " is damaged"));
+        s->KeepGoodCopy();
+        ASSERT_TRUE(s->WaitForWorker(std::chrono::seconds(30)));
+    }
+    SettingsStore::SetNoticeListener(nullptr);
+    EXPECT_TRUE(StoredRows(store::GoodCopies(file)[0]).count("700")) << "the good copy was replaced";
+    auto s = SettingsStore::Open(file);
+    EXPECT_EQ(s->recovery().outcome, Outcome::Restored);
+    EXPECT_TRUE(HoldsTheCopy(*s));
+}
+
 TEST_F(DamagedProfile, ASoundProfileIsOpenedAsItIs) {
     const auto file = data_ / "settings.sqlite";
     MakeProfile(file, true);
