@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -78,6 +79,8 @@ struct Figures {
     double rawSetP999Us = 0;
     double grantMedianUs = 0, grantP999Us = 0;
     double rawGrantNormalMedianUs = 0, rawGrantNormalP999Us = 0, rawGrantFullMedianUs = 0, rawGrantFullP999Us = 0;
+    double openMs = 0, rawOpenMs = 0;
+    int64_t openBytes = 0;
 } g;
 
 double PerIteration(const benchmark::State& state, std::chrono::steady_clock::duration took) {
@@ -230,8 +233,33 @@ void BM_RawSqliteGrantFull(benchmark::State& state) {
     RawGrants(state, "PRAGMA synchronous=FULL", &g.rawGrantFullMedianUs, &g.rawGrantFullP999Us);
 }
 
+// Start-up with a profile of a long-time player (2000 keys): opening with the integrity check
+// against opening the same file raw. The difference is what the check costs the boot.
+void ProfileOnDisk(const std::filesystem::path& file) {
+    auto store = engine::SettingsStore::Open(file);
+    engine::SettingsStore::Transaction t(*store);
+    for (int i = 0; i < 2000; ++i) store->SetString(std::to_string(i), std::to_string(i) + "_1_3_0");
+}
+void BM_StoreOpen(benchmark::State& state) {
+    testing_support::TempDir dir;
+    ProfileOnDisk(dir / "s.sqlite");
+    g.openBytes = static_cast<int64_t>(std::filesystem::file_size(dir / "s.sqlite"));
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) benchmark::DoNotOptimize(engine::SettingsStore::Open(dir / "s.sqlite")->GetString("7"));
+    g.openMs = PerIteration(state, std::chrono::steady_clock::now() - t0) / 1e6;
+}
+void BM_RawSqliteOpen(benchmark::State& state) {
+    testing_support::TempDir dir;
+    ProfileOnDisk(dir / "s.sqlite");
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) benchmark::DoNotOptimize(RawStore((dir / "s.sqlite").string()).GetString("7"));
+    g.rawOpenMs = PerIteration(state, std::chrono::steady_clock::now() - t0) / 1e6;
+}
+
 }  // namespace
 
+BENCHMARK(BM_StoreOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSqliteOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreSet);
 BENCHMARK(BM_RawSqliteSet);
 BENCHMARK(BM_StoreGet);
@@ -261,6 +289,9 @@ int main(int argc, char** argv) {
                     "median %.1f us, p99.9 %.1f us\n",
                     g.grantMedianUs, g.grantP999Us, g.rawGrantNormalMedianUs, g.rawGrantNormalP999Us,
                     g.grantMedianUs / g.rawGrantNormalMedianUs, g.rawGrantFullMedianUs, g.rawGrantFullP999Us);
+    if (g.openMs > 0 && g.rawOpenMs > 0)
+        std::printf("open of a %lld KB profile with its integrity check: %.2f ms, raw SQLite open %.2f ms\n",
+                    static_cast<long long>(g.openBytes >> 10), g.openMs, g.rawOpenMs);
     benchmark::Shutdown();
     return 0;
 }
