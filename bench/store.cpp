@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,18 +33,21 @@ struct RawStore {
     sqlite3_stmt* get = nullptr;
     sqlite3_stmt* set = nullptr;
     explicit RawStore(const std::string& file) {
-        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-        sqlite3_exec(db,
-                     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) "
-                     "WITHOUT ROWID",
-                     nullptr, nullptr, nullptr);
-        sqlite3_prepare_v3(db, "SELECT kind, value FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &get,
-                           nullptr);
-        sqlite3_prepare_v3(db,
-                           "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) ON CONFLICT(key) DO UPDATE SET "
-                           "kind = excluded.kind, value = excluded.value",
-                           -1, SQLITE_PREPARE_PERSISTENT, &set, nullptr);
+        sqlite3_exec(
+            db,
+            "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) "
+            "WITHOUT ROWID",
+            nullptr, nullptr, nullptr);
+        sqlite3_prepare_v3(db, "SELECT kind, value FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT,
+                           &get, nullptr);
+        sqlite3_prepare_v3(
+            db,
+            "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) ON CONFLICT(key) DO UPDATE SET "
+            "kind = excluded.kind, value = excluded.value",
+            -1, SQLITE_PREPARE_PERSISTENT, &set, nullptr);
     }
     ~RawStore() {
         sqlite3_finalize(get);
@@ -64,7 +67,8 @@ struct RawStore {
         std::string v;
         if (sqlite3_step(get) == SQLITE_ROW) {
             const unsigned char* t = sqlite3_column_text(get, 1);
-            v.assign(t ? reinterpret_cast<const char*>(t) : "", static_cast<size_t>(sqlite3_column_bytes(get, 1)));
+            v.assign(t ? reinterpret_cast<const char*>(t) : "",
+                     static_cast<size_t>(sqlite3_column_bytes(get, 1)));
         }
         sqlite3_reset(get);
         sqlite3_clear_bindings(get);
@@ -78,7 +82,8 @@ struct Figures {
     double setMedianUs = 0, setP999Us = 0, setMaxUs = 0;
     double rawSetP999Us = 0;
     double grantMedianUs = 0, grantP999Us = 0;
-    double rawGrantNormalMedianUs = 0, rawGrantNormalP999Us = 0, rawGrantFullMedianUs = 0, rawGrantFullP999Us = 0;
+    double rawGrantNormalMedianUs = 0, rawGrantNormalP999Us = 0, rawGrantFullMedianUs = 0,
+           rawGrantFullP999Us = 0;
     double openMs = 0, rawOpenMs = 0;
     int64_t openBytes = 0;
 } g;
@@ -87,7 +92,8 @@ double PerIteration(const benchmark::State& state, std::chrono::steady_clock::du
     return std::chrono::duration<double, std::nano>(took).count() / static_cast<double>(state.iterations());
 }
 
-void Spread(std::vector<double>& us, benchmark::State& state, double* median, double* p999, double* worst = nullptr) {
+void Spread(std::vector<double>& us, benchmark::State& state, double* median, double* p999,
+            double* worst = nullptr) {
     std::sort(us.begin(), us.end());
     *median = us[us.size() / 2];
     *p999 = us[us.size() * 999 / 1000];
@@ -148,7 +154,8 @@ void BM_StoreSetLatency(benchmark::State& state) {
             auto t0 = std::chrono::steady_clock::now();
             store->SetString(Keys()[i % 64], "value " + std::to_string(i));
             ++i;
-            us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            us.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         }
     }
     Spread(us, state, &g.setMedianUs, &g.setP999Us, &g.setMaxUs);
@@ -166,7 +173,8 @@ void BM_RawSqliteSetLatency(benchmark::State& state) {
             auto t0 = std::chrono::steady_clock::now();
             raw.SetString(Keys()[i % 64], "value " + std::to_string(i));
             ++i;
-            us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            us.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         }
     }
     double median = 0;
@@ -194,7 +202,8 @@ void BM_StoreGrantLatency(benchmark::State& state) {
         for (int n = 0; n < 500; ++n) {
             auto t0 = std::chrono::steady_clock::now();
             Grant(*store, i++);
-            us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            us.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         }
     }
     Spread(us, state, &g.grantMedianUs, &g.grantP999Us);
@@ -221,7 +230,8 @@ void RawGrants(benchmark::State& state, const char* sync, double* median, double
             raw.SetString("LocalThreeStarCnt", std::to_string(i));
             sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
             ++i;
-            us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            us.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         }
     }
     Spread(us, state, median, p999);
@@ -245,7 +255,8 @@ void BM_StoreOpen(benchmark::State& state) {
     ProfileOnDisk(dir / "s.sqlite");
     g.openBytes = static_cast<int64_t>(std::filesystem::file_size(dir / "s.sqlite"));
     const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) benchmark::DoNotOptimize(engine::SettingsStore::Open(dir / "s.sqlite")->GetString("7"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine::SettingsStore::Open(dir / "s.sqlite")->GetString("7"));
     g.openMs = PerIteration(state, std::chrono::steady_clock::now() - t0) / 1e6;
 }
 void BM_RawSqliteOpen(benchmark::State& state) {
@@ -277,18 +288,20 @@ int main(int argc, char** argv) {
         std::printf("set: store %.2f us, raw SQLite %.2f us, ratio %.2f (goal <= 1.2)\n", g.storeSetNs / 1000,
                     g.rawSetNs / 1000, g.storeSetNs / g.rawSetNs);
     if (g.storeGetNs > 0 && g.rawGetNs > 0)
-        std::printf("get: store %.2f us, raw SQLite %.2f us, ratio %.2f\n", g.storeGetNs / 1000, g.rawGetNs / 1000,
-                    g.storeGetNs / g.rawGetNs);
+        std::printf("get: store %.2f us, raw SQLite %.2f us, ratio %.2f\n", g.storeGetNs / 1000,
+                    g.rawGetNs / 1000, g.storeGetNs / g.rawGetNs);
     if (g.setP999Us > 0)
-        std::printf("set latency: median %.1f us, p99.9 %.1f us (goal <= 1000), worst %.1f us; raw SQLite with its "
-                    "own checkpoints p99.9 %.1f us\n",
-                    g.setMedianUs, g.setP999Us, g.setMaxUs, g.rawSetP999Us);
+        std::printf(
+            "set latency: median %.1f us, p99.9 %.1f us (goal <= 1000), worst %.1f us; raw SQLite with its "
+            "own checkpoints p99.9 %.1f us\n",
+            g.setMedianUs, g.setP999Us, g.setMaxUs, g.rawSetP999Us);
     if (g.grantMedianUs > 0 && g.rawGrantNormalMedianUs > 0)
-        std::printf("grant of 7 keys in one commit on the frame: store median %.1f us, p99.9 %.1f us; raw SQLite at "
-                    "NORMAL median %.1f us, p99.9 %.1f us, ratio %.2f; raw SQLite at FULL (synced in the commit) "
-                    "median %.1f us, p99.9 %.1f us\n",
-                    g.grantMedianUs, g.grantP999Us, g.rawGrantNormalMedianUs, g.rawGrantNormalP999Us,
-                    g.grantMedianUs / g.rawGrantNormalMedianUs, g.rawGrantFullMedianUs, g.rawGrantFullP999Us);
+        std::printf(
+            "grant of 7 keys in one commit on the frame: store median %.1f us, p99.9 %.1f us; raw SQLite at "
+            "NORMAL median %.1f us, p99.9 %.1f us, ratio %.2f; raw SQLite at FULL (synced in the commit) "
+            "median %.1f us, p99.9 %.1f us\n",
+            g.grantMedianUs, g.grantP999Us, g.rawGrantNormalMedianUs, g.rawGrantNormalP999Us,
+            g.grantMedianUs / g.rawGrantNormalMedianUs, g.rawGrantFullMedianUs, g.rawGrantFullP999Us);
     if (g.openMs > 0 && g.rawOpenMs > 0)
         std::printf("open of a %lld KB profile with its integrity check: %.2f ms, raw SQLite open %.2f ms\n",
                     static_cast<long long>(g.openBytes >> 10), g.openMs, g.rawOpenMs);

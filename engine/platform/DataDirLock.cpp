@@ -22,7 +22,8 @@ std::unique_ptr<DataDirLock> DataDirLock::Acquire(const std::filesystem::path& d
         if (why) {
             *why = err == EWOULDBLOCK
                        ? "another game is already running on the data directory " + dir.string() +
-                             " (it holds " + file.string() + "); close it first, or give this one another --data-dir"
+                             " (it holds " + file.string() +
+                             "); close it first, or give this one another --data-dir"
                        : "cannot lock the data directory " + dir.string() + ": " + std::strerror(err);
         }
         return nullptr;

@@ -151,7 +151,8 @@ private:
             if (pending_ && !stop_) {
                 // Let a burst of sets gather before copying them back. A copy asked for meanwhile
                 // goes first; at close the committing connection checkpoints by itself.
-                cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_ || copyDue_ || urgent_; });
+                cv_.wait_for(lock, std::chrono::milliseconds(250),
+                             [this] { return stop_ || copyDue_ || urgent_; });
                 urgent_ = false;
                 if (!stop_ && !copyDue_) {
                     pending_ = false;
@@ -226,8 +227,8 @@ struct SettingsStore::Impl {
         if (!unsaved.empty()) {
             std::string keys;
             for (const auto& [key, value] : unsaved) keys += (keys.empty() ? "" : ", ") + key;
-            Log::Error("settings store: " + std::to_string(unsaved.size()) + " values could not be saved to " +
-                       Where() + " (" + lastError + "): " + keys);
+            Log::Error("settings store: " + std::to_string(unsaved.size()) +
+                       " values could not be saved to " + Where() + " (" + lastError + "): " + keys);
         }
         worker.reset();
         for (sqlite3_stmt* s : {get, set, del, begin, commit, rollback}) sqlite3_finalize(s);
@@ -237,9 +238,15 @@ struct SettingsStore::Impl {
     std::string Where() const { return file.empty() ? std::string("memory") : file.string(); }
 
     void Prepare() {
-        Exec(db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID", file);
+        Exec(db,
+             "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) "
+             "WITHOUT ROWID",
+             file);
         get = engine::Prepare(db, "SELECT kind, value FROM prefs WHERE key = ?1", file);
-        set = engine::Prepare(db, "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value", file);
+        set = engine::Prepare(db,
+                              "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) ON CONFLICT(key) DO "
+                              "UPDATE SET kind = excluded.kind, value = excluded.value",
+                              file);
         del = engine::Prepare(db, "DELETE FROM prefs WHERE key = ?1", file);
         begin = engine::Prepare(db, "BEGIN IMMEDIATE", file);
         commit = engine::Prepare(db, "COMMIT", file);
@@ -284,7 +291,8 @@ struct SettingsStore::Impl {
             sqlite3_bind_int(s, 2, v.kind);
             if (v.kind == kInt) sqlite3_bind_int64(s, 3, v.i);
             if (v.kind == kFloat) sqlite3_bind_double(s, 3, v.f);
-            if (v.kind == kString) sqlite3_bind_text(s, 3, v.s.data(), static_cast<int>(v.s.size()), SQLITE_STATIC);
+            if (v.kind == kString)
+                sqlite3_bind_text(s, 3, v.s.data(), static_cast<int>(v.s.size()), SQLITE_STATIC);
         }
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_DONE) lastError = sqlite3_errmsg(db);
@@ -400,8 +408,9 @@ struct SettingsStore::Impl {
     void MarkDamaged(const std::string& why) {
         if (damaged) return;
         damaged = true;
-        Log::Error("settings store: " + Where() + " is damaged (" + why +
-                   "); no good copy is taken from it any more, and the next start restores the last good one");
+        Log::Error(
+            "settings store: " + Where() + " is damaged (" + why +
+            "); no good copy is taken from it any more, and the next start restores the last good one");
         if (worker) worker->StopCopies();
         Notify(Notice::Damaged);
     }
@@ -447,7 +456,8 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::filesystem::path& 
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("settings store: ") + e.what());
     }
-    if (sqlite3_open_v2(file.c_str(), &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    if (sqlite3_open_v2(file.c_str(), &impl->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         store_faults::VfsName()) != SQLITE_OK) {
         std::string msg = impl->db ? sqlite3_errmsg(impl->db) : "out of memory";
         throw std::runtime_error("settings store: cannot open " + file.string() + ": " + msg);
@@ -464,7 +474,8 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::filesystem::path& 
     const store::Recovery& r = impl->recovery;
     if (r.outcome == store::Recovery::Outcome::Restored)
         Log::Error("settings store: " + file.string() + " was damaged (" + r.problem + "); the good copy " +
-                   r.restoredFrom.string() + " took its place, the damaged file is kept as " + r.keptAs.string());
+                   r.restoredFrom.string() + " took its place, the damaged file is kept as " +
+                   r.keptAs.string());
     if (r.outcome == store::Recovery::Outcome::StartedFresh)
         Log::Error("settings store: " + file.string() + " was damaged (" + r.problem +
                    ") and no good copy was left; it is kept as " + r.keptAs.string() +
@@ -480,7 +491,8 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::filesystem::path& 
 
 std::unique_ptr<SettingsStore> SettingsStore::OpenInMemory() {
     auto impl = std::make_unique<Impl>();
-    if (sqlite3_open_v2(":memory:", &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(":memory:", &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
         throw std::runtime_error("settings store: cannot open an in-memory database");
     }
     impl->Prepare();
@@ -503,9 +515,13 @@ SettingsStore& SettingsStore::Current() {
     return *slot;
 }
 
-void SettingsStore::SetCurrent(std::unique_ptr<SettingsStore> store) { CurrentSlot() = std::move(store); }
+void SettingsStore::SetCurrent(std::unique_ptr<SettingsStore> store) {
+    CurrentSlot() = std::move(store);
+}
 
-void SettingsStore::SetNoticeListener(NoticeListener listener) { Listener() = std::move(listener); }
+void SettingsStore::SetNoticeListener(NoticeListener listener) {
+    Listener() = std::move(listener);
+}
 
 // ---- values ------------------------------------------------------------------------------
 
@@ -556,11 +572,17 @@ void SettingsStore::DeleteKey(std::string_view key) {
 
 // ---- upkeep ------------------------------------------------------------------------------
 
-const store::Recovery& SettingsStore::recovery() const { return impl_->recovery; }
+const store::Recovery& SettingsStore::recovery() const {
+    return impl_->recovery;
+}
 
-size_t SettingsStore::unsavedCount() const { return impl_->unsaved.size(); }
+size_t SettingsStore::unsavedCount() const {
+    return impl_->unsaved.size();
+}
 
-bool SettingsStore::SaveNow() { return impl_->TrySaving(true); }
+bool SettingsStore::SaveNow() {
+    return impl_->TrySaving(true);
+}
 
 void SettingsStore::KeepGoodCopy() {
     if (impl_->worker && !impl_->damaged) impl_->worker->RequestCopy();
@@ -574,6 +596,8 @@ void SettingsStore::Checkpoint() {
     if (impl_->worker) impl_->worker->CheckpointNow();
 }
 
-const std::filesystem::path& SettingsStore::file() const { return impl_->file; }
+const std::filesystem::path& SettingsStore::file() const {
+    return impl_->file;
+}
 
 }  // namespace engine

@@ -165,12 +165,15 @@ Recovery CheckAndMend(const fs::path& file, const std::vector<fs::path>& copies)
         MoveSidecarsAside(file, r.keptAs);
         if (::link(file.c_str(), r.keptAs.c_str()) != 0) CopyDurably(file, r.keptAs);
         fs::rename(restoring, file, ec);
-        if (ec) throw std::runtime_error("cannot put the good copy in place of " + file.string() + ": " + ec.message());
+        if (ec)
+            throw std::runtime_error("cannot put the good copy in place of " + file.string() + ": " +
+                                     ec.message());
         r.outcome = Recovery::Outcome::Restored;
     } else {
         MoveSidecarsAside(file, r.keptAs);
         fs::rename(file, r.keptAs, ec);
-        if (ec) throw std::runtime_error("cannot move the damaged " + file.string() + " aside: " + ec.message());
+        if (ec)
+            throw std::runtime_error("cannot move the damaged " + file.string() + " aside: " + ec.message());
         r.outcome = Recovery::Outcome::StartedFresh;
     }
     SyncDir(file.parent_path());
@@ -191,8 +194,9 @@ bool KeepGoodCopy(sqlite3* source, std::mutex* sourceMutex, const fs::path& file
     const int64_t bytes = locked([source] {
         sqlite3_stmt* s = nullptr;
         int64_t pages = 0, size = 0;
-        if (sqlite3_prepare_v2(source, "SELECT page_count, page_size FROM pragma_page_count, pragma_page_size",
-                               -1, &s, nullptr) == SQLITE_OK &&
+        if (sqlite3_prepare_v2(source,
+                               "SELECT page_count, page_size FROM pragma_page_count, pragma_page_size", -1,
+                               &s, nullptr) == SQLITE_OK &&
             sqlite3_step(s) == SQLITE_ROW) {
             pages = sqlite3_column_int64(s, 0);
             size = sqlite3_column_int64(s, 1);
@@ -207,7 +211,8 @@ bool KeepGoodCopy(sqlite3* source, std::mutex* sourceMutex, const fs::path& file
     std::error_code ec;
     for (const char* extra : {"", "-journal", "-wal", "-shm"}) fs::remove(WithSuffix(fresh, extra), ec);
     sqlite3* dest = nullptr;
-    if (sqlite3_open_v2(fresh.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    if (sqlite3_open_v2(fresh.c_str(), &dest,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         store_faults::VfsName()) != SQLITE_OK) {
         std::string reason = ErrorOf(dest, SQLITE_CANTOPEN);
         sqlite3_close(dest);

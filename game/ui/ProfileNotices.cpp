@@ -59,7 +59,9 @@ void ProfileNotices::Install() {
             GunTipWindow::ShowText(GunLanguagesTable::Instance()->Name("progress_reset", kept));
         });
     }
-    if (g_hook < 0) g_hook = engine::Engine::Instance().AddHook(engine::FrameStage::Render, "profile notices", ShowWaiting);
+    if (g_hook < 0)
+        g_hook =
+            engine::Engine::Instance().AddHook(engine::FrameStage::Render, "profile notices", ShowWaiting);
 }
 
 void ProfileNotices::Uninstall() {

@@ -44,8 +44,8 @@ protected:
 
     // Starts the game on `dir` (stderr to `err`); `mount` runs first in the child, in a mount
     // namespace of its own, and may refuse with kCannotMount.
-    pid_t Start(const std::filesystem::path& dir, const std::filesystem::path& err, std::vector<std::string> extra,
-                const std::function<bool()>& mount = {}) {
+    pid_t Start(const std::filesystem::path& dir, const std::filesystem::path& err,
+                std::vector<std::string> extra, const std::function<bool()>& mount = {}) {
         std::vector<std::string> all = {(BuildDir() / "bin/shooter").string(),
                                         "--headless",
                                         "--log-level",
@@ -62,7 +62,8 @@ protected:
             if (mount && (unshare(CLONE_NEWNS) != 0 ||
                           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !mount()))
                 _exit(kCannotMount);
-            if (!std::freopen(err.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout)) _exit(126);
+            if (!std::freopen(err.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout))
+                _exit(126);
             std::vector<char*> argv;
             for (auto& a : all) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -146,11 +147,13 @@ TEST_F(DataDirTest, ADamagedProfileIsMendedAtStartAndTheRunGoesOn) {
         DamagePage(dir / "settings.sqlite", 1);
         const Run run = Shooter(dir);
         EXPECT_EQ(run.code, 0) << run.err;
-        EXPECT_NE(run.err.find((dir / "settings.sqlite").string() + " was damaged"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find((dir / "settings.sqlite").string() + " was damaged"), std::string::npos)
+            << run.err;
         EXPECT_NE(run.err.find("kept as " + (dir / "settings.sqlite.damaged-").string()), std::string::npos)
             << run.err;
         auto s = engine::SettingsStore::Open(dir / "settings.sqlite");
-        EXPECT_EQ(s->GetString("gold"), withCopy ? "25500" : "") << "the game must not run on the damaged file";
+        EXPECT_EQ(s->GetString("gold"), withCopy ? "25500" : "")
+            << "the game must not run on the damaged file";
     }
 }
 

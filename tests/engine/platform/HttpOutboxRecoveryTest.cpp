@@ -14,7 +14,8 @@ TEST_F(DamagedOutbox, IsKeptAsideAndTheQueueStartsEmpty) {
     const auto file = data_ / "analytics.sqlite";
     {
         auto outbox = HttpOutbox::Open(file, 1000);
-        for (int i = 0; i < 400; ++i) outbox->Append(R"({"event":"enter_overpage","n":)" + std::to_string(i) + "}");
+        for (int i = 0; i < 400; ++i)
+            outbox->Append(R"({"event":"enter_overpage","n":)" + std::to_string(i) + "}");
     }
     DamageHeader(file);
     auto outbox = HttpOutbox::Open(file, 1000);

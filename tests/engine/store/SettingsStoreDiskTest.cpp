@@ -105,7 +105,8 @@ TEST_F(FailingDisk, AGrantCutAtAnyOfItsWritesNeverReachesTheDiskHalfDone) {
     auto grant = [this](int round) {
         SettingsStore::Transaction t(*store_);
         store_->SetString("diamond", std::to_string(500 - round));
-        for (int k = 0; k < 40; ++k) store_->SetString("song" + std::to_string(k), std::string(200, 'a' + round % 26));
+        for (int k = 0; k < 40; ++k)
+            store_->SetString("song" + std::to_string(k), std::string(200, 'a' + round % 26));
     };
     grant(0);
     const int perGrant = [&] {

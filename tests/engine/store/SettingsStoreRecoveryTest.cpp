@@ -148,7 +148,8 @@ TEST_F(DamagedProfile, FoundWhileInUseIsToldAndNeverCopiedOverTheGoodCopy) {
     const auto file = data_ / "settings.sqlite";
     MakeProfile(file, true);
     std::vector<SettingsStore::Notice> notices;
-    SettingsStore::SetNoticeListener([&](SettingsStore::Notice n, const SettingsStore&) { notices.push_back(n); });
+    SettingsStore::SetNoticeListener(
+        [&](SettingsStore::Notice n, const SettingsStore&) { notices.push_back(n); });
     {
         auto s = SettingsStore::Open(file);
         DamagePage(file, 2);

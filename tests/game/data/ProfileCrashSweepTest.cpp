@@ -72,7 +72,8 @@ TEST_F(ProfileCrashSweep, AKillAtAnyWriteLeavesEachGrantWholeOrAbsentAndLosesNot
             ++tried;
             {
                 auto s = engine::SettingsStore::Open(k.dir / "settings.sqlite");
-                EXPECT_EQ(s->recovery().outcome, engine::store::Recovery::Outcome::Healthy) << s->recovery().problem;
+                EXPECT_EQ(s->recovery().outcome, engine::store::Recovery::Outcome::Healthy)
+                    << s->recovery().problem;
             }
             for (const auto& copy : engine::store::GoodCopies(k.dir / "settings.sqlite")) {
                 if (std::filesystem::exists(copy)) {
@@ -91,12 +92,14 @@ TEST_F(ProfileCrashSweep, AKillAtAnyWriteLeavesEachGrantWholeOrAbsentAndLosesNot
             lost += static_cast<int>(std::min(toAfter.size(), k.acted ? toAfter.size() : toBefore.size()));
             std::string why;
             for (const auto& d : toAfter) why += "\n  " + d;
-            ADD_FAILURE() << (k.acted ? "the step had returned, but the profile lacks:" : "torn between grants:")
+            ADD_FAILURE() << (k.acted ? "the step had returned, but the profile lacks:"
+                                      : "torn between grants:")
                           << why;
         }
         before = after;
     }
-    std::printf("kill sweep: %d kill points tried, %d survived, %d values lost or torn\n", tried, survived, lost);
+    std::printf("kill sweep: %d kill points tried, %d survived, %d values lost or torn\n", tried, survived,
+                lost);
     EXPECT_GT(tried, 0);
     // What the session did, so a step that silently did nothing cannot pass as survived.
     EXPECT_EQ(before.at("2"), "2_1_0_0");
@@ -125,7 +128,8 @@ TEST_F(ProfileCrashSweep, ADiskThatRefusesAnyWriteLosesNothingOnceItTakesWritesA
         for (Verdict verdict : {Verdict::DiskFull, Verdict::IoError}) {
             const bool full = verdict == Verdict::DiskFull;
             for (int n = 1;; ++n) {
-                const auto dir = work_ / ("step" + std::to_string(j) + (full ? "-full" : "-ioerror") + std::to_string(n));
+                const auto dir =
+                    work_ / ("step" + std::to_string(j) + (full ? "-full" : "-ioerror") + std::to_string(n));
                 CopyProfile(live_, dir);
                 const int status = InChild([&] {
                     std::atomic<int> writes{0};
@@ -156,9 +160,10 @@ TEST_F(ProfileCrashSweep, ADiskThatRefusesAnyWriteLosesNothingOnceItTakesWritesA
         }
         const Rows after = RunHere(steps[j]);
         for (const Trial& t : trials) {
-            SCOPED_TRACE(std::string(steps[j].name) + (t.verdict == Verdict::DiskFull ? ", disk full from write "
-                                                                                     : ", I/O error at write ") +
-                         std::to_string(t.n));
+            SCOPED_TRACE(
+                std::string(steps[j].name) +
+                (t.verdict == Verdict::DiskFull ? ", disk full from write " : ", I/O error at write ") +
+                std::to_string(t.n));
             ++tried;
             const Rows got = Stored(t.dir);
             std::set<std::string> all;
@@ -175,8 +180,9 @@ TEST_F(ProfileCrashSweep, ADiskThatRefusesAnyWriteLosesNothingOnceItTakesWritesA
             ADD_FAILURE() << "after the disk took writes again the profile differs:" << why;
         }
     }
-    std::printf("disk sweep: %d refused writes tried, %d ended with the whole profile saved, %d values lost\n",
-                tried, whole, lost);
+    std::printf(
+        "disk sweep: %d refused writes tried, %d ended with the whole profile saved, %d values lost\n", tried,
+        whole, lost);
     EXPECT_GT(tried, 0);
 }
 
@@ -219,7 +225,8 @@ TEST_F(ProfileCrashSweep, ARealDiskThatFillsUpLosesNothingOnceSpaceIsFreed) {
         return 0;
     });
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
-        GTEST_SKIP() << "mounting a small tmpfs needs root (CAP_SYS_ADMIN); the injected disk-full sweep covers the rest";
+        GTEST_SKIP() << "mounting a small tmpfs needs root (CAP_SYS_ADMIN); the injected disk-full sweep "
+                        "covers the rest";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;
 
     Rows expected;

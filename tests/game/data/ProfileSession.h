@@ -57,14 +57,14 @@ protected:
     void SetUp() override {
         SongListTest::SetUp();
         // Stores opened from now on write through the hooked file layer; this hook lets all pass.
-        engine::store_faults::SetWriteHook([](const engine::store_faults::Write&) {
-            return engine::store_faults::Verdict::Proceed;
-        });
+        engine::store_faults::SetWriteHook(
+            [](const engine::store_faults::Write&) { return engine::store_faults::Verdict::Proceed; });
         GunProgressWiring::Install();
         ProfileNotices::Install();
         RandomPool::Seed(7);
-        testing_support::PutTable("songTable", std::string(song_test::kSongHeader) + song_test::SongRow(1, 0, 0) +
-                                                   song_test::SongRow(2, 2, 60));
+        testing_support::PutTable(
+            "songTable",
+            std::string(song_test::kSongHeader) + song_test::SongRow(1, 0, 0) + song_test::SongRow(2, 2, 60));
         MakeProfile(live_);
     }
     void TearDown() override {
@@ -75,20 +75,23 @@ protected:
     }
 
     // A player past the tutorial, with diamonds for the unlock, two keys (the chests never opened),
-    // two guns ready to merge into a new best level and a daily login card waiting. Markers that would otherwise be
-    // stamped on first sight are set, so the session writes only what it is about.
+    // two guns ready to merge into a new best level and a daily login card waiting. Markers that would
+    // otherwise be stamped on first sight are set, so the session writes only what it is about.
     static void MakeProfile(const std::filesystem::path& dir) {
         auto s = engine::SettingsStore::Open(dir / "settings.sqlite");
         engine::SettingsStore::Transaction t(*s);
-        const std::map<std::string, std::string> texts = {
-            {"diamond", "500"},         {"gold", "100000"},        {"ab_test_name", "1.0_B"},
-            {"dailyLoginDate", "3/14/2026"}, {"DailyLoginDate", "3/15/2026"}, {"LoginScene", "3/15/2026"},
-            {"UserFirstGamePlayedDate", "3/1/2026"}};
+        const std::map<std::string, std::string> texts = {{"diamond", "500"},
+                                                          {"gold", "100000"},
+                                                          {"ab_test_name", "1.0_B"},
+                                                          {"dailyLoginDate", "3/14/2026"},
+                                                          {"DailyLoginDate", "3/15/2026"},
+                                                          {"LoginScene", "3/15/2026"},
+                                                          {"UserFirstGamePlayedDate", "3/1/2026"}};
         for (const auto& [k, v] : texts) s->SetString(k, v);
-        const std::map<std::string, int> ints = {{"KetCount", 2},     {"IsGuide", 0},       {"isFirstEnter", 0},
-                                                 {"FirstOpenKeyReward", 0}, {"DailyLoginDay", 1},
-                                                 {"CurMaxGunLv", 3},  {"CurBuyGunLv", 1},   {"DefaultGunSet", 1},
-                                                 {"IsNewUserTag", 0}, {"ShowRate", 0}};
+        const std::map<std::string, int> ints = {
+            {"KetCount", 2},      {"IsGuide", 0},     {"isFirstEnter", 0}, {"FirstOpenKeyReward", 0},
+            {"DailyLoginDay", 1}, {"CurMaxGunLv", 3}, {"CurBuyGunLv", 1},  {"DefaultGunSet", 1},
+            {"IsNewUserTag", 0},  {"ShowRate", 0}};
         for (const auto& [k, v] : ints) s->SetInt(k, v);
         for (int slot = 0; slot < GunCompositionUtil::SlotCount; ++slot) {
             s->SetInt("GunData_" + std::to_string(slot), slot < 2 ? 3 : -1);
@@ -108,7 +111,9 @@ protected:
                 std::filesystem::copy_file(e.path(), to / e.path().filename(),
                                            std::filesystem::copy_options::overwrite_existing);
     }
-    static Rows Stored(const std::filesystem::path& dir) { return testing_support::StoredRows(dir / "settings.sqlite"); }
+    static Rows Stored(const std::filesystem::path& dir) {
+        return testing_support::StoredRows(dir / "settings.sqlite");
+    }
 
     std::vector<Step> Steps() {
         using L = GunConsts::Layer;
@@ -181,7 +186,8 @@ protected:
              }},
             {"daily login claim",
              [] {
-                 auto* login = dynamic_cast<UIDailyLoginLayer*>(GunLayerManager::ShowLayer(L::UIDailyLoginLayer));
+                 auto* login =
+                     dynamic_cast<UIDailyLoginLayer*>(GunLayerManager::ShowLayer(L::UIDailyLoginLayer));
                  if (!login) return false;
                  testing_support::StepFrames(2);
                  if (login->rewardItems.size() < 2) return false;
@@ -238,7 +244,8 @@ inline std::set<std::string> GrantKeys(std::initializer_list<const Rows*> profil
 }
 
 // The keys on which `got` differs from `want` (absent counts as a value of its own).
-inline std::vector<std::string> Differences(const Rows& got, const Rows& want, const std::set<std::string>& keys) {
+inline std::vector<std::string> Differences(const Rows& got, const Rows& want,
+                                            const std::set<std::string>& keys) {
     std::vector<std::string> out;
     for (const std::string& k : keys) {
         auto g = got.find(k), w = want.find(k);
