@@ -1,5 +1,7 @@
 #include "engine/ui/EventSystem.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -71,6 +73,7 @@ EventSystem& EventSystem::current() {
 }
 
 EventSystem::EventSystem() {
+    pointers_.reserve(10);  // fingers down at once; a press then costs no allocation
     Engine::Instance().AddHook(FrameStage::Input, "EventSystem", [this] { ProcessQueued(); });
 }
 
@@ -85,11 +88,16 @@ void EventSystem::PointerUp(int id, Vec2 p) {
 }
 
 void EventSystem::ProcessQueued() {
-    while (!queue_.empty()) {
-        Queued q = queue_.front();
-        queue_.pop_front();
+    // A handler may queue more (or call in here again); they are handled in this pass too, in
+    // order. The list keeps its capacity, so steady input costs no allocation.
+    if (processing_) return;
+    processing_ = true;
+    for (size_t i = 0; i < queue_.size(); ++i) {
+        const Queued q = queue_[i];
         if (sendNavigationEvents) Handle(q);
     }
+    queue_.clear();
+    processing_ = false;
 }
 
 void EventSystem::Handle(const Queued& q) {
@@ -116,7 +124,8 @@ void EventSystem::Handle(const Queued& q) {
 }
 
 void EventSystem::RaycastAll(Vec2 screen, std::vector<RaycastResult>& out) const {
-    for (Canvas* c : Canvas::SortedRootCanvases()) {
+    Canvas::SortedRootCanvases(canvases_);
+    for (Canvas* c : canvases_) {
         if (auto* r = c->GetComponent<GraphicRaycaster>()) r->Raycast(screen, out);
     }
 }
@@ -134,10 +143,22 @@ Vec2 EventSystem::ScreenPointOf(const GameObject& object) {
 bool EventSystem::Execute(GameObject* target, PointerEventData& data, PointerHandler kind) {
     if (!target) return false;
     Ref<GameObject> alive(target);
-    std::vector<Ref<Component>> comps;
+    // Handlers run on a snapshot of the target's components (they may add or destroy some). The
+    // snapshots are kept, one per nesting level (a handler may forward the event on), so a drag
+    // costs no allocation once the first ones have grown.
+    static std::vector<std::vector<Ref<Component>>> snapshots;
+    static size_t depth = 0;
+    if (snapshots.size() <= depth) snapshots.resize(depth + 1);
+    std::vector<Ref<Component>>& comps = snapshots[depth];
+    comps.clear();
     for (auto& c : target->components()) comps.emplace_back(c.get());
+    struct Nest {
+        size_t& d;
+        ~Nest() { --d; }
+    } nest{++depth};
     bool handled = false;
-    for (auto& ref : comps) {
+    for (size_t i = 0; i < comps.size(); ++i) {
+        Ref<Component>& ref = comps[i];
         Component* c = ref.get();
         if (!c || !c->isActiveAndEnabled() || !Implements(c, kind)) continue;
         handled = true;
@@ -148,6 +169,7 @@ bool EventSystem::Execute(GameObject* target, PointerEventData& data, PointerHan
         }
         if (!alive) break;
     }
+    comps.clear();  // no handle outlives the event
     return handled;
 }
 
@@ -164,20 +186,31 @@ GameObject* EventSystem::ExecuteHierarchy(GameObject* start, PointerEventData& d
     return h;
 }
 
+std::vector<std::pair<int, EventSystem::Pointer>>::iterator EventSystem::FindPointer(int id) {
+    return std::find_if(pointers_.begin(), pointers_.end(), [id](const auto& p) { return p.first == id; });
+}
+
+bool EventSystem::IsPointerDown(int pointerId) const {
+    return std::any_of(pointers_.begin(), pointers_.end(), [pointerId](const auto& p) { return p.first == pointerId; });
+}
+
 void EventSystem::Refresh(Pointer& ptr) {
     ptr.data.pointerPress = ptr.press.get();
     ptr.data.pointerDrag = ptr.drag.get();
 }
 
 void EventSystem::HandleDown(int id, Vec2 p) {
-    Pointer& ptr = pointers_[id];
+    auto it = FindPointer(id);
+    if (it == pointers_.end()) it = pointers_.emplace(pointers_.end(), id, Pointer{});
+    Pointer& ptr = it->second;
     ptr = Pointer{};
     auto& d = ptr.data;
     d.pointerId = id;
     d.position = d.pressPosition = p;
     d.clickTime = Time::unscaledTime();
     d.eligibleForClick = true;
-    std::vector<RaycastResult> hits;
+    std::vector<RaycastResult>& hits = hits_;
+    hits.clear();
     RaycastAll(p, hits);
     if (!hits.empty()) d.pointerCurrentRaycast = d.pointerPressRaycast = hits.front();
     GameObject* hit = hits.empty() ? nullptr : hits.front().gameObject;
@@ -193,7 +226,7 @@ void EventSystem::HandleDown(int id, Vec2 p) {
 }
 
 void EventSystem::HandleMove(int id, Vec2 p) {
-    auto it = pointers_.find(id);
+    auto it = FindPointer(id);
     if (it == pointers_.end()) return;
     Pointer& ptr = it->second;
     auto& d = ptr.data;
@@ -221,18 +254,19 @@ void EventSystem::HandleMove(int id, Vec2 p) {
 }
 
 void EventSystem::HandleUp(int id, Vec2 p) {
-    auto it = pointers_.find(id);
+    auto it = FindPointer(id);
     if (it == pointers_.end()) return;
     if (!(it->second.data.position == p)) {
         HandleMove(id, p);
-        it = pointers_.find(id);
+        it = FindPointer(id);
     }
     Pointer ptr = it->second;
     pointers_.erase(it);
     auto& d = ptr.data;
     Refresh(ptr);
     if (GameObject* press = ptr.press.get()) Execute(press, d, PointerHandler::PointerUp);
-    std::vector<RaycastResult> hits;
+    std::vector<RaycastResult>& hits = hits_;
+    hits.clear();
     RaycastAll(p, hits);
     GameObject* hit = hits.empty() ? nullptr : hits.front().gameObject;
     if (!hits.empty()) d.pointerCurrentRaycast = hits.front();

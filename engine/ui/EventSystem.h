@@ -22,8 +22,6 @@
 //    chosen object (what forwarding an event to the widget beneath needs).
 #pragma once
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -31,6 +29,8 @@
 #include "engine/ui/GraphicRaycaster.h"
 
 namespace engine {
+
+class Canvas;
 
 class PointerEventData {
 public:
@@ -100,7 +100,7 @@ public:
     void PointerUp(int pointerId, Vec2 screen);
     // Handles queued events now (tests that want no frame in between).
     void ProcessQueued();
-    bool IsPointerDown(int pointerId) const { return pointers_.count(pointerId) != 0; }
+    bool IsPointerDown(int pointerId) const;
 
     // Everything under the screen point, in hit order (topmost canvas, topmost graphic first).
     void RaycastAll(Vec2 screen, std::vector<RaycastResult>& out) const;
@@ -133,9 +133,15 @@ private:
     void HandleMove(int id, Vec2 p);
     void HandleUp(int id, Vec2 p);
     void Refresh(Pointer& ptr);
+    std::vector<std::pair<int, Pointer>>::iterator FindPointer(int id);
 
-    std::deque<Queued> queue_;
-    std::map<int, Pointer> pointers_;
+    std::vector<Queued> queue_;
+    bool processing_ = false;
+    // Scratch of the raycasts of presses and releases, kept so they cost no allocation.
+    mutable std::vector<Canvas*> canvases_;
+    std::vector<RaycastResult> hits_;
+    // Pressed pointers by id, a handful at most.
+    std::vector<std::pair<int, Pointer>> pointers_;
     int primary_ = -1;  // the finger that counts while multi-touch is off
 };
 

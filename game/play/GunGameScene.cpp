@@ -13,12 +13,15 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Renderers.h"
 #include "engine/text/Format.h"
+#include "engine/ui/Canvas.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/composition/GunCompositionUtil.h"
 #include "game/data/GunGameData.h"
+#include "game/platform/GunPlatformUtil.h"
 #include "game/platform/GunRandomUtil.h"
 #include "game/platform/GunTimerUtil.h"
 #include "game/platform/PoolManager.h"
+#include "game/play/CreateObjManager.h"
 #include "game/play/GunBlockScript.h"
 #include "game/play/GunGameUILayer.h"
 #include "game/play/GunMaterialColorManager.h"
@@ -130,10 +133,27 @@ void GunGameScene::Init(int songId_, std::vector<NodeData>& nodeDatas, const std
         }
     }
     GunPickupSpawner::Plan(nodeDatas, songData ? songData->diamond : 0, _diamondEntries);
+    CreateObjManager::Instance().Prepare(_diamondEntries);
+    GunPlatformUtil::getInstance();  // the first hit vibrates: the bridge is made now, not then
+    ReserveForPools();
     BlockAdd();
     SetPlayerSkin("");
     SetPlayCharmSkin("");
     if (auto* gun = GunPlayerScript::instance.get()) gun->SetBulletEffect(GunGameData::GunFireSkinId());
+}
+
+// Pooled objects hang under the block root, the gun and the high canvas while they are out; those
+// get room for every object the pools hold, so taking one never grows a list mid-play.
+void GunGameScene::ReserveForPools() {
+    auto idle = [](const char* name) {
+        const GunPoolGameObjectUtil* pool = PoolManager::FindPool(name);
+        return pool ? static_cast<int>(pool->idleCount()) : 0;
+    };
+    blockTrans->gameObject()->ReserveChildren(idle("block2D") + idle("block_long") + idle("Star") + idle("Key") +
+                                              idle("Diamond"));
+    if (auto* gun = GunPlayerScript::instance.get()) gun->gameObject()->ReserveChildren(idle("target_hit"));
+    if (engine::Canvas* high = GunLayerManager::highCanvas())
+        high->gameObject()->ReserveChildren(idle("good_ui") + idle("perfect_ui") + idle("miss_ui"));
 }
 
 bool GunGameScene::GameStart() {

@@ -130,6 +130,7 @@ private:
     void ReturnDueEffects();
     void ApplyColor(engine::Color color);
     void SnapshotTotals(bool finished);
+    void ReserveForPools();
 
     struct EffectReturn {
         engine::Ref<engine::GameObject> effect;
