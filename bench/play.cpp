@@ -17,8 +17,6 @@
 //   PLAY_BENCH_TRACE=1 ...     also prints the call stacks of the allocations that were counted
 #include <errno.h>
 #include <execinfo.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,7 +27,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/App.h"
@@ -45,6 +42,7 @@
 #include "game/play/GunAutoplaySource.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
+#include "tests/support/ContentServerProcess.h"
 #include "tests/support/Harness.h"
 
 namespace fs = std::filesystem;
@@ -99,7 +97,8 @@ void MergeFrameStacks() {
         const Stack& s = g_frameStack[i];
         int k = 0;
         for (; k < g_stackCount; ++k)
-            if (g_stacks[k].depth == s.depth && std::memcmp(g_stacks[k].pc, s.pc, sizeof(void*) * s.depth) == 0)
+            if (g_stacks[k].depth == s.depth &&
+                std::memcmp(g_stacks[k].pc, s.pc, sizeof(void*) * s.depth) == 0)
                 break;
         if (k == g_stackCount) {
             if (g_stackCount == kStacks) continue;
@@ -231,7 +230,8 @@ void PrintPlays() {
                     Percentile(p.ms, 0.5), Percentile(p.ms, 0.99), Percentile(p.ms, 1.0));
     }
     if (!g_trace) return;
-    std::sort(g_stacks, g_stacks + g_stackCount, [](const Stack& a, const Stack& b) { return a.count > b.count; });
+    std::sort(g_stacks, g_stacks + g_stackCount,
+              [](const Stack& a, const Stack& b) { return a.count > b.count; });
     for (int i = 0; i < g_stackCount; ++i) {
         std::fprintf(stderr, "---- %ld allocations from:\n", g_stacks[i].count);
         backtrace_symbols_fd(g_stacks[i].pc + 2, g_stacks[i].depth - 2, 2);  // past Note and malloc
@@ -264,44 +264,14 @@ int RunChild(int argc, char** argv, bool direct) {
 
 // ---- the parent: content server, one child per song and way --------------------------------
 
-class ContentServer {
-public:
-    explicit ContentServer(const fs::path& root, const fs::path& portFile) {
-        const fs::path bin = testing_support::BuildDir() / "bin/shooter-content-server";
-        fs::remove(portFile);
-        pid_ = fork();
-        if (pid_ == 0) {
-            execl(bin.c_str(), bin.c_str(), "--root", root.c_str(), "--port", "0", "--port-file",
-                  portFile.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const auto end = SteadyClock::now() + std::chrono::seconds(10);
-        while (!fs::exists(portFile) && SteadyClock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::ifstream(portFile) >> port_;
-    }
-    ~ContentServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ok() const { return port_ > 0; }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
-
 struct Outcome {
     bool ok = false;
     std::string lines;
 };
 
 Outcome RunPlay(const char* self, const std::vector<std::string>& args) {
-    const std::string out = (fs::temp_directory_path() / ("bench_play." + std::to_string(getpid()) + ".out")).string();
+    const std::string out =
+        (fs::temp_directory_path() / ("bench_play." + std::to_string(getpid()) + ".out")).string();
     std::string cmd = std::string("'") + self + "' --child";
     for (const std::string& a : args) cmd += " '" + a + "'";
     cmd += " > '" + out + "'";
@@ -337,8 +307,8 @@ std::vector<Row> Parse(const std::string& lines) {
 
 void Print(const char* way, const Row& r) {
     std::printf("%5d  %-7s %6ld  %8.3f %6ld %6ld   %7.4f %7.4f %7.3f\n", r.song, way, r.frames,
-                r.frames ? static_cast<double>(r.total) / static_cast<double>(r.frames) : 0.0, r.worst, r.with,
-                r.median, r.p99, r.maxMs);
+                r.frames ? static_cast<double>(r.total) / static_cast<double>(r.frames) : 0.0, r.worst,
+                r.with, r.median, r.p99, r.maxMs);
 }
 
 std::vector<int> ShippedSongs() {
@@ -356,12 +326,13 @@ int RunParent(const char* self, const std::vector<int>& only) {
         return 1;
     }
     testing_support::TempDir work;
-    ContentServer server(build / "server", work.path() / "port");
+    testing_support::ContentServerProcess server;
     if (!server.ok()) {
         std::fprintf(stderr, "bench_play: shooter-content-server did not start\n");
         return 1;
     }
-    const std::vector<std::string> common{"--headless", "--log-level", "error", "--content-server", server.Base()};
+    const std::vector<std::string> common{"--headless", "--log-level", "error", "--content-server",
+                                          server.Base()};
     // A fresh profile plays the tutorial song first: that run measures it, and its data directory
     // (tutorial done) is where every other song starts from.
     const fs::path seeded = work.path() / "seeded";
@@ -399,8 +370,10 @@ int RunParent(const char* self, const std::vector<int>& only) {
             std::vector<std::string> args = common;
             args.insert(args.end(), {"--song", std::to_string(song), "--data-dir", data.string()});
             if (std::strcmp(way, "bot") == 0) args.push_back("--autoplay");
-            if (std::strcmp(way, "bot97") == 0) args.insert(args.end(), {"--autoplay", "0.97"});
-            else args.insert(args.begin(), "--direct");
+            if (std::strcmp(way, "bot97") == 0)
+                args.insert(args.end(), {"--autoplay", "0.97"});
+            else
+                args.insert(args.begin(), "--direct");
             const Outcome o = RunPlay(self, args);
             bool seen = false;
             for (const Row& r : Parse(o.lines))
@@ -412,9 +385,10 @@ int RunParent(const char* self, const std::vector<int>& only) {
             fs::remove_all(data);
         }
     }
-    std::printf("all plays: %ld frames, %ld allocations (%.4f a frame), worst song mean %.4f, worst frame %ld\n",
-                all.frames, all.total, all.frames ? double(all.total) / double(all.frames) : 0.0, worstMean,
-                all.worst);
+    std::printf(
+        "all plays: %ld frames, %ld allocations (%.4f a frame), worst song mean %.4f, worst frame %ld\n",
+        all.frames, all.total, all.frames ? double(all.total) / double(all.frames) : 0.0, worstMean,
+        all.worst);
     return failures ? 1 : 0;
 }
 
