@@ -1,6 +1,8 @@
 #include "game/resource/GunResourceManager.h"
 
 #include <fstream>
+#include <future>
+#include <iterator>
 #include <sstream>
 
 #include "engine/assets/ComponentRegistry.h"
@@ -15,6 +17,22 @@
 ENGINE_COMPONENT(GunResourceManager);
 
 namespace {
+std::map<std::string, std::filesystem::path>& LocalFiles() {
+    static std::map<std::string, std::filesystem::path> files;
+    return files;
+}
+
+const std::filesystem::path* LocalFile(const std::string& logical) {
+    auto it = LocalFiles().find(logical);
+    return it == LocalFiles().end() ? nullptr : &it->second;
+}
+
+std::optional<std::vector<uint8_t>> ReadLocal(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::vector<std::string> Groups() { return {GunConsts::RES_GROUP_CONFIG(), GunConsts::RES_GROUP_RES}; }
 
 std::optional<std::string> DecipherText(const std::vector<uint8_t>& bytes) {
@@ -46,7 +64,46 @@ void GunResourceManager::Init() {
     remoteUrl = base + "/shooter/{0}";
 }
 
-void GunResourceManager::Update() { GunResmgrNative::Instance().Update(); }
+struct GunResourceManager::LocalAudio {
+    std::string file;
+    OnAudio onload;
+    OnProgress onProgress;
+    std::future<std::pair<Clip, std::string>> result;
+};
+
+GunResourceManager::GunResourceManager() = default;
+GunResourceManager::~GunResourceManager() = default;
+
+void GunResourceManager::SetLocalFile(const std::string& logical, const std::filesystem::path& file) {
+    LocalFiles()[logical] = file;
+}
+
+void GunResourceManager::ClearLocalFiles() { LocalFiles().clear(); }
+
+void GunResourceManager::Update() {
+    GunResmgrNative::Instance().Update();
+    if (!localAudio_.empty()) PollLocalAudio();
+}
+
+void GunResourceManager::PollLocalAudio() {
+    std::vector<std::unique_ptr<LocalAudio>> done;
+    for (auto it = localAudio_.begin(); it != localAudio_.end();) {
+        if ((*it)->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            done.push_back(std::move(*it));
+            it = localAudio_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Answers go out once the list is settled, so a callback may start another load.
+    for (auto& d : done) {
+        auto [clip, error] = d->result.get();
+        if (clip) loadedAudio[d->file] = clip;
+        if (d->onProgress) d->onProgress(1.f);
+        if (clip) d->onload(clip, std::nullopt);
+        else d->onload(nullptr, error);
+    }
+}
 
 void GunResourceManager::BeginInit(std::function<void()> finish) {
     GunResmgrNative::Instance().BeginInit(
@@ -92,6 +149,13 @@ std::optional<std::string> GunResourceManager::LoadText(std::string_view file) c
 }
 
 void GunResourceManager::LoadText(const std::string& file, OnText onload, OnProgress onProgress) {
+    if (const auto* local = LocalFile(file)) {
+        auto bytes = ReadLocal(*local);
+        if (onProgress) onProgress(1.f);
+        if (bytes) onload(std::string(bytes->begin(), bytes->end()), std::nullopt);
+        else onload(std::nullopt, "cannot read " + local->string());
+        return;
+    }
     const std::string key = StoredName(file);
     if (auto it = loadedTexts.find(key); it != loadedTexts.end()) {
         onload(it->second, std::nullopt);
@@ -125,6 +189,21 @@ void GunResourceManager::LoadAudio(const std::string& fileIn, OnAudio onload, On
     if (auto it = loadedAudio.find(file); it != loadedAudio.end() && it->second) {
         onload(it->second, std::nullopt);
         if (onProgress) onProgress(1.f);
+        return;
+    }
+    if (const auto* local = LocalFile(file)) {
+        auto job = std::make_unique<LocalAudio>();
+        job->file = file;
+        job->onload = std::move(onload);
+        job->onProgress = std::move(onProgress);
+        job->result = std::async(std::launch::async, [path = *local, file]() -> std::pair<Clip, std::string> {
+            auto bytes = ReadLocal(path);
+            if (!bytes) return {nullptr, "cannot read " + path.string()};
+            std::string error;
+            Clip clip = GunAudioDecoder::DecodeMp3(*bytes, file, error);
+            return {clip, error};
+        });
+        localAudio_.push_back(std::move(job));
         return;
     }
     GunResmgrNative::Instance().LoadAssetAudioAsync(

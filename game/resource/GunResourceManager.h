@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +32,8 @@ public:
     // The content server's base URL + "/shooter/{0}".
     std::string remoteUrl;
 
+    GunResourceManager();
+    ~GunResourceManager() override;
     void Init() override;
 
     void BeginInit(std::function<void()> finish);
@@ -58,6 +62,12 @@ public:
     // "Songs/12.mp3" → "Songs/<md5 of 12>.mp3": how song audio is stored.
     static std::string StoredAudioName(std::string_view file);
 
+    // A logical path ("Songs/1000001.mp3", "Notes/1000001.json") served from a plain file on disk
+    // instead of the content groups: the player's own songs. Beat maps are read as they are (no
+    // cipher); audio is read and decoded off the main thread and answered in a later frame.
+    static void SetLocalFile(const std::string& logical, const std::filesystem::path& file);
+    static void ClearLocalFiles();
+
     // Puts every plain "<name>.txt" table of `folder` into the cache under its stored name, as the
     // boot's configuration load would after deciphering. Serves tests and tools that work on the
     // content sources directly; returns the number of tables read.
@@ -67,5 +77,9 @@ protected:
     void Update() override;
 
 private:
+    struct LocalAudio;
+    void PollLocalAudio();
+
     int configPending_ = 0;
+    std::vector<std::unique_ptr<LocalAudio>> localAudio_;
 };

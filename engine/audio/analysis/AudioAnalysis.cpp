@@ -17,7 +17,7 @@ namespace {
 constexpr int kRate = 44100;
 constexpr uint_t kOnsetWindow = 512, kOnsetHop = 256;
 constexpr uint_t kTempoWindow = 1024, kTempoHop = 512;
-constexpr uint_t kFrameWindow = 1024, kFrameHop = 512;
+constexpr uint_t kFrameWindow = 2048, kFrameHop = 512;
 
 template <class T, void (*Del)(T*)>
 struct Owned {
@@ -34,8 +34,6 @@ struct Owned {
 using OnsetPtr = Owned<aubio_onset_t, del_aubio_onset>;
 using TempoPtr = Owned<aubio_tempo_t, del_aubio_tempo>;
 using FftPtr = Owned<aubio_fft_t, del_aubio_fft>;
-using PitchPtr = Owned<aubio_pitch_t, del_aubio_pitch>;
-using FilterPtr = Owned<aubio_filter_t, del_aubio_filter>;
 
 // aubio reads its input through an fvec; one over our own samples saves a copy per hop.
 fvec_t View(std::vector<float>& v, size_t at, uint_t n) {
@@ -267,54 +265,48 @@ float ChooseBeats(std::vector<double>& beats, const std::vector<Onset>& onsets, 
     return regularity;
 }
 
-// A second-order Butterworth high-pass (the audio cookbook's form).
-aubio_filter_t* HighPass(double hz) {
-    const double w = 2 * M_PI * hz / kRate, c = std::cos(w), alpha = std::sin(w) / std::sqrt(2.0);
-    const double a0 = 1 + alpha;
-    return new_aubio_filter_biquad((1 + c) / 2 / a0, -(1 + c) / a0, (1 + c) / 2 / a0, -2 * c / a0,
-                                   (1 - alpha) / a0);
-}
-
 bool MeasureFrames(std::vector<float>& mono, const Options& o, Frames& f) {
     // Magnitudes only: the phase (an arctangent per bin) is what a phase vocoder spends most on.
     FftPtr fft(new_aubio_fft(kFrameWindow));
-    PitchPtr pitch(new_aubio_pitch("yinfast", kFrameWindow, kFrameHop, kRate));
-    if (!fft || !pitch) return false;
-    aubio_pitch_set_unit(pitch.get(), "midi");
-    aubio_pitch_set_silence(pitch.get(), -50);
-    // The tune sits above the bass: the pitch tracker hears the song through a high-pass.
-    std::vector<float> bright(mono);
-    {
-        FilterPtr hp(HighPass(250));
-        if (!hp) return false;
-        fvec_t all{static_cast<uint_t>(bright.size()), bright.data()};
-        aubio_filter_do(hp.get(), &all);
-    }
+    if (!fft) return false;
     std::vector<float> window(kFrameWindow), frame(kFrameWindow), comp(kFrameWindow), norm(kFrameWindow / 2 + 1);
     for (uint_t i = 0; i < kFrameWindow; ++i)
         window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * i / kFrameWindow));
     fvec_t in{kFrameWindow, frame.data()}, compspec{kFrameWindow, comp.data()};
     cvec_t spec{kFrameWindow / 2 + 1, norm.data(), nullptr};
-    float pitchOut = 0;
-    fvec_t out{1, &pitchOut};
     const double binHz = static_cast<double>(kRate) / kFrameWindow;
+    // The tune is looked for above the bass and below the cymbals: the frame's strongest peak
+    // there, when it stands well clear of its surroundings.
+    const uint_t tuneLo = static_cast<uint_t>(250 / binHz), tuneHi = static_cast<uint_t>(2500 / binHz);
     const size_t usable = mono.size() - kFrameWindow;
     return EachHop(usable, kFrameHop, o, 0.55f, 0.95f, [&](size_t at) {
         for (uint_t i = 0; i < kFrameWindow; ++i) frame[i] = mono[at + i] * window[i];
         aubio_fft_do_complex(fft.get(), &in, &compspec);
         aubio_fft_get_norm(&compspec, &spec);
-        double energy = 0, weighted = 0;
+        double energy = 0, weighted = 0, band = 0;
+        uint_t peak = tuneLo;
         for (uint_t b = 1; b < spec.length; ++b) {
             const double e = static_cast<double>(norm[b]) * norm[b];
             energy += e;
             weighted += e * b * binHz;
+            if (b >= tuneLo && b < tuneHi) {
+                band += norm[b];
+                if (norm[b] > norm[peak]) peak = b;
+            }
         }
         f.energyDb.push_back(static_cast<float>(10 * std::log10(energy / kFrameWindow + 1e-10)));
         f.brightness.push_back(energy > 0 ? static_cast<float>(weighted / energy) : 0.f);
-        fvec_t hin = View(bright, at, kFrameHop);
-        aubio_pitch_do(pitch.get(), &hin, &out);
-        const float conf = aubio_pitch_get_confidence(pitch.get());
-        f.pitch.push_back(conf > 0.8f && pitchOut > 30 && pitchOut < 110 ? pitchOut : 0.f);
+        const double mean = band / (tuneHi - tuneLo);
+        float midi = 0;
+        if (norm[peak] > 8 * mean && peak > tuneLo && peak + 1 < tuneHi) {
+            // Between bins by the parabola through the peak and its neighbours (in dB).
+            const double l = std::log(norm[peak - 1] + 1e-9), c = std::log(norm[peak] + 1e-9),
+                         r = std::log(norm[peak + 1] + 1e-9);
+            const double d = l - 2 * c + r;
+            const double shift = d != 0 ? 0.5 * (l - r) / d : 0;
+            midi = static_cast<float>(69 + 12 * std::log2((peak + shift) * binHz / 440));
+        }
+        f.pitch.push_back(midi);
     });
 }
 
