@@ -26,6 +26,8 @@
 #include "game/resource/FileUtility.h"
 #include "game/resource/GunAudioDecoder.h"
 #include "game/reward/GunProgressWiring.h"
+#include "game/song/GunMySongs.h"
+#include "game/song/GunSongImporter.h"
 #ifdef SHOOTER_HAVE_SDL
 #include "engine/sdl/Frontend.h"
 #endif
@@ -143,6 +145,8 @@ int RunApp(const AppOptions& o, const char* argv0) {
     }
     FileUtility::SetStreamingAssetsRoot(packaged);
     FileUtility::SetPersistentRoot(dataDir);
+    // The player's own songs join the song list once it is built from the tables.
+    GunMySongs::Open(dataDir);
     InstallMp3Decoder();
     GunAudioScript::SetSongLoader(std::make_unique<GunFacadeSongLoader>());
     InstallAudioDevice();
@@ -179,6 +183,10 @@ int RunApp(const AppOptions& o, const char* argv0) {
         if (o.autoplay) StartAutoplay(o, autoplaySource);
         return true;
     };
+#ifdef SHOOTER_HAVE_SDL
+    // An MP3 dropped on the window becomes one of the player's own songs.
+    engine::sdl::SetDropHandler([](const std::string& file) { GunSongImporter::Enqueue(file); });
+#endif
     int exitCode = 0;
     bool ran = false;
 #ifdef SHOOTER_HAVE_SDL
@@ -219,6 +227,7 @@ int RunApp(const AppOptions& o, const char* argv0) {
         exitCode = RunFrames(o);
     }
     if (flowHook >= 0) engine::Engine::Instance().RemoveHook(flowHook);
+    GunSongImporter::Reset();
     engine::Engine::Instance().Shutdown();
     AnalyticsServices::Reset();
     engine::SettingsStore::SetCurrent(nullptr);

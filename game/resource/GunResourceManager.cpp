@@ -1,7 +1,6 @@
 #include "game/resource/GunResourceManager.h"
 
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <sstream>
 
@@ -64,15 +63,6 @@ void GunResourceManager::Init() {
     remoteUrl = base + "/shooter/{0}";
 }
 
-struct GunResourceManager::LocalAudio {
-    std::string file;
-    OnAudio onload;
-    OnProgress onProgress;
-    std::future<std::pair<Clip, std::string>> result;
-};
-
-GunResourceManager::GunResourceManager() = default;
-GunResourceManager::~GunResourceManager() = default;
 
 void GunResourceManager::SetLocalFile(const std::string& logical, const std::filesystem::path& file) {
     LocalFiles()[logical] = file;
@@ -80,30 +70,7 @@ void GunResourceManager::SetLocalFile(const std::string& logical, const std::fil
 
 void GunResourceManager::ClearLocalFiles() { LocalFiles().clear(); }
 
-void GunResourceManager::Update() {
-    GunResmgrNative::Instance().Update();
-    if (!localAudio_.empty()) PollLocalAudio();
-}
-
-void GunResourceManager::PollLocalAudio() {
-    std::vector<std::unique_ptr<LocalAudio>> done;
-    for (auto it = localAudio_.begin(); it != localAudio_.end();) {
-        if ((*it)->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-            done.push_back(std::move(*it));
-            it = localAudio_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    // Answers go out once the list is settled, so a callback may start another load.
-    for (auto& d : done) {
-        auto [clip, error] = d->result.get();
-        if (clip) loadedAudio[d->file] = clip;
-        if (d->onProgress) d->onProgress(1.f);
-        if (clip) d->onload(clip, std::nullopt);
-        else d->onload(nullptr, error);
-    }
-}
+void GunResourceManager::Update() { GunResmgrNative::Instance().Update(); }
 
 void GunResourceManager::BeginInit(std::function<void()> finish) {
     GunResmgrNative::Instance().BeginInit(
@@ -192,18 +159,17 @@ void GunResourceManager::LoadAudio(const std::string& fileIn, OnAudio onload, On
         return;
     }
     if (const auto* local = LocalFile(file)) {
-        auto job = std::make_unique<LocalAudio>();
-        job->file = file;
-        job->onload = std::move(onload);
-        job->onProgress = std::move(onProgress);
-        job->result = std::async(std::launch::async, [path = *local, file]() -> std::pair<Clip, std::string> {
-            auto bytes = ReadLocal(path);
-            if (!bytes) return {nullptr, "cannot read " + path.string()};
-            std::string error;
-            Clip clip = GunAudioDecoder::DecodeMp3(*bytes, file, error);
-            return {clip, error};
-        });
-        localAudio_.push_back(std::move(job));
+        // Decoded where the packaged songs are, so both arrive the same way.
+        auto bytes = ReadLocal(*local);
+        std::string error = "cannot read " + local->string();
+        Clip clip = bytes ? GunAudioDecoder::Decode(*bytes, file, error) : nullptr;
+        if (onProgress) onProgress(1.f);
+        if (!clip) {
+            onload(nullptr, error);
+            return;
+        }
+        loadedAudio[file] = clip;
+        onload(clip, std::nullopt);
         return;
     }
     GunResmgrNative::Instance().LoadAssetAudioAsync(

@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <memory>
-#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,8 +30,6 @@ public:
     // The content server's base URL + "/shooter/{0}".
     std::string remoteUrl;
 
-    GunResourceManager();
-    ~GunResourceManager() override;
     void Init() override;
 
     void BeginInit(std::function<void()> finish);
@@ -64,7 +60,7 @@ public:
 
     // A logical path ("Songs/1000001.mp3", "Notes/1000001.json") served from a plain file on disk
     // instead of the content groups: the player's own songs. Beat maps are read as they are (no
-    // cipher); audio is read and decoded off the main thread and answered in a later frame.
+    // cipher); audio is decoded like a packaged song's.
     static void SetLocalFile(const std::string& logical, const std::filesystem::path& file);
     static void ClearLocalFiles();
 
@@ -77,9 +73,5 @@ protected:
     void Update() override;
 
 private:
-    struct LocalAudio;
-    void PollLocalAudio();
-
     int configPending_ = 0;
-    std::vector<std::unique_ptr<LocalAudio>> localAudio_;
 };

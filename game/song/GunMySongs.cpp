@@ -170,7 +170,6 @@ bool GunMySongs::Remove(int id) {
     engine::SettingsStore& store = engine::SettingsStore::Current();
     store.DeleteKey(std::to_string(id));
     store.DeleteKey("ZS_" + std::to_string(id));
-    Publish();
     return true;
 }
 

@@ -42,10 +42,12 @@ public:
     // `song.id` is given here. Nothing changes and `error` says why when a write fails.
     static std::optional<MySong> Add(MySong song, std::span<const uint8_t> mp3, const std::string& beatMap,
                                      std::string& error);
-    // Forgets the song with its files and the player's progress in it. False when no such song.
+    // Forgets the song with its files and the player's progress in it (in the current settings
+    // store). False when no such song.
     static bool Remove(int id);
 
-    // The songs as the song table and the resource facade see them; Open, Add and Remove call it.
+    // Shows the songs to the song table and the resource facade as they are now; the game calls
+    // it once the tables are loaded and after every Add and Remove.
     static void Publish();
     static SongData ToSongData(const MySong& song);
 };

@@ -1,6 +1,8 @@
 // shooter-import FILE.mp3 ... [--difficulty 1-4] [--title T] [--artist A] [--plain-beat] [--data-dir DIR]
+// shooter-import --list | --remove ID [--data-dir DIR]
 // Makes each MP3 a song of the player's own ("My songs"), with its beat map made from the audio,
-// kept in the game's data directory. One progress line per file; exits 1 when any file failed.
+// kept in the game's data directory; or lists or removes those songs. One progress line per file;
+// exits 1 when any file failed.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/store/SettingsStore.h"
 #include "game/song/GunMySongs.h"
 #include "game/song/GunSongImport.h"
 
@@ -24,7 +27,9 @@ const char* kUsage =
     "  --title, --artist  name the song (one file only); default: the file's tags, else its name\n"
     "  --plain-beat    map the loudest moments, for music without a steady beat\n"
     "  --data-dir DIR  the game's data directory (default $XDG_DATA_HOME/shooter or\n"
-    "                  ~/.local/share/shooter)\n";
+    "                  ~/.local/share/shooter)\n"
+    "       shooter-import --list [--data-dir DIR]       the songs imported so far\n"
+    "       shooter-import --remove ID [--data-dir DIR]  forget one, with its files and progress\n";
 
 fs::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "shooter";
@@ -43,6 +48,8 @@ int main(int argc, char** argv) {
     std::vector<fs::path> files;
     ImportRequest base;
     fs::path dataDir;
+    bool list = false;
+    std::optional<int> remove;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -64,11 +71,47 @@ int main(int argc, char** argv) {
             else dataDir = *v;
         } else if (a == "--plain-beat") {
             base.plainBeat = true;
+        } else if (a == "--list") {
+            list = true;
+        } else if (a == "--remove") {
+            const auto v = value();
+            if (!v || v->empty() || v->find_first_not_of("0123456789") != std::string::npos)
+                return Usage("--remove takes a song id (see --list)");
+            remove = std::atoi(v->c_str());
         } else if (a.starts_with("--")) {
             return Usage("unknown option " + a);
         } else {
             files.push_back(a);
         }
+    }
+    if (list || remove) {
+        if (!files.empty()) return Usage("--list and --remove take no files");
+        engine::Log::SetThreshold(engine::LogLevel::Error);
+        const fs::path dir = dataDir.empty() ? DefaultDataDir() : dataDir;
+        GunMySongs::Open(dir);
+        if (remove) {
+            // The player's progress in the song goes with it, from the game's own store.
+            try {
+                engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(dir / "settings.sqlite"));
+            } catch (const std::exception& e) {
+                std::cerr << "shooter-import: " << e.what() << "\n";
+                return 1;
+            }
+            if (!GunMySongs::Find(*remove)) {
+                std::cerr << "shooter-import: no song " << *remove << " among the imported songs\n";
+                return 1;
+            }
+            if (!GunMySongs::Remove(*remove)) {
+                std::cerr << "shooter-import: song " << *remove << " could not be removed\n";
+                return 1;
+            }
+            std::cerr << "removed song " << *remove << "\n";
+            return 0;
+        }
+        for (const MySong& s : GunMySongs::Songs())
+            std::cout << s.id << "\t" << s.title << "\t" << s.artist << "\tdifficulty " << s.difficulty << "\t"
+                      << static_cast<int>(s.duration + 0.5) << " s\t" << s.source << "\n";
+        return 0;
     }
     if (files.empty()) return Usage("no MP3 file given");
     if (files.size() > 1 && (!base.title.empty() || !base.artist.empty()))
