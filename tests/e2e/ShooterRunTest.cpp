@@ -14,6 +14,7 @@
 #include "engine/store/SettingsStore.h"
 #include "game/data/GunGameData.h"
 #include "game/resource/GunResourceManager.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/Harness.h"
 
 using namespace testing_support;
@@ -195,6 +196,41 @@ TEST_F(ShooterRunTest, FreshInstallPlaysTheTutorialThenADownloadedSongAndARestar
     EXPECT_EQ(GunGameData::GetLocalSongData(5).isUnlock, 1);
     EXPECT_EQ(GunGameData::GetLocalSongData(5).starNum, 3);
     EXPECT_EQ(GunGameData::GetLocalSongData(1).starNum, 3);
+    engine::SettingsStore::SetCurrent(nullptr);
+}
+
+// A song of the player's own, imported by the command-line importer at each difficulty, plays in
+// the shipped game like any other: the bot at full accuracy earns all three stars on every map.
+// One removed is gone for good: its files, its progress, and from the list of the next run.
+TEST_F(ShooterRunTest, OwnSongsPlayToThreeStarsAtEveryDifficultyAndARemovedOneIsGoneAfterARestart) {
+    const auto mp3 = RenderScoreCached(ImportScore({132, 0.25, 1, 24, 5})).mp3;
+    const std::string importer = (BuildDir() / "bin/shooter-import").string();
+    const std::string profile = (data_ / "profile").string();
+    for (int d = 1; d <= 4; ++d)
+        ASSERT_EQ(RunProgram({importer, mp3.string(), "--data-dir", profile, "--difficulty", std::to_string(d),
+                              "--title", "Mine " + std::to_string(d)}),
+                  0);
+    for (int d = 1; d <= 4; ++d) {
+        SCOPED_TRACE(d);
+        const int id = 1000000 + d;
+        RunResult r = Shooter({"--autoplay", "--song", std::to_string(id)});
+        ASSERT_EQ(r.code, 0) << r.out;
+        ASSERT_FALSE(r.results.empty());
+        const auto& result = r.results.back();
+        EXPECT_EQ(result["song"], id);
+        EXPECT_EQ(result["stars"], 3);
+        EXPECT_EQ(result["miss"], 0);
+        EXPECT_EQ(result["finished"], true);
+    }
+
+    ASSERT_EQ(RunProgram({importer, "--remove", "1000002", "--data-dir", profile}), 0);
+    EXPECT_FALSE(std::filesystem::exists(data_ / "profile/mysongs/1000002.mp3"));
+    EXPECT_FALSE(std::filesystem::exists(data_ / "profile/mysongs/1000002.json"));
+    RunResult gone = Shooter({"--autoplay", "--song", "1000002"});
+    EXPECT_EQ(gone.code, 1) << "the next run's list has no such song";
+    OpenProfile();
+    EXPECT_EQ(GunGameData::GetLocalSongData(1000002).starNum, 0) << "its stars went with it";
+    EXPECT_EQ(GunGameData::GetLocalSongData(1000003).starNum, 3) << "the others keep theirs";
     engine::SettingsStore::SetCurrent(nullptr);
 }
 

@@ -117,10 +117,10 @@ void RefineBeats(std::vector<double>& beats) {
     beats = std::move(refined);
 }
 
-// Every beat from the first anchor to the last, on lines through the anchors near it (beats that
-// stand on an onset): the beats between anchors fall evenly, whatever the tracker did there.
-// Returns the period of the whole song.
-double BeatsThrough(std::vector<double> anchors, double period, std::vector<double>& beats) {
+// Every beat of the song, on lines through the anchors near it (beats that stand on an onset):
+// the beats between anchors fall evenly, whatever the tracker did there, and before the first and
+// after the last they go on at the song's period. Returns that period.
+double BeatsThrough(std::vector<double> anchors, double period, double duration, std::vector<double>& beats) {
     std::vector<double> k;
     auto number = [&] {
         k.assign(anchors.size(), 0);
@@ -148,26 +148,56 @@ double BeatsThrough(std::vector<double> anchors, double period, std::vector<doub
         fit(lo, hi, a, p);
         return a + p * beat;
     };
-    // The tracker's period may be a little off, and a long gap between anchors then counts one beat
-    // too many: number, fit, and number again on the fitted period; anchors off their line (an
-    // onset beside the beat) are dropped before the last fit.
-    double a0 = anchors.front();
-    for (int pass = 0; pass < 3; ++pass) {
-        number();
-        if (!fit(0, anchors.size(), a0, period) || period <= 0) return 0;
-        if (pass != 1) continue;
-        std::vector<double> kept;
-        for (size_t i = 0; i < anchors.size(); ++i)
-            if (std::abs(local(i, k[i], a0, period) - anchors[i]) <= 0.025) kept.push_back(anchors[i]);
-        if (kept.size() >= 8) anchors = std::move(kept);
-    }
+    // Numbered on the song's own period, fitted line by line, and fitted once more without the
+    // anchors off their line (an onset beside the beat).
+    number();
+    double a0 = anchors.front(), whole = period;
+    if (!fit(0, anchors.size(), a0, whole)) return 0;
+    std::vector<double> kept;
+    for (size_t i = 0; i < anchors.size(); ++i)
+        if (std::abs(local(i, k[i], a0, period) - anchors[i]) <= 0.025) kept.push_back(anchors[i]);
+    if (kept.size() >= 8) anchors = std::move(kept);
+    number();
+    if (!fit(0, anchors.size(), a0, whole)) return 0;
     beats.clear();
     size_t near = 0;
     for (double beat = 0; beat <= k.back(); beat += 1) {
         while (near + 1 < k.size() && k[near + 1] <= beat) ++near;
         beats.push_back(local(near, beat, a0, period));
     }
-    return period;
+    // Before the first anchor and after the last (a quiet intro, a held ending) the beat goes on.
+    const double step = beats.size() > 1 ? (beats.back() - beats.front()) / static_cast<double>(beats.size() - 1) : period;
+    while (beats.front() - step >= 0) beats.insert(beats.begin(), beats.front() - step);
+    while (beats.back() + step < duration) beats.push_back(beats.back() + step);
+    // The fitted slope speaks for the whole song unless the numbering went astray somewhere.
+    return std::abs(whole - period) < 0.005 * period ? whole : period;
+}
+
+// The period near `period` (within 4 %) on which the strong onsets line up best: every onset's
+// place within the period, weighted by its strength, piles up at one phase when the period is
+// right. The tracker's beats are quantised to its hop; this is what makes the tempo exact.
+double SteadiestPeriod(const std::vector<Onset>& onsets, double period) {
+    constexpr double kBin = 0.005;
+    double best = period, bestScore = -1;
+    std::vector<double> bins;
+    for (double p = period * 0.96; p <= period * 1.04; p += period * 0.0005) {
+        bins.assign(static_cast<size_t>(p / kBin) + 1, 0);
+        for (const Onset& o : onsets)
+            if (o.strength >= 0.1f) bins[static_cast<size_t>(std::fmod(o.time, p) / kBin)] += o.strength;
+        double score = 0;
+        for (size_t i = 0; i < bins.size(); ++i) {
+            double window = 0;
+            for (long d = -3; d <= 3; ++d)
+                window += bins[static_cast<size_t>((static_cast<long>(i) + d + static_cast<long>(bins.size())) %
+                                                   static_cast<long>(bins.size()))];
+            score = std::max(score, window);
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = p;
+        }
+    }
+    return best;
 }
 
 // How strongly something begins near `t`: the strongest onset within 35 ms.
@@ -203,7 +233,7 @@ std::pair<double, double> Halves(const std::vector<double>& grid, const std::vec
 // nearer its beat than a sixteenth's is. Then each beat moves onto the strong onset it stands
 // on, if any, and the lines through them give the tempo. Returns the share of steady beat
 // intervals of the tracker.
-float ChooseBeats(std::vector<double>& beats, const std::vector<Onset>& onsets, double& bpm) {
+float ChooseBeats(std::vector<double>& beats, const std::vector<Onset>& onsets, double duration, double& bpm) {
     bpm = 0;
     if (beats.size() < 8) return 0;
     std::vector<double> ibi;
@@ -261,7 +291,7 @@ float ChooseBeats(std::vector<double>& beats, const std::vector<Onset>& onsets, 
     for (size_t i = 0; i < kept.size(); ++i)
         if (keptSnapped[i]) anchors.push_back(kept[i]);
     if (anchors.size() < 8) return 0;
-    bpm = 60.0 / BeatsThrough(anchors, period, beats);
+    bpm = 60.0 / BeatsThrough(anchors, SteadiestPeriod(onsets, period), duration, beats);
     return regularity;
 }
 
@@ -465,7 +495,7 @@ Analysis Analyse(std::span<const float> stereo, const Options& o) {
     for (const Onset& on : a.onsets) strongest = std::max(strongest, on.strength);
     if (strongest > 0)
         for (Onset& on : a.onsets) on.strength /= strongest;
-    a.beatRegularity = ChooseBeats(a.beats, a.onsets, a.bpm);
+    a.beatRegularity = ChooseBeats(a.beats, a.onsets, a.duration, a.bpm);
     if (a.beatRegularity < 0.5f) a.bpm = 0;
     ToneOfOnsets(a, f.pitch);
     a.sections = FindSections(f.energyDb, f.brightness);

@@ -1,4 +1,4 @@
-#include "engine/audio/Mp3Tags.h"
+#include "engine/audio/Mp3Info.h"
 
 #include <mpg123.h>
 #include <sys/types.h>
@@ -51,8 +51,8 @@ std::string Field(const char* p, size_t n) {
 
 }  // namespace
 
-Mp3Tags ReadMp3Tags(std::span<const uint8_t> bytes) {
-    Mp3Tags tags;
+Mp3Info ReadMp3Info(std::span<const uint8_t> bytes) {
+    Mp3Info tags;
 #if MPG123_API_VERSION < 46
     mpg123_init();
 #endif
@@ -75,6 +75,11 @@ Mp3Tags ReadMp3Tags(std::span<const uint8_t> bytes) {
             }
             if (v1 && tags.title.empty()) tags.title = Field(v1->title, sizeof v1->title);
             if (v1 && tags.artist.empty()) tags.artist = Field(v1->artist, sizeof v1->artist);
+        }
+        // Every frame header counted, not what an encoder's info frame claims.
+        if (rate > 0 && mpg123_scan(h) == MPG123_OK) {
+            const off_t samples = mpg123_length(h);
+            if (samples > 0) tags.seconds = static_cast<double>(samples) / static_cast<double>(rate);
         }
         mpg123_close(h);
     }
