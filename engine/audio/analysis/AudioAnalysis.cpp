@@ -159,11 +159,17 @@ double BeatsThrough(std::vector<double> anchors, double period, double duration,
     if (kept.size() >= 8) anchors = std::move(kept);
     number();
     if (!fit(0, anchors.size(), a0, whole)) return 0;
+    // A song in strict time (nearly every anchor on the one line) keeps to that line: the anchors'
+    // own wobble is the onsets', not the music's. A song whose tempo moves follows it.
+    size_t onLine = 0;
+    for (size_t i = 0; i < anchors.size(); ++i)
+        if (std::abs(a0 + whole * k[i] - anchors[i]) <= 0.02) ++onLine;
+    const bool strict = onLine * 10 >= anchors.size() * 9;
     beats.clear();
     size_t near = 0;
     for (double beat = 0; beat <= k.back(); beat += 1) {
         while (near + 1 < k.size() && k[near + 1] <= beat) ++near;
-        beats.push_back(local(near, beat, a0, period));
+        beats.push_back(strict ? a0 + whole * beat : local(near, beat, a0, period));
     }
     // Before the first anchor and after the last (a quiet intro, a held ending) the beat goes on.
     const double step = beats.size() > 1 ? (beats.back() - beats.front()) / static_cast<double>(beats.size() - 1) : period;

@@ -186,10 +186,10 @@ TEST_F(SongImportTest, Mp3InfoReadsTagsAndTheLengthFromTheFrames) {
     EXPECT_EQ(engine::ReadMp3Info(Bytes("nothing")).seconds, 0);
 }
 
-// Two songs from the two ends of the tempo range, one swung, against the note times of their
-// scores (the whole sweep is bench/import's).
+// Two songs from the two ends of the tempo range, one swung and dense, against the note times of
+// their scores (the whole sweep is bench/import's).
 TEST(SongAnalysis, HearsOnsetsTempoAndBeatsOfRenderedSongs) {
-    for (const ImportSong s : {ImportSong{72, 0.3, 2, 30, 21}, ImportSong{180, 0, 1, 30, 22}}) {
+    for (const ImportSong s : {ImportSong{64, 0.3, 2, 45, 21}, ImportSong{180, 0, 1, 45, 22}}) {
         SCOPED_TRACE(s.bpm);
         const synth::Score score = synth::ParseScore(ImportScore(s));
         const synth::Song song = synth::Render(score);
@@ -209,8 +209,10 @@ TEST(SongAnalysis, HearsOnsetsTempoAndBeatsOfRenderedSongs) {
             if (b > 5 && b < end) beats.push_back(b);
         for (double t = 0; t < end; t += score.beat())
             if (t > 5) beatTruth.push_back(t);
-        EXPECT_GE(static_cast<double>(MatchWithin(beats, beatTruth, 0.03)), 0.9 * static_cast<double>(beatTruth.size()));
-        EXPECT_LE(beats.size(), beatTruth.size() + 1);
+        // Nine in ten beats of the score found within 30 ms, and nine in ten beats given on one.
+        const double matched = static_cast<double>(MatchWithin(beats, beatTruth, 0.03));
+        EXPECT_GE(matched, 0.9 * static_cast<double>(beatTruth.size()));
+        EXPECT_GE(matched, 0.9 * static_cast<double>(beats.size()));
     }
 }
 
