@@ -68,6 +68,14 @@ TEST_F(MySongsListTest, OwnSongsFollowTheirHeaderFreeToPlayWithARemoveButton) {
     GunGameData::SetLocalSongData(kFirst, LocalSongData(kFirst, 1, 3, 0));
     EXPECT_EQ(GunGameData::GetStar(), 0);
 
+    // It plays at its own level under the music volume, the preview as the play.
+    GunAudioScript* audio = GunAudioScript::getAudioScript();
+    audio->playMusicByDownFile(std::to_string(kFirst), false, {}, {});
+    ASSERT_FALSE(loader_->held.empty());
+    loader_->held.back().onload(engine::AudioClip::FromPcm("mine", std::vector<float>(4410 * 2, 0.1f), 2, 44100), "");
+    EXPECT_NEAR(audio->m_musicPlayer->gain(), 0.501f, 0.001f);
+    EXPECT_FLOAT_EQ(audio->m_musicPlayer->volume(), audio->getMusicVolume());
+
     // With nothing being imported the header tells how to bring songs in.
     EXPECT_EQ(GunMySongsHeader::StatusText(), "Drop MP3 files on the window to add your own songs");
 }
