@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/platform/DataDirLock.h"
 #include "engine/store/SettingsStore.h"
 #include "game/song/GunMySongs.h"
 #include "game/song/GunSongImport.h"
@@ -84,10 +85,21 @@ int main(int argc, char** argv) {
             files.push_back(a);
         }
     }
+    const fs::path dir = dataDir.empty() ? DefaultDataDir() : dataDir;
+    // The game keeps the list of songs in memory while it runs and would write over what this
+    // command adds or removes: one of the two at a time.
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::string why;
+    const auto lock = engine::platform::DataDirLock::Acquire(dir, &why);
+    if (!lock) {
+        std::cerr << "shooter-import: " << why << "\n"
+                  << "shooter-import: close the game first, or drop the files on its window\n";
+        return 1;
+    }
     if (list || remove) {
         if (!files.empty()) return Usage("--list and --remove take no files");
         engine::Log::SetThreshold(engine::LogLevel::Error);
-        const fs::path dir = dataDir.empty() ? DefaultDataDir() : dataDir;
         GunMySongs::Open(dir);
         if (remove) {
             // The player's progress in the song goes with it, from the game's own store.
@@ -117,7 +129,7 @@ int main(int argc, char** argv) {
     if (files.size() > 1 && (!base.title.empty() || !base.artist.empty()))
         return Usage("--title and --artist name one song: give one file with them");
     engine::Log::SetThreshold(engine::LogLevel::Warning);
-    GunMySongs::Open(dataDir.empty() ? DefaultDataDir() : dataDir);
+    GunMySongs::Open(dir);
 
     const bool tty = isatty(STDERR_FILENO);
     int failed = 0;
