@@ -1,6 +1,7 @@
 #include "game/play/BeatMapCheck.h"
 
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/text/Culture.h"
@@ -19,7 +20,8 @@ bool Number(const nlohmann::json& row, const char* field, double& out, std::stri
         return false;
     }
     out = it->get<double>();
-    if (!std::isfinite(out)) {
+    // The play keeps its times and places in single precision.
+    if (!std::isfinite(out) || std::abs(out) > std::numeric_limits<float>::max()) {
         why = "not a finite number";
         return false;
     }
@@ -43,7 +45,11 @@ std::vector<BeatMapProblem> CheckBeatMap(std::string_view json) {
             continue;
         }
         std::string why;
-        double type = 0, time = 0, x = 0, p = 0;
+        double type = 0, time = 0, x = 0, p = 0, index = 0;
+        // The entry number names the block: the game reads it as a whole number.
+        if (row.contains("Index") && (!Number(row, "Index", index, why) || index != std::floor(index) ||
+                                      std::abs(index) > 2147483647.0))
+            bad("Index", why.empty() ? "not a whole number" : why);
         if (!Number(row, "type", type, why)) bad("type", why);
         else if (type != std::floor(type) || type < 1 || type > 7)
             bad("type", engine::text::DoubleToString(type) + " is not a block kind (1..7)");
