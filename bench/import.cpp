@@ -151,17 +151,20 @@ void SweepAndJudge() {
             worst = std::min(worst, f);
         }
         Say("  %-9s mean %.3f worst %.3f%s\n", method.c_str(), sum / static_cast<double>(songs.size()), worst,
-                    method == engine::analysis::kDefaultOnsetMethod ? "   (the importer's)" : "");
+            method == engine::analysis::kDefaultOnsetMethod ? "   (the importer's)" : "");
     }
     Say("\nper song with the importer's method (goals: onset F >= 0.90, tempo within 1 %%, beats within "
-                "+-30 ms):\n  bpm  swing dens  onsetF (late)  bpm found  tempo err  beats on time  beats found (late)\n");
+        "+-30 ms):\n  bpm  swing dens  onsetF (late)  bpm found  tempo err  beats on time  beats found "
+        "(late)\n");
     int failures = 0;
     for (const Rendered& r : songs) {
         const Analysis a = engine::analysis::Analyse(r.clip->data());
         const Score s = Judge(r, a);
-        const bool ok = s.onsetF >= 0.9 && s.tempoError <= 0.01 && s.beatPrecision >= 0.9 && s.beatRecall >= 0.9;
+        const bool ok =
+            s.onsetF >= 0.9 && s.tempoError <= 0.01 && s.beatPrecision >= 0.9 && s.beatRecall >= 0.9;
         failures += ok ? 0 : 1;
-        Say("  %3.0f  %.2f  %d     %.3f (%+3.0f)  %7.2f    %5.2f %%     %5.1f %%       %5.1f %% (%+3.0f)  %s\n",
+        Say("  %3.0f  %.2f  %d     %.3f (%+3.0f)  %7.2f    %5.2f %%     %5.1f %%       %5.1f %% (%+3.0f)  "
+            "%s\n",
             r.song.bpm, r.song.swing, r.song.density, s.onsetF, s.onsetLateMs, a.bpm, s.tempoError * 100,
             s.beatPrecision * 100, s.beatRecall * 100, s.beatLateMs, ok ? "" : "MISSES A GOAL");
     }
@@ -178,7 +181,9 @@ std::filesystem::path LongSong() {
 
 double oursSeconds = 0, aubioSeconds = 0;
 
-void Keep(double& best, double took) { best = best > 0 ? std::min(best, took) : took; }
+void Keep(double& best, double took) {
+    best = best > 0 ? std::min(best, took) : took;
+}
 
 void BM_ImportAnalysis3Minutes(benchmark::State& state) {
     std::ifstream in(LongSong(), std::ios::binary);
@@ -202,7 +207,8 @@ BENCHMARK(BM_ImportAnalysis3Minutes)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_AubioOnsetPlusTrackCli(benchmark::State& state) {
     // Each tool reads and decodes the file itself, on the same core as ours.
     const std::string file = LongSong().string();
-    const std::string cmd = "aubioonset -i " + file + " >/dev/null 2>&1 && aubiotrack -i " + file + " >/dev/null 2>&1";
+    const std::string cmd =
+        "aubioonset -i " + file + " >/dev/null 2>&1 && aubiotrack -i " + file + " >/dev/null 2>&1";
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         if (std::system(cmd.c_str()) != 0) {
@@ -227,9 +233,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (oursSeconds > 0 && aubioSeconds > 0)
-        std::printf("3-minute MP3, best of 5 on one core: ours %.0f ms (goal <= 3000), aubioonset + aubiotrack "
-                    "%.0f ms, ratio %.2f (goal <= 1.50)\n",
-                    oursSeconds * 1000, aubioSeconds * 1000, oursSeconds / aubioSeconds);
+        std::printf(
+            "3-minute MP3, best of 5 on one core: ours %.0f ms (goal <= 3000), aubioonset + aubiotrack "
+            "%.0f ms, ratio %.2f (goal <= 1.50)\n",
+            oursSeconds * 1000, aubioSeconds * 1000, oursSeconds / aubioSeconds);
     std::fputs(accuracyReport.c_str(), stdout);
     benchmark::Shutdown();
     return 0;

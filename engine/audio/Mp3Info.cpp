@@ -26,8 +26,9 @@ mpg123_ssize_t Read(void* handle, void* out, size_t n) {
 
 off_t Seek(void* handle, off_t offset, int whence) {
     auto* m = static_cast<Memory*>(handle);
-    const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<off_t>(m->at)
-                                                                   : static_cast<off_t>(m->bytes.size());
+    const off_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<off_t>(m->at)
+                                            : static_cast<off_t>(m->bytes.size());
     const off_t to = base + offset;
     if (to < 0 || to > static_cast<off_t>(m->bytes.size())) return -1;
     m->at = static_cast<size_t>(to);
@@ -61,7 +62,8 @@ Mp3Info ReadMp3Info(std::span<const uint8_t> bytes) {
     if (!h) return tags;
     mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
     Memory memory{bytes, 0};
-    if (mpg123_replace_reader_handle(h, Read, Seek, nullptr) == MPG123_OK && mpg123_open_handle(h, &memory) == MPG123_OK) {
+    if (mpg123_replace_reader_handle(h, Read, Seek, nullptr) == MPG123_OK &&
+        mpg123_open_handle(h, &memory) == MPG123_OK) {
         // The tags are read with the stream's first frame.
         long rate = 0;
         int channels = 0, encoding = 0;

@@ -39,7 +39,9 @@ std::vector<BeatMapProblem> CheckBeatMap(std::string_view json) {
     int index = 0;
     for (const nlohmann::json& row : doc) {
         ++index;
-        auto bad = [&](const char* field, std::string what) { problems.push_back({index, field, std::move(what)}); };
+        auto bad = [&](const char* field, std::string what) {
+            problems.push_back({index, field, std::move(what)});
+        };
         if (!row.is_object()) {
             bad("", "not an object");
             continue;
@@ -50,20 +52,26 @@ std::vector<BeatMapProblem> CheckBeatMap(std::string_view json) {
         if (row.contains("Index") && (!Number(row, "Index", index, why) || index != std::floor(index) ||
                                       std::abs(index) > 2147483647.0))
             bad("Index", why.empty() ? "not a whole number" : why);
-        if (!Number(row, "type", type, why)) bad("type", why);
+        if (!Number(row, "type", type, why))
+            bad("type", why);
         else if (type != std::floor(type) || type < 1 || type > 7)
             bad("type", engine::text::DoubleToString(type) + " is not a block kind (1..7)");
         const bool timed = Number(row, "time", time, why);
-        if (!timed) bad("time", why);
-        else if (time < 0) bad("time", engine::text::DoubleToString(time) + " is before the song starts");
+        if (!timed)
+            bad("time", why);
+        else if (time < 0)
+            bad("time", engine::text::DoubleToString(time) + " is before the song starts");
         else if (time < previous)
             bad("time", engine::text::DoubleToString(time) + " comes before the row above it (" +
                             engine::text::DoubleToString(previous) + ")");
         if (timed && time >= 0) previous = std::max(previous, time);
-        if (!Number(row, "x", x, why)) bad("x", why);
-        else if (x < 0 || x > 1) bad("x", engine::text::DoubleToString(x) + " is off the road (0..1)");
+        if (!Number(row, "x", x, why))
+            bad("x", why);
+        else if (x < 0 || x > 1)
+            bad("x", engine::text::DoubleToString(x) + " is off the road (0..1)");
         if (type == 3) {
-            if (!Number(row, "p", p, why)) bad("p", "a long block needs its end: " + why);
+            if (!Number(row, "p", p, why))
+                bad("p", "a long block needs its end: " + why);
             else if (timed && p <= time)
                 bad("p", "a long block ends (" + engine::text::DoubleToString(p) + ") before it starts (" +
                              engine::text::DoubleToString(time) + ")");

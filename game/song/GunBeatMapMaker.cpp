@@ -71,7 +71,8 @@ std::vector<Candidate> Candidates(const Analysis& a, int difficulty, bool plainB
 
 // Section index of time `t`: how many section starts lie at or before it.
 size_t SectionOf(const Analysis& a, double t) {
-    return static_cast<size_t>(std::upper_bound(a.sections.begin(), a.sections.end(), t) - a.sections.begin());
+    return static_cast<size_t>(std::upper_bound(a.sections.begin(), a.sections.end(), t) -
+                               a.sections.begin());
 }
 
 // The section loudest on average, if it is long enough to be a run: gold belongs to the peak.

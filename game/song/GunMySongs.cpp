@@ -29,9 +29,15 @@ Store& State() {
     return store;
 }
 
-fs::path IndexFile() { return State().folder / "index.json"; }
-fs::path AudioFile(int id) { return State().folder / (std::to_string(id) + ".mp3"); }
-fs::path MapFile(int id) { return State().folder / (std::to_string(id) + ".json"); }
+fs::path IndexFile() {
+    return State().folder / "index.json";
+}
+fs::path AudioFile(int id) {
+    return State().folder / (std::to_string(id) + ".mp3");
+}
+fs::path MapFile(int id) {
+    return State().folder / (std::to_string(id) + ".json");
+}
 
 bool Flush(const fs::path& path, int flags) {
     const int fd = ::open(path.c_str(), flags);
@@ -54,7 +60,8 @@ bool WriteDurably(const fs::path& path, std::span<const uint8_t> bytes, std::str
         }
     }
     std::error_code ec;
-    if (!Flush(tmp, O_RDONLY) || (fs::rename(tmp, path, ec), ec) || !Flush(path.parent_path(), O_RDONLY | O_DIRECTORY)) {
+    if (!Flush(tmp, O_RDONLY) || (fs::rename(tmp, path, ec), ec) ||
+        !Flush(path.parent_path(), O_RDONLY | O_DIRECTORY)) {
         error = "cannot save " + path.string() + (ec ? ": " + ec.message() : std::string());
         fs::remove(tmp, ec);
         return false;
@@ -69,9 +76,16 @@ bool WriteText(const fs::path& path, const std::string& text, std::string& error
 std::string IndexText(const std::vector<MySong>& songs, int nextId) {
     nlohmann::json list = nlohmann::json::array();
     for (const MySong& s : songs)
-        list.push_back({{"id", s.id}, {"title", s.title}, {"artist", s.artist}, {"source", s.source},
-                        {"difficulty", s.difficulty}, {"gainDb", s.gainDb}, {"bpm", s.bpm},
-                        {"duration", s.duration}, {"previewStart", s.previewStart}, {"previewEnd", s.previewEnd}});
+        list.push_back({{"id", s.id},
+                        {"title", s.title},
+                        {"artist", s.artist},
+                        {"source", s.source},
+                        {"difficulty", s.difficulty},
+                        {"gainDb", s.gainDb},
+                        {"bpm", s.bpm},
+                        {"duration", s.duration},
+                        {"previewStart", s.previewStart},
+                        {"previewEnd", s.previewEnd}});
     return nlohmann::json{{"nextId", nextId}, {"songs", list}}.dump(2) + "\n";
 }
 
@@ -112,12 +126,15 @@ void GunMySongs::Open(const fs::path& dataDir) {
                 st.songs.push_back(std::move(s));
             }
         } else {
-            engine::Log::Warning("My songs: " + IndexFile().string() + " is unreadable; the list starts empty");
+            engine::Log::Warning("My songs: " + IndexFile().string() +
+                                 " is unreadable; the list starts empty");
         }
     }
 }
 
-const std::vector<MySong>& GunMySongs::Songs() { return State().songs; }
+const std::vector<MySong>& GunMySongs::Songs() {
+    return State().songs;
+}
 
 const MySong* GunMySongs::Find(int id) {
     for (const MySong& s : State().songs)
@@ -125,7 +142,9 @@ const MySong* GunMySongs::Find(int id) {
     return nullptr;
 }
 
-fs::path GunMySongs::Folder() { return State().folder; }
+fs::path GunMySongs::Folder() {
+    return State().folder;
+}
 
 std::optional<MySong> GunMySongs::Add(MySong song, std::span<const uint8_t> mp3, const std::string& beatMap,
                                       std::string& error) {

@@ -37,7 +37,8 @@ std::string GunMySongsHeader::StatusText(const GunSongImporter::Status& st) {
         if (st.queued > 0) line += " " + lang->Name("Import queue", st.queued);
         return line;
     }
-    if (!st.lastKey.empty() && st.lastKey != "Song added") return lang->Name(st.lastKey) + " (" + st.lastFile + ")";
+    if (!st.lastKey.empty() && st.lastKey != "Song added")
+        return lang->Name(st.lastKey) + " (" + st.lastFile + ")";
     return lang->Name("My songs hint");
 }
 
@@ -45,8 +46,9 @@ void GunMySongsHeader::Update() {
     // The line is put together again only when what it tells has changed.
     const GunSongImporter::Status st = GunSongImporter::Current();
     const int percent = static_cast<int>(std::floor(st.progress * 100));
-    const bool same = shownOnce_ && st.busy == shown_.busy && st.file == shown_.file && percent == shownPercent_ &&
-                      st.queued == shown_.queued && st.lastKey == shown_.lastKey && st.lastFile == shown_.lastFile &&
+    const bool same = shownOnce_ && st.busy == shown_.busy && st.file == shown_.file &&
+                      percent == shownPercent_ && st.queued == shown_.queued &&
+                      st.lastKey == shown_.lastKey && st.lastFile == shown_.lastFile &&
                       st.offerPlainBeat == shown_.offerPlainBeat;
     if (same) return;
     shown_ = st;

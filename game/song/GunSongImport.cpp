@@ -48,43 +48,63 @@ bool LooksLikeMp3(const std::vector<uint8_t>& b) {
     return false;
 }
 
-ImportOutcome Fail(ImportProblem p, std::string detail) { return {p, std::move(detail)}; }
+ImportOutcome Fail(ImportProblem p, std::string detail) {
+    return {p, std::move(detail)};
+}
 
 }  // namespace
 
 const char* GunSongImport::ProblemKey(ImportProblem p) {
     switch (p) {
-        case ImportProblem::None: return "Song added";
-        case ImportProblem::NotMp3: return "Import not MP3";
-        case ImportProblem::Damaged: return "Import damaged";
-        case ImportProblem::Silent: return "Import silent";
-        case ImportProblem::TooShort: return "Import too short";
-        case ImportProblem::TooLong: return "Import too long";
-        case ImportProblem::NoBeat: return "Import no beat";
-        case ImportProblem::NotSaved: return "Import not saved";
-        case ImportProblem::Cancelled: return "Import cancelled";
+        case ImportProblem::None:
+            return "Song added";
+        case ImportProblem::NotMp3:
+            return "Import not MP3";
+        case ImportProblem::Damaged:
+            return "Import damaged";
+        case ImportProblem::Silent:
+            return "Import silent";
+        case ImportProblem::TooShort:
+            return "Import too short";
+        case ImportProblem::TooLong:
+            return "Import too long";
+        case ImportProblem::NoBeat:
+            return "Import no beat";
+        case ImportProblem::NotSaved:
+            return "Import not saved";
+        case ImportProblem::Cancelled:
+            return "Import cancelled";
     }
     return "Import damaged";
 }
 
 const char* GunSongImport::ProblemText(ImportProblem p) {
     switch (p) {
-        case ImportProblem::None: return "song added";
-        case ImportProblem::NotMp3: return "not an MP3 file";
-        case ImportProblem::Damaged: return "the file is damaged and does not play";
-        case ImportProblem::Silent: return "the file is silent";
-        case ImportProblem::TooShort: return "shorter than 10 seconds";
-        case ImportProblem::TooLong: return "longer than 15 minutes";
+        case ImportProblem::None:
+            return "song added";
+        case ImportProblem::NotMp3:
+            return "not an MP3 file";
+        case ImportProblem::Damaged:
+            return "the file is damaged and does not play";
+        case ImportProblem::Silent:
+            return "the file is silent";
+        case ImportProblem::TooShort:
+            return "shorter than 10 seconds";
+        case ImportProblem::TooLong:
+            return "longer than 15 minutes";
         case ImportProblem::NoBeat:
             return "no beat could be found; --plain-beat maps it on its energy peaks instead";
-        case ImportProblem::NotSaved: return "the song could not be saved";
-        case ImportProblem::Cancelled: return "cancelled";
+        case ImportProblem::NotSaved:
+            return "the song could not be saved";
+        case ImportProblem::Cancelled:
+            return "cancelled";
     }
     return "";
 }
 
 ImportOutcome GunSongImport::Prepare(const ImportRequest& req, PreparedSong& out,
-                                     const std::function<void(float)>& progress, const std::atomic<bool>* cancel) {
+                                     const std::function<void(float)>& progress,
+                                     const std::atomic<bool>* cancel) {
     auto report = [&](float f) {
         if (progress) progress(std::clamp(f, 0.f, 1.f));
     };
@@ -96,14 +116,17 @@ ImportOutcome GunSongImport::Prepare(const ImportRequest& req, PreparedSong& out
     // A file far too long is refused before an hour of it is decoded into memory.
     const engine::Mp3Info info = engine::ReadMp3Info(out.mp3);
     if (info.seconds > kLongest)
-        return Fail(ImportProblem::TooLong, req.file.string() + " lasts " + std::to_string(info.seconds) + " s");
+        return Fail(ImportProblem::TooLong,
+                    req.file.string() + " lasts " + std::to_string(info.seconds) + " s");
     std::string why;
     const auto clip = engine::AudioClip::DecodeMp3(out.mp3, req.file.filename().string(), &why);
     if (!clip) return Fail(ImportProblem::Damaged, why);
     report(0.15f);
     const double seconds = clip->length();
-    if (seconds < kShortest) return Fail(ImportProblem::TooShort, req.file.string() + " lasts " + std::to_string(seconds) + " s");
-    if (seconds > kLongest) return Fail(ImportProblem::TooLong, req.file.string() + " lasts " + std::to_string(seconds) + " s");
+    if (seconds < kShortest)
+        return Fail(ImportProblem::TooShort, req.file.string() + " lasts " + std::to_string(seconds) + " s");
+    if (seconds > kLongest)
+        return Fail(ImportProblem::TooLong, req.file.string() + " lasts " + std::to_string(seconds) + " s");
 
     engine::analysis::Options options;
     options.cancel = cancel;
@@ -111,7 +134,8 @@ ImportOutcome GunSongImport::Prepare(const ImportRequest& req, PreparedSong& out
     const engine::analysis::Analysis a = engine::analysis::Analyse(clip->data(), options);
     if (a.cancelled) return Fail(ImportProblem::Cancelled, "cancelled");
     if (a.silent()) return Fail(ImportProblem::Silent, req.file.string() + " is silent");
-    if (!a.hasBeat() && !req.plainBeat) return Fail(ImportProblem::NoBeat, req.file.string() + " has no steady beat");
+    if (!a.hasBeat() && !req.plainBeat)
+        return Fail(ImportProblem::NoBeat, req.file.string() + " has no steady beat");
 
     const auto rows = GunBeatMapMaker::Make(a, req.difficulty, req.plainBeat);
     out.beatMap = GunBeatMapMaker::ToJson(rows);
@@ -119,14 +143,17 @@ ImportOutcome GunSongImport::Prepare(const ImportRequest& req, PreparedSong& out
     // What the game saves must pass what the pack tool asks of shipped content.
     const auto problems = CheckBeatMap(out.beatMap);
     if (!problems.empty() || rows.size() < 2)
-        return Fail(ImportProblem::Damaged, "the beat map came out unplayable: " +
-                                                (problems.empty() ? std::string("no blocks") : DescribeBeatMapProblem(problems.front())));
+        return Fail(
+            ImportProblem::Damaged,
+            "the beat map came out unplayable: " +
+                (problems.empty() ? std::string("no blocks") : DescribeBeatMapProblem(problems.front())));
 
     MySong& s = out.song;
     s.source = req.file.filename().string();
     s.title = !req.title.empty() ? req.title : !info.title.empty() ? info.title : req.file.stem().string();
     s.artist = !req.artist.empty() ? req.artist : info.artist;
-    s.difficulty = std::clamp(req.difficulty, GunBeatMapMaker::kMinDifficulty, GunBeatMapMaker::kMaxDifficulty);
+    s.difficulty =
+        std::clamp(req.difficulty, GunBeatMapMaker::kMinDifficulty, GunBeatMapMaker::kMaxDifficulty);
     s.gainDb = a.gainDb;
     s.bpm = req.plainBeat ? 0 : a.bpm;
     s.duration = seconds;
@@ -138,7 +165,8 @@ ImportOutcome GunSongImport::Prepare(const ImportRequest& req, PreparedSong& out
     return {};
 }
 
-ImportOutcome GunSongImport::Import(const ImportRequest& request, MySong& song, const std::function<void(float)>& progress) {
+ImportOutcome GunSongImport::Import(const ImportRequest& request, MySong& song,
+                                    const std::function<void(float)>& progress) {
     PreparedSong prepared;
     ImportOutcome outcome = Prepare(request, prepared, progress);
     if (outcome.problem != ImportProblem::None) return outcome;

@@ -17,7 +17,7 @@ enum class ImportProblem { None, NotMp3, Damaged, Silent, TooShort, TooLong, NoB
 
 struct ImportRequest {
     std::filesystem::path file;
-    int difficulty = 2;      // 1..4
+    int difficulty = 2;         // 1..4
     std::string title, artist;  // empty: from the file's tags, else its name
     bool plainBeat = false;     // map the energy peaks, for a song without a beat the player still wants
 };

@@ -65,7 +65,8 @@ void StartNext() {
     Job* j = job.get();
     j->outcome = std::async(std::launch::async, [j] {
         return GunSongImport::Prepare(
-            j->request, j->prepared, [j](float f) { j->progress.store(f, std::memory_order_relaxed); }, &j->cancel);
+            j->request, j->prepared, [j](float f) { j->progress.store(f, std::memory_order_relaxed); },
+            &j->cancel);
     });
     s.running = std::move(job);
 }
@@ -89,7 +90,8 @@ void GunSongImporter::Enqueue(const std::filesystem::path& file, bool plainBeat)
     request.plainBeat = plainBeat;
     s.queue.push_back(std::move(request));
     if (s.hook < 0)
-        s.hook = engine::Engine::Instance().AddHook(engine::FrameStage::Network, "GunSongImporter", [] { Poll(); });
+        s.hook = engine::Engine::Instance().AddHook(engine::FrameStage::Network, "GunSongImporter",
+                                                    [] { Poll(); });
     StartNext();
 }
 

@@ -11,11 +11,11 @@ class GunSongImporter {
 public:
     struct Status {
         bool busy = false;
-        std::string file;    // being imported
-        float progress = 0;  // 0..1
-        int queued = 0;      // waiting after it
-        std::string lastKey;   // text key of the last outcome ("Song added", "Import no beat", ...)
-        std::string lastFile;  // the file it was about
+        std::string file;             // being imported
+        float progress = 0;           // 0..1
+        int queued = 0;               // waiting after it
+        std::string lastKey;          // text key of the last outcome ("Song added", "Import no beat", ...)
+        std::string lastFile;         // the file it was about
         bool offerPlainBeat = false;  // the last file had no beat: a plain-beat map can be made
     };
 

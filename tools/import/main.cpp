@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,14 +62,18 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--difficulty") {
             const auto v = value();
-            if (!v || v->size() != 1 || (*v)[0] < '1' || (*v)[0] > '4') return Usage("--difficulty takes 1, 2, 3 or 4");
+            if (!v || v->size() != 1 || (*v)[0] < '1' || (*v)[0] > '4')
+                return Usage("--difficulty takes 1, 2, 3 or 4");
             base.difficulty = (*v)[0] - '0';
         } else if (a == "--title" || a == "--artist" || a == "--data-dir") {
             const auto v = value();
             if (!v) return Usage(a + " needs a value");
-            if (a == "--title") base.title = *v;
-            else if (a == "--artist") base.artist = *v;
-            else dataDir = *v;
+            if (a == "--title")
+                base.title = *v;
+            else if (a == "--artist")
+                base.artist = *v;
+            else
+                dataDir = *v;
         } else if (a == "--plain-beat") {
             base.plainBeat = true;
         } else if (a == "--list") {
@@ -121,8 +125,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         for (const MySong& s : GunMySongs::Songs())
-            std::cout << s.id << "\t" << s.title << "\t" << s.artist << "\tdifficulty " << s.difficulty << "\t"
-                      << static_cast<int>(s.duration + 0.5) << " s\t" << s.source << "\n";
+            std::cout << s.id << "\t" << s.title << "\t" << s.artist << "\tdifficulty " << s.difficulty
+                      << "\t" << static_cast<int>(s.duration + 0.5) << " s\t" << s.source << "\n";
         return 0;
     }
     if (files.empty()) return Usage("no MP3 file given");
@@ -143,20 +147,24 @@ int main(int argc, char** argv) {
             const int percent = static_cast<int>(f * 100);
             if (percent == shown || (!tty && percent % 25 != 0)) return;
             shown = percent;
-            if (tty) std::cerr << "\r\033[K" << head << " " << percent << "%" << std::flush;
-            else std::cerr << head << " " << percent << "%\n";
+            if (tty)
+                std::cerr << "\r\033[K" << head << " " << percent << "%" << std::flush;
+            else
+                std::cerr << head << " " << percent << "%\n";
         };
         MySong song;
         const ImportOutcome outcome = GunSongImport::Import(request, song, progress);
         if (tty) std::cerr << "\r\033[K";
         if (outcome.problem != ImportProblem::None) {
             ++failed;
-            std::cerr << head << ": " << GunSongImport::ProblemText(outcome.problem) << " (" << outcome.detail << ")\n";
+            std::cerr << head << ": " << GunSongImport::ProblemText(outcome.problem) << " (" << outcome.detail
+                      << ")\n";
             continue;
         }
         std::cerr << head << ": added as song " << song.id << ", \"" << song.title << "\""
                   << (song.artist.empty() ? "" : " by " + song.artist) << ", difficulty " << song.difficulty
-                  << (song.bpm > 0 ? ", " + std::to_string(static_cast<int>(song.bpm + 0.5)) + " bpm" : ", plain beat")
+                  << (song.bpm > 0 ? ", " + std::to_string(static_cast<int>(song.bpm + 0.5)) + " bpm"
+                                   : ", plain beat")
                   << "\n";
     }
     return failed ? 1 : 0;

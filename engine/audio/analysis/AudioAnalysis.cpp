@@ -87,7 +87,8 @@ void RefineBeats(std::vector<double>& beats) {
     const double median = Median(ibi);
     // Beat numbers on the median period, so a skipped beat does not bend the fit.
     std::vector<double> k(beats.size());
-    for (size_t i = 1; i < beats.size(); ++i) k[i] = k[i - 1] + std::max(1.0, std::round(ibi[i - 1] / median));
+    for (size_t i = 1; i < beats.size(); ++i)
+        k[i] = k[i - 1] + std::max(1.0, std::round(ibi[i - 1] / median));
     auto fit = [&](size_t lo, size_t hi, double& a, double& p) {
         double sk = 0, st = 0, skk = 0, skt = 0, n = 0;
         for (size_t i = lo; i < hi; ++i) {
@@ -172,7 +173,8 @@ double BeatsThrough(std::vector<double> anchors, double period, double duration,
         beats.push_back(strict ? a0 + whole * beat : local(near, beat, a0, period));
     }
     // Before the first anchor and after the last (a quiet intro, a held ending) the beat goes on.
-    const double step = beats.size() > 1 ? (beats.back() - beats.front()) / static_cast<double>(beats.size() - 1) : period;
+    const double step =
+        beats.size() > 1 ? (beats.back() - beats.front()) / static_cast<double>(beats.size() - 1) : period;
     while (beats.front() - step >= 0) beats.insert(beats.begin(), beats.front() - step);
     while (beats.back() + step < duration) beats.push_back(beats.back() + step);
     // The fitted slope speaks for the whole song unless the numbering went astray somewhere.
@@ -194,8 +196,9 @@ double SteadiestPeriod(const std::vector<Onset>& onsets, double period) {
         for (size_t i = 0; i < bins.size(); ++i) {
             double window = 0;
             for (long d = -3; d <= 3; ++d)
-                window += bins[static_cast<size_t>((static_cast<long>(i) + d + static_cast<long>(bins.size())) %
-                                                   static_cast<long>(bins.size()))];
+                window +=
+                    bins[static_cast<size_t>((static_cast<long>(i) + d + static_cast<long>(bins.size())) %
+                                             static_cast<long>(bins.size()))];
             score = std::max(score, window);
         }
         if (score > bestScore) {
@@ -239,7 +242,8 @@ std::pair<double, double> Halves(const std::vector<double>& grid, const std::vec
 // nearer its beat than a sixteenth's is. Then each beat moves onto the strong onset it stands
 // on, if any, and the lines through them give the tempo. Returns the share of steady beat
 // intervals of the tracker.
-float ChooseBeats(std::vector<double>& beats, const std::vector<Onset>& onsets, double duration, double& bpm) {
+float ChooseBeats(std::vector<double>& beats, const std::vector<Onset>& onsets, double duration,
+                  double& bpm) {
     bpm = 0;
     if (beats.size() < 8) return 0;
     std::vector<double> ibi;
@@ -305,7 +309,8 @@ bool MeasureFrames(std::vector<float>& mono, const Options& o, Frames& f) {
     // Magnitudes only: the phase (an arctangent per bin) is what a phase vocoder spends most on.
     FftPtr fft(new_aubio_fft(kFrameWindow));
     if (!fft) return false;
-    std::vector<float> window(kFrameWindow), frame(kFrameWindow), comp(kFrameWindow), norm(kFrameWindow / 2 + 1);
+    std::vector<float> window(kFrameWindow), frame(kFrameWindow), comp(kFrameWindow),
+        norm(kFrameWindow / 2 + 1);
     for (uint_t i = 0; i < kFrameWindow; ++i)
         window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * i / kFrameWindow));
     fvec_t in{kFrameWindow, frame.data()}, compspec{kFrameWindow, comp.data()};
@@ -420,7 +425,8 @@ std::vector<double> FindSections(const std::vector<float>& energyDb, const std::
     for (size_t i = w; i + w < n; ++i) {
         if (novelty[i] < 0.6f) continue;
         const size_t lo = i > w ? i - w : 0, hi = std::min(n, i + w);
-        if (*std::max_element(novelty.begin() + static_cast<long>(lo), novelty.begin() + static_cast<long>(hi)) > novelty[i])
+        if (*std::max_element(novelty.begin() + static_cast<long>(lo),
+                              novelty.begin() + static_cast<long>(hi)) > novelty[i])
             continue;
         if (!out.empty() && i - last < minGap) continue;
         if (out.empty() && i < minGap / 2) continue;
@@ -442,7 +448,8 @@ std::vector<double> FindEnergyPeaks(const std::vector<float>& energyDb) {
     for (size_t i = 1; i + 1 < e.size(); ++i) {
         if (e[i] < median + 3) continue;
         const size_t lo = i > half ? i - half : 0, hi = std::min(e.size(), i + half + 1);
-        if (*std::max_element(e.begin() + static_cast<long>(lo), e.begin() + static_cast<long>(hi)) > e[i]) continue;
+        if (*std::max_element(e.begin() + static_cast<long>(lo), e.begin() + static_cast<long>(hi)) > e[i])
+            continue;
         const double t = static_cast<double>(i) * fs;
         if (!out.empty() && t - out.back() < 0.5) continue;
         out.push_back(t);
@@ -453,8 +460,8 @@ std::vector<double> FindEnergyPeaks(const std::vector<float>& energyDb) {
 }  // namespace
 
 const std::vector<std::string>& OnsetMethods() {
-    static const std::vector<std::string> methods = {"energy", "hfc",     "complex", "phase", "wphase",
-                                                     "specdiff", "kl", "mkl", "specflux"};
+    static const std::vector<std::string> methods = {"energy",   "hfc", "complex", "phase",   "wphase",
+                                                     "specdiff", "kl",  "mkl",     "specflux"};
     return methods;
 }
 
@@ -487,10 +494,10 @@ Analysis Analyse(std::span<const float> stereo, const Options& o) {
                                 aubio_onset_get_descriptor(onset.get()), 0, 0});
     });
     const bool tempoDone = onsetsDone && EachHop(frames, kTempoHop, o, 0.35f, 0.55f, [&](size_t at) {
-        fvec_t in = View(mono, at, kTempoHop);
-        aubio_tempo_do(tempo.get(), &in, &out);
-        if (flag != 0) a.beats.push_back(aubio_tempo_get_last_s(tempo.get()));
-    });
+                               fvec_t in = View(mono, at, kTempoHop);
+                               aubio_tempo_do(tempo.get(), &in, &out);
+                               if (flag != 0) a.beats.push_back(aubio_tempo_get_last_s(tempo.get()));
+                           });
     Frames f;
     if (!tempoDone || !MeasureFrames(mono, o, f)) {
         a.cancelled = true;

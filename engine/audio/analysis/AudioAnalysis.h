@@ -19,7 +19,7 @@ inline constexpr const char* kDefaultOnsetMethod = "mkl";
 
 struct Options {
     std::string onsetMethod = kDefaultOnsetMethod;
-    float onsetThreshold = 0;  // 0 keeps aubio's own for the method
+    float onsetThreshold = 0;   // 0 keeps aubio's own for the method
     double minOnsetGap = 0.03;  // seconds; closer onsets are one
     float targetLufs = -14;     // the loudness every song is brought to
     // Called now and then with 0..1 from the analysing thread.
@@ -29,7 +29,7 @@ struct Options {
 };
 
 struct Onset {
-    double time = 0;    // seconds
+    double time = 0;     // seconds
     float strength = 0;  // the detection function at the onset, 0..1 relative to the song's strongest
     float pitch = 0;     // MIDI note of the strongest tone just after it; 0 when none is clear
     double sustain = 0;  // seconds the tone holds on unchanged after the onset
@@ -40,7 +40,7 @@ struct Analysis {
     bool cancelled = false;
 
     std::vector<Onset> onsets;
-    double bpm = 0;          // 0 when no steady beat was found
+    double bpm = 0;             // 0 when no steady beat was found
     std::vector<double> beats;  // seconds, ascending
     float beatRegularity = 0;   // share of steady intervals between the tracker's beats; low: no real beat
 

@@ -18,14 +18,16 @@ const engine::analysis::Analysis& Song() {
     static const engine::analysis::Analysis a = [] {
         const std::string mp3 = ReadFile(RenderScoreCached(ImportScore({112, 0.2, 1, 48, 17})).mp3);
         std::string error;
-        const auto clip = engine::AudioClip::DecodeMp3({reinterpret_cast<const uint8_t*>(mp3.data()), mp3.size()},
-                                                       "song", &error);
+        const auto clip = engine::AudioClip::DecodeMp3(
+            {reinterpret_cast<const uint8_t*>(mp3.data()), mp3.size()}, "song", &error);
         return engine::analysis::Analyse(clip->data());
     }();
     return a;
 }
 
-int Type(const NodeTableData& r) { return r.type; }
+int Type(const NodeTableData& r) {
+    return r.type;
+}
 
 TEST(GunBeatMapMaker, EveryDifficultyMakesAPlayableMapOnTheMusic) {
     const auto& a = Song();
@@ -65,7 +67,8 @@ TEST(GunBeatMapMaker, EveryDifficultyMakesAPlayableMapOnTheMusic) {
             const double free = Type(p) == static_cast<int>(eBlockType::Long) ? p.p : p.time;
             EXPECT_GE(r.time - free, GunBeatMapMaker::MinGap(d) - 1e-3) << "row " << r.Index;
             // A move the mark can make: never more road than the difficulty allows in the time.
-            EXPECT_LE(std::abs(r.x - p.x), std::max(0.05, GunBeatMapMaker::MaxSweep(d) * (r.time - free)) + 2e-3)
+            EXPECT_LE(std::abs(r.x - p.x),
+                      std::max(0.05, GunBeatMapMaker::MaxSweep(d) * (r.time - free)) + 2e-3)
                 << "row " << r.Index;
         }
         // Gold is one run: no plain block of the song's loudest section sits inside it.

@@ -18,9 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
-std::vector<uint8_t> Mp3Of(const std::vector<float>& stereo) { return synth::EncodeMp3(stereo); }
+std::vector<uint8_t> Mp3Of(const std::vector<float>& stereo) {
+    return synth::EncodeMp3(stereo);
+}
 
 // Tones of random pitch, length and spacing, each fading in and out: music with no pulse.
 std::vector<float> Drifting(double seconds, unsigned seed) {
@@ -89,7 +93,8 @@ TEST_F(SongImportTest, BadFilesAreRefusedWithTheirReasonAndChangeNothing) {
         std::vector<uint8_t> out;
         // The info frame is the first: 160 kbps at 44.1 kHz, plus its padding byte if it has one.
         const size_t firstFrame = 144 * 160000 / 44100 + ((mp3[2] >> 1) & 1);
-        for (int i = 0; i < 40; ++i) out.insert(out.end(), mp3.begin() + static_cast<long>(firstFrame), mp3.end());
+        for (int i = 0; i < 40; ++i)
+            out.insert(out.end(), mp3.begin() + static_cast<long>(firstFrame), mp3.end());
         return out;
     }();
     std::vector<uint8_t> tagThenJunk = Tagged({}, "Junk", "Nobody");
@@ -104,7 +109,8 @@ TEST_F(SongImportTest, BadFilesAreRefusedWithTheirReasonAndChangeNothing) {
     };
     const std::vector<Case> cases = {
         {"a text file named .mp3", Bytes("this is a shopping list, not a song\n"), ImportProblem::NotMp3},
-        {"a WAV file named .mp3", synth::EncodeWav(std::vector<float>(44100 * 4, 0.25f), 2), ImportProblem::NotMp3},
+        {"a WAV file named .mp3", synth::EncodeWav(std::vector<float>(44100 * 4, 0.25f), 2),
+         ImportProblem::NotMp3},
         {"random bytes", noise, ImportProblem::NotMp3},
         {"an ID3 tag over junk", tagThenJunk, ImportProblem::Damaged},
         {"silence", Mp3Of(std::vector<float>(44100 * 2 * 20, 0.f)), ImportProblem::Silent},
@@ -145,7 +151,8 @@ TEST_F(SongImportTest, AGoodFileIsKeptWithItsTagsLoudnessAndACheckedBeatMap) {
     request.difficulty = 3;
     std::vector<float> progress;
     MySong song;
-    const ImportOutcome outcome = GunSongImport::Import(request, song, [&](float f) { progress.push_back(f); });
+    const ImportOutcome outcome =
+        GunSongImport::Import(request, song, [&](float f) { progress.push_back(f); });
     ASSERT_EQ(outcome.problem, ImportProblem::None) << outcome.detail;
     EXPECT_EQ(song.id, GunMySongs::kFirstId);
     EXPECT_EQ(song.title, "Night Bus");

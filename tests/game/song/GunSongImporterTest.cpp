@@ -19,7 +19,8 @@ protected:
         SongListTest::SetUp();
         PutTable("songTable", std::string(kSongHeader) + SongRow(1, 0, 0));
         GunMySongs::Open(data_.path());
-        changed_ = engine::Messages::Subscribe("MySongsChanged", [this](const engine::Message&) { ++changes_; });
+        changed_ =
+            engine::Messages::Subscribe("MySongsChanged", [this](const engine::Message&) { ++changes_; });
     }
     void TearDown() override {
         GunSongImporter::Reset();
@@ -27,10 +28,12 @@ protected:
     }
     // Waits (in real time: the work is on another thread) until nothing is being imported.
     static bool Settled() {
-        return StepUntilReal([] {
-            const auto st = GunSongImporter::Current();
-            return !st.busy && st.queued == 0 && !st.lastKey.empty();
-        }, 120);
+        return StepUntilReal(
+            [] {
+                const auto st = GunSongImporter::Current();
+                return !st.busy && st.queued == 0 && !st.lastKey.empty();
+            },
+            120);
     }
     engine::Subscription changed_;
     int changes_ = 0;
@@ -64,7 +67,8 @@ TEST_F(SongImporterTest, ASongWithoutABeatIsOfferedAPlainBeatMap) {
     for (double t : {0.5, 2.9, 4.1, 7.7, 8.6, 12.3, 13.1, 16.9, 18.2, 20.0}) {
         for (int i = 0; i < 44100; ++i) {
             const double x = i / 44100.0;
-            const float v = static_cast<float>(0.3 * std::sin(M_PI * x) * std::sin(2 * M_PI * (220 + 40 * t) * x));
+            const float v =
+                static_cast<float>(0.3 * std::sin(M_PI * x) * std::sin(2 * M_PI * (220 + 40 * t) * x));
             pcm[(static_cast<size_t>(t * 44100) + i) * 2] += v;
             pcm[(static_cast<size_t>(t * 44100) + i) * 2 + 1] += v;
         }

@@ -36,9 +36,12 @@ protected:
     static std::vector<int> Ids(const UISongLayer* list) {
         std::vector<int> ids;
         for (const auto& row : list->_data) {
-            if (const auto* s = std::get_if<const SongData*>(&row)) ids.push_back((*s)->id);
-            else if (std::holds_alternative<MySongsHeaderData>(row)) ids.push_back(-1);
-            else ids.push_back(0);
+            if (const auto* s = std::get_if<const SongData*>(&row))
+                ids.push_back((*s)->id);
+            else if (std::holds_alternative<MySongsHeaderData>(row))
+                ids.push_back(-1);
+            else
+                ids.push_back(0);
         }
         return ids;
     }
@@ -72,7 +75,8 @@ TEST_F(MySongsListTest, OwnSongsFollowTheirHeaderFreeToPlayWithARemoveButton) {
     GunAudioScript* audio = GunAudioScript::getAudioScript();
     audio->playMusicByDownFile(std::to_string(kFirst), false, {}, {});
     ASSERT_FALSE(loader_->held.empty());
-    loader_->held.back().onload(engine::AudioClip::FromPcm("mine", std::vector<float>(4410 * 2, 0.1f), 2, 44100), "");
+    loader_->held.back().onload(
+        engine::AudioClip::FromPcm("mine", std::vector<float>(4410 * 2, 0.1f), 2, 44100), "");
     EXPECT_NEAR(audio->m_musicPlayer->gain(), 0.501f, 0.001f);
     EXPECT_FLOAT_EQ(audio->m_musicPlayer->volume(), audio->getMusicVolume());
 
