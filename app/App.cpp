@@ -46,12 +46,6 @@ fs::path ExecutableDir(const char* argv0) {
     return self.parent_path();
 }
 
-fs::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "shooter";
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/shooter";
-    return fs::current_path() / "shooter-data";
-}
-
 // Song audio arrives as MP3 bytes from the package, the cache or the server.
 void InstallMp3Decoder() {
     GunAudioDecoder::SetDecoder([](std::span<const uint8_t> mp3, const std::string& name,
@@ -136,7 +130,7 @@ int RunApp(const AppOptions& o, const char* argv0) {
         return 1;
     }
 
-    const fs::path dataDir = fs::absolute(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
+    const fs::path dataDir = fs::absolute(o.dataDir.empty() ? FileUtility::DefaultDataDir() : o.dataDir);
     std::unique_ptr<engine::platform::DataDirLock> lock;
     // However the run ends from here on, the store closes before the lock goes: values the disk
     // refused get their last try, and no second game can open the files while they do.

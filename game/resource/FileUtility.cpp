@@ -1,5 +1,7 @@
 #include "game/resource/FileUtility.h"
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -160,4 +162,11 @@ bool FileUtility::SafeRenameFile(std::string_view sourceFileName, std::string_vi
         return false;
     }
     return true;
+}
+
+std::filesystem::path FileUtility::DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "shooter";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local/share/shooter";
+    return std::filesystem::current_path() / "shooter-data";
 }

@@ -14,6 +14,11 @@ class FileUtility {
 public:
     static inline const std::string AssetsFolderName = "Assets";
 
+    // Where the game keeps its data unless told otherwise: $XDG_DATA_HOME/shooter, else
+    // ~/.local/share/shooter, else shooter-data in the working directory. The game and its tools
+    // that read or write that data agree on it through here.
+    static std::filesystem::path DefaultDataDir();
+
     // The packaged content tree and the app's persistent data directory.
     static void SetStreamingAssetsRoot(std::filesystem::path root);
     static void SetPersistentRoot(std::filesystem::path root);

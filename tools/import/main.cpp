@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/DataDirLock.h"
 #include "engine/store/SettingsStore.h"
+#include "game/resource/FileUtility.h"
 #include "game/song/GunMySongs.h"
 #include "game/song/GunSongImport.h"
 
@@ -31,12 +32,6 @@ const char* kUsage =
     "                  ~/.local/share/shooter)\n"
     "       shooter-import --list [--data-dir DIR]       the songs imported so far\n"
     "       shooter-import --remove ID [--data-dir DIR]  forget one, with its files and progress\n";
-
-fs::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "shooter";
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/shooter";
-    return fs::current_path() / "shooter-data";
-}
 
 int Usage(const std::string& why) {
     std::cerr << "shooter-import: " << why << "\n" << kUsage;
@@ -89,7 +84,7 @@ int main(int argc, char** argv) {
             files.push_back(a);
         }
     }
-    const fs::path dir = dataDir.empty() ? DefaultDataDir() : dataDir;
+    const fs::path dir = dataDir.empty() ? FileUtility::DefaultDataDir() : dataDir;
     // The game keeps the list of songs in memory while it runs and would write over what this
     // command adds or removes: one of the two at a time.
     std::error_code ec;
