@@ -220,6 +220,8 @@ int RunApp(const AppOptions& o, const char* argv0) {
     }
     if (flowHook >= 0) engine::Engine::Instance().RemoveHook(flowHook);
     engine::Engine::Instance().Shutdown();
+    // Manifests saved after a download land before the process goes.
+    FileUtility::FlushBackgroundWrites();
     AnalyticsServices::Reset();
     engine::SettingsStore::SetCurrent(nullptr);
     return exitCode;

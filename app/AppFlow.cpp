@@ -1,5 +1,6 @@
 #include "app/AppFlow.h"
 
+#include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
@@ -8,6 +9,8 @@
 #include "game/mainui/GunMainLayer.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
+#include "game/play/PlayReport.h"
+#include "game/playflow/GameLoadLayer.h"
 #include "game/playflow/GameOverLayer.h"
 #include "game/settings/GunRateLayer.h"
 #include "game/song/UISongItem.h"
@@ -20,12 +23,12 @@ void AppFlow::Fail(std::string why) {
     engine::Log::Error("run failed: " + failure_);
 }
 
-void AppFlow::To(State next, double now) {
+void AppFlow::To(State next) {
     static const char* const kNames[] = {"wait for the main screen", "enter the song", "leave for the song",
                                          "back to the main screen",  "done",           "failed"};
     engine::Log::Info(std::string("run: ") + kNames[static_cast<int>(next)]);
     state_ = next;
-    since_ = now;
+    since_ = engine::Clock::SteadySeconds();
 }
 
 // Finds the song's row in the home list (scrolling it into view) and presses what a player
@@ -101,25 +104,33 @@ void AppFlow::Poll(double now) {
     if (finished()) return;
     ContinueGuide();
     LeaveResult(now);
+    if (since_ == 0) since_ = engine::Clock::SteadySeconds();
     // Leaving the main screen is immediate once the row is pressed; anything else may download.
     const double limit = state_ == State::WaitLeave ? kLeaveLimit : kStepLimit;
-    if (now - since_ > limit) {
-        Fail("no progress for " + std::to_string(static_cast<int>(limit)) + " s of game time");
+    if (engine::Clock::SteadySeconds() - since_ > limit) {
+        Fail("no progress for " + std::to_string(static_cast<int>(limit)) + " s");
         return;
     }
     const bool mainUp = static_cast<bool>(GunMainLayer::s_instance);
     switch (state_) {
         case State::WaitMain:
-            if (mainUp) To(song_ ? State::EnterSong : State::Done, now);
+            if (mainUp) To(song_ ? State::EnterSong : State::Done);
             break;
         case State::EnterSong:
-            if (PressSongRow()) To(State::WaitLeave, now);
+            playsBefore_ = PlayReport::closedPlays();
+            if (PressSongRow()) To(State::WaitLeave);
             break;
         case State::WaitLeave:
-            if (!mainUp) To(State::WaitBack, now);
+            if (!mainUp) To(State::WaitBack);
             break;
         case State::WaitBack:
-            if (mainUp) To(State::Done, now);
+            if (!mainUp) break;
+            // Back without a play: the song could not be loaded, and the run did not do its job.
+            if (PlayReport::closedPlays() == playsBefore_)
+                Fail(GameLoadLayer::s_lastFailure.empty() ? "song " + std::to_string(*song_) + " was not played"
+                                                          : GameLoadLayer::s_lastFailure);
+            else
+                To(State::Done);
             break;
         case State::Done:
         case State::Failed:

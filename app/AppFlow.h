@@ -13,13 +13,15 @@ public:
 
     explicit AppFlow(std::optional<int> song) : song_(song) {}
 
-    // One look at the game after a frame; `gameSeconds` is the run's game time so far.
+    // One look at the game after a frame; `gameSeconds` is the run's game time so far (what the
+    // result screen lingers by). How long a step may stand still is wall time (engine::Clock):
+    // headless frames run unpaced, and a download takes the network's time, not the frames'.
     void Poll(double gameSeconds);
     State state() const { return state_; }
     bool finished() const { return state_ == State::Done || state_ == State::Failed; }
     const std::string& failure() const { return failure_; }
 
-    // A step that has not moved on for this long (game time) fails the run.
+    // A step that has not moved on for this long (wall seconds) fails the run.
     static constexpr double kStepLimit = 600;
     static constexpr double kLeaveLimit = 30;
     // How long the result screen stays before the run goes back to the list.
@@ -27,14 +29,15 @@ public:
 
 private:
     void Fail(std::string why);
-    void To(State next, double now);
+    void To(State next);
     bool PressSongRow();
     void LeaveResult(double now);
     static void ContinueGuide();
 
     std::optional<int> song_;
     State state_ = State::WaitMain;
-    double since_ = 0;
+    double since_ = 0;   // wall seconds at the start of the current step
+    int playsBefore_ = 0;
     std::string failure_;
     double resultSeen_ = -1;
 };

@@ -116,6 +116,11 @@ DateTime Clock::Now() {
 
 int64_t Clock::UnixMillis() { return UtcNow().ToUnixMillisAsUtc(); }
 
+double Clock::SteadySeconds() {
+    if (g_fake) return static_cast<double>(g_fakeTicks.load()) / DateTime::kTicksPerSecond;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void Clock::Set(DateTime local) {
     g_fakeTicks = local.Ticks();
     g_fake = true;
