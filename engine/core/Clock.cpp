@@ -43,6 +43,7 @@ int DaysInMonth(int y, int m) {
 
 std::atomic<bool> g_fake{false};
 std::atomic<int64_t> g_fakeTicks{0};
+std::atomic<double> g_steadySkip{0};
 }  // namespace
 
 DateTime DateTime::FromParts(int year, int month, int day, int hour, int minute, int second, int ms) {
@@ -117,8 +118,8 @@ DateTime Clock::Now() {
 int64_t Clock::UnixMillis() { return UtcNow().ToUnixMillisAsUtc(); }
 
 double Clock::SteadySeconds() {
-    if (g_fake) return static_cast<double>(g_fakeTicks.load()) / DateTime::kTicksPerSecond;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() +
+           g_steadySkip.load();
 }
 
 void Clock::Set(DateTime local) {
@@ -127,6 +128,7 @@ void Clock::Set(DateTime local) {
 }
 void Clock::Advance(double seconds) {
     if (!g_fake) Set(Now());
+    g_steadySkip = g_steadySkip.load() + seconds;
     g_fakeTicks += static_cast<int64_t>(std::llround(seconds * DateTime::kTicksPerSecond));
 }
 void Clock::UseSystem() { g_fake = false; }

@@ -62,8 +62,9 @@ public:
     // Local offset from UTC at the current moment, in seconds.
     static int64_t UtcOffsetSeconds();
     // Seconds on a clock that only moves forward (a calendar clock set back or forward by the
-    // system does not move it): what timeouts and stall watchdogs measure. A fake clock moves it
-    // only by Advance.
+    // system does not move it): what timeouts and stall watchdogs measure. It keeps running
+    // while the calendar is frozen by Set (tests freeze dates, not the network's time); Advance
+    // moves it on as well.
     static double SteadySeconds();
 
     // Test control: freeze the clock at `local` (it then moves only by Advance).

@@ -65,7 +65,7 @@ void DownloadTaskHandler::OnHeaders(long responseCode, int64_t contentLength) {
         announced > static_cast<uint64_t>(expect_.size))
         outcome_ = Outcome::TooLong;  // refused before a byte of it is written
     TotalFileSize = contentLength >= 0 || expect_.size < 0 ? announced : static_cast<uint64_t>(expect_.size);
-    LastTime = NowSeconds();
+    LastTime = lastFlush_ = NowSeconds();
     LastDataSize = CurFileSize;
     if (StartDownloadEvent) StartDownloadEvent();
 }
@@ -81,8 +81,9 @@ bool DownloadTaskHandler::OnData(std::span<const uint8_t> chunk) {
     sha1_.Update(chunk);
     block_.insert(block_.end(), chunk.begin(), chunk.end());
     CurFileSize += chunk.size();
-    if (block_.size() >= kWriteBlock && !FlushBlock()) return false;
     const double now = NowSeconds();
+    // A slow network still reaches the disk often, so a run killed mid-download loses little.
+    if ((block_.size() >= kWriteBlock || now - lastFlush_ >= kFlushSeconds) && !FlushBlock()) return false;
     if (now - LastTime >= 1.0) {
         DownloadSpeed = static_cast<float>(static_cast<double>(CurFileSize - LastDataSize) / (now - LastTime));
         LastTime = now;
@@ -92,6 +93,7 @@ bool DownloadTaskHandler::OnData(std::span<const uint8_t> chunk) {
 }
 
 bool DownloadTaskHandler::FlushBlock() {
+    lastFlush_ = NowSeconds();
     size_t done = 0;
     while (done < block_.size()) {
         const ssize_t n = ::write(fd_, block_.data() + done, block_.size() - done);

@@ -28,6 +28,8 @@ public:
     static constexpr size_t kBufferSize = 204800;
     // Received bytes are gathered into blocks this large before they are written.
     static constexpr size_t kWriteBlock = 4u << 20;
+    // ...or once this many seconds have passed since the last write.
+    static constexpr double kFlushSeconds = 0.25;
 
     using Expect = DownloadExpect;
     enum class Outcome {
@@ -94,5 +96,6 @@ private:
     uint64_t savedSize_ = 0;
     std::string savedHash_;
     double LastTime = 0;
+    double lastFlush_ = 0;
     uint64_t LastDataSize = 0;
 };

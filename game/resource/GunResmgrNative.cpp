@@ -338,6 +338,8 @@ void GunResmgrNative::NeedServerGroup(const std::string& group, OnServerGroup th
             if (error) {
                 GunGameLog::Error("(Res) server manifest unavailable, " + *error);
             } else {
+                for (const auto& bad : parsed->refused)
+                    GunGameLog::Warn("(ver)unsafe file name refused: " + group + "/" + bad);
                 g.ready = true;
                 g.files.group = group;
                 g.files.ver = parsed->ver;
