@@ -23,7 +23,7 @@ namespace {
 struct RunResult {
     int code = -1;
     std::vector<nlohmann::json> results;  // the JSON result lines, in order
-    std::string out;
+    std::string out, err;
 };
 
 class ShooterRunTest : public EngineTest {
@@ -40,8 +40,9 @@ protected:
         WriteFile(settings_, doc.dump());
     }
 
-    RunResult Shooter(std::vector<std::string> args) {
+    RunResult Shooter(std::vector<std::string> args, std::string server = "") {
         const auto out = data_ / "stdout.txt";
+        const auto err = data_ / "stderr.txt";
         std::vector<std::string> all = {(BuildDir() / "bin/shooter").string(),
                                         "--headless",
                                         "--log-level",
@@ -53,12 +54,13 @@ protected:
                                         "--content",
                                         (BuildDir() / "packaged").string(),
                                         "--content-server",
-                                        base_};
+                                        server.empty() ? base_ : server};
         all.insert(all.end(), args.begin(), args.end());
         const pid_t pid = fork();
         if (pid == 0) {
             FILE* f = std::freopen(out.c_str(), "w", stdout);
-            (void)f;
+            FILE* e = std::freopen(err.c_str(), "w", stderr);
+            (void)f, (void)e;
             std::vector<char*> argv;
             for (auto& a : all) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -70,6 +72,7 @@ protected:
         RunResult r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.out = ReadFile(out);
+        r.err = ReadFile(err);
         std::istringstream lines(r.out);
         for (std::string line; std::getline(lines, line);) {
             auto j = nlohmann::json::parse(line, nullptr, false);
@@ -196,6 +199,16 @@ TEST_F(ShooterRunTest, FreshInstallPlaysTheTutorialThenADownloadedSongAndARestar
     EXPECT_EQ(GunGameData::GetLocalSongData(5).starNum, 3);
     EXPECT_EQ(GunGameData::GetLocalSongData(1).starNum, 3);
     engine::SettingsStore::SetCurrent(nullptr);
+}
+
+// No content server: the tutorial (packaged) plays, the asked-for song cannot be fetched, and the
+// run says why instead of exiting 0 without its result.
+TEST_F(ShooterRunTest, ASongThatCannotBeDownloadedFailsTheRunWithTheDownloadsReason) {
+    RunResult r = Shooter({"--autoplay", "--song", "5"}, "http://127.0.0.1:1");
+    EXPECT_EQ(r.code, 1) << r.out;
+    for (const auto& result : r.results) EXPECT_NE(result["song"], 5);
+    EXPECT_NE(r.err.find("shooter: song 5: the "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("connection refused"), std::string::npos) << r.err;
 }
 
 TEST_F(ShooterRunTest, ASongThatIsNotInTheListFailsTheRunWithAReason) {
