@@ -6,7 +6,9 @@
 // configuration under the build directory) and our shooter-content-server. Printed: the ratio of
 // times (best and median of the runs, each run alternating ours and curl) and the networking work
 // of every frame (the engine's network stage plus the core's step): 99th percentile, worst while
-// the bytes flow, and the frame that delivers the file.
+// the bytes flow, and the frame that delivers the file. A third reference bounds what any verified
+// download can reach: `openssl dgst -sha1` of the same file from the page cache, since a file is kept
+// only once its SHA-1 matches the manifest's and SHA-1 cannot be split across cores.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -182,7 +184,7 @@ struct Tree {
 };
 
 struct Figures {
-    std::vector<double> ours, curl;     // seconds per run
+    std::vector<double> ours, curl, sha1;  // seconds per run
     std::vector<double> transferNetMs;  // every frame while the bytes flow
     std::vector<double> deliveryMs;     // the frame that hands over the file, one per run
     int frames = 0, lateFrames = 0;
@@ -232,6 +234,13 @@ double RunOursOnce(const fs::path& work, NetStageClock& net, Figures& fig) {
     return took;
 }
 
+double RunSha1Once(const fs::path& file) {
+    const std::string cmd = "openssl dgst -sha1 '" + file.string() + "' > /dev/null";
+    const auto t0 = Clock::now();
+    const int rc = std::system(cmd.c_str());
+    return rc == 0 ? Seconds(Clock::now() - t0) : -1;
+}
+
 double RunCurlOnce(const std::string& url) {
     const std::string cmd = "curl -s -f -o /dev/null '" + url + "'";
     const auto t0 = Clock::now();
@@ -276,10 +285,12 @@ void Download256MbBesideCurl(benchmark::State& state, bool nginx, Figures& fig) 
         // Alternating, so neither side always meets a colder page cache.
         const double ours = RunOursOnce(work, net, fig);
         const double curl = RunCurlOnce(url);
+        const double sha1 = RunSha1Once(root / "shooter/resources/big.bin");
         if (!fig.failure.empty()) return state.SkipWithError(fig.failure.c_str());
         if (curl < 0) return state.SkipWithError("curl command failed");
         fig.ours.push_back(ours);
         fig.curl.push_back(curl);
+        if (sha1 > 0) fig.sha1.push_back(sha1);
     }
     engine.RemoveHook(net.startHook);
     engine.RemoveHook(net.endHook);
@@ -306,6 +317,12 @@ void Print(const char* server, const Figures& f) {
                 "curl -o /dev/null best %.3f s (%.0f MB/s), median %.3f s; ratio best %.2f, median %.2f (goal <= 1.25)\n",
                 server, f.ours.size(), bestOurs, 256 / bestOurs, medOurs, bestCurl, 256 / bestCurl, medCurl,
                 bestOurs / bestCurl, medOurs / medCurl);
+    if (!f.sha1.empty()) {
+        const double sha = *std::min_element(f.sha1.begin(), f.sha1.end());
+        std::printf("  openssl dgst -sha1 of the same file (the floor of a verified download) best %.3f s (%.0f MB/s): "
+                    "ours / sha1 %.2f, curl / sha1 %.2f\n",
+                    sha, 256 / sha, bestOurs / sha, bestCurl / sha);
+    }
     std::string delivery;
     for (double ms : f.deliveryMs) delivery += (delivery.empty() ? "" : ", ") + std::to_string(ms).substr(0, 5);
     std::printf("  networking per frame over %d frames at 60/s: while transferring p99 %.3f ms, worst %.3f ms; the "

@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "engine/core/Clock.h"
 #include "game/resource/FileUtility.h"
@@ -16,6 +20,115 @@ double NowSeconds() {
     return engine::Clock::SteadySeconds();
 }
 }  // namespace
+
+// The received bytes on their way to the hash and the disk: blocks filled on the network thread
+// and handed to a hashing and a writing thread, which take them in order; the network thread
+// waits only when every block is still in use. A file that fits one block is hashed and written
+// on the network thread when it ends, with no thread started.
+class DownloadTaskHandler::Sink {
+public:
+    Sink(int fd, engine::Sha1Stream& sha) : fd_(fd), sha_(sha) { blocks_[0].reserve(kWriteBlock); }
+    ~Sink() { Finish(); }
+
+    std::vector<uint8_t>& Current() { return blocks_[filled_ % kBlocks]; }
+    bool failed() const { return failed_; }
+    int writeErrno() const { return errno_; }
+
+    // Hands the current block on; false once a write has failed.
+    bool Hand() {
+        if (Current().empty()) return !failed_;
+        if (!started_) {
+            started_ = true;
+            hasher_ = std::thread([this] { Run(true); });
+            writer_ = std::thread([this] { Run(false); });
+        }
+        std::unique_lock lock(m_);
+        ++filled_;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return filled_ - std::min(hashed_, written_) < kBlocks; });
+        lock.unlock();
+        Current().clear();
+        Current().reserve(kWriteBlock);
+        return !failed_;
+    }
+
+    // Every byte hashed and on its way to the disk; false when a write failed.
+    bool Finish() {
+        if (!started_) {
+            // Small enough to do here, now.
+            auto& b = Current();
+            if (!b.empty()) {
+                sha_.Update(b);
+                Write(b);
+                b.clear();
+            }
+            return !failed_;
+        }
+        if (!Current().empty()) Hand();
+        {
+            std::unique_lock lock(m_);
+            cv_.wait(lock, [&] { return hashed_ == filled_ && written_ == filled_; });
+            stop_ = true;
+        }
+        cv_.notify_all();
+        hasher_.join();
+        writer_.join();
+        started_ = false;
+        return !failed_;
+    }
+
+private:
+    static constexpr uint64_t kBlocks = 4;
+
+    void Run(bool hashing) {
+        uint64_t& done = hashing ? hashed_ : written_;
+        for (;;) {
+            std::unique_lock lock(m_);
+            cv_.wait(lock, [&] { return stop_ || done < filled_; });
+            if (done >= filled_) return;
+            const std::vector<uint8_t>& block = blocks_[done % kBlocks];
+            lock.unlock();
+            // The network thread leaves a handed block alone until both threads are past it.
+            if (hashing)
+                sha_.Update(block);
+            else
+                Write(block);
+            lock.lock();
+            ++done;
+            cv_.notify_all();
+        }
+    }
+
+    void Write(const std::vector<uint8_t>& block) {
+        if (failed_) return;
+        size_t done = 0;
+        while (done < block.size()) {
+            const ssize_t n = ::write(fd_, block.data() + done, block.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                errno_ = n < 0 ? errno : ENOSPC;
+                failed_ = true;
+                return;
+            }
+            done += static_cast<size_t>(n);
+        }
+        // Start the disk on it now, so the flush before the rename has little left to wait for.
+        ::sync_file_range(fd_, offset_, static_cast<off_t>(block.size()), SYNC_FILE_RANGE_WRITE);
+        offset_ += static_cast<off_t>(block.size());
+    }
+
+    int fd_;
+    engine::Sha1Stream& sha_;
+    std::array<std::vector<uint8_t>, kBlocks> blocks_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    uint64_t filled_ = 0, hashed_ = 0, written_ = 0;  // blocks, counted from the first
+    bool started_ = false, stop_ = false;
+    std::atomic<bool> failed_{false};
+    std::atomic<int> errno_{0};
+    off_t offset_ = 0;
+    std::thread hasher_, writer_;
+};
 
 DownloadTaskHandler::DownloadTaskHandler(std::string path, engine::WebRequest& request, Expect expect,
                                          const std::string& ifRange)
@@ -35,7 +148,6 @@ DownloadTaskHandler::DownloadTaskHandler(std::string path, engine::WebRequest& r
         if (::ftruncate(fd_, 0) == 0) size = 0;
     }
     mLocalFileSize = CurFileSize = size;
-    block_.reserve(kWriteBlock);
     request.SetRequestHeader("Range", "bytes=" + std::to_string(size) + "-");
     // Resumed only if the file is still the one the first part came from; otherwise the server
     // sends it whole, which OnHeaders takes as a fresh start.
@@ -47,7 +159,7 @@ DownloadTaskHandler::~DownloadTaskHandler() {
 }
 
 void DownloadTaskHandler::Restart() {
-    block_.clear();
+    sink_.reset();
     if (fd_ >= 0 && ::ftruncate(fd_, 0) != 0) writeErrno_ = errno;
     mLocalFileSize = CurFileSize = 0;
 }
@@ -65,6 +177,7 @@ void DownloadTaskHandler::OnHeaders(long responseCode, int64_t contentLength) {
         announced > static_cast<uint64_t>(expect_.size))
         outcome_ = Outcome::TooLong;  // refused before a byte of it is written
     TotalFileSize = contentLength >= 0 || expect_.size < 0 ? announced : static_cast<uint64_t>(expect_.size);
+    if (fd_ >= 0) sink_ = std::make_unique<Sink>(fd_, sha1_);
     LastTime = lastFlush_ = NowSeconds();
     LastDataSize = CurFileSize;
     if (StartDownloadEvent) StartDownloadEvent();
@@ -78,12 +191,13 @@ bool DownloadTaskHandler::OnData(std::span<const uint8_t> chunk) {
         outcome_ = Outcome::TooLong;
         return false;
     }
-    sha1_.Update(chunk);
-    block_.insert(block_.end(), chunk.begin(), chunk.end());
+    if (!sink_) sink_ = std::make_unique<Sink>(fd_, sha1_);
+    auto& block = sink_->Current();
+    block.insert(block.end(), chunk.begin(), chunk.end());
     CurFileSize += chunk.size();
     const double now = NowSeconds();
     // A slow network still reaches the disk often, so a run killed mid-download loses little.
-    if ((block_.size() >= kWriteBlock || now - lastFlush_ >= kFlushSeconds) && !FlushBlock()) return false;
+    if ((block.size() >= kWriteBlock || now - lastFlush_ >= kFlushSeconds) && !Hand()) return false;
     if (now - LastTime >= 1.0) {
         DownloadSpeed = static_cast<float>(static_cast<double>(CurFileSize - LastDataSize) / (now - LastTime));
         LastTime = now;
@@ -92,28 +206,28 @@ bool DownloadTaskHandler::OnData(std::span<const uint8_t> chunk) {
     return true;
 }
 
-bool DownloadTaskHandler::FlushBlock() {
+bool DownloadTaskHandler::Hand() {
     lastFlush_ = NowSeconds();
-    size_t done = 0;
-    while (done < block_.size()) {
-        const ssize_t n = ::write(fd_, block_.data() + done, block_.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            writeErrno_ = n < 0 ? errno : ENOSPC;
-            outcome_ = writeErrno_ == ENOSPC || writeErrno_ == EDQUOT ? Outcome::DiskFull : Outcome::WriteFailed;
-            // What reached the disk stays a valid prefix for the next attempt.
-            CurFileSize -= block_.size() - done;
-            block_.clear();
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    block_.clear();
-    return true;
+    if (sink_->Hand()) return true;
+    WriteFailed(sink_->writeErrno());
+    return false;
+}
+
+// Every received byte hashed and written (what reached the disk stays a valid prefix for the
+// next attempt, whatever failed).
+void DownloadTaskHandler::Drain() {
+    if (!sink_) return;
+    if (!sink_->Finish() && outcome_ == Outcome::Pending) WriteFailed(sink_->writeErrno());
+    sink_.reset();
+}
+
+void DownloadTaskHandler::WriteFailed(int err) {
+    writeErrno_ = err;
+    outcome_ = err == ENOSPC || err == EDQUOT ? Outcome::DiskFull : Outcome::WriteFailed;
 }
 
 void DownloadTaskHandler::OnComplete(bool ok) {
-    if (fd_ >= 0 && !block_.empty()) FlushBlock();
+    Drain();
     if (outcome_ == Outcome::TooLong) return Discard(Outcome::TooLong);
     // Only a whole, successful body becomes the file; a cut transfer stays in .temp for resuming.
     if (ok && code_ < 400 && outcome_ == Outcome::Pending) SaveTemp();
@@ -136,8 +250,8 @@ float DownloadTaskHandler::Speed() const {
 }
 
 void DownloadTaskHandler::Clean() {
+    Drain();
     if (fd_ >= 0) {
-        if (!block_.empty()) FlushBlock();
         ::close(fd_);
         fd_ = -1;
     }
@@ -145,7 +259,6 @@ void DownloadTaskHandler::Clean() {
 }
 
 void DownloadTaskHandler::CleanTemp() {
-    block_.clear();
     Clean();
     FileUtility::SafeDeleteFile(TempPath());
 }
@@ -173,11 +286,7 @@ void DownloadTaskHandler::SaveTemp() {
         return Discard(Outcome::HashMismatch);
     }
     // On disk before the rename makes it the file the manifest will point at.
-    if (!FileUtility::SyncFd(fd_)) {
-        writeErrno_ = errno;
-        outcome_ = writeErrno_ == ENOSPC ? Outcome::DiskFull : Outcome::WriteFailed;
-        return;
-    }
+    if (!FileUtility::SyncFd(fd_)) return WriteFailed(errno);
     ::close(fd_);
     fd_ = -1;
     if (!FileUtility::SafeRenameFile(TempPath(), mPath)) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,9 @@ class DownloadTaskHandler : public engine::DownloadHandler {
 public:
     // The request receives into its own large buffer (engine/net); chunks arrive that big.
     static constexpr size_t kBufferSize = 204800;
-    // Received bytes are gathered into blocks this large before they are written.
+    // Received bytes are gathered into blocks this large before they are hashed and written; a
+    // file larger than one block is hashed and written by two threads of its own while the next
+    // blocks arrive, so the network thread only receives.
     static constexpr size_t kWriteBlock = 4u << 20;
     // ...or once this many seconds have passed since the last write.
     static constexpr double kFlushSeconds = 0.25;
@@ -79,10 +82,13 @@ public:
     std::atomic<float> DownloadSpeed{0};
 
 private:
+    class Sink;
     void HashPrefix();
-    bool FlushBlock();
+    bool Hand();
+    void Drain();
     void Restart();
     void Discard(Outcome why);
+    void WriteFailed(int err);
 
     std::vector<uint8_t> mData;
     std::string mPath;
@@ -90,7 +96,7 @@ private:
     Expect expect_;
     long code_ = 0;
     engine::Sha1Stream sha1_;
-    std::vector<uint8_t> block_;
+    std::unique_ptr<Sink> sink_;
     Outcome outcome_ = Outcome::Pending;
     int writeErrno_ = 0;
     uint64_t savedSize_ = 0;

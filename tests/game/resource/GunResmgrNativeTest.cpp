@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/net/WebRequest.h"
 #include "game/resource/DownTask.h"
+#include "game/resource/DownloadTaskHandler.h"
 #include "tests/game/resource/ContentFixture.h"
 
 namespace {
@@ -162,6 +163,23 @@ TEST_F(GunResmgrNativeTest, DroppedConnectionResumesWithARangeAndConcatenates) {
     FileUtility::FlushBackgroundWrites();
     EXPECT_NE(ReadFile(Cache() / "resources.ver.txt").find("Songs/s.mp3|" + info->hash + "|50000|2\n"),
               std::string::npos);
+}
+
+// A file of several write blocks goes through the hashing and writing threads; cut midway, the
+// resumed part is hashed after what the first part left on disk.
+TEST_F(GunResmgrNativeTest, FileOfManyBlocksArrivesWholeAndVerifiedAcrossACut) {
+    const std::string body = Body(3 * DownloadTaskHandler::kWriteBlock + 12345);
+    Serve("resources", "Songs/big.mp3", body);
+    server_.SetFault("/shooter/resources/Songs/big.mp3", HttpServer::Fault::DropMidBody,
+                     DownloadTaskHandler::kWriteBlock + 777, 1);
+    InitLocal();
+    std::optional<std::optional<std::string>> result;
+    Core().Download("resources", "Songs/big.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->has_value()) << result->value_or("");
+    EXPECT_EQ(server_.Requests().back().range, "bytes=" + std::to_string(DownloadTaskHandler::kWriteBlock + 777) + "-");
+    EXPECT_TRUE(ReadFile(Cache() / "resources/Songs/big.mp3") == body);
+    EXPECT_EQ(Core().GetResInfo("resources", "Songs/big.mp3")->hash, engine::Sha1Base64(body));
 }
 
 // A partial file longer than the server's (the file shrank on the server) is no partial of it:
