@@ -1,10 +1,13 @@
 #include "app/AppFlow.h"
 
+#include <cstdio>
+
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollList.h"
+#include "game/ads/HouseAdLayer.h"
 #include "game/data/GunGameData.h"
 #include "game/mainui/GunMainLayer.h"
 #include "game/play/GunGameScene.h"
@@ -23,10 +26,12 @@ void AppFlow::Fail(std::string why) {
     engine::Log::Error("run failed: " + failure_);
 }
 
-void AppFlow::To(State next) {
+void AppFlow::To(State next, double gameSeconds) {
     static const char* const kNames[] = {"wait for the main screen", "enter the song", "leave for the song",
                                          "back to the main screen",  "done",           "failed"};
-    engine::Log::Info(std::string("run: ") + kNames[static_cast<int>(next)]);
+    char at[48];
+    std::snprintf(at, sizeof at, " (%.1f s of game time)", gameSeconds);
+    engine::Log::Info(std::string("run: ") + kNames[static_cast<int>(next)] + at);
     state_ = next;
     since_ = engine::Clock::SteadySeconds();
 }
@@ -100,8 +105,17 @@ void AppFlow::ContinueGuide() {
         hud->btn_skin->Press();
 }
 
+// A player watching a house ad: it is closed once its countdown is over (the reward, when it
+// offers one, is earned then).
+void AppFlow::CloseHouseAd() {
+    engine::GameObject* go = engine::GameObject::Find("Canvas_High/HouseAdLayer");
+    auto* ad = go ? go->GetComponent<HouseAdLayer>() : nullptr;
+    if (ad && ad->countdownDone()) ad->Close();
+}
+
 void AppFlow::Poll(double now) {
     if (finished()) return;
+    CloseHouseAd();
     ContinueGuide();
     LeaveResult(now);
     if (since_ == 0) since_ = engine::Clock::SteadySeconds();
@@ -114,14 +128,14 @@ void AppFlow::Poll(double now) {
     const bool mainUp = static_cast<bool>(GunMainLayer::s_instance);
     switch (state_) {
         case State::WaitMain:
-            if (mainUp) To(song_ ? State::EnterSong : State::Done);
+            if (mainUp) To(song_ ? State::EnterSong : State::Done, now);
             break;
         case State::EnterSong:
             playsBefore_ = PlayReport::closedPlays();
-            if (PressSongRow()) To(State::WaitLeave);
+            if (PressSongRow()) To(State::WaitLeave, now);
             break;
         case State::WaitLeave:
-            if (!mainUp) To(State::WaitBack);
+            if (!mainUp) To(State::WaitBack, now);
             break;
         case State::WaitBack:
             if (!mainUp) break;
@@ -130,7 +144,7 @@ void AppFlow::Poll(double now) {
                 Fail(GameLoadLayer::s_lastFailure.empty() ? "song " + std::to_string(*song_) + " was not played"
                                                           : GameLoadLayer::s_lastFailure);
             else
-                To(State::Done);
+                To(State::Done, now);
             break;
         case State::Done:
         case State::Failed:
