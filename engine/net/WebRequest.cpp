@@ -80,6 +80,7 @@ std::string Trim(std::string_view s) {
 }  // namespace
 
 bool BufferDownloadHandler::OnData(std::span<const uint8_t> chunk) {
+    if (data_.size() + chunk.size() > kMaxBytes) return false;
     data_.insert(data_.end(), chunk.begin(), chunk.end());
     return true;
 }

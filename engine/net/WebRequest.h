@@ -33,9 +33,11 @@ public:
     virtual float Progress() const { return -1.f; }
 };
 
-// The default handler: the body kept in memory.
+// The default handler: the body kept in memory, up to kMaxBytes (a server that streams without
+// end stops there, with the request failing as NetFailure::Receiver).
 class BufferDownloadHandler : public DownloadHandler {
 public:
+    static constexpr size_t kMaxBytes = size_t(256) << 20;
     bool OnData(std::span<const uint8_t> chunk) override;
     const std::vector<uint8_t>& Data() const override { return data_; }
 

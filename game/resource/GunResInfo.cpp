@@ -1,6 +1,5 @@
 #include "game/resource/GunResInfo.h"
 
-#include "engine/crypto/Crypto.h"
 #include "engine/net/WebRequest.h"
 #include "engine/text/Format.h"
 #include "game/platform/GunGameLog.h"
