@@ -141,8 +141,9 @@ void AppFlow::Poll(double now) {
             if (!mainUp) break;
             // Back without a play: the song could not be loaded, and the run did not do its job.
             if (PlayReport::closedPlays() == playsBefore_)
-                Fail(GameLoadLayer::s_lastFailure.empty() ? "song " + std::to_string(*song_) + " was not played"
-                                                          : GameLoadLayer::s_lastFailure);
+                Fail(GameLoadLayer::s_lastFailure.empty()
+                         ? "song " + std::to_string(*song_) + " was not played"
+                         : GameLoadLayer::s_lastFailure);
             else
                 To(State::Done, now);
             break;

@@ -37,7 +37,7 @@ private:
 
     std::optional<int> song_;
     State state_ = State::WaitMain;
-    double since_ = 0;   // wall seconds at the start of the current step
+    double since_ = 0;  // wall seconds at the start of the current step
     int playsBefore_ = 0;
     std::string failure_;
     double resultSeen_ = -1;

@@ -94,7 +94,8 @@ public:
             _exit(127);
         }
         const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (!Accepts(port_) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!Accepts(port_) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ok_ = Accepts(port_);
     }
     ~Server() {
@@ -123,18 +124,19 @@ std::unique_ptr<Server> StartNginx(const fs::path& root, std::string& why) {
     fs::create_directories(dir / "tmp");
     const int port = FreePort();
     const std::string d = dir.string();
-    std::ofstream(dir / "nginx.conf") << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << d
-                                      << "/nginx.pid;\nerror_log " << d << "/error.log;\n"
-                                      << "events { worker_connections 64; }\n"
-                                      << "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n"
-                                      << "  default_type application/octet-stream;\n"
-                                      << "  client_body_temp_path " << d << "/tmp/body;\n  proxy_temp_path " << d
-                                      << "/tmp/proxy;\n  fastcgi_temp_path " << d << "/tmp/fastcgi;\n  uwsgi_temp_path "
-                                      << d << "/tmp/uwsgi;\n  scgi_temp_path " << d << "/tmp/scgi;\n"
-                                      << "  server { listen 127.0.0.1:" << port << "; root " << root.string()
-                                      << "; }\n}\n";
+    std::ofstream(dir / "nginx.conf")
+        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << d << "/nginx.pid;\nerror_log "
+        << d << "/error.log;\n"
+        << "events { worker_connections 64; }\n"
+        << "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n"
+        << "  default_type application/octet-stream;\n"
+        << "  client_body_temp_path " << d << "/tmp/body;\n  proxy_temp_path " << d
+        << "/tmp/proxy;\n  fastcgi_temp_path " << d << "/tmp/fastcgi;\n  uwsgi_temp_path " << d
+        << "/tmp/uwsgi;\n  scgi_temp_path " << d << "/tmp/scgi;\n"
+        << "  server { listen 127.0.0.1:" << port << "; root " << root.string() << "; }\n}\n";
     auto server = std::make_unique<Server>(
-        std::vector<std::string>{bin.string(), "-p", d, "-e", d + "/error.log", "-c", d + "/nginx.conf"}, port);
+        std::vector<std::string>{bin.string(), "-p", d, "-e", d + "/error.log", "-c", d + "/nginx.conf"},
+        port);
     if (!server->ok()) {
         why = "nginx did not start (see " + d + "/error.log)";
         return nullptr;
@@ -145,8 +147,8 @@ std::unique_ptr<Server> StartNginx(const fs::path& root, std::string& why) {
 std::unique_ptr<Server> StartContentServer(const fs::path& root, std::string& why) {
     const int port = FreePort();
     auto server = std::make_unique<Server>(
-        std::vector<std::string>{(testing_support::BuildDir() / "bin/shooter-content-server").string(), "--root",
-                                 root.string(), "--port", std::to_string(port)},
+        std::vector<std::string>{(testing_support::BuildDir() / "bin/shooter-content-server").string(),
+                                 "--root", root.string(), "--port", std::to_string(port)},
         port);
     if (!server->ok()) {
         why = "shooter-content-server did not start";
@@ -172,8 +174,9 @@ struct Tree {
             out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
             sha.Update({reinterpret_cast<const uint8_t*>(block.data()), n});
         }
-        testing_support::WriteFile(dir / "server/shooter/resources.ver.txt",
-                                   "Ver:1|FileCount:1\nbig.bin|" + sha.FinalBase64() + "|" + std::to_string(kBytes) + "\n");
+        testing_support::WriteFile(
+            dir / "server/shooter/resources.ver.txt",
+            "Ver:1|FileCount:1\nbig.bin|" + sha.FinalBase64() + "|" + std::to_string(kBytes) + "\n");
         testing_support::WriteFile(dir / "packaged/allver_100.ver.txt", "Ver:1\nresources|h|0\n");
         testing_support::WriteFile(dir / "packaged/resources.ver.txt", "Ver:1|FileCount:0\n");
     }
@@ -185,8 +188,8 @@ struct Tree {
 
 struct Figures {
     std::vector<double> ours, curl, sha1;  // seconds per run
-    std::vector<double> transferNetMs;  // every frame while the bytes flow
-    std::vector<double> deliveryMs;     // the frame that hands over the file, one per run
+    std::vector<double> transferNetMs;     // every frame while the bytes flow
+    std::vector<double> deliveryMs;        // the frame that hands over the file, one per run
     int frames = 0, lateFrames = 0;
     std::string failure;
 };
@@ -229,7 +232,8 @@ double RunOursOnce(const fs::path& work, NetStageClock& net, Figures& fig) {
     if (!answered || error) fig.failure = error.value_or("no answer in 300 s");
     std::error_code ec;
     const fs::path cached = work / "data/vercache/resources/big.bin";
-    if (fs::file_size(cached, ec) != kBytes && fig.failure.empty()) fig.failure = "cached file has the wrong size";
+    if (fs::file_size(cached, ec) != kBytes && fig.failure.empty())
+        fig.failure = "cached file has the wrong size";
     fs::remove(cached, ec);
     return took;
 }
@@ -260,17 +264,20 @@ void Download256MbBesideCurl(benchmark::State& state, bool nginx, Figures& fig) 
     const fs::path work = tree.dir / (nginx ? "run-nginx" : "run-ours");
     fs::remove_all(work / "data");
     engine::BuildSettings::SetCurrent(engine::BuildSettings::FromJson(
-        R"({"appVersion":"1.0.0","packageId":"bench","contentServerUrl":")" + server->Base() + R"("})", "bench"));
+        R"({"appVersion":"1.0.0","packageId":"bench","contentServerUrl":")" + server->Base() + R"("})",
+        "bench"));
     FileUtility::SetStreamingAssetsRoot(tree.dir / "packaged");
     FileUtility::SetPersistentRoot(work / "data");
     GunResmgrNative::ResetForTests();
 
     NetStageClock net;
     auto& engine = engine::Engine::Instance();
-    net.startHook = engine.AddHook(engine::FrameStage::Network, "bench-net-start", [&] { net.start = Clock::now(); });
+    net.startHook =
+        engine.AddHook(engine::FrameStage::Network, "bench-net-start", [&] { net.start = Clock::now(); });
     auto& core = GunResmgrNative::Instance();
     bool init = false;
-    core.BeginInit(server->Base() + "/shooter/{0}", [&](const auto&) { init = true; }, {GunConsts::RES_GROUP_RES}, 5);
+    core.BeginInit(
+        server->Base() + "/shooter/{0}", [&](const auto&) { init = true; }, {GunConsts::RES_GROUP_RES}, 5);
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (!init && Clock::now() < deadline) {
         engine.Step(1.f / 60.f);
@@ -278,7 +285,8 @@ void Download256MbBesideCurl(benchmark::State& state, bool nginx, Figures& fig) 
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (!init) return state.SkipWithError("the local manifest did not build");
-    net.endHook = engine.AddHook(engine::FrameStage::Network, "bench-net-end", [&] { net.end = Clock::now(); });
+    net.endHook =
+        engine.AddHook(engine::FrameStage::Network, "bench-net-end", [&] { net.end = Clock::now(); });
 
     const std::string url = server->Base() + "/shooter/resources/big.bin";
     for (auto _ : state) {
@@ -305,31 +313,43 @@ void BM_Download256MbFromNginxBesideCurl(benchmark::State& state) {
 void BM_Download256MbFromContentServerBesideCurl(benchmark::State& state) {
     Download256MbBesideCurl(state, false, g_ours);
 }
-BENCHMARK(BM_Download256MbFromNginxBesideCurl)->Unit(benchmark::kMillisecond)->Iterations(kRuns)->UseRealTime();
-BENCHMARK(BM_Download256MbFromContentServerBesideCurl)->Unit(benchmark::kMillisecond)->Iterations(kRuns)->UseRealTime();
+BENCHMARK(BM_Download256MbFromNginxBesideCurl)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRuns)
+    ->UseRealTime();
+BENCHMARK(BM_Download256MbFromContentServerBesideCurl)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRuns)
+    ->UseRealTime();
 
 void Print(const char* server, const Figures& f) {
     if (f.ours.empty() || f.curl.empty()) return;
     const double bestOurs = *std::min_element(f.ours.begin(), f.ours.end());
     const double bestCurl = *std::min_element(f.curl.begin(), f.curl.end());
     const double medOurs = Percentile(f.ours, 0.5), medCurl = Percentile(f.curl, 0.5);
-    std::printf("download of 256 MB from %s on loopback, %zu runs: ours best %.3f s (%.0f MB/s), median %.3f s; "
-                "curl -o /dev/null best %.3f s (%.0f MB/s), median %.3f s; ratio best %.2f, median %.2f (goal <= 1.25)\n",
-                server, f.ours.size(), bestOurs, 256 / bestOurs, medOurs, bestCurl, 256 / bestCurl, medCurl,
-                bestOurs / bestCurl, medOurs / medCurl);
+    std::printf(
+        "download of 256 MB from %s on loopback, %zu runs: ours best %.3f s (%.0f MB/s), median %.3f s; "
+        "curl -o /dev/null best %.3f s (%.0f MB/s), median %.3f s; ratio best %.2f, median %.2f (goal <= "
+        "1.25)\n",
+        server, f.ours.size(), bestOurs, 256 / bestOurs, medOurs, bestCurl, 256 / bestCurl, medCurl,
+        bestOurs / bestCurl, medOurs / medCurl);
     if (!f.sha1.empty()) {
         const double sha = *std::min_element(f.sha1.begin(), f.sha1.end());
-        std::printf("  openssl dgst -sha1 of the same file (the floor of a verified download) best %.3f s (%.0f MB/s): "
-                    "ours / sha1 %.2f, curl / sha1 %.2f\n",
-                    sha, 256 / sha, bestOurs / sha, bestCurl / sha);
+        std::printf(
+            "  openssl dgst -sha1 of the same file (the floor of a verified download) best %.3f s (%.0f "
+            "MB/s): "
+            "ours / sha1 %.2f, curl / sha1 %.2f\n",
+            sha, 256 / sha, bestOurs / sha, bestCurl / sha);
     }
     std::string delivery;
-    for (double ms : f.deliveryMs) delivery += (delivery.empty() ? "" : ", ") + std::to_string(ms).substr(0, 5);
-    std::printf("  networking per frame over %d frames at 60/s: while transferring p99 %.3f ms, worst %.3f ms; the "
-                "delivering frame of each run: %s ms (goal <= 2); %d frames over 16.7 ms\n",
-                f.frames, Percentile(f.transferNetMs, 0.99),
-                f.transferNetMs.empty() ? 0 : *std::max_element(f.transferNetMs.begin(), f.transferNetMs.end()),
-                delivery.c_str(), f.lateFrames);
+    for (double ms : f.deliveryMs)
+        delivery += (delivery.empty() ? "" : ", ") + std::to_string(ms).substr(0, 5);
+    std::printf(
+        "  networking per frame over %d frames at 60/s: while transferring p99 %.3f ms, worst %.3f ms; the "
+        "delivering frame of each run: %s ms (goal <= 2); %d frames over 16.7 ms\n",
+        f.frames, Percentile(f.transferNetMs, 0.99),
+        f.transferNetMs.empty() ? 0 : *std::max_element(f.transferNetMs.begin(), f.transferNetMs.end()),
+        delivery.c_str(), f.lateFrames);
 }
 
 }  // namespace

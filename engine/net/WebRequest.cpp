@@ -411,17 +411,28 @@ std::string WebRequest::text() const {
 
 const char* NetFailureName(NetFailure failure) {
     switch (failure) {
-        case NetFailure::None: return "no failure";
-        case NetFailure::HttpStatus: return "HTTP error status";
-        case NetFailure::Refused: return "connection refused";
-        case NetFailure::Unreachable: return "host unreachable";
-        case NetFailure::Tls: return "TLS failure";
-        case NetFailure::Timeout: return "timed out";
-        case NetFailure::Cut: return "connection cut";
-        case NetFailure::Protocol: return "refused scheme or redirect";
-        case NetFailure::Receiver: return "receiver stopped the transfer";
-        case NetFailure::Aborted: return "aborted";
-        case NetFailure::Other: return "network error";
+        case NetFailure::None:
+            return "no failure";
+        case NetFailure::HttpStatus:
+            return "HTTP error status";
+        case NetFailure::Refused:
+            return "connection refused";
+        case NetFailure::Unreachable:
+            return "host unreachable";
+        case NetFailure::Tls:
+            return "TLS failure";
+        case NetFailure::Timeout:
+            return "timed out";
+        case NetFailure::Cut:
+            return "connection cut";
+        case NetFailure::Protocol:
+            return "refused scheme or redirect";
+        case NetFailure::Receiver:
+            return "receiver stopped the transfer";
+        case NetFailure::Aborted:
+            return "aborted";
+        case NetFailure::Other:
+            return "network error";
     }
     return "network error";
 }

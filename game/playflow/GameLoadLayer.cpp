@@ -13,8 +13,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/analytics/AnalyticDataHelper.h"
-#include "game/language/GunLanguagesTable.h"
 #include "game/audio/GunAudioScript.h"
+#include "game/language/GunLanguagesTable.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/platform/PoolManager.h"
 #include "game/play/GunGameScene.h"
@@ -119,7 +119,8 @@ void GameLoadLayer::OnNodeData(std::vector<NodeData>* nodes, const std::string& 
 }
 
 void GameLoadLayer::Failed(const std::string& what, const std::string& error) {
-    s_lastFailure = "song " + std::to_string(songId) + ": the " + what + " could not be loaded (" + error + ")";
+    s_lastFailure =
+        "song " + std::to_string(songId) + ": the " + what + " could not be loaded (" + error + ")";
     engine::Log::Error("GameLoadLayer: " + s_lastFailure);
     // The bar stops where it is and says why, and the way back is offered at once.
     isUpdate = false;

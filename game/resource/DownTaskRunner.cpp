@@ -26,7 +26,8 @@ void DownTaskRunner::StartAttempt() {
     www.reset();
     www = engine::WebRequest::Get(task->url);
     if (task->download) {
-        auto h = std::make_unique<DownloadTaskHandler>(cacheDir_ + "/" + task->path, *www, task->expect, validator_);
+        auto h = std::make_unique<DownloadTaskHandler>(cacheDir_ + "/" + task->path, *www, task->expect,
+                                                       validator_);
         handler = h.get();
         www->SetDownloadHandler(std::move(h));
     }
@@ -56,8 +57,8 @@ bool DownTaskRunner::WantsAnotherAttempt() {
     if (!task->download) return false;
     if (handler && handler->Discarded() && !refetched_) {
         refetched_ = true;
-        GunGameLog::Warn("(Res) download refused ({0}), fetching it once more from zero: {1}", handler->Describe(),
-                         task->url);
+        GunGameLog::Warn("(Res) download refused ({0}), fetching it once more from zero: {1}",
+                         handler->Describe(), task->url);
         return true;
     }
     if (www->responseCode() == 416 && !refetched_) {
@@ -69,8 +70,8 @@ bool DownTaskRunner::WantsAnotherAttempt() {
     // A connection cut mid-body keeps what arrived; the rest is asked for with a Range.
     if (www->failure() == engine::NetFailure::Cut && www->downloadedBytes() > 0 && mCounter > 1) {
         --mCounter;
-        GunGameLog::Warn("(Res) connection cut after {0} bytes, resuming: {1}", static_cast<int64_t>(www->downloadedBytes()),
-                         task->url);
+        GunGameLog::Warn("(Res) connection cut after {0} bytes, resuming: {1}",
+                         static_cast<int64_t>(www->downloadedBytes()), task->url);
         return true;
     }
     return false;

@@ -18,9 +18,9 @@ class DownloadTaskHandler;
 class DownTaskRunner {
 public:
     struct Timing {
-        double firstByteSeconds = 5;    // an attempt that has received nothing is given up
-        double stallSeconds = 15;       // no byte for this long after the first ones
-        double retryDelaySeconds = 1;   // before a resume or a fetch from zero
+        double firstByteSeconds = 5;   // an attempt that has received nothing is given up
+        double stallSeconds = 15;      // no byte for this long after the first ones
+        double retryDelaySeconds = 1;  // before a resume or a fetch from zero
         int attempts = 3;
     };
     // What runners started from now on use. Tests shorten it to keep stall cases fast.

@@ -141,7 +141,8 @@ DownloadTaskHandler::DownloadTaskHandler(std::string path, engine::WebRequest& r
         outcome_ = writeErrno_ == ENOSPC || writeErrno_ == EDQUOT ? Outcome::DiskFull : Outcome::WriteFailed;
     }
     struct stat st {};
-    uint64_t size = fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    uint64_t size =
+        fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
     // A partial file as long as the whole one (or longer) is no partial of it: start over rather
     // than ask for a range the server can only refuse.
     if (size > 0 && expect_.size >= 0 && size >= static_cast<uint64_t>(expect_.size)) {
@@ -199,7 +200,8 @@ bool DownloadTaskHandler::OnData(std::span<const uint8_t> chunk) {
     // A slow network still reaches the disk often, so a run killed mid-download loses little.
     if ((block.size() >= kWriteBlock || now - lastFlush_ >= kFlushSeconds) && !Hand()) return false;
     if (now - LastTime >= 1.0) {
-        DownloadSpeed = static_cast<float>(static_cast<double>(CurFileSize - LastDataSize) / (now - LastTime));
+        DownloadSpeed =
+            static_cast<float>(static_cast<double>(CurFileSize - LastDataSize) / (now - LastTime));
         LastTime = now;
         LastDataSize = CurFileSize;
     }
@@ -280,7 +282,8 @@ void DownloadTaskHandler::HashPrefix() {
 void DownloadTaskHandler::SaveTemp() {
     const uint64_t size = CurFileSize;
     const std::string hash = sha1_.FinalBase64();
-    if (expect_.size >= 0 && size != static_cast<uint64_t>(expect_.size)) return Discard(Outcome::SizeMismatch);
+    if (expect_.size >= 0 && size != static_cast<uint64_t>(expect_.size))
+        return Discard(Outcome::SizeMismatch);
     if (!expect_.hash.empty() && hash != expect_.hash) {
         savedHash_ = hash;
         return Discard(Outcome::HashMismatch);
@@ -308,10 +311,11 @@ std::string DownloadTaskHandler::Describe() const {
         case Outcome::Saved:
             return writeErrno_ ? "cannot write " + TempPath() + " (" + std::strerror(writeErrno_) + ")" : "";
         case Outcome::SizeMismatch:
-            return "size mismatch: " + std::to_string(CurFileSize.load()) + " bytes arrived, the server's manifest says " +
-                   expected;
+            return "size mismatch: " + std::to_string(CurFileSize.load()) +
+                   " bytes arrived, the server's manifest says " + expected;
         case Outcome::HashMismatch:
-            return "hash mismatch: the bytes hash to " + savedHash_ + ", the server's manifest says " + expect_.hash;
+            return "hash mismatch: the bytes hash to " + savedHash_ + ", the server's manifest says " +
+                   expect_.hash;
         case Outcome::TooLong:
             return "body longer than the " + expected + " bytes the server's manifest says, cut off";
         case Outcome::DiskFull:

@@ -69,7 +69,8 @@ public:
     Outcome outcome() const { return outcome_; }
     bool Saved() const { return outcome_ == Outcome::Saved; }
     bool Discarded() const {
-        return outcome_ == Outcome::SizeMismatch || outcome_ == Outcome::HashMismatch || outcome_ == Outcome::TooLong;
+        return outcome_ == Outcome::SizeMismatch || outcome_ == Outcome::HashMismatch ||
+               outcome_ == Outcome::TooLong;
     }
     uint64_t SavedSize() const { return savedSize_; }
     const std::string& SavedHash() const { return savedHash_; }

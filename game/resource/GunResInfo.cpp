@@ -37,7 +37,8 @@ void GunResInfo::Download(OnDown onDown, std::function<void(float)> onProgress, 
                                                 const std::optional<std::string>& error) mutable {
         auto& core = GunResmgrNative::Instance();
         const std::string url = engine::text::Format(core.remoteurl, self->group + "/" + self->name);
-        if (!server) return fail(onDown, "the server's manifest is unavailable (" + error.value_or("") + "): " + url);
+        if (!server)
+            return fail(onDown, "the server's manifest is unavailable (" + error.value_or("") + "): " + url);
         auto listed = server->files.find(self->name);
         if (listed == server->files.end()) return fail(onDown, "not in the server's manifest: " + url);
         const DownloadTaskHandler::Expect expect{listed->second.length, listed->second.hash};

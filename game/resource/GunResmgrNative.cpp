@@ -107,7 +107,8 @@ bool GunResmgrNative::DeliverFinished() {
         DownTaskRunner& runner = **it;
         DownTask& t = *runner.task;
         // A finished request waits for a frame that has not yet delivered one.
-        const DownTaskRunner::Step step = delivered && runner.www->isDone() ? DownTaskRunner::Step::Running : runner.Update();
+        const DownTaskRunner::Step step =
+            delivered && runner.www->isDone() ? DownTaskRunner::Step::Running : runner.Update();
         engine::WebRequest* www = runner.www.get();
         if (step == DownTaskRunner::Step::Done) {
             float progress = 0;
@@ -205,12 +206,12 @@ void GunResmgrNative::LoadAssetTextAsync(const std::string& group, const std::st
     Prepare(group, path, std::move(onProgress),
             [this, group, path, tag, onLoad](GunResInfo* entry, const std::optional<std::string>&) {
                 if (!entry) return onLoad(nullptr, tag);
-                entry->BeginLoadTextAsset(tag, [this, group, path, tag, onLoad](const std::string* text,
-                                                                             const std::string& t) {
-                    if (!text && DropDamaged(group, path, "unreadable"))
-                        return LoadAssetTextAsync(group, path, tag, onLoad, nullptr);
-                    onLoad(text, t);
-                });
+                entry->BeginLoadTextAsset(
+                    tag, [this, group, path, tag, onLoad](const std::string* text, const std::string& t) {
+                        if (!text && DropDamaged(group, path, "unreadable"))
+                            return LoadAssetTextAsync(group, path, tag, onLoad, nullptr);
+                        onLoad(text, t);
+                    });
             });
 }
 
@@ -224,13 +225,13 @@ void GunResmgrNative::LoadAssetByteAsync(const std::string& group, const std::st
     Prepare(group, path, std::move(onProgress),
             [this, group, path, tag, onLoad](GunResInfo* entry, const std::optional<std::string>& error) {
                 if (!entry) return onLoad(nullptr, tag, error);
-                entry->BeginLoadAssetByte(
-                    tag, [this, group, path, tag, onLoad](const std::vector<uint8_t>* data, const std::string& t,
-                                                       const std::optional<std::string>& e) {
-                        if ((!data || data->empty()) && DropDamaged(group, path, e.value_or("empty")))
-                            return LoadAssetByteAsync(group, path, tag, onLoad, nullptr);
-                        onLoad(data, t, e);
-                    });
+                entry->BeginLoadAssetByte(tag, [this, group, path, tag, onLoad](
+                                                   const std::vector<uint8_t>* data, const std::string& t,
+                                                   const std::optional<std::string>& e) {
+                    if ((!data || data->empty()) && DropDamaged(group, path, e.value_or("empty")))
+                        return LoadAssetByteAsync(group, path, tag, onLoad, nullptr);
+                    onLoad(data, t, e);
+                });
             });
 }
 
@@ -245,13 +246,13 @@ void GunResmgrNative::LoadAssetAudioAsync(const std::string& group, const std::s
     Prepare(group, path, std::move(onProgress),
             [this, group, path, onLoad](GunResInfo* entry, const std::optional<std::string>& error) {
                 if (!entry) return onLoad(nullptr, path, error);
-                entry->BeginLoadAssetAudio(path, [this, group, path, onLoad](GunAudioDecoder::Clip clip,
-                                                                            const std::string& tag,
-                                                                            const std::optional<std::string>& e) {
-                    if (!clip && DropDamaged(group, path, e.value_or("does not decode")))
-                        return LoadAssetAudioAsync(group, path, tag, onLoad, nullptr);
-                    onLoad(std::move(clip), tag, e);
-                });
+                entry->BeginLoadAssetAudio(
+                    path, [this, group, path, onLoad](GunAudioDecoder::Clip clip, const std::string& tag,
+                                                      const std::optional<std::string>& e) {
+                        if (!clip && DropDamaged(group, path, e.value_or("does not decode")))
+                            return LoadAssetAudioAsync(group, path, tag, onLoad, nullptr);
+                        onLoad(std::move(clip), tag, e);
+                    });
             });
 }
 
@@ -273,14 +274,17 @@ void GunResmgrNative::Prepare(const std::string& group, const std::string& path,
         NeedServerGroup(group, [entry, onProgress, ready](const RemoteVersion::Group* server,
                                                           const std::optional<std::string>&) {
             auto f = server ? server->files.find(entry->name) : decltype(server->files)::const_iterator{};
-            if (!server || f == server->files.end() || (f->second.hash == entry->hash && f->second.length == entry->size)) {
+            if (!server || f == server->files.end() ||
+                (f->second.hash == entry->hash && f->second.length == entry->size)) {
                 if (onProgress) onProgress(1.f);
                 return ready(entry.get(), std::nullopt);
             }
             GunGameLog::Info("[Version] update:" + entry->name);
             entry->Download(
                 [entry, ready](GunResInfo*, const std::optional<std::string>& error) {
-                    if (error) GunGameLog::Warn("(Res) keeping the cached copy of " + entry->group + "/" + entry->name);
+                    if (error)
+                        GunGameLog::Warn("(Res) keeping the cached copy of " + entry->group + "/" +
+                                         entry->name);
                     ready(entry.get(), std::nullopt);
                 },
                 onProgress, true);
@@ -312,7 +316,8 @@ bool GunResmgrNative::DropDamaged(const std::string& group, const std::string& p
     GunResInfo* entry = GetResInfo(group, manifest::NormaliseName(path));
     if (!entry || entry->state != ResState_UseDownloaded) return false;
     if (!repaired_.insert(group + "/" + entry->name).second) return false;
-    GunGameLog::Warn("(Res) cached file unusable (" + why + "), fetching it again: " + group + "/" + entry->name);
+    GunGameLog::Warn("(Res) cached file unusable (" + why + "), fetching it again: " + group + "/" +
+                     entry->name);
     DropCached(*entry);
     return true;
 }
@@ -333,7 +338,9 @@ void GunResmgrNative::NeedServerGroup(const std::string& group, OnServerGroup th
             if (!r->error().empty())
                 error = DescribeFailure(*r);
             else if (!(parsed = manifest::ParseGroupManifest(
-                           std::string_view(reinterpret_cast<const char*>(r->data().data()), r->data().size()), false)))
+                           std::string_view(reinterpret_cast<const char*>(r->data().data()),
+                                            r->data().size()),
+                           false)))
                 error = "unreadable manifest: " + r->url();
             if (error) {
                 GunGameLog::Error("(Res) server manifest unavailable, " + *error);
@@ -363,8 +370,9 @@ std::string GunResmgrNative::DescribeFailure(const engine::WebRequest& r) {
                 break;
             case engine::NetFailure::Timeout:
                 // Our own watchdogs word their give-up themselves.
-                why = r.error().starts_with("timed out") || r.error().starts_with("stalled") ? r.error()
-                                                                                          : "timed out (" + r.error() + ")";
+                why = r.error().starts_with("timed out") || r.error().starts_with("stalled")
+                          ? r.error()
+                          : "timed out (" + r.error() + ")";
                 break;
             case engine::NetFailure::None:
                 why = r.error().empty() ? "no bytes arrived" : r.error();

@@ -57,8 +57,9 @@ public:
     void Update();
 
     // `expect`: for a download, the size and hash the file must have to be kept.
-    void Load(const std::string& url, const std::string& path, const std::string& tag, DownTask::OnLoad onLoad,
-              OnProgress onProgress, bool remote, DownloadTaskHandler::Expect expect = {});
+    void Load(const std::string& url, const std::string& path, const std::string& tag,
+              DownTask::OnLoad onLoad, OnProgress onProgress, bool remote,
+              DownloadTaskHandler::Expect expect = {});
     void LoadFromRemote(const std::string& path, const std::string& tag, DownTask::OnLoad onLoad,
                         OnProgress onProgress, bool download, DownloadTaskHandler::Expect expect = {});
     void LoadFromStreamingAssets(const std::string& path, const std::string& tag, DownTask::OnLoad onLoad);

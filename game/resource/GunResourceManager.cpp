@@ -91,7 +91,8 @@ std::optional<std::string> GunResourceManager::LoadText(std::string_view file) c
     return it->second;
 }
 
-void GunResourceManager::LoadText(const std::string& file, OnText onload, OnProgress onProgress, Validate validate) {
+void GunResourceManager::LoadText(const std::string& file, OnText onload, OnProgress onProgress,
+                                  Validate validate) {
     const std::string key = StoredName(file);
     if (auto it = loadedTexts.find(key); it != loadedTexts.end()) {
         onload(it->second, std::nullopt);

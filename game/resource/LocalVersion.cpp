@@ -145,7 +145,9 @@ void LocalVersion::Finish() {
 
 void LocalVersion::Save() { Save(mGroups); }
 
-void LocalVersion::Save(const std::vector<std::string>& which) { Write(which, true); }
+void LocalVersion::Save(const std::vector<std::string>& which) {
+    Write(which, true);
+}
 
 void LocalVersion::Write(const std::vector<std::string>& which, bool background) {
     std::string text = "Ver:" + std::to_string(ver) + "\n";

@@ -141,13 +141,14 @@ struct HttpServer::Impl {
                 return;
             case Fault::Endless:
                 res.status = 200;
-                res.set_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
-                    static const std::string block = Noise(64 * 1024, 11);
-                    (void)offset;
-                    if (Stopping()) return false;
-                    sink.write(block.data(), block.size());
-                    return true;
-                });
+                res.set_content_provider("application/octet-stream",
+                                         [this](size_t offset, httplib::DataSink& sink) {
+                                             static const std::string block = Noise(64 * 1024, 11);
+                                             (void)offset;
+                                             if (Stopping()) return false;
+                                             sink.write(block.data(), block.size());
+                                             return true;
+                                         });
                 return;
             default:
                 break;
@@ -176,11 +177,12 @@ struct HttpServer::Impl {
                 // No length and no chunks: the body ends where the connection does.
                 res.status = 200;
                 const size_t cut = std::min(rule.bytes, body->size());
-                res.set_content_provider("application/octet-stream", [body, cut](size_t offset, httplib::DataSink& sink) {
-                    if (offset >= cut) return false;
-                    sink.write(body->data() + offset, cut - offset);
-                    return true;
-                });
+                res.set_content_provider("application/octet-stream",
+                                         [body, cut](size_t offset, httplib::DataSink& sink) {
+                                             if (offset >= cut) return false;
+                                             sink.write(body->data() + offset, cut - offset);
+                                             return true;
+                                         });
                 return;
             }
             case Fault::HugeLength:
@@ -220,7 +222,8 @@ struct HttpServer::Impl {
         auto sent = std::make_shared<size_t>(0);
         res.set_content_provider(
             body->size(), "application/octet-stream",
-            [this, body, limit, trickle, stallAt, sent](size_t offset, size_t length, httplib::DataSink& sink) {
+            [this, body, limit, trickle, stallAt, sent](size_t offset, size_t length,
+                                                        httplib::DataSink& sink) {
                 if (*sent >= limit) return false;  // drop the connection mid-body
                 if (*sent >= stallAt && !WaitForRelease()) return false;
                 size_t n = std::min({length, limit - *sent, *sent < stallAt ? stallAt - *sent : SIZE_MAX});

@@ -29,10 +29,10 @@ public:
         HugeLength,    // 200 announcing 64 GiB, then the file and a closed connection
         Always416,
         NotFound,
-        ServerError,   // 500 with a page
-        Unavailable,   // 503 with a page
-        IgnoreRange,   // 200 and the whole file in answer to a Range
-        Trickle,       // `bytes` per 10 ms
+        ServerError,     // 500 with a page
+        Unavailable,     // 503 with a page
+        IgnoreRange,     // 200 and the whole file in answer to a Range
+        Trickle,         // `bytes` per 10 ms
         RedirectToFile,  // 302 to a file:// URL on this machine
     };
 

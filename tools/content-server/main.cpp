@@ -13,9 +13,9 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -28,10 +28,11 @@ void OnSignal(int) {
 }
 
 int Usage() {
-    std::cerr << "usage: shooter-content-server --root DIR [--port N] [--port-file FILE] [--rate BYTES_PER_S]\n"
-                 "                              [--latency-ms MS]\n"
-                 "  serves DIR on 127.0.0.1; --port 0 picks a free port, written to FILE; --rate caps each\n"
-                 "  answer's speed and --latency-ms delays each answer\n";
+    std::cerr
+        << "usage: shooter-content-server --root DIR [--port N] [--port-file FILE] [--rate BYTES_PER_S]\n"
+           "                              [--latency-ms MS]\n"
+           "  serves DIR on 127.0.0.1; --port 0 picks a free port, written to FILE; --rate caps each\n"
+           "  answer's speed and --latency-ms delays each answer\n";
     return 2;
 }
 
@@ -66,8 +67,10 @@ int main(int argc, char** argv) {
         if (a == "--root") root = next();
         else if (a == "--port") port = std::atoi(next().c_str());
         else if (a == "--port-file") portFile = next();
-        else if (a == "--rate") rate = std::atol(next().c_str());
-        else if (a == "--latency-ms") latencyMs = std::atol(next().c_str());
+        else if (a == "--rate")
+            rate = std::atol(next().c_str());
+        else if (a == "--latency-ms")
+            latencyMs = std::atol(next().c_str());
         else return Usage();
     }
     std::error_code ec;
@@ -100,7 +103,8 @@ int main(int argc, char** argv) {
         res.set_content_provider(size, "application/octet-stream",
                                  [in, slice](size_t offset, size_t length, httplib::DataSink& sink) {
                                      static thread_local std::vector<char> buf(1 << 20);
-                                     if (slice != SIZE_MAX) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                     if (slice != SIZE_MAX)
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(50));
                                      in->seekg(static_cast<std::streamoff>(offset));
                                      const size_t n = std::min({length, buf.size(), slice});
                                      in->read(buf.data(), static_cast<std::streamsize>(n));

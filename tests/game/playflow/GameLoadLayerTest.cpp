@@ -175,8 +175,9 @@ TEST_F(GameLoadLayerTest, MissingBeatMapOrAudioShowsTheTipAndGoesBackToMainAfter
         engine::Transform* back = Loader()->transform()->Find("_backBtn");
         ASSERT_TRUE(back);
         EXPECT_TRUE(back->gameObject()->activeSelf());
-        EXPECT_EQ(Loader()->transform()->Find("text_progress")->gameObject()->GetComponent<engine::Text>()->text,
-                  GunLanguagesTable::Instance()->Name("Songs not ready"));
+        EXPECT_EQ(
+            Loader()->transform()->Find("text_progress")->gameObject()->GetComponent<engine::Text>()->text,
+            GunLanguagesTable::Instance()->Name("Songs not ready"));
         EXPECT_NE(GameLoadLayer::s_lastFailure.find("song " + id + ": the "), std::string::npos)
             << GameLoadLayer::s_lastFailure;
 

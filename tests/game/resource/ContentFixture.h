@@ -43,8 +43,8 @@ protected:
     }
     // Watchdogs of a fraction of a second, so stall cases take little time; still wall time.
     static void QuickWatchdogs() {
-        DownTaskRunner::Defaults() = {.firstByteSeconds = 0.4, .stallSeconds = 0.4, .retryDelaySeconds = 0.05,
-                                      .attempts = 3};
+        DownTaskRunner::Defaults() = {
+            .firstByteSeconds = 0.4, .stallSeconds = 0.4, .retryDelaySeconds = 0.05, .attempts = 3};
     }
 
     GunResmgrNative& Core() { return GunResmgrNative::Instance(); }

@@ -129,7 +129,8 @@ TEST_F(GunResmgrNativeTest, StallAfterTheFirstBytesResumesWithARange) {
     server_.SetFault(path, HttpServer::Fault::StallMidBody, 3000, 1);
     InitLocal();
     std::optional<std::optional<std::string>> result;
-    Core().Download("resources", "Songs/s.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
+    Core().Download(
+        "resources", "Songs/s.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
     ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
     server_.ReleaseStalls();
     EXPECT_FALSE(result->has_value()) << result->value_or("");
@@ -144,7 +145,8 @@ TEST_F(GunResmgrNativeTest, DroppedConnectionResumesWithARangeAndConcatenates) {
     server_.SetFault("/shooter/resources/Songs/s.mp3", HttpServer::Fault::DropMidBody, 1000, 1);
     InitLocal();
     std::optional<std::optional<std::string>> result;
-    Core().Download("resources", "Songs/s.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
+    Core().Download(
+        "resources", "Songs/s.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
     ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->has_value()) << result->value_or("");
     const auto file = Cache() / "resources/Songs/s.mp3";
@@ -174,10 +176,12 @@ TEST_F(GunResmgrNativeTest, FileOfManyBlocksArrivesWholeAndVerifiedAcrossACut) {
                      DownloadTaskHandler::kWriteBlock + 777, 1);
     InitLocal();
     std::optional<std::optional<std::string>> result;
-    Core().Download("resources", "Songs/big.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
+    Core().Download(
+        "resources", "Songs/big.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
     ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->has_value()) << result->value_or("");
-    EXPECT_EQ(server_.Requests().back().range, "bytes=" + std::to_string(DownloadTaskHandler::kWriteBlock + 777) + "-");
+    EXPECT_EQ(server_.Requests().back().range,
+              "bytes=" + std::to_string(DownloadTaskHandler::kWriteBlock + 777) + "-");
     EXPECT_TRUE(ReadFile(Cache() / "resources/Songs/big.mp3") == body);
     EXPECT_EQ(Core().GetResInfo("resources", "Songs/big.mp3")->hash, engine::Sha1Base64(body));
 }
@@ -192,7 +196,8 @@ TEST_F(GunResmgrNativeTest, PartialFileLongerThanTheServersStartsOverFromZero) {
     testing_support::WriteFile(file.string() + ".temp", Body(4000));
     InitLocal();
     std::optional<std::optional<std::string>> result;
-    Core().Download("resources", "Songs/shrunk.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
+    Core().Download(
+        "resources", "Songs/shrunk.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
     ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->has_value()) << result->value_or("");
     EXPECT_EQ(server_.Requests().back().range, "bytes=0-");
@@ -208,13 +213,15 @@ TEST_F(GunResmgrNativeTest, ServerManifestIsFetchedOnceWhenFirstNeeded) {
     EXPECT_EQ(server_.RequestCount("/shooter/resources.ver.txt"), 0);
     int done = 0;
     for (const char* name : {"a", "b"})
-        Core().Download("resources", name, [&](GunResInfo*, const auto& e) { done += !e; }, nullptr);
+        Core().Download(
+            "resources", name, [&](GunResInfo*, const auto& e) { done += !e; }, nullptr);
     ASSERT_TRUE(FramesUntil([&] { return done == 2; }));
     EXPECT_EQ(server_.RequestCount("/shooter/resources.ver.txt"), 1);
     // A file the server's manifest does not list is never fetched.
     server_.SetFile("/shooter/resources/c", "C");
     std::optional<std::optional<std::string>> result;
-    Core().Download("resources", "c", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
+    Core().Download(
+        "resources", "c", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
     ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(result->has_value());
     EXPECT_EQ(**result, "not in the server's manifest: " + server_.BaseUrl() + "/shooter/resources/c");

@@ -302,9 +302,11 @@ using Fault = testing_support::HttpServer::Fault;
 
 // Every regular file under `root` but those under `except`, with its size: what a run may not
 // touch.
-std::map<std::string, uintmax_t> FilesOutside(const std::filesystem::path& root, const std::filesystem::path& except) {
+std::map<std::string, uintmax_t> FilesOutside(const std::filesystem::path& root,
+                                              const std::filesystem::path& except) {
     std::map<std::string, uintmax_t> out;
-    for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator(); ++it) {
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
         if (it->path() == except) {
             it.disable_recursion_pending();
             continue;
@@ -316,8 +318,12 @@ std::map<std::string, uintmax_t> FilesOutside(const std::filesystem::path& root,
 
 class ContentFaultTest : public GunResourceManagerTest {
 protected:
-    std::string Stored(const std::string& id) const { return "Songs/" + engine::Md5Hex(std::string_view(id)) + ".mp3"; }
-    std::filesystem::path CachedSong(const std::string& id) const { return Cache() / "resources" / Stored(id); }
+    std::string Stored(const std::string& id) const {
+        return "Songs/" + engine::Md5Hex(std::string_view(id)) + ".mp3";
+    }
+    std::filesystem::path CachedSong(const std::string& id) const {
+        return Cache() / "resources" / Stored(id);
+    }
     // A new run on the same data directory, talking to `base`.
     void NewRun(const std::string& base) {
         GunResmgrNative::ResetForTests();
@@ -341,7 +347,8 @@ protected:
         }
         const std::string stored = ReadFile(Cache() / "resources.ver.txt");
         const auto line = stored.find(Stored(id) + "|");
-        if (line != std::string::npos && stored.substr(line, stored.find('\n', line) - line).ends_with("|2")) {
+        if (line != std::string::npos &&
+            stored.substr(line, stored.find('\n', line) - line).ends_with("|2")) {
             EXPECT_EQ(ReadFile(file), Mp3(id));
         }
     }
@@ -362,12 +369,12 @@ TEST_F(ContentFaultTest, EveryFaultEndsCleanAndTheSongPlaysOnceTheServerIsHealth
         std::string name;
         Fault fault = Fault::None;
         size_t bytes = 0;
-        bool plays = false;       // the song plays even while the fault lasts
-        std::string log;          // what the log must say
-        std::string partial;      // in .temp before the run
-        std::string serverBase;   // another content server address for the run
+        bool plays = false;      // the song plays even while the fault lasts
+        std::string log;         // what the log must say
+        std::string partial;     // in .temp before the run
+        std::string serverBase;  // another content server address for the run
         int latencyMs = 0;
-        std::string song = "5";   // what the run asks for
+        std::string song = "5";  // what the run asks for
         bool diskFull = false;
         explicit Case(std::string n) : name(std::move(n)) {}
         Case& With(Fault f, size_t n = 0) { return fault = f, bytes = n, *this; }
@@ -380,39 +387,71 @@ TEST_F(ContentFaultTest, EveryFaultEndsCleanAndTheSongPlaysOnceTheServerIsHealth
         Case& DiskFull() { return diskFull = true, *this; }
     };
     const std::vector<Case> cases = {
-        Case{"wrong bytes"}.With(Fault::WrongBytes).Says("(Res) download failed, hash mismatch: the bytes hash to "),
-        Case{"half file"}.With(Fault::HalfFile).Says("(Res) download failed, size mismatch: " + std::to_string(body.size() / 2) +
-                                                    " bytes arrived, the server's manifest says " + size + ": " + url),
-        Case{"cut body without length"}.With(Fault::CutNoLength, 3000).Says("(Res) download failed, size mismatch: 3000 bytes arrived"),
+        Case{"wrong bytes"}
+            .With(Fault::WrongBytes)
+            .Says("(Res) download failed, hash mismatch: the bytes hash to "),
+        Case{"half file"}
+            .With(Fault::HalfFile)
+            .Says("(Res) download failed, size mismatch: " + std::to_string(body.size() / 2) +
+                  " bytes arrived, the server's manifest says " + size + ": " + url),
+        Case{"cut body without length"}
+            .With(Fault::CutNoLength, 3000)
+            .Says("(Res) download failed, size mismatch: 3000 bytes arrived"),
         Case{"portal page with 200"}.With(Fault::PortalPage).Says("(Res) download failed, size mismatch: "),
-        Case{"garbage"}.With(Fault::Garbage, 5000).Says("(Res) download failed, size mismatch: 5000 bytes arrived"),
+        Case{"garbage"}
+            .With(Fault::Garbage, 5000)
+            .Says("(Res) download failed, size mismatch: 5000 bytes arrived"),
         Case{"200 for a Range"}.With(Fault::IgnoreRange).Plays().Partial(body.substr(0, 700)),
-        Case{"416"}.With(Fault::Always416).Partial(body.substr(0, 700))
+        Case{"416"}
+            .With(Fault::Always416)
+            .Partial(body.substr(0, 700))
             .Says("(Res) download failed, HTTP/1.1 416 Range Not Satisfiable: " + url),
-        Case{"500"}.With(Fault::ServerError).Says("(Res) download failed, HTTP/1.1 500 Internal Server Error: " + url),
-        Case{"503"}.With(Fault::Unavailable).Says("(Res) download failed, HTTP/1.1 503 Service Unavailable: " + url),
+        Case{"500"}
+            .With(Fault::ServerError)
+            .Says("(Res) download failed, HTTP/1.1 500 Internal Server Error: " + url),
+        Case{"503"}
+            .With(Fault::Unavailable)
+            .Says("(Res) download failed, HTTP/1.1 503 Service Unavailable: " + url),
         Case{"404"}.With(Fault::NotFound).Says("(Res) download failed, HTTP/1.1 404 Not Found: " + url),
-        Case{"stall before the first byte"}.With(Fault::Stall).Says("(Res) download failed, timed out: no answer within 0.4 s: " + url),
-        Case{"stall after the first bytes"}.With(Fault::StallMidBody, 2000).Says("(Res) download failed, stalled: no byte for 0.4 s after "),
-        Case{"endless body"}.With(Fault::Endless)
-            .Says("(Res) download failed, body longer than the " + size + " bytes the server's manifest says, cut off: " + url),
-        Case{"huge Content-Length"}.With(Fault::HugeLength)
-            .Says("(Res) download failed, body longer than the " + size + " bytes the server's manifest says"),
+        Case{"stall before the first byte"}
+            .With(Fault::Stall)
+            .Says("(Res) download failed, timed out: no answer within 0.4 s: " + url),
+        Case{"stall after the first bytes"}
+            .With(Fault::StallMidBody, 2000)
+            .Says("(Res) download failed, stalled: no byte for 0.4 s after "),
+        Case{"endless body"}
+            .With(Fault::Endless)
+            .Says("(Res) download failed, body longer than the " + size +
+                  " bytes the server's manifest says, cut off: " + url),
+        Case{"huge Content-Length"}
+            .With(Fault::HugeLength)
+            .Says("(Res) download failed, body longer than the " + size +
+                  " bytes the server's manifest says"),
         Case{"60 KB/s"}.With(Fault::Trickle, 600).Plays(),
         Case{"200 ms per request"}.Latency(200).Plays(),
-        Case{"redirect to file://"}.With(Fault::RedirectToFile).Says("(Res) download failed, refused scheme or redirect ("),
-        Case{"disk full"}.DiskFull().Says("(Res) download failed, disk full writing " + CachedSong("5").string() + ".temp: " + url),
-        Case{"connection refused"}.Server("http://127.0.0.1:1").Says("(Res) server manifest unavailable, connection refused ("),
-        Case{"unknown host"}.Server("http://shooter-content.invalid").Says("(Res) server manifest unavailable, host unreachable ("),
-        Case{"TLS failure"}.Server("https://127.0.0.1:" + std::to_string(server_.port()))
+        Case{"redirect to file://"}
+            .With(Fault::RedirectToFile)
+            .Says("(Res) download failed, refused scheme or redirect ("),
+        Case{"disk full"}.DiskFull().Says("(Res) download failed, disk full writing " +
+                                          CachedSong("5").string() + ".temp: " + url),
+        Case{"connection refused"}
+            .Server("http://127.0.0.1:1")
+            .Says("(Res) server manifest unavailable, connection refused ("),
+        Case{"unknown host"}
+            .Server("http://shooter-content.invalid")
+            .Says("(Res) server manifest unavailable, host unreachable ("),
+        Case{"TLS failure"}
+            .Server("https://127.0.0.1:" + std::to_string(server_.port()))
             .Says("(Res) server manifest unavailable, TLS failure ("),
-        Case{"name with ../"}.Song("../../escape").Says("(ver)unsafe file name refused: resources/Songs/../../"),
+        Case{"name with ../"}
+            .Song("../../escape")
+            .Says("(ver)unsafe file name refused: resources/Songs/../../"),
         Case{"absolute name"}.Song("/tmp/escape.mp3").Says("(ver)unsafe file name refused: resources//tmp/"),
     };
     // The server's manifest names files outside the group as well; they are never fetched.
     const auto manifestFile = out_ / "server/shooter/resources.ver.txt";
-    WriteFile(manifestFile, ReadFile(manifestFile) + "../../escape.mp3|" + engine::Sha1Base64(body) + "|" + size +
-                                "\n/tmp/escape.mp3|" + engine::Sha1Base64(body) + "|" + size + "\n");
+    WriteFile(manifestFile, ReadFile(manifestFile) + "../../escape.mp3|" + engine::Sha1Base64(body) + "|" +
+                                size + "\n/tmp/escape.mp3|" + engine::Sha1Base64(body) + "|" + size + "\n");
     const auto untouchable = FilesOutside(data_.path(), persistent_);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -456,7 +495,8 @@ TEST_F(ContentFaultTest, DamagedCacheIsRepairedInOneRun) {
     ASSERT_TRUE(LoadSong("5").clip);
     const std::string notes = "Notes/" + engine::Md5Hex(std::string_view("5.json"));
     std::optional<std::string> text;
-    Facade().LoadText(GunConsts::GetNotePath("5"), [&](const auto& t, const auto&) { text = t; }, nullptr);
+    Facade().LoadText(
+        GunConsts::GetNotePath("5"), [&](const auto& t, const auto&) { text = t; }, nullptr);
     ASSERT_TRUE(Pace([&] { return text.has_value(); }));
     const auto notesFile = Cache() / "resources" / notes;
     ASSERT_TRUE(std::filesystem::exists(notesFile));
@@ -493,7 +533,8 @@ TEST_F(ContentFaultTest, DamagedCacheIsRepairedInOneRun) {
     WriteFile(notesFile, std::string(ReadFile(notesFile).size(), 'x'));
     NewRun(server_.BaseUrl());
     std::optional<std::optional<std::string>> again;
-    Facade().LoadText(GunConsts::GetNotePath("5"), [&](const auto& t, const auto&) { again = t; }, nullptr);
+    Facade().LoadText(
+        GunConsts::GetNotePath("5"), [&](const auto& t, const auto&) { again = t; }, nullptr);
     ASSERT_TRUE(Pace([&] { return again.has_value(); }));
     EXPECT_EQ(again->value_or(""), Notes("5"));
     EXPECT_TRUE(log_.Contains("(Res) Notes/5.json (" + notes + ") is unusable: does not decipher"));
@@ -504,11 +545,13 @@ TEST_F(ContentFaultTest, DamagedCacheIsRepairedInOneRun) {
     NewRun(server_.BaseUrl());
     const int fetched = server_.RequestCount("/shooter/resources/" + notes);
     Facade().LoadText(
-        GunConsts::GetNotePath("5"), [&](const auto&, const auto& e) { answered = true, error = e; }, nullptr, validate);
+        GunConsts::GetNotePath("5"), [&](const auto&, const auto& e) { answered = true, error = e; }, nullptr,
+        validate);
     ASSERT_TRUE(Pace([&] { return answered; }));
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, "Notes/5.json is unusable: not a beat map");
-    EXPECT_EQ(server_.RequestCount("/shooter/resources/" + notes), fetched + 1) << "fetched again exactly once";
+    EXPECT_EQ(server_.RequestCount("/shooter/resources/" + notes), fetched + 1)
+        << "fetched again exactly once";
 }
 
 // A song changed on the server replaces the cached copy when it is next needed; until the new
@@ -522,7 +565,8 @@ TEST_F(ContentFaultTest, FileChangedOnTheServerReplacesTheCachedCopyWhenNextNeed
     WriteFile(serverFile, newMp3);
     const auto manifestFile = out_ / "server/shooter/resources.ver.txt";
     std::string manifest = ReadFile(manifestFile);
-    const std::string oldLine = Stored("5") + "|" + engine::Sha1Base64(oldMp3) + "|" + std::to_string(oldMp3.size());
+    const std::string oldLine =
+        Stored("5") + "|" + engine::Sha1Base64(oldMp3) + "|" + std::to_string(oldMp3.size());
     ASSERT_NE(manifest.find(oldLine), std::string::npos);
     manifest.replace(manifest.find(oldLine), oldLine.size(),
                      Stored("5") + "|" + engine::Sha1Base64(newMp3) + "|" + std::to_string(newMp3.size()));
@@ -542,7 +586,8 @@ TEST_F(ContentFaultTest, FileChangedOnTheServerReplacesTheCachedCopyWhenNextNeed
     EXPECT_EQ(decoded_.back().second, newMp3);
     EXPECT_EQ(ReadFile(CachedSong("5")), newMp3);
     FileUtility::FlushBackgroundWrites();
-    EXPECT_NE(ReadFile(Cache() / "resources.ver.txt").find(Stored("5") + "|" + engine::Sha1Base64(newMp3)), std::string::npos);
+    EXPECT_NE(ReadFile(Cache() / "resources.ver.txt").find(Stored("5") + "|" + engine::Sha1Base64(newMp3)),
+              std::string::npos);
 }
 
 }  // namespace
