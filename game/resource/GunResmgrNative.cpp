@@ -273,9 +273,10 @@ void GunResmgrNative::Prepare(const std::string& group, const std::string& path,
         // fetched and verified first, and the cached copy stays in use if it cannot be.
         NeedServerGroup(group, [entry, onProgress, ready](const RemoteVersion::Group* server,
                                                           const std::optional<std::string>&) {
-            auto f = server ? server->files.find(entry->name) : decltype(server->files)::const_iterator{};
-            if (!server || f == server->files.end() ||
-                (f->second.hash == entry->hash && f->second.length == entry->size)) {
+            const RemoteVersion::FileInfo* listed = nullptr;
+            if (server)
+                if (auto f = server->files.find(entry->name); f != server->files.end()) listed = &f->second;
+            if (!listed || (listed->hash == entry->hash && listed->length == entry->size)) {
                 if (onProgress) onProgress(1.f);
                 return ready(entry.get(), std::nullopt);
             }
@@ -288,7 +289,7 @@ void GunResmgrNative::Prepare(const std::string& group, const std::string& path,
                     ready(entry.get(), std::nullopt);
                 },
                 onProgress, true);
-        });
+        }, false);
         return;
     }
     Download(
@@ -322,9 +323,10 @@ bool GunResmgrNative::DropDamaged(const std::string& group, const std::string& p
     return true;
 }
 
-void GunResmgrNative::NeedServerGroup(const std::string& group, OnServerGroup then) {
+void GunResmgrNative::NeedServerGroup(const std::string& group, OnServerGroup then, bool required) {
     ServerGroup& g = serverGroups_[group];
     if (g.ready) return then(&g.files, std::nullopt);
+    if (!required && g.failure && !g.fetching) return then(nullptr, g.failure);
     g.waiters.push_back(std::move(then));
     if (g.fetching) return;
     g.fetching = true;
@@ -333,6 +335,7 @@ void GunResmgrNative::NeedServerGroup(const std::string& group, OnServerGroup th
         [this, group](engine::WebRequest* r, const std::string&) {
             ServerGroup& g = serverGroups_[group];
             g.fetching = false;
+            g.failure.reset();
             std::optional<std::string> error;
             std::optional<manifest::GroupManifest> parsed;
             if (!r->error().empty())
@@ -343,6 +346,7 @@ void GunResmgrNative::NeedServerGroup(const std::string& group, OnServerGroup th
                            false)))
                 error = "unreadable manifest: " + r->url();
             if (error) {
+                g.failure = error;
                 GunGameLog::Error("(Res) server manifest unavailable, " + *error);
             } else {
                 for (const auto& bad : parsed->refused)

@@ -75,11 +75,13 @@ public:
                   OnProgress onProgress);
 
     // The server's manifest of a group (name -> hash and size), fetched the first time a file of
-    // the group is needed from the cache or the server, then kept for the run; a failed fetch is
-    // tried again at the next need. `then` runs once, with the group or with the reason.
+    // the group is needed from the cache or the server, then kept for the run. After a failed
+    // fetch a download (`required`) tries again; a look for a newer copy of a cached file does not
+    // wait on a server that just failed and answers with that failure at once. `then` runs once,
+    // with the group or with the reason.
     using OnServerGroup =
         std::function<void(const RemoteVersion::Group* group, const std::optional<std::string>& error)>;
-    void NeedServerGroup(const std::string& group, OnServerGroup then);
+    void NeedServerGroup(const std::string& group, OnServerGroup then, bool required = true);
     // A cached file that failed to read, decipher, parse or decode: dropped from the manifest so
     // the next load fetches it again. Once per file and run (a second failure is final), and only
     // for downloaded files; false when it was not dropped.
@@ -138,6 +140,7 @@ private:
 
     struct ServerGroup {
         bool fetching = false, ready = false;
+        std::optional<std::string> failure;  // of the last fetch
         RemoteVersion::Group files;
         std::vector<OnServerGroup> waiters;
     };

@@ -554,6 +554,26 @@ TEST_F(ContentFaultTest, DamagedCacheIsRepairedInOneRun) {
         << "fetched again exactly once";
 }
 
+// With the server gone quiet a cached song still plays: once the look for a newer copy has given
+// up, and at once after that in the same run.
+TEST_F(ContentFaultTest, CachedSongPlaysWhileTheServerIsDown) {
+    QuickWatchdogs();
+    Boot();
+    ASSERT_TRUE(LoadSong("5").clip);
+    server_.SetFault("/shooter/resources.ver.txt", Fault::Stall);
+    NewRun(server_.BaseUrl());
+    ASSERT_TRUE(LoadSong("5").clip);
+    EXPECT_EQ(decoded_.back().second, Mp3("5"));
+    const int asked = server_.RequestCount("/shooter/resources.ver.txt");
+    Facade().ClearAudioAsset();
+    Audio again;
+    Facade().LoadAudio("5", [&](GunResourceManager::Clip c, const auto& e) { again = {true, c, e}; }, nullptr);
+    ASSERT_TRUE(Pace([&] { return again.answered; }));
+    EXPECT_TRUE(again.clip);
+    EXPECT_EQ(server_.RequestCount("/shooter/resources.ver.txt"), asked) << "waited on the quiet server again";
+    server_.ReleaseStalls();
+}
+
 // A song changed on the server replaces the cached copy when it is next needed; until the new
 // copy is verified, the old one is what plays.
 TEST_F(ContentFaultTest, FileChangedOnTheServerReplacesTheCachedCopyWhenNextNeeded) {
