@@ -27,7 +27,10 @@ double NowSeconds() {
 // on the network thread when it ends, with no thread started.
 class DownloadTaskHandler::Sink {
 public:
-    Sink(int fd, engine::Sha1Stream& sha) : fd_(fd), sha_(sha) { blocks_[0].reserve(kWriteBlock); }
+    // `expected`: the bytes still to come when known (a small file gets a small block).
+    Sink(int fd, engine::Sha1Stream& sha, int64_t expected) : fd_(fd), sha_(sha) {
+        blocks_[0].reserve(expected >= 0 ? std::min<size_t>(kWriteBlock, static_cast<size_t>(expected)) : kWriteBlock);
+    }
     ~Sink() { Finish(); }
 
     std::vector<uint8_t>& Current() { return blocks_[filled_ % kBlocks]; }
@@ -178,7 +181,7 @@ void DownloadTaskHandler::OnHeaders(long responseCode, int64_t contentLength) {
         announced > static_cast<uint64_t>(expect_.size))
         outcome_ = Outcome::TooLong;  // refused before a byte of it is written
     TotalFileSize = contentLength >= 0 || expect_.size < 0 ? announced : static_cast<uint64_t>(expect_.size);
-    if (fd_ >= 0) sink_ = std::make_unique<Sink>(fd_, sha1_);
+    if (fd_ >= 0) sink_ = std::make_unique<Sink>(fd_, sha1_, Remaining());
     LastTime = lastFlush_ = NowSeconds();
     LastDataSize = CurFileSize;
     if (StartDownloadEvent) StartDownloadEvent();
@@ -192,7 +195,7 @@ bool DownloadTaskHandler::OnData(std::span<const uint8_t> chunk) {
         outcome_ = Outcome::TooLong;
         return false;
     }
-    if (!sink_) sink_ = std::make_unique<Sink>(fd_, sha1_);
+    if (!sink_) sink_ = std::make_unique<Sink>(fd_, sha1_, Remaining());
     auto& block = sink_->Current();
     block.insert(block.end(), chunk.begin(), chunk.end());
     CurFileSize += chunk.size();
@@ -239,6 +242,10 @@ void DownloadTaskHandler::OnComplete(bool ok) {
 void DownloadTaskHandler::Discard(Outcome why) {
     outcome_ = why;
     CleanTemp();
+}
+
+int64_t DownloadTaskHandler::Remaining() const {
+    return expect_.size < 0 ? -1 : std::max<int64_t>(0, expect_.size - static_cast<int64_t>(CurFileSize.load()));
 }
 
 float DownloadTaskHandler::GetProgress() const {

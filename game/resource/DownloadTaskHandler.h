@@ -90,6 +90,7 @@ private:
     void Restart();
     void Discard(Outcome why);
     void WriteFailed(int err);
+    int64_t Remaining() const;
 
     std::vector<uint8_t> mData;
     std::string mPath;

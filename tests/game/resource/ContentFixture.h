@@ -41,10 +41,10 @@ protected:
         DownTaskRunner::Defaults() = timing_;
         EngineTest::TearDown();
     }
-    // Watchdogs of a fraction of a second, so stall cases take little time; still wall time.
+    // Watchdogs of a second or less, so stall cases take little time; still wall time.
     static void QuickWatchdogs() {
         DownTaskRunner::Defaults() = {
-            .firstByteSeconds = 0.4, .stallSeconds = 0.4, .retryDelaySeconds = 0.05, .attempts = 3};
+            .firstByteSeconds = 1, .stallSeconds = 0.5, .retryDelaySeconds = 0.05, .attempts = 3};
     }
 
     GunResmgrNative& Core() { return GunResmgrNative::Instance(); }

@@ -110,11 +110,11 @@ TEST_F(GunResmgrNativeTest, StallWatchdogTriesThreeTimesInWallTimeThenGivesUp) {
     ASSERT_TRUE(FramesUntil([&] { return answered; }));
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     engine::Time::SetTimeScale(1);
-    EXPECT_GE(took, 3 * 0.4);
+    EXPECT_GE(took, 3 * 1.0);
     EXPECT_EQ(server_.RequestCount(path), 3);
     EXPECT_TRUE(log_.Contains("(GunGameLog)=> 下载超过三次结束 resources/x : 0"));
     ASSERT_TRUE(error);
-    EXPECT_EQ(*error, "timed out: no answer within 0.4 s: " + server_.BaseUrl() + path);
+    EXPECT_EQ(*error, "timed out: no answer within 1 s: " + server_.BaseUrl() + path);
     EXPECT_TRUE(log_.Contains("(Res) download failed, " + *error));
     server_.ReleaseStalls();
 }

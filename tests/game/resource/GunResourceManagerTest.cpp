@@ -415,10 +415,10 @@ TEST_F(ContentFaultTest, EveryFaultEndsCleanAndTheSongPlaysOnceTheServerIsHealth
         Case{"404"}.With(Fault::NotFound).Says("(Res) download failed, HTTP/1.1 404 Not Found: " + url),
         Case{"stall before the first byte"}
             .With(Fault::Stall)
-            .Says("(Res) download failed, timed out: no answer within 0.4 s: " + url),
+            .Says("(Res) download failed, timed out: no answer within 1 s: " + url),
         Case{"stall after the first bytes"}
             .With(Fault::StallMidBody, 2000)
-            .Says("(Res) download failed, stalled: no byte for 0.4 s after "),
+            .Says("(Res) download failed, stalled: no byte for 0.5 s after "),
         Case{"endless body"}
             .With(Fault::Endless)
             .Says("(Res) download failed, body longer than the " + size +
