@@ -2,18 +2,16 @@
 // start-up, the tutorial song, its result, the main screen, then a song that is not packaged,
 // entered from the song list and downloaded from a local content server, played, and back.
 // A second run in the same directory skips the tutorial and keeps what the first one earned.
-#include <sys/wait.h>
-#include <unistd.h>
 #include <algorithm>
-
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
-#include <signal.h>
+#include <nlohmann/json.hpp>
+
 #include "engine/store/SettingsStore.h"
 #include "game/data/GunGameData.h"
 #include "game/resource/GunResourceManager.h"
+#include "tests/support/ContentServer.h"
 #include "tests/support/Harness.h"
 
 using namespace testing_support;
@@ -55,20 +53,8 @@ protected:
                                         "--content-server",
                                         base_};
         all.insert(all.end(), args.begin(), args.end());
-        const pid_t pid = fork();
-        if (pid == 0) {
-            FILE* f = std::freopen(out.c_str(), "w", stdout);
-            (void)f;
-            std::vector<char*> argv;
-            for (auto& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
         RunResult r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.code = RunProgram(all, {.out = out});
         r.out = ReadFile(out);
         std::istringstream lines(r.out);
         for (std::string line; std::getline(lines, line);) {
@@ -81,25 +67,12 @@ protected:
 
     // The content server `./dev run` uses, on a free port of 127.0.0.1.
     void StartContentServer() {
-        const auto portFile = data_ / "server.port";
-        server_ = fork();
-        if (server_ == 0) {
-            const std::string bin = (BuildDir() / "bin/shooter-content-server").string();
-            const std::string root = (BuildDir() / "server").string();
-            execl(bin.c_str(), bin.c_str(), "--root", root.c_str(), "--port", "0", "--port-file",
-                  portFile.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ASSERT_TRUE(StepUntilReal(
-            [&] { return std::filesystem::exists(portFile) && !ReadFile(portFile).empty(); }, 20));
-        base_ = "http://127.0.0.1:" + ReadFile(portFile);
-        while (!base_.empty() && (base_.back() == '\n' || base_.back() == ' ')) base_.pop_back();
+        server_ = std::make_unique<ContentServer>(BuildDir() / "server");
+        ASSERT_FALSE(server_->url().empty()) << "the content server did not come up";
+        base_ = server_->url();
     }
     void TearDown() override {
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
+        server_.reset();
         EngineTest::TearDown();
     }
     bool Cached(const std::string& stored) const {
@@ -109,17 +82,8 @@ protected:
     // The product events the runs queued, in order, as shooter-events prints them.
     std::vector<std::string> TrackedEvents() {
         const auto out = data_ / "events.txt";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            FILE* f = std::freopen(out.c_str(), "w", stdout);
-            (void)f;
-            const std::string bin = (BuildDir() / "bin/shooter-events").string();
-            const std::string dir = (data_ / "profile").string();
-            execl(bin.c_str(), bin.c_str(), "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
+        RunProgram({(BuildDir() / "bin/shooter-events").string(), "--data-dir", (data_ / "profile").string()},
+                   {.out = out});
         std::vector<std::string> names;
         std::istringstream lines(ReadFile(out));
         for (std::string line; std::getline(lines, line);) {
@@ -137,7 +101,7 @@ protected:
         engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(data_ / "profile/settings.sqlite"));
     }
 
-    pid_t server_ = -1;
+    std::unique_ptr<ContentServer> server_;
     std::string base_;
     std::filesystem::path settings_;
 };

@@ -1,8 +1,10 @@
 #include "tests/support/Harness.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -119,18 +121,48 @@ void EngineTest::TearDown() {
     }
 }
 
-int RunProgram(const std::vector<std::string>& args) {
+pid_t StartProgram(const std::vector<std::string>& args, const ProgramIo& io) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.insert(env.end(), io.env.begin(), io.env.end());
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    auto open = [](const std::filesystem::path& file) {
+        return file.empty() ? -1 : ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    };
+    const int out = open(io.out), err = open(io.err);
     const pid_t pid = fork();
     if (pid == 0) {
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        if (out >= 0) dup2(out, STDOUT_FILENO);
+        if (err >= 0) dup2(err, STDERR_FILENO);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    for (int fd : {out, err})
+        if (fd >= 0) close(fd);
+    return pid;
+}
+
+int WaitProgram(pid_t pid) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void StopProgram(pid_t pid, float graceSeconds) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    if (!WaitUntilReal([pid] { return waitpid(pid, nullptr, WNOHANG) != 0; }, graceSeconds)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+int RunProgram(const std::vector<std::string>& args, const ProgramIo& io) {
+    return WaitProgram(StartProgram(args, io));
 }
 
 }  // namespace testing_support

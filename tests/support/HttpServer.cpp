@@ -4,13 +4,13 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/support/ServerThread.h"
 
 namespace testing_support {
 
@@ -164,18 +164,8 @@ HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {
         ".*", [this](const httplib::Request& req, httplib::Response& res) { impl_->Handle(req, res); });
     impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
     if (impl_->port < 0) throw std::runtime_error("test HTTP server: cannot bind a port on 127.0.0.1");
-    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
-    // The server library's stop() does nothing until its accept loop has begun, and the loop then
-    // accepts forever: a test over before the thread got its first slice (a loaded machine) hung in
-    // the destructor's join. Connections made meanwhile wait in the listen backlog.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!impl_->server.is_running()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "test HTTP server: the accept loop did not start within 60 s\n");
-            std::abort();
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    // Connections made before the loop runs wait in the listen backlog.
+    impl_->thread = ListenOnThread(impl_->server);
 }
 
 HttpServer::~HttpServer() {

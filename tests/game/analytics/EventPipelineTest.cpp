@@ -22,6 +22,7 @@
 #include "game/analytics/EventPipeline.h"
 #include "game/analytics/FirebaseSDK.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ServerThread.h"
 
 using namespace testing_support;
 using json = nlohmann::json;
@@ -67,7 +68,7 @@ public:
         if (listen) Listen();
     }
     void Listen() {
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        thread_ = testing_support::ListenOnThread(server_);
     }
     ~Collector() {
         server_.stop();

@@ -15,6 +15,7 @@
 #include "tests/game/analytics/TestCertificate.h"
 #include "tests/support/AnalyticsCapture.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ServerThread.h"
 
 using namespace testing_support;
 
@@ -172,7 +173,7 @@ TEST_P(RemoteThresholdsTest, FileReplacesBuiltInsOnlyWhenEveryNumberIsDecimal) {
     server.Get("/android/public/Zuvuze.json.txt",
                [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/plain"); });
     int port = server.bind_to_any_port("127.0.0.1");
-    std::thread t([&] { server.listen_after_bind(); });
+    std::thread t = testing_support::ListenOnThread(server);
     UseSettings("https://127.0.0.1:" + std::to_string(port), (data_ / "cert.pem").string());
     auto* helper = StartHelper();
     EXPECT_TRUE(StepRealUntil([&] {
@@ -205,7 +206,7 @@ TEST_F(RevenueHelperTest, UntrustedCertificateKeepsBuiltIns) {
         res.set_content(R"({"DE":[0.3,0.2,0.1,0.05,0.02]})", "text/plain");
     });
     int port = server.bind_to_any_port("127.0.0.1");
-    std::thread t([&] { server.listen_after_bind(); });
+    std::thread t = testing_support::ListenOnThread(server);
     UseSettings("https://127.0.0.1:" + std::to_string(port));  // the system's trust only
     auto* helper = StartHelper();
     EXPECT_TRUE(StepRealUntil([&] { return log_.Contains("revenue thresholds: "); }));
@@ -220,8 +221,7 @@ TEST_F(RevenueHelperTest, UnreachableRemoteFileKeepsBuiltIns) {
         // A port that was just closed: nobody listens there any more.
         httplib::Server probe;
         port = probe.bind_to_any_port("127.0.0.1");
-        std::thread t([&] { probe.listen_after_bind(); });
-        while (!probe.is_running()) std::this_thread::yield();
+        std::thread t = testing_support::ListenOnThread(probe);
         probe.stop();
         t.join();
     }

@@ -1,8 +1,6 @@
 // The request queue, deliveries and downloads of the content core against a real local server.
 #include "game/resource/GunResmgrNative.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "engine/core/Time.h"
@@ -103,7 +101,7 @@ TEST_F(GunResmgrNativeTest, StallWatchdogTriesThreeTimesThenGivesUp) {
     for (int attempt = 1; attempt <= 3; ++attempt) {
         // The watchdog counts frame time; each attempt must have reached the server before its
         // 5 s of frames run, however loaded the machine is.
-        for (int i = 0; i < 5000 && server_.RequestCount(path) < attempt; ++i) usleep(1000);
+        testing_support::WaitUntilReal([&] { return server_.RequestCount(path) >= attempt; });
         ASSERT_EQ(server_.RequestCount(path), attempt);
         EXPECT_FALSE(answered) << "gave up after " << attempt - 1 << " attempts";
         for (int i = 0; i < 5 * 60 + 2 && !answered; ++i) Frame();
