@@ -1,5 +1,6 @@
 #include "app/AppFlow.h"
 
+#include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
@@ -20,12 +21,18 @@ void AppFlow::Fail(std::string why) {
     engine::Log::Error("run failed: " + failure_);
 }
 
-void AppFlow::To(State next, double now) {
+namespace {
+double WallSeconds() {
+    return static_cast<double>(engine::Clock::UnixMillis()) / 1000.0;
+}
+}  // namespace
+
+void AppFlow::To(State next) {
     static const char* const kNames[] = {"wait for the main screen", "enter the song", "leave for the song",
                                          "back to the main screen",  "done",           "failed"};
     engine::Log::Info(std::string("run: ") + kNames[static_cast<int>(next)]);
     state_ = next;
-    since_ = now;
+    since_ = WallSeconds();
 }
 
 // Finds the song's row in the home list (scrolling it into view) and presses what a player
@@ -97,29 +104,34 @@ void AppFlow::ContinueGuide() {
         hud->btn_skin->Press();
 }
 
-void AppFlow::Poll(double now) {
+void AppFlow::Poll(double gameSeconds) {
     if (finished()) return;
     ContinueGuide();
-    LeaveResult(now);
+    LeaveResult(gameSeconds);
+    const double wall = WallSeconds();
+    if (since_ < 0) since_ = wall;
     // Leaving the main screen is immediate once the row is pressed; anything else may download.
     const double limit = state_ == State::WaitLeave ? kLeaveLimit : kStepLimit;
-    if (now - since_ > limit) {
-        Fail("no progress for " + std::to_string(static_cast<int>(limit)) + " s of game time");
+    if (wall - since_ > limit) {
+        Fail("no progress for " + std::to_string(static_cast<int>(limit)) + " s");
         return;
     }
     const bool mainUp = static_cast<bool>(GunMainLayer::s_instance);
     switch (state_) {
         case State::WaitMain:
-            if (mainUp) To(song_ ? State::EnterSong : State::Done, now);
+            if (mainUp) To(song_ ? State::EnterSong : State::Done);
             break;
         case State::EnterSong:
-            if (PressSongRow()) To(State::WaitLeave, now);
+            if (PressSongRow()) To(State::WaitLeave);
             break;
         case State::WaitLeave:
-            if (!mainUp) To(State::WaitBack, now);
+            if (!mainUp) To(State::WaitBack);
             break;
         case State::WaitBack:
-            if (mainUp) To(State::Done, now);
+            played_ = played_ || static_cast<bool>(GameOverLayer::s_instance);
+            // Back without a result: the song never played (it did not load; the log says why).
+            if (mainUp && !played_) Fail("song " + std::to_string(*song_) + " was not played");
+            else if (mainUp) To(State::Done);
             break;
         case State::Done:
         case State::Failed:

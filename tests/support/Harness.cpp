@@ -12,6 +12,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
+#include "engine/core/StaticState.h"
 #include "engine/core/Time.h"
 #include "engine/store/SettingsStore.h"
 
@@ -100,6 +101,9 @@ void StepSeconds(float seconds, float dt) {
 }
 
 void EngineTest::SetUp() {
+    // Whatever ran before in this process (a case run whole with others) leaves nothing behind.
+    engine::Engine::Instance().Shutdown();
+    engine::ResetStaticState();
     engine::Log::SetThreshold(engine::LogLevel::Debug);
     engine::Log::SetConsole(false);
     engine::Time::SetTimeScale(1);
@@ -112,6 +116,7 @@ void EngineTest::SetUp() {
 
 void EngineTest::TearDown() {
     engine::Engine::Instance().Shutdown();
+    engine::ResetStaticState();
     if (HasFailure()) {
         auto lines = log_.Lines();
         std::string all;

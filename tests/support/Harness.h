@@ -1,6 +1,7 @@
 // What every test needs: a headless engine stepped with fixed frames, a private data directory, an
-// in-memory settings store, the game's resource roots and a capture of the log. Each test case runs
-// in its own process, so the engine singletons start clean for each.
+// in-memory settings store, the game's resource roots and a capture of the log. ctest runs each
+// case in its own process; a binary run whole runs them in one, so the base fixture puts the scenes
+// and the process-wide state (engine/core/StaticState.h) back before and after each case.
 #pragma once
 #include <sys/types.h>
 
@@ -79,20 +80,11 @@ void StepSeconds(float seconds, float dt = 1.0f / 60.0f);
 template <class Pred>
 bool StepUntil(Pred pred, float maxSeconds = 10.0f, float dt = 1.0f / 60.0f);
 
-// How frames go while a wall-clock wait runs.
-enum class Pace {
-    // A short sleep per frame: game time runs far ahead of the wall clock, so the game's own
-    // timers and animations on the way finish in a blink.
-    Fast,
-    // Game time never runs ahead of the wall clock, so a rule counted in frame time (the download
-    // stall watchdog) gives a loaded machine the seconds it says.
-    WallClock,
-};
 // For work that runs on other threads (network, decoders, workers, child processes): steps frames
 // until the predicate holds or `realSeconds` of wall time passed, so a loaded machine gets the time
 // it needs instead of a frame count that runs out in a blink. True when the predicate held.
 template <class Pred>
-bool StepUntilReal(Pred pred, float realSeconds = 30.0f, Pace pace = Pace::Fast);
+bool StepUntilReal(Pred pred, float realSeconds = 30.0f);
 // Waits without stepping a frame until the predicate holds or `realSeconds` of wall time passed:
 // for other threads and processes while the game stands still. True when the predicate held.
 template <class Pred>
@@ -100,8 +92,7 @@ bool WaitUntilReal(Pred pred, float realSeconds = 30.0f);
 // The same with the test's own frame, called as frame(dt): the engine and then a module stepped by
 // hand, or frames in which no game time passes (dt 0).
 template <class Pred, class Frame>
-bool FramesUntilReal(Pred pred, Frame frame, float realSeconds = 30.0f, Pace pace = Pace::Fast,
-                     float dt = 1.0f / 60.0f);
+bool FramesUntilReal(Pred pred, Frame frame, float realSeconds = 30.0f, float dt = 1.0f / 60.0f);
 
 // The base fixture: clean engine, in-memory store as Current, resource roots = assets/Resources
 // then <build>/Resources (generated art and sounds),

@@ -13,33 +13,26 @@ bool StepUntil(Pred pred, float maxSeconds, float dt) {
 }
 
 template <class Pred, class Frame>
-bool FramesUntilReal(Pred pred, Frame frame, float realSeconds, Pace pace, float dt) {
+bool FramesUntilReal(Pred pred, Frame frame, float realSeconds, float dt) {
     using Steady = std::chrono::steady_clock;
-    const auto start = Steady::now();
-    auto after = [&](double seconds) {
-        return start + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
-    };
-    const auto end = after(realSeconds);
-    double gameSeconds = 0;
+    const auto end =
+        Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(realSeconds));
     while (!pred()) {
         if (Steady::now() >= end) return pred();
         frame(dt);
-        gameSeconds += dt;
-        if (pace == Pace::WallClock)
-            std::this_thread::sleep_until(after(gameSeconds));
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A short sleep gives the other threads the machine without holding game time back much.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
 
 template <class Pred>
 bool WaitUntilReal(Pred pred, float realSeconds) {
-    return FramesUntilReal(pred, [](float) {}, realSeconds, Pace::Fast);
+    return FramesUntilReal(pred, [](float) {}, realSeconds);
 }
 
 template <class Pred>
-bool StepUntilReal(Pred pred, float realSeconds, Pace pace) {
-    return FramesUntilReal(pred, [](float dt) { StepFrames(1, dt); }, realSeconds, pace);
+bool StepUntilReal(Pred pred, float realSeconds) {
+    return FramesUntilReal(pred, [](float dt) { StepFrames(1, dt); }, realSeconds);
 }
 }  // namespace testing_support

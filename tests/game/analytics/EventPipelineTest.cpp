@@ -124,14 +124,9 @@ TEST_F(EventPipelineTest, CollectorFaultsLoseNothingAndAcknowledgedBatchesAreNot
     auto pipeline = std::make_unique<EventPipeline>(Options(collector.url()), MakeDesktopHttpPoster());
     for (int i = 0; i < 150; ++i) pipeline->Append(json{{"name", "e" + std::to_string(i)}}.dump());
 
-    // Real transfers on worker threads: step frames (each a little real time) until drained.
-    bool drained = false;
-    for (int i = 0; i < 3000 && !drained; ++i) {
-        StepFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        drained = pipeline->Pending() == 0 && !pipeline->Uploading();
-    }
-    ASSERT_TRUE(drained);
+    // Real transfers on worker threads: step frames until drained.
+    ASSERT_TRUE(testing_support::StepUntilReal(
+        [&] { return pipeline->Pending() == 0 && !pipeline->Uploading(); }, 120));
     EXPECT_EQ(collector.faultsServed(), 4u);
     std::vector<int64_t> expected;
     for (int64_t i = 1; i <= 150; ++i) expected.push_back(i);
@@ -245,7 +240,7 @@ TEST_F(EventPipelineTest, SigkillMidUploadLosesNothingAndResendsAtMostTheBatchIn
         }
     }
     collector.Listen();
-    for (int i = 0; i < 20000 && collector.AcceptedSeqs().size() < 100; ++i) usleep(1000);
+    testing_support::WaitUntilReal([&] { return collector.AcceptedSeqs().size() >= 100; }, 60);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
@@ -253,10 +248,8 @@ TEST_F(EventPipelineTest, SigkillMidUploadLosesNothingAndResendsAtMostTheBatchIn
     const size_t beforeRestart = collector.AcceptedSeqs().size();
 
     EventPipeline restarted(options, MakeDesktopHttpPoster());
-    for (int i = 0; i < 5000 && (restarted.Pending() > 0 || restarted.Uploading()); ++i) {
-        restarted.Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testing_support::FramesUntilReal([&] { return restarted.Pending() == 0 && !restarted.Uploading(); },
+                                     [&](float) { restarted.Pump(); }, 60);
     ASSERT_EQ(restarted.Pending(), 0u);
 
     std::map<int64_t, int> seen;
@@ -295,10 +288,7 @@ TEST_F(EventPipelineTest, DesktopClientsUploadWhatTheFrontsReport) {
 
     auto* pipeline = AnalyticsServices::Pipeline();
     ASSERT_NE(pipeline, nullptr);
-    for (int i = 0; i < 3000 && (pipeline->Pending() > 0 || pipeline->Uploading()); ++i) {
-        StepFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testing_support::StepUntilReal([&] { return pipeline->Pending() == 0 && !pipeline->Uploading(); }, 60);
     ASSERT_EQ(pipeline->Pending(), 0u);
     std::vector<std::string> names;
     json load, adv;

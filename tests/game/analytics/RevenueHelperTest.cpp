@@ -43,16 +43,6 @@ protected:
     static void Impression(double revenue) {
         RevenueHelper::ReportRevenue(RevenueImpression{"unit-1", "INTER", "NetA", "Gameover", revenue});
     }
-    // The fetch runs on a real worker thread: give it real time while the frames go on.
-    template <class Pred>
-    static bool StepRealUntil(Pred pred) {
-        for (int i = 0; i < 5000; ++i) {
-            if (pred()) return true;
-            StepFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return pred();
-    }
     std::vector<std::string> Milestones() const {
         std::vector<std::string> out;
         for (const auto& n : capture_.Names("event", "event"))
@@ -176,7 +166,7 @@ TEST_P(RemoteThresholdsTest, FileReplacesBuiltInsOnlyWhenEveryNumberIsDecimal) {
     std::thread t = testing_support::ListenOnThread(server);
     UseSettings("https://127.0.0.1:" + std::to_string(port), (data_ / "cert.pem").string());
     auto* helper = StartHelper();
-    EXPECT_TRUE(StepRealUntil([&] {
+    EXPECT_TRUE(testing_support::StepUntilReal([&] {
         return engine::SettingsStore::Current().HasKey("Zuvuze_Json_Data") ||
                log_.Contains("Error getting response");
     }));
@@ -209,7 +199,7 @@ TEST_F(RevenueHelperTest, UntrustedCertificateKeepsBuiltIns) {
     std::thread t = testing_support::ListenOnThread(server);
     UseSettings("https://127.0.0.1:" + std::to_string(port));  // the system's trust only
     auto* helper = StartHelper();
-    EXPECT_TRUE(StepRealUntil([&] { return log_.Contains("revenue thresholds: "); }));
+    EXPECT_TRUE(testing_support::StepUntilReal([&] { return log_.Contains("revenue thresholds: "); }));
     server.stop();
     t.join();
     EXPECT_EQ(helper->revenueDic(), RevenueHelper::BuiltInThresholds());
@@ -227,7 +217,7 @@ TEST_F(RevenueHelperTest, UnreachableRemoteFileKeepsBuiltIns) {
     }
     UseSettings("http://127.0.0.1:" + std::to_string(port));
     auto* helper = StartHelper();
-    EXPECT_TRUE(StepRealUntil([&] { return log_.Contains("revenue thresholds: "); }));
+    EXPECT_TRUE(testing_support::StepUntilReal([&] { return log_.Contains("revenue thresholds: "); }));
     EXPECT_EQ(helper->revenueDic(), RevenueHelper::BuiltInThresholds());
     EXPECT_FALSE(engine::SettingsStore::Current().HasKey("Zuvuze_Json_Data"));
 }

@@ -86,8 +86,7 @@ protected:
     template <class Pred>
     static bool HoldUntil(Pred pred, float realSeconds = 60) {
         return testing_support::FramesUntilReal(
-            pred, [](float dt) { engine::Engine::Instance().Step(dt); }, realSeconds,
-            testing_support::Pace::Fast, 0);
+            pred, [](float dt) { engine::Engine::Instance().Step(dt); }, realSeconds, 0);
     }
     static bool StartUpReady() {
         return GunLoadLayer::s_instance && GunLoadLayer::s_instance->IsStartUpReady();

@@ -45,9 +45,7 @@ protected:
         testing_support::StepFrames(1);
         Core().Update();
     }
-    // Frames of the game until `pred` holds or `seconds` of wall time passed. Game time keeps to
-    // the wall clock, so the stall watchdog (counted in frame time) never fires on a first byte
-    // that a loaded machine is slow to send.
+    // Frames of the game until `pred` holds or `seconds` of wall time passed.
     template <class Pred>
     bool FramesUntil(Pred pred, float seconds = 30.f) {
         return testing_support::FramesUntilReal(
@@ -56,7 +54,7 @@ protected:
                 testing_support::StepFrames(1, dt);
                 Core().Update();
             },
-            seconds, testing_support::Pace::WallClock);
+            seconds);
     }
 
     static std::string Manifest(int ver, const std::map<std::string, std::string>& files) {

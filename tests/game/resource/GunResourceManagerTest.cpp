@@ -16,6 +16,7 @@
 namespace {
 
 using testing_support::ReadFile;
+using testing_support::StepUntilReal;
 using testing_support::WriteFile;
 
 const std::string kSongTable = "id\tname\tconfigNote\n1008\tGuide\t1008\n1\tFirst\t1\n5\tFifth\t5\n";
@@ -63,18 +64,12 @@ protected:
     }
 
     GunResourceManager& Facade() { return *GunResourceManager::Instance(); }
-    // Frames of the game, the facade stepping itself, until `pred` holds or `seconds` of wall time
-    // passed; game time keeps to the wall clock, so the stall watchdog's seconds mean what they say.
-    template <class Pred>
-    static bool Until(Pred pred, float seconds = 30) {
-        return testing_support::StepUntilReal(pred, seconds, testing_support::Pace::WallClock);
-    }
     void Boot() {
         bool init = false, config = false;
         Facade().BeginInit([&] { init = true; });
-        ASSERT_TRUE(Until([&] { return init; }));
+        ASSERT_TRUE(StepUntilReal([&] { return init; }));
         Facade().LoadAllConfig([&] { config = true; });
-        ASSERT_TRUE(Until([&] { return config; }));
+        ASSERT_TRUE(StepUntilReal([&] { return config; }));
     }
     struct Audio {
         bool answered = false;
@@ -89,7 +84,7 @@ protected:
                 a = {true, c, e};
             },
             nullptr);
-        EXPECT_TRUE(Until([&] { return a.answered; }));
+        EXPECT_TRUE(StepUntilReal([&] { return a.answered; }));
         return a;
     }
 
@@ -110,7 +105,7 @@ TEST_F(GunResourceManagerTest, BeatMapIsDecipheredOnceThenServedFromMemory) {
     std::optional<std::string> text;
     Facade().LoadText(
         GunConsts::GetNotePath("1"), [&](const auto& t, const auto&) { text = t; }, nullptr);
-    ASSERT_TRUE(Until([&] { return text.has_value(); }));
+    ASSERT_TRUE(StepUntilReal([&] { return text.has_value(); }));
     EXPECT_EQ(*text, Notes("1"));
     const int before = Facade().Resmgr->taskState.taskcount;
     std::optional<std::string> again;
@@ -161,7 +156,7 @@ TEST_F(GunResourceManagerTest, SongAskedForAgainWhileDownloadingIsFetchedOnceFor
             second = {true, c, e};
         },
         nullptr);
-    ASSERT_TRUE(Until([&] { return second.answered; }));
+    ASSERT_TRUE(StepUntilReal([&] { return second.answered; }));
     for (int i = 0; i < 5; ++i) testing_support::StepFrames(1);
     EXPECT_EQ(first, 0);
     ASSERT_TRUE(second.clip) << second.error.value_or("");
@@ -185,11 +180,11 @@ TEST_F(GunResourceManagerTest, ProgressOfASongDownloadIsSeenByItsLogicalName) {
             a = {true, c, e};
         },
         [&](float p) { reported = p; });
-    ASSERT_TRUE(Until([&] { return Facade().GetProgress("Songs/5.mp3") > 0 || a.answered; }));
+    ASSERT_TRUE(StepUntilReal([&] { return Facade().GetProgress("Songs/5.mp3") > 0 || a.answered; }));
     EXPECT_FLOAT_EQ(Facade().GetProgress("Songs/5.mp3"), reported);
     EXPECT_FALSE(a.answered) << "the trickle should take seconds";
     EXPECT_LT(Facade().GetProgress("Songs/5.mp3"), 1.f);
-    ASSERT_TRUE(Until([&] { return a.answered; }, 120));
+    ASSERT_TRUE(StepUntilReal([&] { return a.answered; }, 120));
     EXPECT_TRUE(a.clip) << a.error.value_or("");
 }
 
@@ -217,7 +212,7 @@ TEST_F(GunResourceManagerTest, EmptyConfigurationGroupFinishesAtOnce) {
     WriteFile(out_ / "packaged/allver_100.ver.txt", "Ver:1\nresources|h|0\n");
     bool init = false;
     Facade().BeginInit([&] { init = true; });
-    ASSERT_TRUE(Until([&] { return init; }));
+    ASSERT_TRUE(StepUntilReal([&] { return init; }));
     bool config = false;
     Facade().LoadAllConfig([&] { config = true; });
     EXPECT_TRUE(config);
@@ -240,10 +235,10 @@ TEST_F(KilledRunChild, DISABLED_DownloadsUntilKilled) {
     bool init = false;
     facade.BeginInit([&] { init = true; });
     // A failure here ends the child at once, which the parent reports.
-    ASSERT_TRUE(testing_support::StepUntilReal([&] { return init; }, 120, testing_support::Pace::WallClock));
+    ASSERT_TRUE(StepUntilReal([&] { return init; }, 120));
     facade.LoadAudio(
         "5", [](auto, const auto&) {}, nullptr);
-    testing_support::StepUntilReal([] { return false; }, 600, testing_support::Pace::WallClock);
+    StepUntilReal([] { return false; }, 600);
     FAIL() << "not killed within 10 minutes";
 }
 
