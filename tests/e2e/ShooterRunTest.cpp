@@ -21,7 +21,7 @@ namespace {
 struct RunResult {
     int code = -1;
     std::vector<nlohmann::json> results;  // the JSON result lines, in order
-    std::string out;
+    std::string out, err;
 };
 
 class ShooterRunTest : public EngineTest {
@@ -39,7 +39,7 @@ protected:
     }
 
     RunResult Shooter(std::vector<std::string> args) {
-        const auto out = data_ / "stdout.txt";
+        const auto out = data_ / "stdout.txt", err = data_ / "stderr.txt";
         std::vector<std::string> all = {(BuildDir() / "bin/shooter").string(),
                                         "--headless",
                                         "--log-level",
@@ -54,8 +54,9 @@ protected:
                                         base_};
         all.insert(all.end(), args.begin(), args.end());
         RunResult r;
-        r.code = RunProgram(all, {.out = out});
+        r.code = RunProgram(all, {.out = out, .err = err});
         r.out = ReadFile(out);
+        r.err = ReadFile(err);
         std::istringstream lines(r.out);
         for (std::string line; std::getline(lines, line);) {
             auto j = nlohmann::json::parse(line, nullptr, false);
@@ -165,6 +166,18 @@ TEST_F(ShooterRunTest, FreshInstallPlaysTheTutorialThenADownloadedSongAndARestar
 TEST_F(ShooterRunTest, ASongThatIsNotInTheListFailsTheRunWithAReason) {
     RunResult r = Shooter({"--autoplay", "--song", "777"});
     EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("song 777 is not in the song list"), std::string::npos) << r.err;
+}
+
+// The content server is gone: the song cannot download, the game goes back to the song list, and
+// the run says it did not do its job rather than ending as if the song had been played.
+TEST_F(ShooterRunTest, ASongThatCannotBeDownloadedFailsTheRunWithAReason) {
+    server_.reset();
+    RunResult r = Shooter({"--autoplay", "--song", "5"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.err.find("song 5 was not played"), std::string::npos) << r.err;
+    ASSERT_EQ(r.results.size(), 1u) << r.out;
+    EXPECT_EQ(r.results[0]["song"], 1008) << "the tutorial still played";
 }
 
 }  // namespace
