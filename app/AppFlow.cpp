@@ -1,10 +1,13 @@
 #include "app/AppFlow.h"
 
+#include <cstdio>
+
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollList.h"
+#include "game/ads/HouseAdLayer.h"
 #include "game/data/GunGameData.h"
 #include "game/mainui/GunMainLayer.h"
 #include "game/play/GunGameScene.h"
@@ -27,10 +30,12 @@ double WallSeconds() {
 }
 }  // namespace
 
-void AppFlow::To(State next) {
+void AppFlow::To(State next, double gameSeconds) {
     static const char* const kNames[] = {"wait for the main screen", "enter the song", "leave for the song",
                                          "back to the main screen",  "done",           "failed"};
-    engine::Log::Info(std::string("run: ") + kNames[static_cast<int>(next)]);
+    char at[48];
+    std::snprintf(at, sizeof at, " (%.1f s of game time)", gameSeconds);
+    engine::Log::Info(std::string("run: ") + kNames[static_cast<int>(next)] + at);
     state_ = next;
     since_ = WallSeconds();
 }
@@ -104,8 +109,17 @@ void AppFlow::ContinueGuide() {
         hud->btn_skin->Press();
 }
 
+// A player watching a house ad: it is closed once its countdown is over (the reward, when it
+// offers one, is earned then).
+void AppFlow::CloseHouseAd() {
+    engine::GameObject* go = engine::GameObject::Find("Canvas_High/HouseAdLayer");
+    auto* ad = go ? go->GetComponent<HouseAdLayer>() : nullptr;
+    if (ad && ad->countdownDone()) ad->Close();
+}
+
 void AppFlow::Poll(double gameSeconds) {
     if (finished()) return;
+    CloseHouseAd();
     ContinueGuide();
     LeaveResult(gameSeconds);
     const double wall = WallSeconds();
@@ -119,19 +133,19 @@ void AppFlow::Poll(double gameSeconds) {
     const bool mainUp = static_cast<bool>(GunMainLayer::s_instance);
     switch (state_) {
         case State::WaitMain:
-            if (mainUp) To(song_ ? State::EnterSong : State::Done);
+            if (mainUp) To(song_ ? State::EnterSong : State::Done, gameSeconds);
             break;
         case State::EnterSong:
-            if (PressSongRow()) To(State::WaitLeave);
+            if (PressSongRow()) To(State::WaitLeave, gameSeconds);
             break;
         case State::WaitLeave:
-            if (!mainUp) To(State::WaitBack);
+            if (!mainUp) To(State::WaitBack, gameSeconds);
             break;
         case State::WaitBack:
             played_ = played_ || static_cast<bool>(GameOverLayer::s_instance);
             // Back without a result: the song never played (it did not load; the log says why).
             if (mainUp && !played_) Fail("song " + std::to_string(*song_) + " was not played");
-            else if (mainUp) To(State::Done);
+            else if (mainUp) To(State::Done, gameSeconds);
             break;
         case State::Done:
         case State::Failed:
