@@ -117,6 +117,8 @@ void EngineTest::SetUp() {
 void EngineTest::TearDown() {
     engine::Engine::Instance().Shutdown();
     engine::ResetStaticState();
+    // A store a case opened on a file ends with it, its checkpointer thread too.
+    engine::SettingsStore::SetCurrent(nullptr);
     if (HasFailure()) {
         auto lines = log_.Lines();
         std::string all;
