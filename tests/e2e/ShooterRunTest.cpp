@@ -54,7 +54,8 @@ protected:
                                         base_};
         all.insert(all.end(), args.begin(), args.end());
         RunResult r;
-        r.code = RunProgram(all, {.out = out, .err = err});
+        // A run that hangs is killed and fails (code -1) well before the case's own timeout.
+        r.code = RunProgram(all, {.out = out, .err = err}, 120);
         r.out = ReadFile(out);
         r.err = ReadFile(err);
         std::istringstream lines(r.out);

@@ -153,23 +153,26 @@ pid_t StartProgram(const std::vector<std::string>& args, const ProgramIo& io) {
     return pid;
 }
 
-int WaitProgram(pid_t pid) {
+int WaitProgram(pid_t pid, float realSeconds) {
+    if (pid <= 0) return -1;
     int status = 0;
-    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    pid_t reaped = 0;
+    if (!WaitUntilReal([&] { return (reaped = waitpid(pid, &status, WNOHANG)) != 0; }, realSeconds)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return reaped == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void StopProgram(pid_t pid, float graceSeconds) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
-    if (!WaitUntilReal([pid] { return waitpid(pid, nullptr, WNOHANG) != 0; }, graceSeconds)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
+    WaitProgram(pid, graceSeconds);
 }
 
-int RunProgram(const std::vector<std::string>& args, const ProgramIo& io) {
-    return WaitProgram(StartProgram(args, io));
+int RunProgram(const std::vector<std::string>& args, const ProgramIo& io, float realSeconds) {
+    return WaitProgram(StartProgram(args, io), realSeconds);
 }
 
 }  // namespace testing_support

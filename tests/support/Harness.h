@@ -48,12 +48,13 @@ struct ProgramIo {
 };
 // Starts a program: its pid, or -1 when it could not be started.
 pid_t StartProgram(const std::vector<std::string>& args, const ProgramIo& io = {});
-// Waits for a started program: its exit code, -1 when it did not exit normally.
-int WaitProgram(pid_t pid);
+// Waits for a started program: its exit code, -1 when it did not exit normally or had to be killed
+// once `realSeconds` of wall time passed.
+int WaitProgram(pid_t pid, float realSeconds = 600);
 // Asks a started program to end (SIGTERM), kills it after `graceSeconds` of wall time, and reaps it.
 void StopProgram(pid_t pid, float graceSeconds = 10);
-// Runs a program and waits for it: its exit code, -1 when it did not exit normally.
-int RunProgram(const std::vector<std::string>& args, const ProgramIo& io = {});
+// Runs a program and waits for it as WaitProgram does.
+int RunProgram(const std::vector<std::string>& args, const ProgramIo& io = {}, float realSeconds = 600);
 
 // Every log line of the test's lifetime, with a search helper for asserting on them.
 class LogCapture {
