@@ -70,6 +70,10 @@ std::string_view GunGameData::PrefsKey(PrefsType type) {
     return names[static_cast<size_t>(type)];
 }
 
+void GunGameData::KeepGoodCopy() {
+    Store().KeepGoodCopy();
+}
+
 int GunGameData::GetInt(PrefsType type, int defVal) {
     return Store().GetInt(PrefsKey(type), defVal);
 }
@@ -404,6 +408,7 @@ int GunGameData::GameSceneEnterCnt() {
     return GetInt(PrefsType::GameSceneEnterCnt, 0);
 }
 void GunGameData::GameSceneEnterCnt(int value) {
+    Transaction t;  // the day's stamp and its count belong together
     StampToday("LoginScene");
     SetInt(PrefsType::GameSceneEnterCnt, value);
 }

@@ -89,6 +89,8 @@ std::optional<typeSpecialRewardInfo> GunRewardUtil::BuildSpecialInfo(int type, c
 }
 
 void GunRewardUtil::ShowRewardLayer(const std::string& types, const std::string& values, bool isOnlyShow) {
+    // Every reward of one announcement is granted in one commit (the caller's, when it has one).
+    GunGameData::Transaction grant;
     std::optional<typeSpecialRewardInfo> special;
     if (const std::optional<int> type = ParseInt(types)) {
         _rewardType = *type;
