@@ -12,7 +12,6 @@
 #include "game/mainui/GunMainLayer.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
-#include "game/play/PlayReport.h"
 #include "game/playflow/GameLoadLayer.h"
 #include "game/playflow/GameOverLayer.h"
 #include "game/settings/GunRateLayer.h"
@@ -113,39 +112,38 @@ void AppFlow::CloseHouseAd() {
     if (ad && ad->countdownDone()) ad->Close();
 }
 
-void AppFlow::Poll(double now) {
+void AppFlow::Poll(double gameSeconds) {
     if (finished()) return;
     CloseHouseAd();
     ContinueGuide();
-    LeaveResult(now);
-    if (since_ == 0) since_ = engine::Clock::SteadySeconds();
+    LeaveResult(gameSeconds);
+    const double wall = engine::Clock::SteadySeconds();
+    if (since_ < 0) since_ = wall;
     // Leaving the main screen is immediate once the row is pressed; anything else may download.
     const double limit = state_ == State::WaitLeave ? kLeaveLimit : kStepLimit;
-    if (engine::Clock::SteadySeconds() - since_ > limit) {
+    if (wall - since_ > limit) {
         Fail("no progress for " + std::to_string(static_cast<int>(limit)) + " s");
         return;
     }
     const bool mainUp = static_cast<bool>(GunMainLayer::s_instance);
     switch (state_) {
         case State::WaitMain:
-            if (mainUp) To(song_ ? State::EnterSong : State::Done, now);
+            if (mainUp) To(song_ ? State::EnterSong : State::Done, gameSeconds);
             break;
         case State::EnterSong:
-            playsBefore_ = PlayReport::closedPlays();
-            if (PressSongRow()) To(State::WaitLeave, now);
+            if (PressSongRow()) To(State::WaitLeave, gameSeconds);
             break;
         case State::WaitLeave:
-            if (!mainUp) To(State::WaitBack, now);
+            if (!mainUp) To(State::WaitBack, gameSeconds);
             break;
         case State::WaitBack:
-            if (!mainUp) break;
-            // Back without a play: the song could not be loaded, and the run did not do its job.
-            if (PlayReport::closedPlays() == playsBefore_)
-                Fail(GameLoadLayer::s_lastFailure.empty()
-                         ? "song " + std::to_string(*song_) + " was not played"
-                         : GameLoadLayer::s_lastFailure);
-            else
-                To(State::Done, now);
+            played_ = played_ || static_cast<bool>(GameOverLayer::s_instance);
+            // Back without a result: the song never played; the loading screen kept the reason.
+            if (mainUp && !played_)
+                Fail(GameLoadLayer::s_lastFailure.empty() ? "song " + std::to_string(*song_) + " was not played"
+                                                          : GameLoadLayer::s_lastFailure);
+            else if (mainUp)
+                To(State::Done, gameSeconds);
             break;
         case State::Done:
         case State::Failed:

@@ -13,18 +13,18 @@ public:
 
     explicit AppFlow(std::optional<int> song) : song_(song) {}
 
-    // One look at the game after a frame; `gameSeconds` is the run's game time so far (what the
-    // result screen lingers by). How long a step may stand still is wall time (engine::Clock):
-    // headless frames run unpaced, and a download takes the network's time, not the frames'.
+    // One look at the game after a frame; `gameSeconds` is the run's game time so far.
     void Poll(double gameSeconds);
     State state() const { return state_; }
     bool finished() const { return state_ == State::Done || state_ == State::Failed; }
     const std::string& failure() const { return failure_; }
 
-    // A step that has not moved on for this long (wall seconds) fails the run.
+    // A step that has not moved on for this long fails the run. Wall time, through engine::Clock:
+    // a headless run steps game time as fast as it can, far ahead of the start-up's file reads
+    // and a download on a busy machine.
     static constexpr double kStepLimit = 600;
     static constexpr double kLeaveLimit = 30;
-    // How long the result screen stays before the run goes back to the list.
+    // How long the result screen stays (game time) before the run goes back to the list.
     static constexpr double kResultLinger = 5;
 
 private:
@@ -37,8 +37,8 @@ private:
 
     std::optional<int> song_;
     State state_ = State::WaitMain;
-    double since_ = 0;  // wall seconds at the start of the current step
-    int playsBefore_ = 0;
+    double since_ = -1;  // wall seconds at which the current step began
+    bool played_ = false;  // the asked-for song reached its result screen
     std::string failure_;
     double resultSeen_ = -1;
 };

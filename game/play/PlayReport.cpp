@@ -6,7 +6,6 @@
 
 namespace {
 bool g_enabled = false;
-int g_closed = 0;
 std::function<void(const std::string&)> g_sink;
 }  // namespace
 
@@ -34,12 +33,7 @@ std::string PlayReport::Line(const GunGameScene::PlayTotals& t) {
     return s;
 }
 
-int PlayReport::closedPlays() {
-    return g_closed;
-}
-
 void PlayReport::OnPlayClosed(const GunGameScene::PlayTotals& totals) {
-    ++g_closed;
     if (!g_enabled) return;
     const std::string line = Line(totals);
     if (g_sink) {

@@ -15,7 +15,5 @@ public:
     static void SetSink(std::function<void(const std::string&)> sink);
     // Called by the session when a play closes, abandoned or played to its end.
     static void OnPlayClosed(const GunGameScene::PlayTotals& totals);
-    // Plays closed so far in this process (counted whether or not lines are printed).
-    static int closedPlays();
     static std::string Line(const GunGameScene::PlayTotals& totals);
 };

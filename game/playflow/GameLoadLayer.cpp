@@ -5,6 +5,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/StaticState.h"
 #include "engine/core/Time.h"
 #include "engine/text/Format.h"
 #include "engine/ui/Button.h"
@@ -27,6 +28,9 @@ ENGINE_COMPONENT(GameLoadLayer);
 
 engine::Ref<GameLoadLayer> GameLoadLayer::s_instance;
 std::string GameLoadLayer::s_lastFailure;
+namespace {
+[[maybe_unused]] const bool kLastFailureReset = engine::OnStaticReset([] { GameLoadLayer::s_lastFailure.clear(); });
+}  // namespace
 
 namespace {
 constexpr float kBarWidth = 605;

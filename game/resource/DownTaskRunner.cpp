@@ -1,12 +1,14 @@
 #include "game/resource/DownTaskRunner.h"
 
 #include "engine/core/Clock.h"
+#include "engine/core/StaticState.h"
 #include "engine/text/Format.h"
 #include "game/platform/GunGameLog.h"
 #include "game/resource/DownloadTaskHandler.h"
 
 DownTaskRunner::Timing& DownTaskRunner::Defaults() {
     static Timing timing;
+    [[maybe_unused]] static const bool registered = engine::OnStaticReset([] { timing = Timing{}; });
     return timing;
 }
 

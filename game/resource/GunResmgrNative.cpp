@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "engine/core/Time.h"
+#include "engine/core/Clock.h"
 #include "engine/net/WebRequest.h"
 #include "engine/text/Format.h"
 #include "game/platform/GunGameLog.h"

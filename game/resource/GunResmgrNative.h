@@ -4,6 +4,7 @@
 // stages. One instance for the process (Instance); driven by GunResourceManager's Update. Main
 // thread only.
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <list>

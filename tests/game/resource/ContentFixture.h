@@ -5,8 +5,6 @@
 #include <map>
 #include <string>
 
-#include <chrono>
-#include <thread>
 
 #include "engine/crypto/Crypto.h"
 #include "engine/platform/BuildSettings.h"
@@ -56,17 +54,16 @@ protected:
         testing_support::StepFrames(1);
         Core().Update();
     }
-    // Frames until `pred` holds or `seconds` of wall time have passed. The watchdogs count wall
-    // time, so frames run as fast as they come (a short nap leaves the network thread the core).
+    // Frames of the game until `pred` holds or `seconds` of wall time passed.
     template <class Pred>
-    bool FramesUntil(Pred pred, double seconds = 60) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Frame();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
+    bool FramesUntil(Pred pred, float seconds = 60.f) {
+        return testing_support::FramesUntilReal(
+            pred,
+            [this](float dt) {
+                testing_support::StepFrames(1, dt);
+                Core().Update();
+            },
+            seconds);
     }
 
     // A file the content server holds, listed in the server's manifest of its group the way the

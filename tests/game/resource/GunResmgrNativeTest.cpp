@@ -1,8 +1,6 @@
 // The request queue, deliveries and downloads of the content core against a real local server.
 #include "game/resource/GunResmgrNative.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
