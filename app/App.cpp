@@ -250,5 +250,7 @@ int RunApp(const AppOptions& o, const char* argv0) {
     if (flowHook >= 0) engine::Engine::Instance().RemoveHook(flowHook);
     GunSongImporter::Reset();
     engine::Engine::Instance().Shutdown();
+    // Manifests saved after a download land before the process goes.
+    FileUtility::FlushBackgroundWrites();
     return exitCode;
 }

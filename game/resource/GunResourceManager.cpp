@@ -115,12 +115,19 @@ std::optional<std::string> GunResourceManager::LoadText(std::string_view file) c
     return it->second;
 }
 
-void GunResourceManager::LoadText(const std::string& file, OnText onload, OnProgress onProgress) {
+void GunResourceManager::LoadText(const std::string& file, OnText onload, OnProgress onProgress,
+                                  Validate validate) {
     if (const auto* local = LocalFile(file)) {
         auto bytes = ReadLocal(*local);
         if (onProgress) onProgress(1.f);
-        if (bytes) onload(std::string(bytes->begin(), bytes->end()), std::nullopt);
-        else onload(std::nullopt, "cannot read " + local->string());
+        if (!bytes) {
+            onload(std::nullopt, "cannot read " + local->string());
+            return;
+        }
+        std::string text(bytes->begin(), bytes->end());
+        // The player's own file has nothing to fetch again: what does not pass is only refused.
+        if (auto why = validate ? validate(text) : std::nullopt) onload(std::nullopt, *why);
+        else onload(text, std::nullopt);
         return;
     }
     const std::string key = StoredName(file);
@@ -131,22 +138,26 @@ void GunResourceManager::LoadText(const std::string& file, OnText onload, OnProg
     }
     GunResmgrNative::Instance().LoadAssetByteAsync(
         GunConsts::RES_GROUP_RES, key, "",
-        [this, key, onload](const std::vector<uint8_t>* data, const std::string&,
-                            const std::optional<std::string>& error) {
-            if (data && !data->empty()) {
-                if (auto it = loadedTexts.find(key); it != loadedTexts.end()) {
-                    onload(it->second, error);
-                    return;
-                }
-                if (auto text = DecipherText(*data)) {
-                    loadedTexts[key] = *text;
-                    onload(*text, error);
-                    return;
-                }
-                onload(std::nullopt, std::string("content does not decipher: ") + key);
-                return;
+        [this, file, key, onload, validate](const std::vector<uint8_t>* data, const std::string&,
+                                            const std::optional<std::string>& error) {
+            if (auto it = loadedTexts.find(key); it != loadedTexts.end()) return onload(it->second, error);
+            if (!data || data->empty())
+                return onload(std::nullopt, error ? error : std::optional<std::string>("no data: " + key));
+            std::optional<std::string> refused;
+            auto text = DecipherText(*data);
+            if (!text)
+                refused = "does not decipher";
+            else if (validate)
+                refused = validate(*text);
+            if (!refused) {
+                loadedTexts[key] = *text;
+                return onload(*text, error);
             }
-            onload(std::nullopt, error ? error : std::optional<std::string>("no data: " + key));
+            GunGameLog::Error("(Res) " + file + " (" + key + ") is unusable: " + *refused);
+            // A damaged cached copy is fetched once more; the load answers when that one arrives.
+            if (GunResmgrNative::Instance().DropDamaged(GunConsts::RES_GROUP_RES, key, *refused))
+                return LoadText(file, onload, nullptr, validate);
+            onload(std::nullopt, file + " is unusable: " + *refused);
         },
         std::move(onProgress));
 }
