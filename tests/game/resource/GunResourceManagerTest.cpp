@@ -242,7 +242,9 @@ TEST_F(KilledRunChild, DISABLED_DownloadsUntilKilled) {
     GunResourceManager& facade = *GunResourceManager::Instance();
     bool init = false;
     facade.BeginInit([&] { init = true; });
-    for (int i = 0; i < 600 && !init; ++i) testing_support::StepFrames(1);
+    // The local manifests load on the network thread: a slow start must not send the song's load
+    // ahead of them (it would be refused as unknown and the parent would wait for nothing).
+    ASSERT_TRUE(testing_support::StepUntilReal([&] { return init; }));
     facade.LoadAudio(
         "5", [](auto, const auto&) {}, nullptr);
     for (;;) {
