@@ -91,7 +91,8 @@ std::optional<std::string> GunResourceManager::LoadText(std::string_view file) c
     return it->second;
 }
 
-void GunResourceManager::LoadText(const std::string& file, OnText onload, OnProgress onProgress) {
+void GunResourceManager::LoadText(const std::string& file, OnText onload, OnProgress onProgress,
+                                  Validate validate) {
     const std::string key = StoredName(file);
     if (auto it = loadedTexts.find(key); it != loadedTexts.end()) {
         onload(it->second, std::nullopt);
@@ -100,22 +101,26 @@ void GunResourceManager::LoadText(const std::string& file, OnText onload, OnProg
     }
     GunResmgrNative::Instance().LoadAssetByteAsync(
         GunConsts::RES_GROUP_RES, key, "",
-        [this, key, onload](const std::vector<uint8_t>* data, const std::string&,
-                            const std::optional<std::string>& error) {
-            if (data && !data->empty()) {
-                if (auto it = loadedTexts.find(key); it != loadedTexts.end()) {
-                    onload(it->second, error);
-                    return;
-                }
-                if (auto text = DecipherText(*data)) {
-                    loadedTexts[key] = *text;
-                    onload(*text, error);
-                    return;
-                }
-                onload(std::nullopt, std::string("content does not decipher: ") + key);
-                return;
+        [this, file, key, onload, validate](const std::vector<uint8_t>* data, const std::string&,
+                                            const std::optional<std::string>& error) {
+            if (auto it = loadedTexts.find(key); it != loadedTexts.end()) return onload(it->second, error);
+            if (!data || data->empty())
+                return onload(std::nullopt, error ? error : std::optional<std::string>("no data: " + key));
+            std::optional<std::string> refused;
+            auto text = DecipherText(*data);
+            if (!text)
+                refused = "does not decipher";
+            else if (validate)
+                refused = validate(*text);
+            if (!refused) {
+                loadedTexts[key] = *text;
+                return onload(*text, error);
             }
-            onload(std::nullopt, error ? error : std::optional<std::string>("no data: " + key));
+            GunGameLog::Error("(Res) " + file + " (" + key + ") is unusable: " + *refused);
+            // A damaged cached copy is fetched once more; the load answers when that one arrives.
+            if (GunResmgrNative::Instance().DropDamaged(GunConsts::RES_GROUP_RES, key, *refused))
+                return LoadText(file, onload, nullptr, validate);
+            onload(std::nullopt, file + " is unusable: " + *refused);
         },
         std::move(onProgress));
 }

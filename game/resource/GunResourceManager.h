@@ -41,8 +41,12 @@ public:
     // its MD5, so "Tables/songTable" and "Tables/songTable.txt" find the same text. Nothing when
     // the table was not loaded.
     std::optional<std::string> LoadText(std::string_view file) const;
-    // A beat map (or other enciphered text of the resources group), downloaded when needed.
-    void LoadText(const std::string& file, OnText onload, OnProgress onProgress);
+    // Says why a text cannot be used (nothing when it can): what the caller's parser makes of it.
+    using Validate = std::function<std::optional<std::string>(const std::string& text)>;
+    // A beat map (or other enciphered text of the resources group), downloaded when needed. A
+    // cached copy that does not decipher or that `validate` refuses is fetched once more before
+    // the load fails; only an accepted text is kept in loadedTexts.
+    void LoadText(const std::string& file, OnText onload, OnProgress onProgress, Validate validate = nullptr);
 
     void LoadAudio(const std::string& file, OnAudio onload, OnProgress onProgress);
     Clip LoadAudio(const std::string& file) const;
