@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/StaticState.h"
 #include "engine/text/Culture.h"
 #include "engine/text/Format.h"
 #include "game/analytics/AnalyticDataHelper.h"
@@ -19,6 +20,7 @@ struct Board {
 
 Board& State() {
     static Board board;
+    [[maybe_unused]] static const bool registered = engine::OnStaticReset([] { board = Board{}; });
     if (!board.loaded) {
         board.loaded = true;
         for (int slot = 0; slot < GunCompositionUtil::SlotCount; ++slot) {

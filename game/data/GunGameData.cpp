@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "engine/core/StaticState.h"
 #include "engine/messages/Messages.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/store/SettingsStore.h"
@@ -514,3 +515,21 @@ bool GunGameData::DayCheck(std::string_view key) {
 void GunGameData::StampToday(std::string_view key) {
     Store().SetString(key, Today());
 }
+
+namespace {
+// A fresh start of the game finds the per-play flags as at start-up.
+[[maybe_unused]] const bool kPlayFlagsReset = engine::OnStaticReset([] {
+    GunGameData::IsNewUser = false;
+    GunGameData::PerfectCnt = 0;
+    GunGameData::GoodCnt = 0;
+    GunGameData::IsReplay = false;
+    GunGameData::GameProcess = 0;
+    GunGameData::DailyCharmRewardShowCnt = 0;
+    GunGameData::GameEnd = false;
+    GunGameData::_nativeCnt = 0;
+    GunGameData::GetGameStarCnt = 0;
+    GunGameData::IsGunCanComposition = false;
+    GunGameData::FreeReliveCnt = 0;
+    GunGameData::DifficultyX = 1.0f;
+});
+}  // namespace

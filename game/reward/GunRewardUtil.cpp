@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "engine/core/StaticState.h"
 #include "engine/text/Format.h"
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
@@ -109,3 +110,7 @@ void GunRewardUtil::ShowRewardLayer(const std::string& types, const std::string&
     auto* layer = dynamic_cast<GunRewardLayer*>(GunLayerManager::ShowLayer(GunConsts::Layer::GunRewardLayer));
     if (layer) layer->Init(types, values, isOnlyShow);
 }
+
+namespace {
+[[maybe_unused]] const bool kRewardTypeReset = engine::OnStaticReset([] { GunRewardUtil::_rewardType = 0; });
+}  // namespace
