@@ -42,7 +42,7 @@
 #include "game/play/GunAutoplaySource.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
-#include "tests/support/ContentServerProcess.h"
+#include "tests/support/ContentServer.h"
 #include "tests/support/Harness.h"
 
 namespace fs = std::filesystem;
@@ -326,13 +326,13 @@ int RunParent(const char* self, const std::vector<int>& only) {
         return 1;
     }
     testing_support::TempDir work;
-    testing_support::ContentServerProcess server;
-    if (!server.ok()) {
+    testing_support::ContentServer server(build / "server");
+    if (server.url().empty()) {
         std::fprintf(stderr, "bench_play: shooter-content-server did not start\n");
         return 1;
     }
     const std::vector<std::string> common{"--headless", "--log-level", "error", "--content-server",
-                                          server.Base()};
+                                          server.url()};
     // A fresh profile plays the tutorial song first: that run measures it, and its data directory
     // (tutorial done) is where every other song starts from.
     const fs::path seeded = work.path() / "seeded";

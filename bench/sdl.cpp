@@ -31,7 +31,7 @@
 #include "engine/store/SettingsStore.h"
 #include "game/data/GunGameData.h"
 #include "game/play/GunGameScene.h"
-#include "tests/support/ContentServerProcess.h"
+#include "tests/support/ContentServer.h"
 #include "tests/support/Harness.h"
 
 namespace fs = std::filesystem;
@@ -165,8 +165,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     testing_support::TempDir work;
-    testing_support::ContentServerProcess server;
-    if (!server.ok() || !SeedProfile(work.path(), server.Base())) {
+    testing_support::ContentServer server(build / "server");
+    if (server.url().empty() || !SeedProfile(work.path(), server.url())) {
         std::fprintf(stderr, "bench_sdl: no content server, or the first run (tutorial) failed\n");
         return 1;
     }
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args{
         argv[0],      "--headless",         "--autoplay", "--log-level",        "error",
         "--song",     std::to_string(song), "--data-dir", work.path().string(), "--content-server",
-        server.Base()};
+        server.url()};
     std::vector<char*> cargs;
     for (std::string& a : args) cargs.push_back(a.data());
     AppOptions options;
