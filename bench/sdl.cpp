@@ -122,7 +122,8 @@ void DrawPlayFrame() {
 bool SeedProfile(const fs::path& data, const std::string& server) {
     const std::string bin = (testing_support::BuildDir() / "bin/shooter").string();
     if (testing_support::RunProgram({bin, "--headless", "--autoplay", "--log-level", "off", "--data-dir",
-                                     data.string(), "--content-server", server}) != 0)
+                                     data.string(), "--content-server", server},
+                                    {.out = "/dev/null"}) != 0)
         return false;
     engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(data / "settings.sqlite"));
     GunGameData::ChangeMyDiamond(100000, "bench");
@@ -185,8 +186,8 @@ int main(int argc, char** argv) {
         engine::Engine::Instance().AddHook(engine::FrameStage::Render, "bench draw", DrawPlayFrame);
 
     std::vector<std::string> args{
-        argv[0],      "--headless",         "--autoplay", "--log-level",        "error",
-        "--song",     std::to_string(song), "--data-dir", work.path().string(), "--content-server",
+        argv[0],     "--headless",         "--autoplay", "--log-level",        "error",
+        "--song",    std::to_string(song), "--data-dir", work.path().string(), "--content-server",
         server.url()};
     std::vector<char*> cargs;
     for (std::string& a : args) cargs.push_back(a.data());

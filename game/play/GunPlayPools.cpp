@@ -14,11 +14,11 @@ constexpr const char* kEffect = "Prefabs/Effect";
 
 // How long each kind of object is out, taken on the long side so a frame's lateness never makes a
 // pool come up one short:
-constexpr float kSpawnLead = 3.5f;    // a block is taken this long before its time (the session's lead)
-constexpr float kMissedStay = 2.1f;   // a missed block leaves the road 2 s after its time
-constexpr float kHitWindow = 0.5f;    // a hit lands at most this long after the entry's time
-constexpr float kEffectStay = 1.1f;   // hit effects and pickup bursts go back 1 s after their block
-constexpr float kLabelStay = 1.0f;    // judgement labels return themselves after 0.6 s
+constexpr float kSpawnLead = 3.5f;   // a block is taken this long before its time (the session's lead)
+constexpr float kMissedStay = 2.1f;  // a missed block leaves the road 2 s after its time
+constexpr float kHitWindow = 0.5f;   // a hit lands at most this long after the entry's time
+constexpr float kEffectStay = 1.1f;  // hit effects and pickup bursts go back 1 s after their block
+constexpr float kLabelStay = 1.0f;   // judgement labels return themselves after 0.6 s
 constexpr float kSlack = 0.1f;
 
 // Objects out at once at the busiest moment: each interval holds `weight` objects from its start
@@ -45,10 +45,14 @@ int Peak(std::vector<Out> spans) {
 
 const char* BlockPool(eBlockType type) {
     switch (type) {
-        case eBlockType::Long: return "block_long";
-        case eBlockType::Star: return "Star";
-        case eBlockType::Key: return "Key";
-        default: return "block2D";
+        case eBlockType::Long:
+            return "block_long";
+        case eBlockType::Star:
+            return "Star";
+        case eBlockType::Key:
+            return "Key";
+        default:
+            return "block2D";
     }
 }
 
