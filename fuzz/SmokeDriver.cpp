@@ -44,7 +44,7 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize) {
     const int edits = 1 + static_cast<int>(rng() % 8);
     for (int e = 0; e < edits; ++e) Edit(m);
     m.resize(std::min(m.size(), maxSize));
-    std::memcpy(data, m.data(), m.size());
+    if (!m.empty()) std::memcpy(data, m.data(), m.size());
     return m.size();
 }
 
