@@ -65,7 +65,8 @@ inline size_t MutateBehindCipher(uint8_t* data, size_t size, size_t maxSize, uns
     std::vector<uint8_t> text(std::max(maxPlain, plain->size()));
     std::memcpy(text.data(), plain->data(), plain->size());
     const size_t n = LLVMFuzzerMutate(text.data(), std::min(plain->size(), maxPlain), maxPlain);
-    const auto cipher = Encryption::Encrypt(std::span<const uint8_t>(text.data(), n), GunConsts::EncryptionKey());
+    const auto cipher =
+        Encryption::Encrypt(std::span<const uint8_t>(text.data(), n), GunConsts::EncryptionKey());
     if (cipher.size() > maxSize) return LLVMFuzzerMutate(data, size, maxSize);
     std::memcpy(data, cipher.data(), cipher.size());
     return cipher.size();

@@ -24,7 +24,8 @@ void Edit(std::vector<uint8_t>& m) {
     if (kind == 0 && !m.empty()) {
         m[rng() % m.size()] = static_cast<uint8_t>(rng());
     } else if (kind == 1) {
-        m.insert(m.begin() + static_cast<long>(m.empty() ? 0 : rng() % m.size()), static_cast<uint8_t>(rng()));
+        m.insert(m.begin() + static_cast<long>(m.empty() ? 0 : rng() % m.size()),
+                 static_cast<uint8_t>(rng()));
     } else if (kind == 2 && !m.empty()) {
         m.erase(m.begin() + static_cast<long>(rng() % m.size()));
     } else if (!m.empty()) {

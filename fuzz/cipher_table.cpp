@@ -26,7 +26,9 @@ namespace {
 template <class Table>
 void Read(const std::string& text) {
     auto* resources = GunResourceManager::Instance();
-    resources->loadedTexts[GunResourceManager::StoredName("Tables/" + std::string(Table::kTableName) + ".txt")] = text;
+    resources
+        ->loadedTexts[GunResourceManager::StoredName("Tables/" + std::string(Table::kTableName) + ".txt")] =
+        text;
     try {
         Table::Instance()->Reload();  // the first use parses in the constructor; later ones here
     } catch (const TableFormatError&) {
@@ -57,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Read<GunDailyLoginDataManager>(*text);
     Read<AccualLoginDataManager>(*text);
     Read<GuideTable>(*text);
-    GunResourceManager::Instance()->loadedTexts[GunResourceManager::StoredName("Tables/Languages.txt")] = *text;
+    GunResourceManager::Instance()->loadedTexts[GunResourceManager::StoredName("Tables/Languages.txt")] =
+        *text;
     GunLanguagesTable::Instance()->Initialize("Languages", "English");
     return 0;
 }

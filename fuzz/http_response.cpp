@@ -103,7 +103,8 @@ void Receive(const std::optional<Response>& response, const std::string& partial
     bool ok = response.has_value();
     if (response) {
         handler.OnHeaders(response->code, response->contentLength);
-        if (handler.FileSize() != kept.size() + static_cast<uint64_t>(std::max<int64_t>(response->contentLength, 0)))
+        if (handler.FileSize() !=
+            kept.size() + static_cast<uint64_t>(std::max<int64_t>(response->contentLength, 0)))
             std::abort();
         // libcurl hands the body over in pieces; small ones cover the joins.
         for (std::string_view rest = response->body; ok && !rest.empty();) {
@@ -127,7 +128,8 @@ void Receive(const std::optional<Response>& response, const std::string& partial
     } else {
         const std::string expected = kept + std::string(response->body);
         if (!handler.Saved() || fs::exists(temp) || ReadFile(file) != expected) std::abort();
-        if (handler.SavedSize() != expected.size() || handler.SavedHash() != engine::Sha1Base64(expected)) std::abort();
+        if (handler.SavedSize() != expected.size() || handler.SavedHash() != engine::Sha1Base64(expected))
+            std::abort();
     }
 }
 

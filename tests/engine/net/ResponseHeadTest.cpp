@@ -34,8 +34,10 @@ TEST(ResponseHeadTest, AnInterimHeadIsReplacedByTheFinalOne) {
 }
 
 TEST(ResponseHeadTest, InterimAndRedirectHeadsAreNotFinal) {
-    for (long code : {200L, 204L, 206L, 400L, 404L, 416L, 500L}) EXPECT_TRUE(engine::http::IsFinalHead(code)) << code;
-    for (long code : {0L, 100L, 101L, 301L, 302L, 307L, 308L}) EXPECT_FALSE(engine::http::IsFinalHead(code)) << code;
+    for (long code : {200L, 204L, 206L, 400L, 404L, 416L, 500L})
+        EXPECT_TRUE(engine::http::IsFinalHead(code)) << code;
+    for (long code : {0L, 100L, 101L, 301L, 302L, 307L, 308L})
+        EXPECT_FALSE(engine::http::IsFinalHead(code)) << code;
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ TEST(BuildSettingsTest, DamagedFilesAreRefusedWithTheirOwnMessage) {
          "is not valid JSON"},
         {"not an object", R"(["appVersion"])", "must hold a JSON object"},
         {"no package id", R"({"appVersion":"1.0.0"})", "lacks \"packageId\""},
-        {"a number for a text", R"({"appVersion":1,"packageId":"p"})", "\"appVersion\" in settings.json must be a text"},
+        {"a number for a text", R"({"appVersion":1,"packageId":"p"})",
+         "\"appVersion\" in settings.json must be a text"},
     };
     for (const Case& c : cases) {
         try {
