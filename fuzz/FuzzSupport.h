@@ -32,22 +32,26 @@ inline std::filesystem::path PackagedDir() {
     return self.parent_path().parent_path() / "packaged";
 }
 
-// Makes the packed settings.json the build settings, with the log kept off the console (a fuzz
-// run logs every refused input). Without packed content a target would fuzz with the wrong key,
-// so it stops at once and says so.
+// Makes the packed settings.json the build settings (once per process), with the log kept off
+// the console (a fuzz run logs every refused input). Without packed content a target would fuzz
+// with the wrong key, so it stops at once and says so.
 inline void UsePackagedSettings() {
-    engine::Log::SetConsole(false);
-    const auto file = PackagedDir() / "settings.json";
-    try {
-        engine::BuildSettings::SetCurrent(engine::BuildSettings::Load(file));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "fuzz: %s (pack the content of this build tree first)\n", e.what());
-        std::exit(2);
-    }
-    if (GunConsts::EncryptionKey().empty()) {
-        std::fprintf(stderr, "fuzz: %s holds no content key\n", file.string().c_str());
-        std::exit(2);
-    }
+    static const bool done = [] {
+        engine::Log::SetConsole(false);
+        const auto file = PackagedDir() / "settings.json";
+        try {
+            engine::BuildSettings::SetCurrent(engine::BuildSettings::Load(file));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "fuzz: %s (pack the content of this build tree first)\n", e.what());
+            std::exit(2);
+        }
+        if (GunConsts::EncryptionKey().empty()) {
+            std::fprintf(stderr, "fuzz: %s holds no content key\n", file.string().c_str());
+            std::exit(2);
+        }
+        return true;
+    }();
+    (void)done;
 }
 
 // Mutates enciphered content by deciphering it, mutating the text and enciphering the result with
@@ -56,6 +60,7 @@ inline void UsePackagedSettings() {
 // mutated instead, which keeps broken padding and cut blocks in the mix.
 inline size_t MutateBehindCipher(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
     constexpr size_t kBlock = 16;
+    UsePackagedSettings();  // the smoke driver mutates before it runs anything
     const auto plain = seed % 8 == 0 || maxSize < kBlock
                            ? std::nullopt
                            : GunResourceManager::DecipherText(std::span<const uint8_t>(data, size));

@@ -16,11 +16,7 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = [] {
-        fuzz_support::UsePackagedSettings();
-        return true;
-    }();
-    (void)ready;
+    fuzz_support::UsePackagedSettings();
     const auto text = GunResourceManager::DecipherText(std::span<const uint8_t>(data, size));
     if (!text) return 0;
     if (auto rows = GunJsonUtils::ParseJsonList<NodeTableData>(*text, "Notes/fuzz.json")) {
