@@ -25,6 +25,18 @@ TEST(BuildSettingsTest, ReadsTheFieldsAndSections) {
     EXPECT_THROW((void)s->Section("appVersion"), engine::ContentError) << "a field is not a section";
 }
 
+// Found by fuzz_settings: an integer setting written as a number no 64-bit integer holds was
+// converted anyway, which is undefined; it is a wrong value like any other.
+TEST(BuildSettingsTest, AnIntegerSettingNoIntegerHoldsIsAContentError) {
+    const auto s = BuildSettings::FromJson(
+        R"({"appVersion":"1","packageId":"p","ads":{"a":3.3e59,"b":-1e19,"c":9.3e18,"d":2.5,"e":1e3,"f":-2.0}})",
+        "settings.json");
+    const engine::Props ads = s->Section("ads");
+    for (const char* key : {"a", "b", "c", "d"}) EXPECT_THROW((void)ads.Int64(key), engine::ContentError) << key;
+    EXPECT_EQ(ads.Int64("e"), 1000);
+    EXPECT_EQ(ads.Int64("f"), -2);
+}
+
 TEST(BuildSettingsTest, DamagedFilesAreRefusedWithTheirOwnMessage) {
     struct Case {
         const char* what;
