@@ -1,8 +1,9 @@
 // A content server's response as the downloader takes it: the head read line by line as the
 // network thread reads libcurl's header callback (status lines, fields, the blank line that ends
 // an interim, redirect or final head), then the resumable receiver given the status and length
-// and fed the body, once into a fresh file and once resuming a partial one. Whatever arrives, an
-// error status leaves the partial file as it was and a good one saves exactly what it promises.
+// and fed the body: into a fresh file and resuming a partial one, without and with the manifest's
+// size and hash. Whatever arrives, an error status leaves the partial file as it was, a good one
+// saves exactly what it promises, and bytes the manifest does not vouch for are never installed.
 //
 // libcurl itself reads the status code and Content-Length; the harness stands in for it the
 // simple way ("HTTP/x NNN", a plain decimal length, no chunked bodies).
@@ -85,8 +86,11 @@ fs::path Dir() {
     return base / ("shooter-fuzz-http-" + std::to_string(getpid()));
 }
 
+// What the server's manifest says of the file: nothing, the truth, or another file of its size.
+enum class Manifest { None, Right, WrongHash };
+
 // One download of `response` into a file whose earlier attempt left `partial` behind.
-void Receive(const std::optional<Response>& response, const std::string& partial) {
+void Receive(const std::optional<Response>& response, const std::string& partial, Manifest manifest) {
     const fs::path file = Dir() / "Songs" / "song.mp3";
     const fs::path temp = file.string() + ".temp";
     std::error_code ec;
@@ -95,16 +99,22 @@ void Receive(const std::optional<Response>& response, const std::string& partial
         fs::create_directories(temp.parent_path());
         std::ofstream(temp, std::ios::binary) << partial;
     }
-    auto request = engine::WebRequest::Get("http://127.0.0.1/shooter/resources/Songs/song.mp3");
-    DownloadTaskHandler handler(file.string(), *request);
     // A server that ignores the Range sends the whole file, which starts the partial one over.
     const bool restarted = response && response->code == 200;
     const std::string kept = restarted ? std::string() : partial;
+    const std::string whole = kept + (response ? std::string(response->body) : std::string());
+    DownloadTaskHandler::Expect expect;
+    if (manifest != Manifest::None) {
+        expect.size = static_cast<int64_t>(whole.size());
+        expect.hash = engine::Sha1Base64(manifest == Manifest::Right ? whole : whole + "?");
+    }
+    auto request = engine::WebRequest::Get("http://127.0.0.1/shooter/resources/Songs/song.mp3");
+    DownloadTaskHandler handler(file.string(), *request, expect);
     bool ok = response.has_value();
     if (response) {
         handler.OnHeaders(response->code, response->contentLength);
-        if (handler.FileSize() !=
-            kept.size() + static_cast<uint64_t>(std::max<int64_t>(response->contentLength, 0)))
+        if (response->contentLength >= 0 &&
+            handler.FileSize() != kept.size() + static_cast<uint64_t>(response->contentLength))
             std::abort();
         // libcurl hands the body over in pieces; small ones cover the joins.
         for (std::string_view rest = response->body; ok && !rest.empty();) {
@@ -119,16 +129,23 @@ void Receive(const std::optional<Response>& response, const std::string& partial
 
     const bool good = response && response->code < 400;
     if (!good || !ok) {
-        // Nothing is saved; what was kept is still there to resume from, and an error page
-        // added nothing to it.
+        // Nothing is saved. What was kept is still there to resume from, and an error page added
+        // nothing to it, unless the server announced more than the manifest's length: then the
+        // partial file is suspect too and goes.
         if (handler.Saved() || fs::exists(file)) std::abort();
-        const std::string left = ReadFile(temp);
-        if (left.compare(0, kept.size(), kept) != 0) std::abort();
-        if (!good && left != partial) std::abort();
+        if (handler.Discarded()) {
+            if (fs::exists(temp) || handler.outcome() != DownloadTaskHandler::Outcome::TooLong) std::abort();
+        } else {
+            const std::string left = ReadFile(temp);
+            if (left.compare(0, kept.size(), kept) != 0) std::abort();
+            if (!good && left != partial) std::abort();
+        }
+    } else if (manifest == Manifest::WrongHash) {
+        // Whole but not the file the manifest names: thrown away, never installed.
+        if (handler.Saved() || fs::exists(file) || fs::exists(temp) || !handler.Discarded()) std::abort();
     } else {
-        const std::string expected = kept + std::string(response->body);
-        if (!handler.Saved() || fs::exists(temp) || ReadFile(file) != expected) std::abort();
-        if (handler.SavedSize() != expected.size() || handler.SavedHash() != engine::Sha1Base64(expected))
+        if (!handler.Saved() || fs::exists(temp) || ReadFile(file) != whole) std::abort();
+        if (handler.SavedSize() != whole.size() || handler.SavedHash() != engine::Sha1Base64(whole))
             std::abort();
     }
 }
@@ -142,8 +159,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)quiet;
     const auto response = Read(std::string_view(reinterpret_cast<const char*>(data), size));
-    Receive(response, "");
-    Receive(response, std::string(1000, 'p'));
+    const std::string partial(1000, 'p');
+    Receive(response, "", Manifest::None);
+    Receive(response, partial, Manifest::None);
+    // With the manifest's word for the file (a partial as long as the file would be is no
+    // partial of it, so those inputs leave the manifest out).
+    const bool grows = response && !response->body.empty();
+    Receive(response, grows ? partial : "", grows ? Manifest::Right : Manifest::None);
+    Receive(response, "", Manifest::WrongHash);
     std::error_code ec;
     fs::remove_all(Dir(), ec);
     return 0;
