@@ -19,7 +19,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/ScrollList.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/Text.h"
 
 namespace engine::sdl {
@@ -582,12 +582,12 @@ void SceneRenderer::DrawParticles(Camera& camera, const ParticleSystem& ps) {
     Geometry(nullptr, v, idx);
 }
 
-// A scrolling list shows only what lies inside its own rectangle.
+// A scrolling list or a mask shows only what lies inside its own rectangle.
 bool SceneRenderer::ClipFor(const Canvas& canvas, const GameObject& object, SDL_Rect& clip) const {
     bool any = false;
     float x0 = -1e9f, y0 = -1e9f, x1 = 1e9f, y1 = 1e9f;
     for (const GameObject* p = object.parent(); p && p != canvas.gameObject(); p = p->parent()) {
-        if (!p->GetComponent<ScrollList>()) continue;
+        if (!RectMask2D::Clips(*p)) continue;
         auto* rt = dynamic_cast<RectTransform*>(p->transform());
         if (!rt) continue;
         float ax = 1e9f, ay = 1e9f, bx = -1e9f, by = -1e9f;

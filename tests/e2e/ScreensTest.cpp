@@ -461,7 +461,7 @@ TEST_F(ScreensTest, TourOfEveryScreenReachedByTaps) {
     ASSERT_TRUE(Live("Canvas/SafeArea/GunIllustratedLayer"));
     Shot("skins");
     EXPECT_GT(LabelInk("Canvas/SafeArea/GunIllustratedLayer/title"), 60);
-    ExpectLaidOut("Canvas/SafeArea/GunIllustratedLayer", "groupRoot");
+    ExpectLaidOut("Canvas/SafeArea/GunIllustratedLayer", "groupView/groupRoot");
     Press("Canvas/SafeArea/GunIllustratedLayer/closeBtn");
     EXPECT_FALSE(Live("Canvas/SafeArea/GunIllustratedLayer"));
 

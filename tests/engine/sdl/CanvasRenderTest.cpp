@@ -1,9 +1,10 @@
 // What the software renderer draws for canvases: images where their rectangles stand, tints,
-// canvas order, group alpha, partial fills, list masks and atlas sprites.
+// canvas order, group alpha, partial fills, list and mask clipping and atlas sprites.
 #include <cmath>
 
 #include "engine/assets/SpriteAtlas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/ScrollList.h"
 #include "tests/engine/sdl/FrontendFixture.h"
 #include "tests/support/UiBuilder.h"
@@ -151,21 +152,30 @@ TEST_F(CanvasRenderTest, FilledImagesShowOnlyTheirFilledPart) {
     }
 }
 
-TEST_F(CanvasRenderTest, AListShowsNothingOutsideItsRectangle) {
-    auto* listObj = MakeRect("list", canvas_, {400, 400}, {0, 0});
-    listObj->AddComponent<engine::ScrollList>();
-    // A row that sticks out of the list on both sides, and one wholly below it.
-    Solid("row", {800, 100}, {0, 0}, Color::Bytes(0, 255, 0), listObj);
-    Solid("below", {100, 100}, {0, -400}, Color::Bytes(0, 255, 0), listObj);
-    // A sibling of the list is not clipped by it.
-    Solid("free", {800, 50}, {0, 500}, Color::Bytes(255, 0, 255));
-    StepFrames(1);
-    Frame();
-    EXPECT_TRUE(Near(At(Screen({0, 0})), 0, 255, 0));
-    EXPECT_TRUE(Near(At(Screen({180, 0})), 0, 255, 0));
-    EXPECT_TRUE(Near(At(Screen({300, 0})), 0, 0, 0)) << "the row is cut at the list's edge";
-    EXPECT_TRUE(Near(At(Screen({0, -400})), 0, 0, 0));
-    EXPECT_TRUE(Near(At(Screen({350, 500})), 255, 0, 255));
+// A scrolling list and a mask (the book's page under its title) both clip what lies below them.
+TEST_F(CanvasRenderTest, AListOrAMaskShowsNothingOutsideItsRectangle) {
+    for (const bool mask : {false, true}) {
+        SCOPED_TRACE(mask ? "mask" : "list");
+        auto* listObj = MakeRect("list", canvas_, {400, 400}, {0, 0});
+        if (mask)
+            listObj->AddComponent<engine::RectMask2D>();
+        else
+            listObj->AddComponent<engine::ScrollList>();
+        // A row that sticks out of the list on both sides, and one wholly below it.
+        Solid("row", {800, 100}, {0, 0}, Color::Bytes(0, 255, 0), listObj);
+        Solid("below", {100, 100}, {0, -400}, Color::Bytes(0, 255, 0), listObj);
+        // A sibling of the list is not clipped by it.
+        auto* free = Solid("free", {800, 50}, {0, 500}, Color::Bytes(255, 0, 255));
+        StepFrames(1);
+        Frame();
+        EXPECT_TRUE(Near(At(Screen({0, 0})), 0, 255, 0));
+        EXPECT_TRUE(Near(At(Screen({180, 0})), 0, 255, 0));
+        EXPECT_TRUE(Near(At(Screen({300, 0})), 0, 0, 0)) << "the row is cut at the list's edge";
+        EXPECT_TRUE(Near(At(Screen({0, -400})), 0, 0, 0));
+        EXPECT_TRUE(Near(At(Screen({350, 500})), 255, 0, 255));
+        engine::DestroyImmediate(listObj);
+        engine::DestroyImmediate(free->gameObject());
+    }
 }
 
 TEST_F(CanvasRenderTest, AtlasSpritesDrawTheirPictureTinted) {

@@ -125,7 +125,7 @@ TEST_F(GunCompositionRulesTest, LeavingLevelOneHandsOutLevelTwosBonusesAtOnce) {
                   ->text,
               "110%");
     ASSERT_TRUE(Tap("Canvas/SafeArea/GunCompositionLayer/top/illustratedBtn"));
-    const std::string guns = "Canvas/SafeArea/GunIllustratedLayer/groupRoot/GunIllustratedGunGroup";
+    const std::string guns = "Canvas/SafeArea/GunIllustratedLayer/groupView/groupRoot/GunIllustratedGunGroup";
     EXPECT_EQ(engine::GameObject::Find(guns + "/cnt")->GetComponent<engine::Text>()->text,
               "2/" + std::to_string(GunTable::Instance()->GetGunDatas().Count()));
     auto* book = engine::GameObject::Find("Canvas/SafeArea/GunIllustratedLayer")->GetComponent<GunIllustratedLayer>();
@@ -208,7 +208,7 @@ TEST_F(GunCompositionRulesTest, ANewLevelFromTheBoardShowsInTheBookAndTheShowcas
     GunLayerManager::SetOperationsState(true);  // the reward pop-up closing gives input back
     ASSERT_TRUE(Tap("Canvas/SafeArea/GunCompositionLayer/top/illustratedBtn"));
     auto* counter =
-        engine::GameObject::Find("Canvas/SafeArea/GunIllustratedLayer/groupRoot/GunIllustratedGunGroup/cnt");
+        engine::GameObject::Find("Canvas/SafeArea/GunIllustratedLayer/groupView/groupRoot/GunIllustratedGunGroup/cnt");
     ASSERT_TRUE(counter);
     EXPECT_EQ(counter->GetComponent<engine::Text>()->text,
               "4/" + std::to_string(GunTable::Instance()->GetGunDatas().Count()));
