@@ -210,6 +210,7 @@ void Engine::Shutdown() {
     routines_.clear();
     pendingDestroy_.clear();
     pendingStart_.clear();
+    quitRequested_ = false;
     LeaveScope();
 }
 

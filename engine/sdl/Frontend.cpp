@@ -127,9 +127,24 @@ struct Frontend::Impl {
             case SDL_KEYDOWN:
                 if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
                     Back();
+                else if (e.key.keysym.sym == SDLK_BACKSPACE)
+                    input.PressEditKey(EditKey::Backspace);
+                else if (!e.key.repeat && (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER))
+                    input.PressEditKey(EditKey::Enter);
+                break;
+            case SDL_TEXTINPUT:
+                input.TypeText(e.text.text);
+                break;
+            // Notches as the system reports them (a "natural scrolling" setting already turned
+            // them round), fractions included for touchpads, at the pointer.
+            case SDL_MOUSEWHEEL:
+                if (e.wheel.which != SDL_TOUCH_MOUSEID)
+                    input.Scroll(FromWindow(e.wheel.mouseX, e.wheel.mouseY), {e.wheel.preciseX, e.wheel.preciseY});
                 break;
             // Touch screens also send mouse events as a courtesy; the finger events speak for them.
             case SDL_MOUSEBUTTONDOWN:
+                // The mouse's back button is the back key.
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_X1) Back();
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
                     mouseDown = true;
                     input.PointerDown(0, FromWindow(e.button.x, e.button.y));
@@ -274,7 +289,7 @@ void Frontend::SetDrawEveryFrame(bool on) {
 bool Frontend::PumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) impl_->Handle(e);
-    return !impl_->quit;
+    return !impl_->quit && !Engine::Instance().quitRequested();
 }
 
 bool Frontend::TakeBackPressed() {
