@@ -16,6 +16,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Renderers.h"
 #include "engine/text/ArabicShaping.h"
+#include "engine/ui/CameraImage.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
@@ -320,11 +321,12 @@ void SceneRenderer::Draw() {
 
     std::vector<Camera*> cameras;
     for (Camera* c : Camera::allCameras())
-        if (c->isActiveAndEnabled()) cameras.push_back(c);
+        if (c->isActiveAndEnabled() && !c->rendersToImage) cameras.push_back(c);
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](Camera* a, Camera* b) { return a->depth < b->depth; });
 
-    std::vector<WorldItem> items;
+    std::vector<WorldItem>& items = items_;
+    items.clear();
     for (Scene* scene : Engine::Instance().Scenes()) {
         scene->ForEachObject(
             [&](GameObject& g) {
@@ -363,7 +365,7 @@ void SceneRenderer::Draw() {
     const GameObject* mainTop = Camera::main() ? topOf(Camera::main()->gameObject()) : nullptr;
     // Parts a camera names as its own are drawn by it alone.
     std::unordered_map<const GameObject*, Camera*> drawnBy;
-    for (Camera* c : cameras)
+    for (Camera* c : Camera::allCameras())
         for (const std::string& path : c->draws)
             if (Transform* part = topOf(c->gameObject())->transform()->Find(path))
                 drawnBy.try_emplace(part->gameObject(), c);
@@ -609,9 +611,15 @@ void SceneRenderer::DrawCanvas(Canvas& canvas) {
     for (Graphic* g : canvas.GraphicsInDrawOrder()) {
         auto* img = dynamic_cast<Image*>(g);
         auto* txt = img ? nullptr : dynamic_cast<Text*>(g);
+        auto* view = img || txt ? nullptr : dynamic_cast<CameraImage*>(g);
         // A label's runs carry their own colours, so only the groups above it can hide it all.
         const float alpha = txt ? CanvasGroup::AlphaAt(g->gameObject()) : g->EffectiveAlpha();
-        if (alpha <= 0.002f || (!img && !txt)) continue;
+        if (alpha <= 0.002f || (!img && !txt && !view)) continue;
+        if (view) {
+            DrawCameraImage(canvas, *view);
+            ++graphics_;
+            continue;
+        }
         SDL_Rect clip;
         const bool clipped = ClipFor(canvas, *g->gameObject(), clip);
         if (clipped) {
@@ -625,6 +633,25 @@ void SceneRenderer::DrawCanvas(Canvas& canvas) {
         ++graphics_;
         if (clipped) SDL_RenderSetClipRect(renderer_, nullptr);
     }
+}
+
+// The camera draws into the picture's rectangle on screen, as if that were its viewport, over
+// whatever the canvas drew before it and under what comes after.
+void SceneRenderer::DrawCameraImage(const Canvas& canvas, const CameraImage& image) {
+    Camera* camera = image.camera();
+    auto* rt = image.rectTransform();
+    if (!camera || !camera->isActiveAndEnabled() || !rt || width_ <= 0 || height_ <= 0) return;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (Vec3 c : rt->GetWorldCorners()) {
+        const Vec2 s = canvas.CanvasToScreenPoint(c);
+        x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
+    }
+    if (x1 - x0 < 1 || y1 - y0 < 1) return;
+    const Rect viewport = camera->rect;
+    const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+    camera->rect = {x0 / w, y0 / h, (x1 - x0) / w, (y1 - y0) / h};
+    DrawCamera(*camera, false, false, items_);
+    camera->rect = viewport;
 }
 
 void SceneRenderer::DrawImage(const Canvas& canvas, const Image& image, float alpha) {

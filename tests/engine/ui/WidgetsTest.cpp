@@ -2,6 +2,7 @@
 #include "engine/assets/Template.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -164,6 +165,36 @@ TEST_F(WidgetsTest, HorizontalLayoutPlacesActiveChildrenAndReLaysWhenEnabled) {
     layout->SetEnabled(true);
     EXPECT_FLOAT_EQ(left(c), -370);
     EXPECT_FLOAT_EQ(layout->preferredWidth(), 20 + 100 + 10 + 50);
+}
+
+// Rows of a column stand one under the other from its top, whatever their pivots, and follow a
+// row that is hidden or grows.
+TEST_F(WidgetsTest, VerticalLayoutStacksActiveChildrenFromTheTop) {
+    auto* column = MakeRect("column", canvas, {600, 800});
+    auto* layout = column->AddComponent<VerticalLayoutGroup>();
+    layout->spacing = 10;
+    layout->paddingTop = 20;
+    layout->childAlignment = TextAnchor::UpperCenter;
+    auto* a = MakeRect("a", column, {500, 100});
+    auto* b = MakeRect("b", column, {400, 50});
+    static_cast<RectTransform*>(b->transform())->SetPivot({0, 1});
+    auto* c = MakeRect("c", column, {300, 80});
+    StepFrames(1);
+    auto top = [](GameObject* g) { return static_cast<RectTransform*>(g->transform())->GetWorldCorners()[1].y; };
+    auto centre = [](GameObject* g) {
+        auto k = static_cast<RectTransform*>(g->transform())->GetWorldCorners();
+        return (k[0].x + k[2].x) / 2;
+    };
+    EXPECT_FLOAT_EQ(top(a), 400 - 20);
+    EXPECT_FLOAT_EQ(top(b), 400 - 20 - 100 - 10);
+    EXPECT_FLOAT_EQ(top(c), 400 - 20 - 100 - 10 - 50 - 10);
+    for (GameObject* g : {a, b, c}) EXPECT_FLOAT_EQ(centre(g), 0) << g->name();
+    EXPECT_FLOAT_EQ(layout->preferredHeight(), 20 + 100 + 10 + 50 + 10 + 80);
+
+    b->SetActive(false);
+    static_cast<RectTransform*>(a->transform())->SetSizeDelta({500, 200});
+    StepFrames(1);
+    EXPECT_FLOAT_EQ(top(c), 400 - 20 - 200 - 10);
 }
 
 TEST_F(WidgetsTest, ImageTakesItsSpriteFromAnAtlasByName) {
