@@ -693,7 +693,8 @@ void SceneRenderer::DrawImage(const Canvas& canvas, const Image& image, float al
         const float f = Clamp01(image.fillAmount);
         if (f <= 0) return;
         if (image.fillMethod == Image::FillMethod::Horizontal) {
-            if (image.fillOrigin == 1)
+            // A mirrored bar fills from the other end.
+            if ((image.fillOrigin == 1) != rt->mirrored())
                 lo.x = 1 - f;
             else
                 hi.x = f;
@@ -837,7 +838,8 @@ void SceneRenderer::DrawText(const Canvas& canvas, const Text& text, float group
     const float lineH = static_cast<float>(m.lineSkip) * text.lineSpacing * k;
     const float blockH = lineH * static_cast<float>(lines.size());
     const int align = static_cast<int>(text.alignment);
-    const int h = align % 3, v = align / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+    // A mirrored label reads from the other side: left-aligned text starts at the right.
+    const int h = rt->mirrored() ? 2 - align % 3 : align % 3, v = align / 3;  // 0 left/upper, 1 centre, 2 right/lower
     float top = v == 0 ? r.y + r.height : v == 1 ? r.y + r.height / 2 + blockH / 2 : r.y + blockH;
     // The ink of one line sits a little above the line's centre; place by ascent and descent so
     // a one-line label is centred on what the eye sees.

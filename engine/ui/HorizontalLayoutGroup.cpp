@@ -32,8 +32,10 @@ void HorizontalLayoutGroup::SetLayoutHorizontal() {
         Rect r = rt.rect();
         float top = area.y + area.height - paddingTop, bottom = area.y + paddingBottom;
         float cy = row == 0 ? top - r.height / 2 : row == 2 ? bottom + r.height / 2 : (top + bottom) / 2;
-        // Positions are set for the child's pivot so any pivot lands the rectangle in its slot.
-        Vec3 lp{x - r.x, cy - (r.y + r.height / 2), rt.localPosition().z};
+        // Positions are set for the child's pivot so any pivot lands the rectangle in its slot; a
+        // mirrored row runs from its right end.
+        const float left = self->mirrored() ? area.x + area.width - (x - area.x) - r.width : x;
+        Vec3 lp{left - r.x, cy - (r.y + r.height / 2), rt.localPosition().z};
         if (!(rt.localPosition() == lp)) rt.SetLocalPosition(lp);
         x += r.width + spacing;
     });

@@ -115,6 +115,7 @@ TEST_F(CanvasRenderTest, FilledImagesShowOnlyTheirFilledPart) {
         bool clockwise;
         float amount;
         Vec2 filled, empty;
+        bool mirrored = false;  // laid out right to left
     };
     using FM = engine::Image::FillMethod;
     const Case cases[] = {
@@ -128,9 +129,11 @@ TEST_F(CanvasRenderTest, FilledImagesShowOnlyTheirFilledPart) {
         {FM::Radial360, 0, true, 0.75f, {0.5f, 0.5f}, {0.5f, -0.5f}},
         {FM::Radial90, 0, true, 0.5f, {0.3f, 0.9f}, {0.9f, 0.3f}},
         {FM::Radial180, 0, true, 0.5f, {-0.6f, 0.3f}, {0.6f, 0.3f}},
+        // Right to left a bar fills from its right end.
+        {FM::Horizontal, 0, true, 0.25f, {0.8f, 0}, {-0.2f, 0}, true},
     };
-    const Vec2 slots[] = {{-270, 700},  {270, 700},  {-270, 230},  {270, 230},
-                          {-270, -230}, {270, -230}, {-270, -700}, {270, -700}};
+    const Vec2 slots[] = {{-270, 700},  {270, 700},  {-270, 230},  {270, 230},  {-270, -230},
+                          {270, -230}, {-270, -700}, {270, -700}, {0, 0}};
     int i = 0;
     for (const Case& c : cases) {
         auto* img = Solid("fill", {400, 400}, slots[i++], Color::White());
@@ -139,6 +142,7 @@ TEST_F(CanvasRenderTest, FilledImagesShowOnlyTheirFilledPart) {
         img->fillOrigin = c.origin;
         img->fillClockwise = c.clockwise;
         img->fillAmount = c.amount;
+        img->rectTransform()->SetMirrored(c.mirrored);
     }
     StepFrames(1);
     Frame();

@@ -165,6 +165,15 @@ TEST_F(WidgetsTest, HorizontalLayoutPlacesActiveChildrenAndReLaysWhenEnabled) {
     layout->SetEnabled(true);
     EXPECT_FLOAT_EQ(left(c), -370);
     EXPECT_FLOAT_EQ(layout->preferredWidth(), 20 + 100 + 10 + 50);
+
+    // Right to left the row runs from its right end: the first child stands at the right.
+    static_cast<RectTransform*>(row->transform())->SetMirrored(true);
+    layout->SetLayoutHorizontal();
+    auto right = [](GameObject* g) {
+        return static_cast<RectTransform*>(g->transform())->GetWorldCorners()[2].x;
+    };
+    EXPECT_FLOAT_EQ(right(a), 480);
+    EXPECT_FLOAT_EQ(right(c), 480 - 100 - 10);
 }
 
 // Rows of a column stand one under the other from its top, whatever their pivots, and follow a
