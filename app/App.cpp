@@ -9,7 +9,6 @@
 #include "app/AppFlow.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
-#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/autoplay/AutoplayBot.h"
@@ -19,13 +18,11 @@
 #include "engine/platform/BuildSettings.h"
 #include "engine/store/SettingsStore.h"
 #include "game/analytics/AnalyticsServices.h"
-#include "game/audio/GunAudioScript.h"
-#include "game/audio/GunFacadeSongLoader.h"
 #include "game/play/GunAutoplaySource.h"
 #include "game/play/PlayReport.h"
 #include "game/resource/FileUtility.h"
-#include "game/resource/GunAudioDecoder.h"
-#include "game/reward/GunProgressWiring.h"
+#include "game/boot/GunStartupWiring.h"
+#include "game/ui/GunBackKey.h"
 #ifdef SHOOTER_HAVE_SDL
 #include "engine/sdl/Frontend.h"
 #endif
@@ -45,17 +42,6 @@ fs::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "shooter";
     if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/shooter";
     return fs::current_path() / "shooter-data";
-}
-
-// Song audio arrives as MP3 bytes from the package, the cache or the server.
-void InstallMp3Decoder() {
-    GunAudioDecoder::SetDecoder([](std::span<const uint8_t> mp3, const std::string& name,
-                                   std::string& error) -> GunAudioDecoder::Clip {
-        std::string why;
-        auto clip = engine::AudioClip::DecodeMp3(mp3, name, &why);
-        if (!clip) error = why.empty() ? "not a playable MP3: " + name : why;
-        return clip;
-    });
 }
 
 // The null device first: its clock follows the frame loop, so a headless play keeps exact time.
@@ -85,6 +71,7 @@ int RunFrames(const AppOptions& o) {
         if (o.seconds && engine::Time::time() >= *o.seconds) return 0;
         if (smoke && frame >= 60) return 0;
         engine::Engine::Instance().Step(step);
+        if (engine::Engine::Instance().quitRequested()) return 0;
         if (o.autoplay || o.song) {
             flow.Poll(engine::Time::unscaledTime());
             if (flow.state() == AppFlow::State::Done) return 0;
@@ -143,8 +130,7 @@ int RunApp(const AppOptions& o, const char* argv0) {
     }
     FileUtility::SetStreamingAssetsRoot(packaged);
     FileUtility::SetPersistentRoot(dataDir);
-    InstallMp3Decoder();
-    GunAudioScript::SetSongLoader(std::make_unique<GunFacadeSongLoader>());
+    GunStartupWiring::Install();
     InstallAudioDevice();
 
     // Resource roots: flags first, then what the build generated, then the sources in the tree.
@@ -157,7 +143,6 @@ int RunApp(const AppOptions& o, const char* argv0) {
     PlayReport::Enable(o.autoplay || o.headless);
     GunAutoplaySource autoplaySource;
     // The first scene is loaded once the screen has its real size, so it lays out for it.
-    GunProgressWiring::Install();
     // A screenshot of a play or a result, or a window given a song or the bot, gets there by
     // itself: the same flow a headless run follows, looked at after every frame. (The headless
     // loop keeps its own.)
@@ -193,6 +178,8 @@ int RunApp(const AppOptions& o, const char* argv0) {
         }
         ran = true;
     } else if (!o.headless) {
+        // Escape and the mouse's back button go back a screen; the game asks before quitting.
+        engine::sdl::SetBackHandler([] { return GunBackKey::Back(); });
         engine::sdl::WindowOptions window;
         window.frames = o.frames;
         window.seconds = o.seconds;

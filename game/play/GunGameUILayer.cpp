@@ -412,6 +412,20 @@ void GunGameUILayer::OnClickBack() {
     if (auto* scene = Scene()) scene->GameExit(GunConsts::Layer::GunMainLayer);
 }
 
+bool GunGameUILayer::OnBack() {
+    auto* scene = Scene();
+    if (!scene) return true;
+    if (scene->gameState == GunGameScene::eGameState::Gaming) {
+        OnClickPause();
+    } else if (scene->gameState == GunGameScene::eGameState::WaitStart) {
+        if (_isShowSkin)
+            SkinBtnClick(eSkinType::eGun);
+        else if (btn_back->IsInteractable())
+            btn_back->Press();
+    }
+    return true;
+}
+
 void GunGameUILayer::OnClickPause() {
     if (!mIsCanControl) return;
     engine::Time::SetTimeScale(0);
