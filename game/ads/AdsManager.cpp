@@ -18,6 +18,7 @@
 #include "game/analytics/Event_Adjust_Type.h"
 #include "game/analytics/RevenueHelper.h"
 #include "game/data/GunGameData.h"
+#include "game/platform/GunGlobalFunc.h"
 #include "game/ui/GunTipWindow.h"
 
 ENGINE_COMPONENT(AdsManager);
@@ -114,8 +115,12 @@ void AdsManager::AnswerSource(bool rewarded) {
     if (src) src->OnAdRewarded(rewarded, rewardType);
 }
 
+double AdsManager::RewardAdsWait() const {
+    return GunGlobalFunc::DebounceWait(adsTime);
+}
+
 void AdsManager::ShowRewardAds(AdType type, IAdRewarded* src) {
-    if (SecondsSinceAdsTime() > 3.0) {
+    if (RewardAdsWait() <= 0) {
         adsTime = engine::Clock::Now();
         ShowRewardAds(type, src, true);
     }

@@ -6,6 +6,7 @@
 #include "game/ads/AdMaxType.h"
 #include "game/ads/NativeAdManager.h"
 #include "game/data/GunGameData.h"
+#include "game/platform/GunGlobalFunc.h"
 #include "tests/game/ads/AdsFixture.h"
 
 using testing_support::FindProp;
@@ -59,6 +60,23 @@ TEST_F(AdsTest, RewardedRequestsInsideThreeSecondsOfTheLastAreDroppedSilently) {
         EXPECT_TRUE(second.answers.empty() == !c.secondShown);
         engine::Clock::Advance(10);
     }
+}
+
+// What a screen asks before a rewarded request the debounce would drop: the seconds it still has
+// to wait after an interstitial (the debounce is shared), through the game's one entry for ads.
+TEST_F(AdsTest, TheWaitForARewardedRequestCountsFromTheLastInterstitial) {
+    ads->adsTime = engine::DateTime::MinValue();
+    GunGlobalFunc::adsTime = engine::DateTime::MinValue();
+    EXPECT_EQ(GunGlobalFunc::RewardAdWait(), 0);
+    sdk->ready[MediationFormat::Interstitial] = true;
+    ads->ShowInterstitialVideo(AdType::ShowInts, "reviveNative");
+    EXPECT_NEAR(GunGlobalFunc::RewardAdWait(), 3, 1e-3);
+    engine::Clock::Advance(2);
+    EXPECT_NEAR(GunGlobalFunc::RewardAdWait(), 1, 1e-3);
+    engine::Clock::Advance(1);
+    EXPECT_GT(GunGlobalFunc::RewardAdWait(), 0) << "exactly 3 s is still inside";
+    engine::Clock::Advance(0.01);
+    EXPECT_EQ(GunGlobalFunc::RewardAdWait(), 0);
 }
 
 TEST_F(AdsTest, ARewardedRequestWithNoAdWaitsUpToThreeSecondsThenSaysAdsNotReady) {
