@@ -158,10 +158,9 @@ int RunApp(const AppOptions& o, const char* argv0) {
                 });
         }
         if (!engine::LoadScene("Scenes/Main")) return false;
-        // A person at the window gets the ad facade over the house-ad network; a headless run
-        // has nobody to watch an ad, so its rewarded requests are granted at once, unless it
-        // asked for ads (the bot then sits through them).
-        if ((!o.headless || o.ads) && o.screenshot.empty()) StartAds();
+        // Every run gets the ad facade over the house-ad network, headless too (the flow sits
+        // through each ad as a player would); without it rewarded requests are granted at once.
+        if (o.ads && o.screenshot.empty()) StartAds();
         if (o.autoplay) StartAutoplay(o, autoplaySource);
         return true;
     };

@@ -32,8 +32,9 @@ std::string Usage() {
            "  --content-server URL  where missing songs are downloaded from (overrides settings)\n"
            "  --clickhouse URL      upload analytics events to this ClickHouse HTTP address\n"
            "                        (overrides settings; ./dev events starts a local one)\n"
-           "  --ads                 a headless run shows house ads too; the bot closes each once\n"
-           "                        its countdown is over\n"
+           "  --no-ads              no ads: rewards are granted at once (every run, headless too,\n"
+           "                        shows the house ads otherwise; a run driven by --autoplay or\n"
+           "                        --song closes each one as a player would)\n"
            "  --screenshot FILE     draw off-screen and write the frame at --seconds S (default 1) as PNG\n"
            "  --size WxH            window or screenshot size in points (default 540x960)\n"
            "  --help                this text\n";
@@ -116,8 +117,8 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             const char* v = value("--clickhouse");
             if (!v) return false;
             o.clickhouse = v;
-        } else if (a == "--ads") {
-            o.ads = true;
+        } else if (a == "--no-ads") {
+            o.ads = false;
         } else if (a == "--screenshot") {
             const char* v = value("--screenshot");
             if (!v) return false;

@@ -150,11 +150,12 @@ void AdsManager::ShowRewardAds(AdType type, IAdRewarded* src, bool wait) {
     GunTipWindow::Show("Ads not ready");
 }
 
+// The player waits for the ad, so the wait is wall time: game time stands still under a pause
+// and runs far ahead of the network in a headless run, while the ad loads at the network's pace.
 engine::Routine AdsManager::WatingRewardedVideo() {
-    float timer = 0;
+    const engine::DateTime start = engine::Clock::Now();
     while (true) {
-        if (timer >= 3.f) break;
-        timer += engine::Time::deltaTime();
+        if (engine::Clock::Now().SecondsSince(start) >= 3.0) break;
         if (adn->isAdVideoAvailable()) break;
         co_await engine::NextFrame();
     }

@@ -79,12 +79,18 @@ TEST_F(AdsTest, TheWaitForARewardedRequestCountsFromTheLastInterstitial) {
     EXPECT_EQ(GunGlobalFunc::RewardAdWait(), 0);
 }
 
+// The player's wait is wall time: frames alone (a paused game, a headless run far ahead of the
+// network) never run it out.
 TEST_F(AdsTest, ARewardedRequestWithNoAdWaitsUpToThreeSecondsThenSaysAdsNotReady) {
     ads->ShowRewardAds(AdType::UnlockSong, &receiver);
     EXPECT_EQ(sdk->Count("load", MediationFormat::Rewarded), 1) << "the adapter is asked to load one";
-    StepSeconds(2.8f);
+    StepSeconds(10);
+    EXPECT_TRUE(receiver.answers.empty()) << "game time alone does not end the wait";
+    engine::Clock::Advance(2.8);
+    StepFrames(1);
     EXPECT_TRUE(receiver.answers.empty());
-    StepSeconds(0.3f);
+    engine::Clock::Advance(0.3);
+    StepFrames(1);
     ASSERT_EQ(receiver.answers.size(), 1u);
     EXPECT_EQ(receiver.answers[0], std::make_pair(false, AdType::UnlockSong));
     EXPECT_EQ(sdk->Count("show", MediationFormat::Rewarded), 0);
@@ -96,7 +102,8 @@ TEST_F(AdsTest, ARewardedRequestWithNoAdWaitsUpToThreeSecondsThenSaysAdsNotReady
 
 TEST_F(AdsTest, AnAdThatLoadsWhileThePlayerWaitsIsShown) {
     ads->ShowRewardAds(AdType::UnlockSong, &receiver);
-    StepSeconds(1.5f);
+    engine::Clock::Advance(1.5);
+    StepFrames(1);
     sdk->ready[MediationFormat::Rewarded] = true;
     StepFrames(2);
     EXPECT_EQ(sdk->Count("show", MediationFormat::Rewarded), 1);

@@ -38,7 +38,8 @@ protected:
 
 TEST_F(KeyChestAdsTest, AWatchedAdGivesThreeKeysAndAMissingAdLeavesThemAtNothing) {
     ASSERT_TRUE(Tap(kLayer + "bottom/adRoot/adBtn"));
-    StepSeconds(3.3f);  // the facade waits up to 3 s for an ad to load
+    engine::Clock::Advance(3.3);  // the facade waits up to 3 s of wall time for an ad to load
+    StepFrames(2);
     EXPECT_EQ(layer->KeyCnt(), 0);
     EXPECT_EQ(layer->adCnt(), 0);
     EXPECT_TRUE(engine::GameObject::Find("Canvas/SafeArea/GunKeyCollectLayer/bottom/adRoot")->activeSelf());
