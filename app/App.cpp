@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <tuple>
 
 #include "app/AppFlow.h"
@@ -16,6 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/BuildSettings.h"
+#include "engine/platform/DataDirLock.h"
 #include "engine/store/SettingsStore.h"
 #include "game/analytics/AnalyticsServices.h"
 #include "game/play/GunAutoplaySource.h"
@@ -119,18 +121,40 @@ int RunApp(const AppOptions& o, const char* argv0) {
     }
 
     const fs::path dataDir = fs::absolute(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
+    std::unique_ptr<engine::platform::DataDirLock> lock;
+    // However the run ends from here on, the store closes before the lock goes: values the disk
+    // refused get their last try, and no second game can open the files while they do.
+    struct CloseStore {
+        ~CloseStore() {
+            GunStartupWiring::Uninstall();
+            AnalyticsServices::Reset();
+            engine::SettingsStore::SetCurrent(nullptr);
+        }
+    };
+    std::optional<CloseStore> closeStore;
     try {
         fs::create_directories(dataDir);
+        std::string why;
+        lock = engine::platform::DataDirLock::Acquire(dataDir, &why);
+        if (!lock) {
+            std::cerr << "shooter: " << why << "\n";
+            return 1;
+        }
+        closeStore.emplace();
         engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(dataDir / "settings.sqlite"));
         // Events are queued on disk before anything can report one, so none is lost at start-up.
         AnalyticsServices::InstallDesktop(dataDir, nullptr, o.clickhouse);
     } catch (const std::exception& e) {
-        std::cerr << "shooter: " << e.what() << "\n";
+        std::cerr << "shooter: " << e.what() << "\n"
+                  << "shooter: the data directory " << dataDir.string()
+                  << " must be writable and have free space (--data-dir picks another)\n";
         return 1;
     }
+    GunStartupWiring::Install();
+    // The profile just passed its check: the copy to fall back on, taken while the game boots.
+    engine::SettingsStore::Current().KeepGoodCopy();
     FileUtility::SetStreamingAssetsRoot(packaged);
     FileUtility::SetPersistentRoot(dataDir);
-    GunStartupWiring::Install();
     InstallAudioDevice();
 
     // Resource roots: flags first, then what the build generated, then the sources in the tree.
@@ -207,7 +231,5 @@ int RunApp(const AppOptions& o, const char* argv0) {
     }
     if (flowHook >= 0) engine::Engine::Instance().RemoveHook(flowHook);
     engine::Engine::Instance().Shutdown();
-    AnalyticsServices::Reset();
-    engine::SettingsStore::SetCurrent(nullptr);
     return exitCode;
 }

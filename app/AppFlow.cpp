@@ -24,14 +24,20 @@ void AppFlow::Fail(std::string why) {
     engine::Log::Error("run failed: " + failure_);
 }
 
-void AppFlow::To(State next, double now) {
+namespace {
+double WallSeconds() {
+    return static_cast<double>(engine::Clock::UnixMillis()) / 1000.0;
+}
+}  // namespace
+
+void AppFlow::To(State next, double gameSeconds) {
     static const char* const kNames[] = {"wait for the main screen", "enter the song", "leave for the song",
                                          "back to the main screen",  "done",           "failed"};
     char at[48];
-    std::snprintf(at, sizeof at, " (%.1f s of game time)", now);
+    std::snprintf(at, sizeof at, " (%.1f s of game time)", gameSeconds);
     engine::Log::Info(std::string("run: ") + kNames[static_cast<int>(next)] + at);
     state_ = next;
-    since_ = now;
+    since_ = WallSeconds();
 }
 
 // Finds the song's row in the home list (scrolling it into view) and presses what a player
@@ -126,25 +132,27 @@ bool AppFlow::AdShowing() {
     return false;
 }
 
-void AppFlow::Poll(double now) {
+void AppFlow::Poll(double gameSeconds) {
     if (finished()) return;
     CloseHouseAd();
     ContinueGuide();
-    LeaveResult(now);
+    LeaveResult(gameSeconds);
+    const double wall = WallSeconds();
+    if (since_ < 0) since_ = wall;
     // Leaving the main screen is immediate once the row is pressed; anything else may download.
     const double limit = state_ == State::WaitLeave ? kLeaveLimit : kStepLimit;
-    if (now - since_ > limit) {
-        Fail("no progress for " + std::to_string(static_cast<int>(limit)) + " s of game time");
+    if (wall - since_ > limit) {
+        Fail("no progress for " + std::to_string(static_cast<int>(limit)) + " s");
         return;
     }
     const bool mainUp = static_cast<bool>(GunMainLayer::s_instance);
     switch (state_) {
         case State::WaitMain:
-            if (mainUp) To(song_ ? State::EnterSong : State::Done, now);
+            if (mainUp) To(song_ ? State::EnterSong : State::Done, gameSeconds);
             break;
         case State::EnterSong:
             if (PressSongRow()) {
-                To(State::WaitLeave, now);
+                To(State::WaitLeave, gameSeconds);
                 pressedAt_ = engine::Clock::Now();
             }
             break;
@@ -152,12 +160,15 @@ void AppFlow::Poll(double now) {
             // An unlock by ad that was refused ("Ads not ready", or dropped by the ad debounce
             // right after the last result's interstitial) leaves the list up: a player taps again.
             if (!mainUp)
-                To(State::WaitBack, now);
+                To(State::WaitBack, gameSeconds);
             else if (!AdShowing() && engine::Clock::Now().SecondsSince(pressedAt_) >= kRetryPress && PressSongRow())
                 pressedAt_ = engine::Clock::Now();
             break;
         case State::WaitBack:
-            if (mainUp) To(State::Done, now);
+            played_ = played_ || static_cast<bool>(GameOverLayer::s_instance);
+            // Back without a result: the song never played (it did not load; the log says why).
+            if (mainUp && !played_) Fail("song " + std::to_string(*song_) + " was not played");
+            else if (mainUp) To(State::Done, gameSeconds);
             break;
         case State::Done:
         case State::Failed:

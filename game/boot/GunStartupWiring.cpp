@@ -6,6 +6,7 @@
 #include "game/composition/GunProgressSeams.h"
 #include "game/resource/GunAudioDecoder.h"
 #include "game/reward/GunProgressWiring.h"
+#include "game/ui/ProfileNotices.h"
 
 void GunStartupWiring::Install() {
     // Song audio arrives as MP3 bytes from the package, the cache or the server.
@@ -17,9 +18,11 @@ void GunStartupWiring::Install() {
     });
     GunAudioScript::SetSongLoader(std::make_unique<GunFacadeSongLoader>());
     GunProgressWiring::Install();
+    ProfileNotices::Install();
 }
 
 void GunStartupWiring::Uninstall() {
+    ProfileNotices::Uninstall();
     GunAudioScript::SetSongLoader(nullptr);
     GunAudioDecoder::SetDecoder(nullptr);
     GunProgressSeams::showRewardLayer = nullptr;

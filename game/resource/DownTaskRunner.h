@@ -16,7 +16,7 @@ public:
     DownTaskRunner(std::shared_ptr<DownTask> task, std::string cacheDir);
     ~DownTaskRunner();
 
-    // Advances the watchdog; true once every attempt has stalled.
+    // Advances the watchdog by `deltaTime` seconds of wall time; true once every attempt stalled.
     bool Update(float deltaTime);
     void Abort();
     void CleanTemp();

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "engine/core/Time.h"
+#include "engine/core/Clock.h"
 #include "engine/net/WebRequest.h"
 #include "engine/text/Format.h"
 #include "game/platform/GunGameLog.h"
@@ -98,7 +98,11 @@ void GunResmgrNative::ReportProgress(DownTask& t, float p) {
 }
 
 bool GunResmgrNative::DeliverFinished() {
-    const float dt = engine::Time::deltaTime();
+    // The stall watchdog counts wall time: a headless run steps frames as fast as it can, and
+    // five seconds of its frames pass before a busy machine has answered the first byte.
+    const int64_t now = engine::Clock::UnixMillis();
+    const float dt = lastStepMillis_ < 0 ? 0.f : static_cast<float>(now - lastStepMillis_) / 1000.f;
+    lastStepMillis_ = now;
     for (auto it = runners.begin(); it != runners.end();) {
         DownTaskRunner& runner = **it;
         DownTask& t = *runner.task;

@@ -4,6 +4,7 @@
 // stages. One instance for the process (Instance); driven by GunResourceManager's Update. Main
 // thread only.
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <list>
@@ -110,4 +111,6 @@ private:
     GunResmgrNative();
     bool DeliverFinished();
     void ReportProgress(DownTask& t, float p);
+    // Wall-clock milliseconds of the previous step, for the stall watchdog; -1 before the first.
+    int64_t lastStepMillis_ = -1;
 };

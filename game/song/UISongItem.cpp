@@ -201,8 +201,7 @@ void UISongItem::OnClickDiamond() {
         GunTipWindow::Show("Not Enough Diamonds");
         return;
     }
-    GunGameData::ChangeMyDiamond(-needDamondCount, "unlocksong");
-    UnlockAndEnter();
+    UnlockAndEnter(needDamondCount);
 }
 
 void UISongItem::OnClickAd() {
@@ -216,12 +215,18 @@ void UISongItem::OnAdRewarded(bool rewarded, AdType) {
         GunTipWindow::Show("Ads not ready");
         return;
     }
-    if (songData) UnlockAndEnter();
+    if (songData) UnlockAndEnter(0);
 }
 
-void UISongItem::UnlockAndEnter() {
+void UISongItem::UnlockAndEnter(int64_t price) {
     const int id = songData->id;
-    GunGameData::SetLocalSongData(id, LocalSongData(id, 1, 0, 0));
+    {
+        // Paid and unlocked in one commit: a crash in between must not take the diamonds and keep
+        // the song locked, or the player pays twice.
+        GunGameData::Transaction unlock;
+        if (price > 0) GunGameData::ChangeMyDiamond(-price, "unlocksong");
+        GunGameData::SetLocalSongData(id, LocalSongData(id, 1, 0, 0));
+    }
     SetUnlockState();
     GunGlobalFunc::EnterGame(id, From());
 }

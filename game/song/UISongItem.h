@@ -66,7 +66,8 @@ private:
     void OnClickDiamond();
     void OnClickAd();
     void Report(const char* type) const;
-    void UnlockAndEnter();
+    // Stores the song unlocked (paying `price` diamonds in the same commit) and enters it.
+    void UnlockAndEnter(int64_t price);
     std::string From() const;
     engine::Routine FreezeStarLayout();
 

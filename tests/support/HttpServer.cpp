@@ -7,7 +7,10 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+
+#include "tests/support/ServerThread.h"
 
 namespace testing_support {
 
@@ -160,7 +163,9 @@ HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {
     impl_->server.Get(
         ".*", [this](const httplib::Request& req, httplib::Response& res) { impl_->Handle(req, res); });
     impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
-    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+    if (impl_->port < 0) throw std::runtime_error("test HTTP server: cannot bind a port on 127.0.0.1");
+    // Connections made before the loop runs wait in the listen backlog.
+    impl_->thread = ListenOnThread(impl_->server);
 }
 
 HttpServer::~HttpServer() {

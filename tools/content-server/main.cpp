@@ -3,6 +3,7 @@
 // the end answered with 416. Used by ./dev run and by tests; single process, its own threads.
 #include <httplib.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <vector>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -102,15 +104,20 @@ int main(int argc, char** argv) {
         std::cerr << "shooter-content-server: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
     }
+    // The loop runs before anyone learns the port: the server library's stop() does nothing until
+    // its accept loop has begun, so a SIGTERM caught earlier would be lost and the server would
+    // never exit. Until the handlers are in place a signal ends the process the default way.
+    std::thread loop([&server] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    g_server = &server;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
     if (!portFile.empty()) {
         const fs::path tmp = portFile.string() + ".tmp";
         std::ofstream(tmp) << bound << "\n";
         fs::rename(tmp, portFile);  // readers never see a half-written port
     }
     std::cerr << "shooter-content-server: serving " << root << " on http://127.0.0.1:" << bound << "\n";
-    g_server = &server;
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    server.listen_after_bind();
+    loop.join();
     return 0;
 }

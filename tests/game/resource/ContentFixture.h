@@ -45,15 +45,16 @@ protected:
         testing_support::StepFrames(1);
         Core().Update();
     }
+    // Frames of the game until `pred` holds or `seconds` of wall time passed.
     template <class Pred>
-    bool FramesUntil(Pred pred, float seconds = 20.f) {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-            if (pred()) return true;
-            Frame();
-            // Near real pacing, so the stall watchdog never fires on a slow first byte.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return pred();
+    bool FramesUntil(Pred pred, float seconds = 30.f) {
+        return testing_support::FramesUntilReal(
+            pred,
+            [this](float dt) {
+                testing_support::StepFrames(1, dt);
+                Core().Update();
+            },
+            seconds);
     }
 
     static std::string Manifest(int ver, const std::map<std::string, std::string>& files) {

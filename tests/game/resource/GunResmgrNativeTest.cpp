@@ -1,10 +1,9 @@
 // The request queue, deliveries and downloads of the content core against a real local server.
 #include "game/resource/GunResmgrNative.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include "engine/core/Clock.h"
 #include "engine/core/Time.h"
 #include "engine/net/WebRequest.h"
 #include "game/resource/DownTask.h"
@@ -101,14 +100,20 @@ TEST_F(GunResmgrNativeTest, StallWatchdogTriesThreeTimesThenGivesUp) {
         [&](GunResInfo*, const std::optional<std::string>& e) { answered = true, error = e; }, nullptr);
     Frame();
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        // The watchdog counts frame time; each attempt must have reached the server before its
-        // 5 s of frames run, however loaded the machine is.
-        for (int i = 0; i < 5000 && server_.RequestCount(path) < attempt; ++i) usleep(1000);
-        ASSERT_EQ(server_.RequestCount(path), attempt);
+        ASSERT_TRUE(testing_support::WaitUntilReal([&] { return server_.RequestCount(path) >= attempt; }));
+        EXPECT_EQ(server_.RequestCount(path), attempt);
         EXPECT_FALSE(answered) << "gave up after " << attempt - 1 << " attempts";
-        for (int i = 0; i < 5 * 60 + 2 && !answered; ++i) Frame();
+        // The watchdog counts wall time, however many frames run: an attempt stalls only once
+        // five seconds of it passed without a byte.
+        for (int i = 0; i < 600; ++i) Frame();
+        EXPECT_EQ(server_.RequestCount(path), attempt) << "retried before its five seconds";
+        engine::Clock::Advance(4.9);
+        Frame();
+        EXPECT_EQ(server_.RequestCount(path), attempt);
+        engine::Clock::Advance(0.2);
+        Frame();
     }
-    EXPECT_TRUE(answered);
+    ASSERT_TRUE(FramesUntil([&] { return answered; }));
     EXPECT_EQ(server_.RequestCount(path), 3);
     EXPECT_TRUE(log_.Contains("(GunGameLog)=> 下载超过三次结束 resources/x : 0"));
     ASSERT_TRUE(error);

@@ -16,6 +16,7 @@
 namespace {
 
 using testing_support::ReadFile;
+using testing_support::StepUntilReal;
 using testing_support::WriteFile;
 
 const std::string kSongTable = "id\tname\tconfigNote\n1008\tGuide\t1008\n1\tFirst\t1\n5\tFifth\t5\n";
@@ -63,21 +64,12 @@ protected:
     }
 
     GunResourceManager& Facade() { return *GunResourceManager::Instance(); }
-    // Frames paced near real time, so the stall watchdog's seconds mean what they say.
-    template <class Pred>
-    static bool Pace(Pred pred, int frames = 1200) {
-        for (int i = 0; i < frames && !pred(); ++i) {
-            testing_support::StepFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return pred();
-    }
     void Boot() {
         bool init = false, config = false;
         Facade().BeginInit([&] { init = true; });
-        ASSERT_TRUE(Pace([&] { return init; }));
+        ASSERT_TRUE(StepUntilReal([&] { return init; }));
         Facade().LoadAllConfig([&] { config = true; });
-        ASSERT_TRUE(Pace([&] { return config; }));
+        ASSERT_TRUE(StepUntilReal([&] { return config; }));
     }
     struct Audio {
         bool answered = false;
@@ -92,7 +84,7 @@ protected:
                 a = {true, c, e};
             },
             nullptr);
-        EXPECT_TRUE(Pace([&] { return a.answered; }));
+        EXPECT_TRUE(StepUntilReal([&] { return a.answered; }));
         return a;
     }
 
@@ -113,7 +105,7 @@ TEST_F(GunResourceManagerTest, BeatMapIsDecipheredOnceThenServedFromMemory) {
     std::optional<std::string> text;
     Facade().LoadText(
         GunConsts::GetNotePath("1"), [&](const auto& t, const auto&) { text = t; }, nullptr);
-    ASSERT_TRUE(Pace([&] { return text.has_value(); }));
+    ASSERT_TRUE(StepUntilReal([&] { return text.has_value(); }));
     EXPECT_EQ(*text, Notes("1"));
     const int before = Facade().Resmgr->taskState.taskcount;
     std::optional<std::string> again;
@@ -164,7 +156,7 @@ TEST_F(GunResourceManagerTest, SongAskedForAgainWhileDownloadingIsFetchedOnceFor
             second = {true, c, e};
         },
         nullptr);
-    ASSERT_TRUE(Pace([&] { return second.answered; }));
+    ASSERT_TRUE(StepUntilReal([&] { return second.answered; }));
     for (int i = 0; i < 5; ++i) testing_support::StepFrames(1);
     EXPECT_EQ(first, 0);
     ASSERT_TRUE(second.clip) << second.error.value_or("");
@@ -188,11 +180,11 @@ TEST_F(GunResourceManagerTest, ProgressOfASongDownloadIsSeenByItsLogicalName) {
             a = {true, c, e};
         },
         [&](float p) { reported = p; });
-    ASSERT_TRUE(Pace([&] { return Facade().GetProgress("Songs/5.mp3") > 0 || a.answered; }));
+    ASSERT_TRUE(StepUntilReal([&] { return Facade().GetProgress("Songs/5.mp3") > 0 || a.answered; }));
     EXPECT_FLOAT_EQ(Facade().GetProgress("Songs/5.mp3"), reported);
     EXPECT_FALSE(a.answered) << "the trickle should take seconds";
     EXPECT_LT(Facade().GetProgress("Songs/5.mp3"), 1.f);
-    ASSERT_TRUE(Pace([&] { return a.answered; }, 6000));
+    ASSERT_TRUE(StepUntilReal([&] { return a.answered; }, 120));
     EXPECT_TRUE(a.clip) << a.error.value_or("");
 }
 
@@ -220,14 +212,14 @@ TEST_F(GunResourceManagerTest, EmptyConfigurationGroupFinishesAtOnce) {
     WriteFile(out_ / "packaged/allver_100.ver.txt", "Ver:1\nresources|h|0\n");
     bool init = false;
     Facade().BeginInit([&] { init = true; });
-    ASSERT_TRUE(Pace([&] { return init; }));
+    ASSERT_TRUE(StepUntilReal([&] { return init; }));
     bool config = false;
     Facade().LoadAllConfig([&] { config = true; });
     EXPECT_TRUE(config);
 }
 
-// The first run of the killed-download case, run in its own process (exec'd, not forked: a
-// forked copy of a threaded process may inherit held locks). Skipped unless the parent asks.
+// The first run of the killed-download case, run in its own process. Skipped unless the parent
+// asks.
 class KilledRunChild : public testing_support::EngineTest {};
 
 TEST_F(KilledRunChild, DISABLED_DownloadsUntilKilled) {
@@ -242,40 +234,44 @@ TEST_F(KilledRunChild, DISABLED_DownloadsUntilKilled) {
     GunResourceManager& facade = *GunResourceManager::Instance();
     bool init = false;
     facade.BeginInit([&] { init = true; });
-    for (int i = 0; i < 600 && !init; ++i) testing_support::StepFrames(1);
+    // A failure here ends the child at once, which the parent reports.
+    ASSERT_TRUE(StepUntilReal([&] { return init; }, 120));
     facade.LoadAudio(
         "5", [](auto, const auto&) {}, nullptr);
-    for (;;) {
-        testing_support::StepFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    StepUntilReal([] { return false; }, 600);
+    FAIL() << "not killed within 10 minutes";
 }
 
 TEST_F(GunResourceManagerTest, DownloadKilledMidwayResumesOnTheNextRun) {
     const std::string stored = "Songs/" + engine::Md5Hex(std::string_view("5")) + ".mp3";
     const std::string body = Mp3("5");
     WriteFile(out_ / "server/shooter/resources" / stored, body);
-    server_.SetFault("/shooter/resources/" + stored, testing_support::HttpServer::Fault::Trickle, 500, 1);
+    server_.SetFault("/shooter/resources/" + stored, testing_support::HttpServer::Fault::Trickle, 100, 1);
     const auto temp = Cache() / "resources" / (stored + ".temp");
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setenv("SHOOTER_KILLED_RUN_ROOT", data_.path().c_str(), 1);
-        setenv("SHOOTER_KILLED_RUN_SERVER", server_.BaseUrl().c_str(), 1);
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        execl(self.c_str(), self.c_str(), "--gtest_filter=KilledRunChild.DISABLED_DownloadsUntilKilled",
-              "--gtest_also_run_disabled_tests", (char*)nullptr);
-        _exit(127);
-    }
+    const pid_t pid = testing_support::StartProgram(
+        {std::filesystem::read_symlink("/proc/self/exe").string(),
+         "--gtest_filter=KilledRunChild.DISABLED_DownloadsUntilKilled", "--gtest_also_run_disabled_tests"},
+        {.env = {"SHOOTER_KILLED_RUN_ROOT=" + data_.path().string(),
+                 "SHOOTER_KILLED_RUN_SERVER=" + server_.BaseUrl()}});
+    ASSERT_GT(pid, 0);
+    // Killed once bytes are really on disk; a child that ended by itself is reported as such. A
+    // loaded machine may take many seconds to start the child, so the deadline is generous.
     std::error_code ec;
-    auto grown = [&] {
-        const auto n = std::filesystem::file_size(temp, ec);
-        return !ec && n >= 2000;
-    };
-    // A loaded machine may take many seconds to start the child; a minute bounds a real hang.
-    for (int i = 0; i < 12000 && !grown(); ++i) usleep(5000);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    int status = 0;
+    bool exited = false;
+    const bool grown = testing_support::WaitUntilReal(
+        [&] {
+            if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
+            const auto n = std::filesystem::file_size(temp, ec);
+            return exited || (!ec && n >= 2000);
+        },
+        120);
+    if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    ASSERT_FALSE(exited) << "the child ended before it was killed, status " << status;
+    ASSERT_TRUE(grown) << "no bytes in " << temp << " within 120 s; requests " << server_.Requests().size();
     const auto partial = std::filesystem::file_size(temp, ec);
     ASSERT_FALSE(ec) << ec.message() << " " << temp << " requests " << server_.Requests().size();
     ASSERT_GT(partial, 0u);

@@ -1,14 +1,11 @@
 // shooter-pack and shooter-content-server as ./dev runs them.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/crypto/Crypto.h"
 #include "engine/net/WebRequest.h"
+#include "tests/support/ContentServer.h"
 #include "tests/support/Harness.h"
 
 namespace {
@@ -23,20 +20,10 @@ struct Outcome {
 };
 
 Outcome RunTool(const std::string& tool, const std::vector<std::string>& args, const fs::path& errFile) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<std::string> all{(testing_support::BuildDir() / "bin" / tool).string()};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        freopen(errFile.c_str(), "w", stderr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errFile)};
+    std::vector<std::string> all{(testing_support::BuildDir() / "bin" / tool).string()};
+    all.insert(all.end(), args.begin(), args.end());
+    const int code = testing_support::RunProgram(all, {.err = errFile});
+    return {code, ReadFile(errFile)};
 }
 
 class PackTest : public testing_support::EngineTest {
@@ -125,24 +112,9 @@ TEST_F(PackTest, BadInputFailsWithAMessageNamingIt) {
 TEST_F(PackTest, ContentServerServesRangesAndRefusesWhatIsOutside) {
     WriteFile(data_ / "root/shooter/a.bin", "0123456789");
     WriteFile(data_ / "secret.txt", "no");
-    const fs::path portFile = data_ / "port";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const std::string bin = (testing_support::BuildDir() / "bin/shooter-content-server").string();
-        execl(bin.c_str(), bin.c_str(), "--root", (data_ / "root").c_str(), "--port", "0", "--port-file",
-              portFile.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    } reaper{pid};
-    for (int i = 0; i < 3000 && !fs::exists(portFile); ++i) usleep(10000);
-    ASSERT_TRUE(fs::exists(portFile));
-    const std::string base = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(portFile)));
+    testing_support::ContentServer server(data_ / "root");
+    ASSERT_FALSE(server.url().empty()) << "the content server did not come up";
+    const std::string base = server.url();
     struct Case {
         std::string path, range;
         long code;
