@@ -11,6 +11,7 @@
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
+#include "game/language/GunLanguagesTable.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/song/UISongLayer.h"
 #include "game/table/SongData.h"
@@ -109,10 +110,12 @@ void UISongItem::InitData(const SongData* data, UISongLayer* parentLayer, bool i
 
     static const char* const kDiffSprites[] = {"zjm_img_easy", "zjm_img_normal", "zjm_img_hard",
                                                "zjm_img_crazy"};
-    static const char* const kDiffTexts[] = {"Easy", "Normal", "Hard", "Crary"};
+    // The level's names are language keys, shown in the player's language.
+    static constexpr std::string_view kDiffTexts[] = {LangKey("Easy"), LangKey("Normal"), LangKey("Hard"),
+                                                      LangKey("Crary")};
     const bool known = data->difficluty >= 1 && data->difficluty <= 4;
     if (known) difficlutImg->SetSprite(kMainAtlas, kDiffSprites[data->difficluty - 1]);
-    difficlutTxt->SetText(known ? kDiffTexts[data->difficluty - 1] : "");
+    difficlutTxt->SetText(known ? GunLanguagesTable::Instance()->Name(kDiffTexts[data->difficluty - 1]) : "");
 
     hotObj->SetActive(data->tag != 0);
     DrawStars();
