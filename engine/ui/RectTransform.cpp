@@ -120,12 +120,11 @@ void RectTransform::Configure(const Props& p) {
     if (p.Has("size")) sizeDelta_ = p.GetVec2("size");
     if (p.Has("sizeDelta")) sizeDelta_ = p.GetVec2("sizeDelta");
     keepDirection_ = !p.Bool("mirror", true);
-    // The anchored position needs the parent, which a template node does not have yet: keep it
-    // in the local position and let the parent's rectangle be added when the tree is attached.
-    if (p.Has("anchoredPosition")) {
-        pendingAnchoredPosition_ = p.GetVec2("anchoredPosition");
-        pendingAnchored_ = true;
-    }
+    // The anchored position needs the parent, which a template node does not have yet: it is
+    // resolved against the parent's rectangle when the tree is attached. A rectangle that names
+    // none stands at its anchors.
+    pendingAnchoredPosition_ = p.Has("anchoredPosition") ? p.GetVec2("anchoredPosition") : Vec2{};
+    pendingAnchored_ = true;
 }
 
 static void ResolvePending(Transform* t) {

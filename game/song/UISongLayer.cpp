@@ -72,6 +72,15 @@ void UISongLayer::loadSongList(const std::string& from) {
     }
 }
 
+void UISongLayer::loadSongs(const std::vector<const SongData*>& songs, const std::string& from) {
+    curFrom = from;
+    _data.assign(songs.begin(), songs.end());
+    songListContent->gameObject()->SetActive(true);
+    songListOverContent->gameObject()->SetActive(false);
+    scroller = songListContent;
+    scroller->ReloadData(0);
+}
+
 int UISongLayer::GetNumberOfCells(engine::ScrollList&) {
     return static_cast<int>(_data.size());
 }

@@ -34,6 +34,9 @@ public:
     static constexpr float kSongSize = 161;
 
     void loadSongList(const std::string& from);
+    // Only `songs`, in their order, without the chapter card and without a preview starting (the
+    // search's results); rows as in the list.
+    void loadSongs(const std::vector<const SongData*>& songs, const std::string& from);
     // Rows redraw themselves whenever the list refreshes them; nothing to do per song.
     void updateSongItem(int songId) { (void)songId; }
 

@@ -27,7 +27,7 @@ bool OfferTo(const char* root) {
 
 bool GunBackKey::Back() {
     engine::EventSystem& input = engine::EventSystem::current();
-    if (input.selected()) {
+    if (input.selected() && input.selected()->activeInHierarchy()) {
         input.SetSelected(nullptr);
         return true;
     }

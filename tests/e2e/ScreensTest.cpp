@@ -454,7 +454,7 @@ TEST_F(ScreensTest, TourOfEveryScreenReachedByTaps) {
     Press(Tab("btn_search"));
     Shot("search");
     EXPECT_GT(LabelInk(child + "SearchLayer/title"), 60);
-    ExpectLaidOut(child + "SearchLayer");
+    ExpectLaidOut(child + "SearchLayer", "results/UISongLayer/songListContent");
 
     Press(Tab("btn_gun"));
     Shot("guns");

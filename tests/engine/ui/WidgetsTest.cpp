@@ -2,6 +2,7 @@
 #include "engine/assets/Template.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/VerticalLayoutGroup.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -244,4 +245,55 @@ TEST_F(WidgetsTest, FadesAndSizesTweenUiState) {
     Destroy(label->gameObject());
     StepSeconds(1);  // the label's fade dies with it
     EXPECT_NEAR(img->color.a, 0, 1e-4);
+}
+
+// The search box: a press selects it, typed text lands at the end (several letters at once, any
+// script), backspace takes back one letter however many bytes it has, the placeholder shows only
+// while it is empty and unselected, and a press elsewhere or Enter ends the edit.
+TEST_F(WidgetsTest, AnInputFieldTakesTypingWhileSelected) {
+    auto tmpl = Template::Parse(R"({ "name": "search", "rect": { "size": [600, 100] },
+        "components": [ { "type": "Image" }, { "type": "InputField", "characterLimit": 8 } ],
+        "children": [ { "name": "Text", "rect": {}, "components": [ { "type": "Text" } ] },
+                      { "name": "Placeholder", "rect": {}, "components": [ { "type": "Text", "text": "Song" } ] } ] })",
+                                "test/search");
+    auto* field = Instantiate(*tmpl, canvas->transform())->GetComponent<InputField>();
+    MakeImage("elsewhere", canvas, {200, 200}, {0, -600});
+    auto* shown = field->FindChild<Text>("Text");
+    auto* placeholder = field->FindChild<GameObject>("Placeholder");
+    std::vector<std::string> changes, ends;
+    field->onValueChanged.AddListener([&](const std::string& t) { changes.push_back(t); });
+    field->onEndEdit.AddListener([&](const std::string& t) { ends.push_back(t); });
+    EventSystem& es = EventSystem::current();
+
+    es.TypeText("lost");
+    StepFrames(1);
+    EXPECT_EQ(field->text(), "") << "not selected: nothing lands";
+    EXPECT_TRUE(placeholder->activeSelf());
+
+    ASSERT_TRUE(Tap("Canvas/search"));
+    EXPECT_TRUE(field->isFocused());
+    EXPECT_FALSE(placeholder->activeSelf());
+    es.TypeText("Ca");
+    es.TypeText("f\xC3\xA9");
+    StepFrames(1);
+    EXPECT_EQ(field->text(), "Caf\xC3\xA9");
+    EXPECT_EQ(shown->text, "Caf\xC3\xA9|") << "a caret while selected";
+    es.PressEditKey(EditKey::Backspace);
+    StepFrames(1);
+    EXPECT_EQ(field->text(), "Caf");
+    es.TypeText("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 toolong");
+    StepFrames(1);
+    EXPECT_EQ(field->text(), "Caf") << "past the limit of 8 letters nothing is added";
+    EXPECT_EQ(changes, (std::vector<std::string>{"Ca", "Caf\xC3\xA9", "Caf"}));
+
+    ASSERT_TRUE(Tap("Canvas/elsewhere"));
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(shown->text, "Caf");
+    EXPECT_EQ(ends, (std::vector<std::string>{"Caf"}));
+    ASSERT_TRUE(Tap("Canvas/search"));
+    es.PressEditKey(EditKey::Enter);
+    StepFrames(1);
+    EXPECT_FALSE(field->isFocused());
+    field->SetText("");
+    EXPECT_TRUE(placeholder->activeSelf());
 }
