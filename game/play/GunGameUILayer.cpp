@@ -284,6 +284,11 @@ void GunGameUILayer::miss() {
 void GunGameUILayer::ShowObj(const std::string& name) {
     engine::GameObject* label = PoolManager::CreatePref(name, "Prefabs/Effect");
     if (!label) return;
+    // Labels stand on one spot: the newest judgement takes the place of the one still showing
+    // rather than drawing over it.
+    if (_lastJudgement && _lastJudgement.get() != label && _lastJudgement->activeSelf())
+        PoolManager::Release(_lastJudgement.get());
+    _lastJudgement = engine::Ref<engine::GameObject>(label);
     engine::Canvas* high = GunLayerManager::highCanvas();
     label->transform()->SetParent(high ? high->transform() : transform(), false);
     label->transform()->SetPosition(objRoot->position());

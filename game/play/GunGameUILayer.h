@@ -139,5 +139,6 @@ private:
     void BindButtons();
 
     engine::TweenPtr _fingerTween;
+    engine::Ref<engine::GameObject> _lastJudgement;  // the judgement label showing, if any
     std::vector<int> _listenerIds;
 };

@@ -129,9 +129,19 @@ TEST_F(HudTest, APerfectLabelShowsTheLocalisedWordAndTheCombo) {
     auto* text = label->transform()->Find("hit_text")->gameObject()->GetComponent<engine::Text>();
     EXPECT_EQ(text->text, GunLanguagesTable::Instance()->Name("perfect") + " x7");
     EXPECT_EQ(GunGameData::PerfectCnt, 7);
+    // Seven hits inside the labels' lifetime: one label stands, the newest, not seven drawn on
+    // top of one another.
+    auto showing = [high](const char* name) {
+        int n = 0;
+        for (int i = 0; i < high->childCount(); ++i)
+            n += high->child(i)->name() == name && high->child(i)->activeSelf();
+        return n;
+    };
+    EXPECT_EQ(showing("perfect_ui"), 1);
     scene_->AddGold(1);
     EXPECT_EQ(GunGameData::GoodCnt, 1);
     EXPECT_NE(engine::GameObject::Find("Canvas_High/good_ui"), nullptr);
+    EXPECT_EQ(showing("perfect_ui"), 0) << "the good label takes the perfect one's place";
     StepSeconds(1);
     EXPECT_EQ(engine::GameObject::Find("Canvas_High/good_ui"), nullptr)
         << "labels return to their pool by themselves";
