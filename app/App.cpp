@@ -14,6 +14,8 @@
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/autoplay/AutoplayBot.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Lockstep.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/BuildSettings.h"
@@ -64,7 +66,7 @@ void StartAutoplay(const AppOptions& o, GunAutoplaySource& source) {
 
 // Runs frames until the flow is over or a limit says stop; returns the exit code.
 int RunFrames(const AppOptions& o) {
-    const float step = 1.f / 60.f;
+    const float step = 1.f / static_cast<float>(o.stepHz);
     AppFlow flow(o.song);
     // Without a bot or a limit nobody will ever close a headless run: a short smoke run.
     const bool smoke = !o.autoplay && !o.song && !o.frames && !o.seconds;
@@ -104,6 +106,13 @@ int RunApp(const AppOptions& o, const char* argv0) {
         return 2;
     }
     engine::Log::SetThreshold(level);
+    // A picture comes out the same for the same flags: the run is stepped, its clock starts at
+    // noon of the day (whatever the time of the run, the screens that count to midnight agree)
+    // and moves only with the frames.
+    if (!o.screenshot.empty()) {
+        engine::Lockstep::Enable(true);
+        engine::Clock::Set(engine::Clock::Now().Date().AddSeconds(12 * 3600));
+    }
 
     const fs::path exeDir = ExecutableDir(argv0);
     // Content is read through file:// addresses, which want absolute paths.
@@ -195,7 +204,8 @@ int RunApp(const AppOptions& o, const char* argv0) {
     if (!o.screenshot.empty()) {
         std::string error;
         const auto [width, height] = o.size.value_or(std::pair{540, 960});
-        if (!engine::sdl::Screenshot(o.screenshot, o.seconds.value_or(1.0), &error, boot, width, height)) {
+        if (!engine::sdl::Screenshot(o.screenshot, o.seconds.value_or(1.0), &error, boot, width, height,
+                                     1.f / static_cast<float>(o.stepHz))) {
             std::cerr << "shooter: screenshot failed: " << error << "\n";
             exitCode = 1;
         }

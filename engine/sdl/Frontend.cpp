@@ -380,7 +380,7 @@ int RunWindow(const WindowOptions& o, const BootFn& boot) {
 }
 
 bool Screenshot(const std::filesystem::path& file, double seconds, std::string* error, const BootFn& boot,
-                int width, int height) {
+                int width, int height, float step) {
     auto frontend = Frontend::OpenOffscreen(width, height, error);
     if (!frontend) return false;
     if (boot && !boot()) {
@@ -388,7 +388,6 @@ bool Screenshot(const std::filesystem::path& file, double seconds, std::string* 
         return false;
     }
     frontend->SetDrawEveryFrame(false);
-    const float step = 1.f / 60.f;
     const int frames = std::max(1, static_cast<int>(std::ceil(seconds / step - 1e-6)));
     for (int i = 0; i < frames; ++i) {
         frontend->PumpEvents();

@@ -87,9 +87,9 @@ using BootFn = std::function<bool()>;
 // failed, or -1 when no window could be opened (nothing was booted then).
 int RunWindow(const WindowOptions& options, const BootFn& boot = {});
 
-// Opens a software surface, boots, steps the game at fixed 1/60 s frames for `seconds`, draws that
+// Opens a software surface, boots, steps the game at fixed `step` frames for `seconds`, draws that
 // frame and writes it to `file` as PNG. False and `error` set on failure.
 bool Screenshot(const std::filesystem::path& file, double seconds, std::string* error,
-                const BootFn& boot = {}, int width = 540, int height = 960);
+                const BootFn& boot = {}, int width = 540, int height = 960, float step = 1.f / 60.f);
 
 }  // namespace engine::sdl

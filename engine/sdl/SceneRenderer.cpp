@@ -558,7 +558,7 @@ void SceneRenderer::DrawParticles(Camera& camera, const ParticleSystem& ps) {
     const float scale = std::max(0.05f, std::fabs(tr.lossyScale().x));
     Vec3 right = camera.transform()->rotation().Rotate({1, 0, 0}),
          up = camera.transform()->rotation().Rotate({0, 1, 0});
-    uint32_t seed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ps) >> 4);
+    uint32_t seed = ps.seed();
     auto rnd = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<float>(seed >> 8) / 16777216.f;

@@ -206,4 +206,28 @@ TEST_F(ShooterRunTest, AScreenshotTakesTheAskedSizeAndABadSizeIsRefused) {
         SCOPED_TRACE(bad);
         EXPECT_NE(Shooter({"--size", bad, "--frames", "1"}).code, 0);
     }
+    for (const char* bad : {"0", "5", "fast"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_NE(Shooter({"--step-hz", bad, "--frames", "1"}).code, 0);
+    }
 }
+
+namespace {
+
+// A picture is made in lockstep: the same flags on the same start give the same PNG, byte for
+// byte, however the network thread and the decoder happen to be scheduled (here: the tutorial's
+// first seconds on a fresh profile, which read and decipher every table and decode the song).
+TEST_F(ShooterRunTest, TheSameScreenshotFlagsGiveTheSamePicture) {
+    std::vector<std::string> pictures;
+    for (int run = 0; run < 2; ++run) {
+        std::filesystem::remove_all(data_ / "profile");
+        const auto png = data_ / ("run" + std::to_string(run) + ".png");
+        RunResult r = Shooter({"--autoplay", "--screenshot", png.string(), "--seconds", "9", "--step-hz", "30"});
+        ASSERT_EQ(r.code, 0) << r.out;
+        pictures.push_back(ReadFile(png));
+        ASSERT_GT(pictures.back().size(), 1000u);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "two runs of the same flags drew different pictures";
+}
+
+}  // namespace
