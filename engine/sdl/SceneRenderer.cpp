@@ -106,12 +106,16 @@ std::vector<Vec2> RadialFan(Image::FillMethod method, int origin, bool clockwise
     return fan;
 }
 
-// Arabic letters in their base forms only occur in text nobody shaped (shaped text holds the
-// presentation forms), such as a language's own name typed into a template.
+// Arabic letters in their base forms and none in presentation forms: text nobody shaped, such as
+// a language's own name typed into a template. Shaped text may keep a base letter that has no
+// joined form (a lone hamza, "شراء"), and must not be shaped twice: that would reverse it back.
 bool NeedsShaping(const std::string& utf8) {
-    for (char32_t c : DecodeUtf8(utf8))
-        if (c >= 0x0621 && c <= 0x064A) return true;
-    return false;
+    bool base = false;
+    for (char32_t c : DecodeUtf8(utf8)) {
+        if ((c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)) return false;
+        if (c >= 0x0621 && c <= 0x064A) base = true;
+    }
+    return base;
 }
 
 // Shapes the runs that need it; a right-to-left line reads its coloured runs from the right.
@@ -670,6 +674,7 @@ void SceneRenderer::DrawImage(const Canvas& canvas, const Image& image, float al
         if (tw > 0 && th > 0) {
             u0 = sr.x / tw, u1 = (sr.x + sr.width) / tw, vTop = sr.y / th, vBottom = (sr.y + sr.height) / th;
         }
+        if (image.mirrorsWithLayout && rt->mirrored()) std::swap(u0, u1);
         if (image.preserveAspect && sr.width > 0 && sr.height > 0 && r.width > 0 && r.height > 0) {
             float want = sr.width / sr.height;
             if (r.width / r.height > want) {

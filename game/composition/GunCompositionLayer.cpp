@@ -205,7 +205,7 @@ void GunCompositionLayer::FullBoardCheck() {
 }
 
 void GunCompositionLayer::ComputeDelBounds() {
-    const engine::Vec2 size = delRT->size();
+    const engine::Vec2 size = delRT->size() * delRT->lossyScale().x;  // as drawn
     const engine::Vec2 centre = engine::EventSystem::ScreenPointOf(*delRT->gameObject());
     _delMinX = centre.x - size.x / 2 / _x;
     _delMaxX = centre.x + size.x / 2 / _x;

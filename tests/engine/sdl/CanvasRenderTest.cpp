@@ -182,6 +182,36 @@ TEST_F(CanvasRenderTest, AListOrAMaskShowsNothingOutsideItsRectangle) {
     }
 }
 
+// On a right-to-left screen a picture keeps its look unless it is art that points the way the
+// text reads (a badge's chevrons): that one is drawn turned round.
+TEST_F(CanvasRenderTest, OnlyArtThatPointsTheWayTheTextReadsTurnsRoundRightToLeft) {
+    auto badge = [this](bool mirrored, bool turns) {
+        auto* img = MakeImage("badge", canvas_, {720, 224});
+        EXPECT_TRUE(img->SetSprite("Atlas/main", "zjm_img_easy"));
+        img->mirrorsWithLayout = turns;
+        img->rectTransform()->SetMirrored(mirrored);
+        StepFrames(1);
+        Frame();
+        std::vector<Rgba> row;
+        for (int x = 0; x < 360; ++x) row.push_back(At({90.f + x, 480}));
+        engine::DestroyImmediate(img->gameObject());
+        return row;
+    };
+    // Pixels of the row that differ from the other row, read forwards or backwards.
+    auto same = [](const std::vector<Rgba>& a, const std::vector<Rgba>& b, bool reversed) {
+        int off = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const Rgba& o = b[reversed ? a.size() - 1 - i : i];
+            off += !Near(a[i], o.r, o.g, o.b, 40);
+        }
+        return off;
+    };
+    const auto plain = badge(false, true), picture = badge(true, false), pointing = badge(true, true);
+    EXPECT_LT(same(picture, plain, false), 8) << "a picture keeps its look";
+    EXPECT_LT(same(pointing, plain, true), 8) << "pointing art is drawn turned round";
+    EXPECT_GT(same(pointing, plain, false), 20) << "the badge is not symmetric: the test would see nothing";
+}
+
 TEST_F(CanvasRenderTest, AtlasSpritesDrawTheirPictureTinted) {
     auto atlas = engine::SpriteAtlas::Load("Atlas/common");
     ASSERT_TRUE(atlas) << "the art is built with the tests";

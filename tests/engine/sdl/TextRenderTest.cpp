@@ -184,13 +184,16 @@ TEST_F(TextRenderTest, ALabelNamingAMissingFontFallsBackAndSaysSoOnce) {
 
 TEST_F(TextRenderTest, ArabicThatNobodyShapedIsShapedBeforeItIsDrawn) {
     // The same words given shaped and unshaped must come out the same; shaped text is not
-    // shaped twice (that would reverse it back).
-    const std::string raw = "العربية";
+    // shaped twice (that would reverse it back), even when it keeps a letter that has no joined
+    // form (the lone hamza of "شراء").
     struct Case {
-        std::string text;
+        std::string raw, text;
     };
-    for (const Case& c : {Case{raw}, Case{engine::text::ShapeArabic(raw)}}) {
-        auto* reference = Label(engine::text::ShapeArabic(raw), {600, 200}, {0, 400}, 100);
+    const std::string words = "العربية", hamza = "شراء سلاح";
+    for (const Case& c : {Case{words, words}, Case{words, engine::text::ShapeArabic(words)},
+                          Case{hamza, engine::text::ShapeArabic(hamza)}}) {
+        const std::string& raw = c.raw;
+        auto* reference = Label(raw, {600, 200}, {0, 400}, 100);  // shaped once, by the renderer
         auto* label = Label(c.text, {600, 200}, {0, -400}, 100);
         StepFrames(1);
         Frame();

@@ -12,7 +12,7 @@ using namespace testing_support;
 
 namespace {
 
-const std::string kLayer = "Canvas/SafeArea/GunKeyCollectLayer/";
+const std::string kLayer = "Canvas/SafeArea/GunKeyCollectLayer/content/";
 const MediationAdInfo kInfo{"unit", "REWARDED", "net", "", 0.01};
 
 class KeyChestAdsTest : public AdsTest {
@@ -42,7 +42,7 @@ TEST_F(KeyChestAdsTest, AWatchedAdGivesThreeKeysAndAMissingAdLeavesThemAtNothing
     StepFrames(2);
     EXPECT_EQ(layer->KeyCnt(), 0);
     EXPECT_EQ(layer->adCnt(), 0);
-    EXPECT_TRUE(engine::GameObject::Find("Canvas/SafeArea/GunKeyCollectLayer/bottom/adRoot")->activeSelf());
+    EXPECT_TRUE(engine::GameObject::Find("Canvas/SafeArea/GunKeyCollectLayer/content/bottom/adRoot")->activeSelf());
 
     engine::Clock::Advance(60);
     sdk->ready[MediationFormat::Rewarded] = true;
