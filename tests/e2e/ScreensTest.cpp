@@ -226,6 +226,7 @@ protected:
     void ExpectLaidOut(const std::string& root, const std::string& scrolls = {}) {
         engine::GameObject* go = engine::GameObject::Find(root);
         ASSERT_TRUE(go && go->activeInHierarchy()) << root << " is not open";
+        label_rules::Expect(*go, pixels_.width, pixels_.height);
         const engine::Transform* content = scrolls.empty() ? nullptr : go->transform()->Find(scrolls);
         Walk(*go, [&](engine::GameObject& g) {
             bool scrolled = false;
@@ -595,6 +596,41 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     Look("quit", PathOf(*GunQuitLayer::s_instance->gameObject()));
     GunBackKey::Back();
     StepSeconds(0.5f);
+
+    // A play: its ready panel, the pause screen, the relive offer after a death (a bot that
+    // misses everything), and the result.
+    UISongItem* row = e2e_test::SongRow(1);
+    ASSERT_NE(row, nullptr);
+    TapAt(ScreenPointOf(*row->playBtn->gameObject()));
+    const std::string hud = "Canvas/SafeArea/GunGameUILayer";
+    ASSERT_TRUE(StepUntilReal([&] { return Live(hud + "/readyPanel/btn_start"); }, 60));
+    StepSeconds(1);
+    Look("ready", hud);
+    Press(hud + "/readyPanel/btn_start");
+    GunBackKey::Back();
+    StepSeconds(0.5f);
+    ASSERT_TRUE(Live("Canvas_High/GunGamePauseLayer")) << "the back key pauses a play";
+    Look("pause", "Canvas_High/GunGamePauseLayer");
+    GunBackKey::Back();
+    StepSeconds(1.5f);
+    GunAutoplaySource source;
+    engine::GameObject* bot = engine::GameObject::Create("Autoplay");
+    auto* autoplay = bot->AddComponent<engine::autoplay::AutoplayBot>();
+    autoplay->accuracy = 0;
+    autoplay->SetSource(&source);
+    ASSERT_TRUE(StepUntil([] { return Live("Canvas_High/GameReliveLayer/tr_exit"); }, 90));
+    Look("relive", "Canvas_High/GameReliveLayer");
+    Press("Canvas_High/GameReliveLayer/tr_exit");
+    const std::string over = "Canvas/SafeArea/GameOverLayer";
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            if (Live("Canvas_High/GunRateLayer")) Tap("Canvas_High/GunRateLayer/root/closeBtn");
+            return Live(over + "/bottonRoot/backBtn");
+        },
+        20));
+    StepSeconds(1);
+    Look("result", over);
+    engine::DestroyImmediate(bot);
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndWindows, TourTest,
