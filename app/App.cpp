@@ -26,6 +26,8 @@
 #include "game/play/PlayReport.h"
 #include "game/resource/FileUtility.h"
 #include "game/boot/GunStartupWiring.h"
+#include "game/song/GunMySongs.h"
+#include "game/song/GunSongImporter.h"
 #include "game/ui/GunBackKey.h"
 #ifdef SHOOTER_HAVE_SDL
 #include "engine/sdl/Frontend.h"
@@ -40,12 +42,6 @@ fs::path ExecutableDir(const char* argv0) {
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec) self = fs::absolute(argv0, ec);
     return self.parent_path();
-}
-
-fs::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "shooter";
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/shooter";
-    return fs::current_path() / "shooter-data";
 }
 
 // The null device first: its clock follows the frame loop, so a headless play keeps exact time.
@@ -129,7 +125,7 @@ int RunApp(const AppOptions& o, const char* argv0) {
         return 1;
     }
 
-    const fs::path dataDir = fs::absolute(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
+    const fs::path dataDir = fs::absolute(o.dataDir.empty() ? FileUtility::DefaultDataDir() : o.dataDir);
     std::unique_ptr<engine::platform::DataDirLock> lock;
     // However the run ends from here on, the store closes before the lock goes: values the disk
     // refused get their last try, and no second game can open the files while they do.
@@ -164,6 +160,8 @@ int RunApp(const AppOptions& o, const char* argv0) {
     engine::SettingsStore::Current().KeepGoodCopy();
     FileUtility::SetStreamingAssetsRoot(packaged);
     FileUtility::SetPersistentRoot(dataDir);
+    // The player's own songs join the song list once it is built from the tables.
+    GunMySongs::Open(dataDir);
     InstallAudioDevice();
 
     // Resource roots: flags first, then what the build generated, then the sources in the tree.
@@ -197,6 +195,10 @@ int RunApp(const AppOptions& o, const char* argv0) {
         if (o.autoplay) StartAutoplay(o, autoplaySource);
         return true;
     };
+#ifdef SHOOTER_HAVE_SDL
+    // An MP3 dropped on the window becomes one of the player's own songs.
+    engine::sdl::SetDropHandler([](const std::string& file) { GunSongImporter::Enqueue(file); });
+#endif
     int exitCode = 0;
     bool ran = false;
 #ifdef SHOOTER_HAVE_SDL
@@ -240,6 +242,9 @@ int RunApp(const AppOptions& o, const char* argv0) {
         exitCode = RunFrames(o);
     }
     if (flowHook >= 0) engine::Engine::Instance().RemoveHook(flowHook);
+    GunSongImporter::Reset();
     engine::Engine::Instance().Shutdown();
+    // Manifests saved after a download land before the process goes.
+    FileUtility::FlushBackgroundWrites();
     return exitCode;
 }

@@ -12,6 +12,7 @@
 #include "game/mainui/GunMainLayer.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
+#include "game/playflow/GameLoadLayer.h"
 #include "game/playflow/GameOverLayer.h"
 #include "game/settings/GunRateLayer.h"
 #include "game/song/UISongItem.h"
@@ -24,12 +25,6 @@ void AppFlow::Fail(std::string why) {
     engine::Log::Error("run failed: " + failure_);
 }
 
-namespace {
-double WallSeconds() {
-    return static_cast<double>(engine::Clock::UnixMillis()) / 1000.0;
-}
-}  // namespace
-
 void AppFlow::To(State next, double gameSeconds) {
     static const char* const kNames[] = {"wait for the main screen", "enter the song", "leave for the song",
                                          "back to the main screen",  "done",           "failed"};
@@ -37,7 +32,7 @@ void AppFlow::To(State next, double gameSeconds) {
     std::snprintf(at, sizeof at, " (%.1f s of game time)", gameSeconds);
     engine::Log::Info(std::string("run: ") + kNames[static_cast<int>(next)] + at);
     state_ = next;
-    since_ = WallSeconds();
+    since_ = engine::Clock::SteadySeconds();
 }
 
 // Finds the song's row in the home list (scrolling it into view) and presses what a player
@@ -137,7 +132,7 @@ void AppFlow::Poll(double gameSeconds) {
     CloseHouseAd();
     ContinueGuide();
     LeaveResult(gameSeconds);
-    const double wall = WallSeconds();
+    const double wall = engine::Clock::SteadySeconds();
     if (since_ < 0) since_ = wall;
     // Leaving the main screen is immediate once the row is pressed; anything else may download.
     const double limit = state_ == State::WaitLeave ? kLeaveLimit : kStepLimit;
@@ -166,9 +161,12 @@ void AppFlow::Poll(double gameSeconds) {
             break;
         case State::WaitBack:
             played_ = played_ || static_cast<bool>(GameOverLayer::s_instance);
-            // Back without a result: the song never played (it did not load; the log says why).
-            if (mainUp && !played_) Fail("song " + std::to_string(*song_) + " was not played");
-            else if (mainUp) To(State::Done, gameSeconds);
+            // Back without a result: the song never played; the loading screen kept the reason.
+            if (mainUp && !played_)
+                Fail(GameLoadLayer::s_lastFailure.empty() ? "song " + std::to_string(*song_) + " was not played"
+                                                          : GameLoadLayer::s_lastFailure);
+            else if (mainUp)
+                To(State::Done, gameSeconds);
             break;
         case State::Done:
         case State::Failed:

@@ -120,6 +120,14 @@ void AudioSource::SetVolume(float volume) {
     auto g = Lock();
     voice_->volume = std::clamp(volume, 0.f, 1.f);
 }
+float AudioSource::gain() const {
+    auto g = Lock();
+    return voice_->gain;
+}
+void AudioSource::SetGain(float gain) {
+    auto g = Lock();
+    voice_->gain = std::clamp(gain, 0.f, 4.f);
+}
 bool AudioSource::loop() const {
     auto g = Lock();
     return voice_->loop;

@@ -49,6 +49,10 @@ public:
 
     float volume() const;
     void SetVolume(float volume);  // clamped to 0..1
+    // A factor of the clip's own, under the volume: what evens out the loudness of songs. The
+    // mixer plays volume × gain; 0..4.
+    float gain() const;
+    void SetGain(float gain);
     bool loop() const;
     void SetLoop(bool loop);
     bool mute() const;

@@ -83,7 +83,7 @@ void AudioSystem::MixVoice(detail::Voice& v, float* out, int frames, int64_t sta
         return;
     }
     // The gain glides from where the last block ended, so per-frame volume fades never click.
-    const float target = v.mute ? 0.f : v.volume;
+    const float target = v.mute ? 0.f : v.volume * v.gain;
     const float from = v.appliedGain;
     const float slope = (target - from) / static_cast<float>(frames);
     const float* pcm = clip->data().data();

@@ -2,6 +2,7 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/messages/Messages.h"
 #include "engine/text/CaseFold.h"
 #include "engine/ui/InputField.h"
 #include "game/song/UISongLayer.h"
@@ -14,6 +15,7 @@ ENGINE_COMPONENT(SearchLayer);
 std::vector<const SongData*> SearchLayer::Find(const std::string& query) {
     std::vector<const SongData*> songs, found;
     GunSongTable::Instance()->GetSongDatas(songs);
+    for (const SongData* own : GunSongTable::Instance()->GetPlayerSongs()) songs.push_back(own);
     for (const SongData* s : songs)
         if (engine::text::ContainsFolded(s->name, query) || engine::text::ContainsFolded(s->singer, query))
             found.push_back(s);
@@ -35,6 +37,14 @@ void SearchLayer::OnEnable() {
     LayerBase::OnEnable();
     // A player who opens the search means to type.
     if (inputField) inputField->ActivateInputField();
+    // A song the player adds or removes meanwhile is found, or gone, at once.
+    mySongsChanged_ = engine::Messages::Subscribe("MySongsChanged", [this](const engine::Message&) {
+        if (inputField) Search(inputField->text());
+    });
+}
+
+void SearchLayer::OnDisable() {
+    mySongsChanged_.Reset();
 }
 
 void SearchLayer::OnDestroy() {

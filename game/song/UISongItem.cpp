@@ -14,6 +14,7 @@
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
 #include "game/platform/GunGlobalFunc.h"
+#include "game/song/GunMySongs.h"
 #include "game/song/UISongLayer.h"
 #include "game/table/SongData.h"
 #include "game/ui/GunTipWindow.h"
@@ -51,6 +52,7 @@ void UISongItem::Awake() {
     diamondBtn = FindChild<engine::Button>("btnRoot/diamondBtn");
     diamondBtnTxt = FindChild<engine::Text>("btnRoot/diamondBtn/diamondBtnTxt");
     adBtn = FindChild<engine::Button>("btnRoot/adBtn");
+    removeBtn = FindChild<engine::Button>("removeBtn");
     zsText = FindChild<engine::Text>("zs/zsText");
     starRoot = FindChild<engine::GameObject>("starRoot");
     group = FindChild<engine::HorizontalLayoutGroup>("starRoot");
@@ -60,6 +62,7 @@ void UISongItem::Awake() {
     playBtn->onClick.AddListener([this] { OnClickPlay(); });
     diamondBtn->onClick.AddListener([this] { OnClickDiamond(); });
     adBtn->onClick.AddListener([this] { OnClickAd(); });
+    removeBtn->onClick.AddListener([this] { OnClickRemove(); });
 }
 
 void UISongItem::OnEnable() {
@@ -89,6 +92,7 @@ void UISongItem::OnDestroy() {
     playBtn->onClick.RemoveAllListeners();
     diamondBtn->onClick.RemoveAllListeners();
     adBtn->onClick.RemoveAllListeners();
+    removeBtn->onClick.RemoveAllListeners();
     tryPlayToggle->onValueChanged.RemoveAllListeners();
 }
 
@@ -107,7 +111,9 @@ void UISongItem::InitData(const SongData* data, UISongLayer* parentLayer, bool i
     gameObject()->SetName(std::to_string(data->id));
     songNameTxt->SetText(data->name);
     songSingerTxt->SetText(data->singer);
-    iconImg->SetSprite(kSongIconAtlas, std::to_string(data->id));
+    const bool own = GunMySongs::IsMySong(data->id);
+    iconImg->SetSprite(kSongIconAtlas, own ? std::string("mysong") : std::to_string(data->id));
+    removeBtn->gameObject()->SetActive(own && From() != "settlement_play");
 
     static const char* const kDiffSprites[] = {"zjm_img_easy", "zjm_img_normal", "zjm_img_hard",
                                                "zjm_img_crazy"};
@@ -239,6 +245,17 @@ void UISongItem::OnAdRewarded(bool rewarded, AdType) {
         return;
     }
     if (songData) UnlockAndEnter(0);
+}
+
+void UISongItem::OnClickRemove() {
+    ButtonSound();
+    if (!songData || !GunMySongs::IsMySong(songData->id)) return;
+    const int id = songData->id;
+    if (GunAudioScript* audio = Audio(); audio && audio->mCurTryPlaySongId == id) audio->StopTryPlay();
+    if (!GunMySongs::Remove(id)) return;
+    GunMySongs::Publish();
+    GunTipWindow::Show("Song removed");
+    engine::Messages::Post("MySongsChanged");
 }
 
 void UISongItem::UnlockAndEnter(int64_t price) {

@@ -11,6 +11,7 @@
 #include "engine/store/SettingsStore.h"
 #include "game/data/GunGameData.h"
 #include "game/resource/GunResourceManager.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/ContentServer.h"
 #include "tests/support/Harness.h"
 
@@ -164,6 +165,41 @@ TEST_F(ShooterRunTest, FreshInstallPlaysTheTutorialThenADownloadedSongAndARestar
     engine::SettingsStore::SetCurrent(nullptr);
 }
 
+// A song of the player's own, imported by the command-line importer at each difficulty, plays in
+// the shipped game like any other: the bot at full accuracy earns all three stars on every map.
+// One removed is gone for good: its files, its progress, and from the list of the next run.
+TEST_F(ShooterRunTest, OwnSongsPlayToThreeStarsAtEveryDifficultyAndARemovedOneIsGoneAfterARestart) {
+    const auto mp3 = RenderScoreCached(ImportScore({132, 0.25, 1, 24, 5})).mp3;
+    const std::string importer = (BuildDir() / "bin/shooter-import").string();
+    const std::string profile = (data_ / "profile").string();
+    for (int d = 1; d <= 4; ++d)
+        ASSERT_EQ(RunProgram({importer, mp3.string(), "--data-dir", profile, "--difficulty", std::to_string(d),
+                              "--title", "Mine " + std::to_string(d)}),
+                  0);
+    for (int d = 1; d <= 4; ++d) {
+        SCOPED_TRACE(d);
+        const int id = 1000000 + d;
+        RunResult r = Shooter({"--autoplay", "--song", std::to_string(id)});
+        ASSERT_EQ(r.code, 0) << r.out;
+        ASSERT_FALSE(r.results.empty());
+        const auto& result = r.results.back();
+        EXPECT_EQ(result["song"], id);
+        EXPECT_EQ(result["stars"], 3);
+        EXPECT_EQ(result["miss"], 0);
+        EXPECT_EQ(result["finished"], true);
+    }
+
+    ASSERT_EQ(RunProgram({importer, "--remove", "1000002", "--data-dir", profile}), 0);
+    EXPECT_FALSE(std::filesystem::exists(data_ / "profile/mysongs/1000002.mp3"));
+    EXPECT_FALSE(std::filesystem::exists(data_ / "profile/mysongs/1000002.json"));
+    RunResult gone = Shooter({"--autoplay", "--song", "1000002"});
+    EXPECT_EQ(gone.code, 1) << "the next run's list has no such song";
+    OpenProfile();
+    EXPECT_EQ(GunGameData::GetLocalSongData(1000002).starNum, 0) << "its stars went with it";
+    EXPECT_EQ(GunGameData::GetLocalSongData(1000003).starNum, 3) << "the others keep theirs";
+    engine::SettingsStore::SetCurrent(nullptr);
+}
+
 TEST_F(ShooterRunTest, ASongThatIsNotInTheListFailsTheRunWithAReason) {
     RunResult r = Shooter({"--autoplay", "--song", "777"});
     EXPECT_EQ(r.code, 1);
@@ -171,12 +207,14 @@ TEST_F(ShooterRunTest, ASongThatIsNotInTheListFailsTheRunWithAReason) {
 }
 
 // The content server is gone: the song cannot download, the game goes back to the song list, and
-// the run says it did not do its job rather than ending as if the song had been played.
+// the run says it did not do its job, with the download's own reason, rather than ending as if the
+// song had been played.
 TEST_F(ShooterRunTest, ASongThatCannotBeDownloadedFailsTheRunWithAReason) {
     server_.reset();
     RunResult r = Shooter({"--autoplay", "--song", "5"});
     EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_NE(r.err.find("song 5 was not played"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("shooter: song 5: the "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("connection refused"), std::string::npos) << r.err;
     ASSERT_EQ(r.results.size(), 1u) << r.out;
     EXPECT_EQ(r.results[0]["song"], 1008) << "the tutorial still played";
 }

@@ -2,11 +2,13 @@
 // the rows are the song list's own and work the same, and a search that finds nothing says so.
 #include "game/song/SearchLayer.h"
 
+#include "engine/messages/Messages.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
 #include "game/playflow/GameLoadLayer.h"
+#include "game/table/GunSongTable.h"
 #include "tests/game/song/SongListFixture.h"
 
 using namespace testing_support;
@@ -95,6 +97,26 @@ TEST_F(SearchLayerTest, AResultRowIsTheSongListsRowAndPlaysItsSong) {
     ASSERT_TRUE(GameLoadLayer::s_instance);
     EXPECT_EQ(GameLoadLayer::s_instance->songId, 4);
     EXPECT_EQ(GameLoadLayer::s_instance->from, "search");
+}
+
+}  // namespace
+
+namespace {
+
+// The player's own songs (imported MP3s) are found like the others, also one added while the
+// search tab is open.
+TEST_F(SearchLayerTest, ThePlayersOwnSongsAreFoundToo) {
+    Type("tune");
+    EXPECT_TRUE(Shown().empty());
+    SongData own;
+    own.id = 900001;
+    own.name = "My Own Tune";
+    own.singer = "Me";
+    GunSongTable::Instance()->SetPlayerSongs({own});
+    engine::Messages::Post("MySongsChanged");
+    StepFrames(1);
+    EXPECT_EQ(Shown(), (std::vector<int>{900001}));
+    EXPECT_FALSE(search->emptyHint->activeSelf());
 }
 
 }  // namespace
