@@ -269,3 +269,24 @@ TEST_F(ShooterRunTest, TheSameScreenshotFlagsGiveTheSamePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ads are in every run: a headless run goes through the house ads (the run's own flow closes
+// each as a player would) and still ends by itself; --no-ads leaves them out.
+TEST_F(ShooterRunTest, AHeadlessRunSitsThroughItsAdsAndEndsByItselfUnlessAdsAreOff) {
+    RunResult with = Shooter({"--autoplay", "--song", "2"});
+    ASSERT_EQ(with.code, 0) << with.err;
+    ASSERT_EQ(with.results.size(), 2u) << with.out;
+    const auto shown = TrackedEvents();
+    EXPECT_GT(std::count(shown.begin(), shown.end(), "ad_impression"), 0) << "no ad was shown";
+
+    std::filesystem::remove_all(data_ / "profile");
+    RunResult without = Shooter({"--autoplay", "--song", "2", "--no-ads"});
+    ASSERT_EQ(without.code, 0) << without.err;
+    ASSERT_EQ(without.results.size(), 2u) << without.out;
+    const auto none = TrackedEvents();
+    EXPECT_EQ(std::count(none.begin(), none.end(), "ad_impression"), 0);
+}
+
+}  // namespace
