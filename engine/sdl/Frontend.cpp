@@ -145,7 +145,8 @@ struct Frontend::Impl {
                     Back();
                 else if (e.key.keysym.sym == SDLK_BACKSPACE)
                     input.PressEditKey(EditKey::Backspace);
-                else if (!e.key.repeat && (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER))
+                else if (!e.key.repeat &&
+                         (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER))
                     input.PressEditKey(EditKey::Enter);
                 break;
             case SDL_TEXTINPUT:
@@ -155,7 +156,8 @@ struct Frontend::Impl {
             // them round), fractions included for touchpads, at the pointer.
             case SDL_MOUSEWHEEL:
                 if (e.wheel.which != SDL_TOUCH_MOUSEID)
-                    input.Scroll(FromWindow(e.wheel.mouseX, e.wheel.mouseY), {e.wheel.preciseX, e.wheel.preciseY});
+                    input.Scroll(FromWindow(e.wheel.mouseX, e.wheel.mouseY),
+                                 {e.wheel.preciseX, e.wheel.preciseY});
                 break;
             // Touch screens also send mouse events as a courtesy; the finger events speak for them.
             case SDL_MOUSEBUTTONDOWN:

@@ -844,7 +844,8 @@ void SceneRenderer::DrawText(const Canvas& canvas, const Text& text, float group
     const float blockH = lineH * static_cast<float>(lines.size());
     const int align = static_cast<int>(text.alignment);
     // A mirrored label reads from the other side: left-aligned text starts at the right.
-    const int h = rt->mirrored() ? 2 - align % 3 : align % 3, v = align / 3;  // 0 left/upper, 1 centre, 2 right/lower
+    const int h = rt->mirrored() ? 2 - align % 3 : align % 3,
+              v = align / 3;  // 0 left/upper, 1 centre, 2 right/lower
     float top = v == 0 ? r.y + r.height : v == 1 ? r.y + r.height / 2 + blockH / 2 : r.y + blockH;
     // The ink of one line sits a little above the line's centre; place by ascent and descent so
     // a one-line label is centred on what the eye sees.

@@ -50,24 +50,24 @@ bool InPairs(long c, long from, long to, long parity) {
 long Lower(long c) {
     if (c >= 'A' && c <= 'Z') return c + 32;
     if (c < 0xC0) return c;
-    if (c <= 0xDE) return c == 0xD7 ? c : c + 32;                      // Latin-1 (not ×)
-    if (c == 0x130) return 'i';                                          // dotted capital I
+    if (c <= 0xDE) return c == 0xD7 ? c : c + 32;  // Latin-1 (not ×)
+    if (c == 0x130) return 'i';                    // dotted capital I
     if (InPairs(c, 0x100, 0x137, 0) || InPairs(c, 0x14A, 0x177, 0)) return c + 1;
     if (InPairs(c, 0x139, 0x148, 1) || InPairs(c, 0x179, 0x17E, 1)) return c + 1;
     if (c == 0x178) return 0xFF;
     if (c == 0x17F) return 's';
-    if (c == 0x1A0 || c == 0x1AF) return c + 1;                          // Vietnamese ơ, ư
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;           // Greek
+    if (c == 0x1A0 || c == 0x1AF) return c + 1;                 // Vietnamese ơ, ư
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;  // Greek
     if (c == 0x386) return 0x3AC;
     if (c >= 0x388 && c <= 0x38A) return c + 37;
     if (c == 0x38C) return 0x3CC;
     if (c == 0x38E || c == 0x38F) return c + 63;
-    if (c == 0x3C2) return 0x3C3;                                        // final sigma
-    if (c >= 0x400 && c <= 0x40F) return c + 80;                         // Cyrillic
+    if (c == 0x3C2) return 0x3C3;                 // final sigma
+    if (c >= 0x400 && c <= 0x40F) return c + 80;  // Cyrillic
     if (c >= 0x410 && c <= 0x42F) return c + 32;
     if (InPairs(c, 0x460, 0x481, 0) || InPairs(c, 0x48A, 0x4BF, 0)) return c + 1;
     if (InPairs(c, 0x1E00, 0x1E95, 0) || InPairs(c, 0x1EA0, 0x1EFF, 0)) return c + 1;  // Vietnamese
-    if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;                       // full-width Latin
+    if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;                                     // full-width Latin
     return c;
 }
 

@@ -1,9 +1,9 @@
 // A snapping horizontal list (the skin picker): cells side by side, one of them selected at the
 // centre. Dragging moves it, letting go snaps to the nearest cell; ScrollToCell glides to a cell
-// over a time with an ease; a notch of the mouse wheel moves one cell. Every cell component implementing ICarouselCell is told its normalised
-// position whenever it moves (0 at the centre, -1 one cell to the left, +1 one to the right), so
-// cells can scale or fade themselves. Owned by its GameObject; the data source is not owned.
-// Main thread only.
+// over a time with an ease; a notch of the mouse wheel moves one cell. Every cell component
+// implementing ICarouselCell is told its normalised position whenever it moves (0 at the centre, -1
+// one cell to the left, +1 one to the right), so cells can scale or fade themselves. Owned by its
+// GameObject; the data source is not owned. Main thread only.
 #pragma once
 #include <memory>
 #include <string>

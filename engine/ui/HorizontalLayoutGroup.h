@@ -1,6 +1,7 @@
 // Lays its active children out left to right (right to left when mirrored) with spacing and
-// padding, each at its own width, centred vertically (or by childAlignment). Laid out as every LayoutGroup is; disabled, it
-// leaves the children where they are. Owned by its GameObject. Main thread only.
+// padding, each at its own width, centred vertically (or by childAlignment). Laid out as every
+// LayoutGroup is; disabled, it leaves the children where they are. Owned by its GameObject. Main
+// thread only.
 #pragma once
 #include "engine/ui/LayoutGroup.h"
 

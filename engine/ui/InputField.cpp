@@ -61,7 +61,8 @@ void InputField::OnTextInput(const std::string& utf8) {
     for (char c : utf8)
         if (c != '\n' && c != '\r' && c != '\t') typed += c;  // one line
     if (typed.empty()) return;
-    if (characterLimit > 0 && CodePoints(text_) + CodePoints(typed) > static_cast<size_t>(characterLimit)) return;
+    if (characterLimit > 0 && CodePoints(text_) + CodePoints(typed) > static_cast<size_t>(characterLimit))
+        return;
     SetText(text_ + typed);
 }
 
@@ -73,7 +74,8 @@ void InputField::OnEditKey(EditKey key) {
     if (text_.empty()) return;
     // The last letter, however many bytes it takes.
     std::string shorter = text_;
-    while (!shorter.empty() && (static_cast<unsigned char>(shorter.back()) & 0xC0) == 0x80) shorter.pop_back();
+    while (!shorter.empty() && (static_cast<unsigned char>(shorter.back()) & 0xC0) == 0x80)
+        shorter.pop_back();
     if (!shorter.empty()) shorter.pop_back();
     SetText(std::move(shorter));
 }

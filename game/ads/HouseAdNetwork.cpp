@@ -211,7 +211,7 @@ void HouseAdNetwork::Impl::Show(MediationFormat f, const std::string& unit) {
     float seconds = rewarded ? config.rewardedSeconds : config.interstitialSeconds;
     HouseAdLayer* layer =
         HouseAdLayer::Open(GunLanguagesTable::Instance()->Name(rewarded ? LangKey("ad_title_reward")
-                                                                         : LangKey("ad_title_inter")),
+                                                                        : LangKey("ad_title_inter")),
                            seconds);
     if (!layer) {
         DisplayFailed(f, unit, "nowhere to show the house ad");

@@ -10,12 +10,13 @@
 
 void GunStartupWiring::Install() {
     // Song audio arrives as MP3 bytes from the package, the cache or the server.
-    GunAudioDecoder::SetDecoder([](std::span<const uint8_t> mp3, const std::string& name, std::string& error) {
-        std::string why;
-        auto clip = engine::AudioClip::DecodeMp3(mp3, name, &why);
-        if (!clip) error = why.empty() ? "not a playable MP3: " + name : why;
-        return clip;
-    });
+    GunAudioDecoder::SetDecoder(
+        [](std::span<const uint8_t> mp3, const std::string& name, std::string& error) {
+            std::string why;
+            auto clip = engine::AudioClip::DecodeMp3(mp3, name, &why);
+            if (!clip) error = why.empty() ? "not a playable MP3: " + name : why;
+            return clip;
+        });
     GunAudioScript::SetSongLoader(std::make_unique<GunFacadeSongLoader>());
     GunProgressWiring::Install();
     ProfileNotices::Install();

@@ -62,7 +62,8 @@ const GunData* GunCompositionUtil::GetCurMaxGunData() {
     // The record follows the stored best level, which also rises silently (leaving level 1) and
     // from outside the board (a reward); a record cached before that would hand out old bonuses.
     const int best = GunGameData::CurMaxGunLv();
-    if (!board.curGunData || board.curGunData->lv != best) board.curGunData = GunTable::Instance()->GetGunData(best);
+    if (!board.curGunData || board.curGunData->lv != best)
+        board.curGunData = GunTable::Instance()->GetGunData(best);
     return board.curGunData;
 }
 

@@ -28,7 +28,8 @@ void SearchLayer::Awake() {
     inputField = FindChild<engine::InputField>("inputField");
     emptyHint = FindChild<engine::GameObject>("emptyHint");
     auto* results = FindChild<engine::Transform>("results");
-    songLayer = engine::Ref(dynamic_cast<UISongLayer*>(GunLayerManager::ShowLayer(GunConsts::Layer::UISongLayer, results)));
+    songLayer = engine::Ref(
+        dynamic_cast<UISongLayer*>(GunLayerManager::ShowLayer(GunConsts::Layer::UISongLayer, results)));
     inputField->onValueChanged.AddListener([this](const std::string& query) { Search(query); });
     Search(inputField->text());
 }

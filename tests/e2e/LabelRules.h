@@ -57,9 +57,10 @@ inline engine::Canvas* RootCanvas(const engine::GameObject& go) {
 inline Box OnScreen(const engine::RectTransform& rt, float x, float y, float w, float h, int pictureHeight) {
     engine::Canvas* canvas = RootCanvas(*rt.gameObject());
     Box b{1e9f, 1e9f, -1e9f, -1e9f};
-    for (engine::Vec3 local : {engine::Vec3{x, y, 0}, engine::Vec3{x + w, y + h, 0}, engine::Vec3{x, y + h, 0},
-                               engine::Vec3{x + w, y, 0}}) {
-        const engine::Vec2 s = canvas ? canvas->CanvasToScreenPoint(rt.TransformPoint(local)) : engine::Vec2{};
+    for (engine::Vec3 local : {engine::Vec3{x, y, 0}, engine::Vec3{x + w, y + h, 0},
+                               engine::Vec3{x, y + h, 0}, engine::Vec3{x + w, y, 0}}) {
+        const engine::Vec2 s =
+            canvas ? canvas->CanvasToScreenPoint(rt.TransformPoint(local)) : engine::Vec2{};
         b.x0 = std::min(b.x0, s.x), b.x1 = std::max(b.x1, s.x);
         b.y0 = std::min(b.y0, pictureHeight - s.y), b.y1 = std::max(b.y1, pictureHeight - s.y);
     }
@@ -114,8 +115,8 @@ inline std::vector<std::string> Lines(engine::Text& label, float width) {
 
 struct Label {
     engine::Text* text = nullptr;
-    Box ink;          // where its lines stand, clipped to the masks above it
-    Box drawnOn;      // the button, plate or panel it is drawn on (or its screen)
+    Box ink;      // where its lines stand, clipped to the masks above it
+    Box drawnOn;  // the button, plate or panel it is drawn on (or its screen)
     std::string path;
     engine::GameObject* screen = nullptr;  // the screen (layer) it belongs to
 };
@@ -137,7 +138,8 @@ inline const engine::GameObject* DrawnOn(const engine::GameObject& go, const eng
 
 // Every visible label under `root` (one screen) with its box; `cutOff` collects the labels whose
 // text does not fit their box.
-inline std::vector<Label> Measure(engine::GameObject& root, int pictureHeight, std::vector<std::string>* cutOff) {
+inline std::vector<Label> Measure(engine::GameObject& root, int pictureHeight,
+                                  std::vector<std::string>* cutOff) {
     std::vector<Label> out;
     std::vector<engine::GameObject*> stack{&root};
     while (!stack.empty()) {
@@ -183,7 +185,8 @@ inline std::vector<Label> Measure(engine::GameObject& root, int pictureHeight, s
         if (l.ink.empty()) continue;  // scrolled out of its list
         l.drawnOn = RectOnScreen(*DrawnOn(*g, &root), pictureHeight);
         for (const engine::GameObject* p = g->parent(); p; p = p->parent())
-            if (engine::RectMask2D::Clips(*p)) l.drawnOn = l.drawnOn.Intersect(RectOnScreen(*p, pictureHeight));
+            if (engine::RectMask2D::Clips(*p))
+                l.drawnOn = l.drawnOn.Intersect(RectOnScreen(*p, pictureHeight));
         l.screen = &root;
         out.push_back(l);
     }
@@ -197,17 +200,17 @@ inline void Expect(engine::GameObject& root, int width, int height) {
     for (const std::string& c : cutOff) ADD_FAILURE() << "cut off: " << c;
     const Box window{0, 0, static_cast<float>(width), static_cast<float>(height)};
     for (const Label& l : labels) {
-        EXPECT_TRUE(l.ink.Inside(window, 1)) << l.path << " \"" << l.text->PlainText() << "\" stands out of the window at " << l.ink;
-        EXPECT_TRUE(l.ink.Inside(l.drawnOn, 2))
-            << l.path << " \"" << l.text->PlainText() << "\" at " << l.ink << " spills out of what it is drawn on, at "
-            << l.drawnOn;
+        EXPECT_TRUE(l.ink.Inside(window, 1))
+            << l.path << " \"" << l.text->PlainText() << "\" stands out of the window at " << l.ink;
+        EXPECT_TRUE(l.ink.Inside(l.drawnOn, 2)) << l.path << " \"" << l.text->PlainText() << "\" at " << l.ink
+                                                << " spills out of what it is drawn on, at " << l.drawnOn;
     }
     for (size_t i = 0; i < labels.size(); ++i)
         for (size_t j = i + 1; j < labels.size(); ++j) {
             const Box both = labels[i].ink.Intersect(labels[j].ink);
             EXPECT_TRUE(both.x1 - both.x0 <= 1 || both.y1 - both.y0 <= 1)
-                << labels[i].path << " \"" << labels[i].text->PlainText() << "\" and " << labels[j].path << " \""
-                << labels[j].text->PlainText() << "\" write over each other at " << both;
+                << labels[i].path << " \"" << labels[i].text->PlainText() << "\" and " << labels[j].path
+                << " \"" << labels[j].text->PlainText() << "\" write over each other at " << both;
         }
 }
 

@@ -581,7 +581,8 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
         const std::string special = PathOf(*GunSpecialRewardLayer::s_instance->gameObject());
         EXPECT_GT(LabelInk(special + "/root/title"), 60);
         if (std::string(kind) == "6") {
-            EXPECT_GT(Ink(BoxOf(special + "/root/renderTextureRoot")), 300) << "the new gun's preview is empty";
+            EXPECT_GT(Ink(BoxOf(special + "/root/renderTextureRoot")), 300)
+                << "the new gun's preview is empty";
         }
         Look(std::string("special_") + kind, special);
         GunSpecialRewardLayer::s_instance->OnClickClose();

@@ -132,7 +132,7 @@ TEST_F(CanvasRenderTest, FilledImagesShowOnlyTheirFilledPart) {
         // Right to left a bar fills from its right end.
         {FM::Horizontal, 0, true, 0.25f, {0.8f, 0}, {-0.2f, 0}, true},
     };
-    const Vec2 slots[] = {{-270, 700},  {270, 700},  {-270, 230},  {270, 230},  {-270, -230},
+    const Vec2 slots[] = {{-270, 700}, {270, 700},   {-270, 230}, {270, 230}, {-270, -230},
                           {270, -230}, {-270, -700}, {270, -700}, {0, 0}};
     int i = 0;
     for (const Case& c : cases) {

@@ -22,7 +22,10 @@ TEST(CaseFold, EveryCasedScriptOfTheGameFoldsToItsSmallLetters) {
         {"ЁЛКА Москва", "ёлка москва"},
         {"ＡＢＣ", "ａｂｃ"},
         {"東京 ไทย مرحبا 2x", "東京 ไทย مرحبا 2x"},
-        {"A\xff" "B", "a\xff" "b"},
+        {"A\xff"
+         "B",
+         "a\xff"
+         "b"},
     };
     for (const Case& c : cases) EXPECT_EQ(FoldCase(c.in), c.out) << c.in;
 }

@@ -1,6 +1,6 @@
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SafeArea.h"
-#include "engine/ui/Canvas.h"
 
 #include "engine/assets/Template.h"
 #include "engine/platform/Screen.h"

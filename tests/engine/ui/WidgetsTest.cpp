@@ -3,11 +3,11 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/InputField.h"
-#include "engine/ui/VerticalLayoutGroup.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UITweens.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 #include "tests/support/Harness.h"
 #include "tests/support/Pointer.h"
 #include "tests/support/UiBuilder.h"
@@ -190,7 +190,9 @@ TEST_F(WidgetsTest, VerticalLayoutStacksActiveChildrenFromTheTop) {
     static_cast<RectTransform*>(b->transform())->SetPivot({0, 1});
     auto* c = MakeRect("c", column, {300, 80});
     StepFrames(1);
-    auto top = [](GameObject* g) { return static_cast<RectTransform*>(g->transform())->GetWorldCorners()[1].y; };
+    auto top = [](GameObject* g) {
+        return static_cast<RectTransform*>(g->transform())->GetWorldCorners()[1].y;
+    };
     auto centre = [](GameObject* g) {
         auto k = static_cast<RectTransform*>(g->transform())->GetWorldCorners();
         return (k[0].x + k[2].x) / 2;

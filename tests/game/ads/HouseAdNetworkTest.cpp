@@ -153,7 +153,8 @@ TEST_F(HouseAdsTest, TheBannerSitsOnTheBottomEdgeAndFullScreenAdsFitAnyWindow) {
         const engine::Vec2 a = canvas->CanvasToScreenPoint(c[0]), b = canvas->CanvasToScreenPoint(c[2]);
         return engine::Rect{a.x, a.y, b.x - a.x, b.y - a.y};
     };
-    for (auto [w, h] : {std::pair{540, 960}, std::pair{800, 960}, std::pair{1280, 720}, std::pair{1920, 1080}}) {
+    for (auto [w, h] :
+         {std::pair{540, 960}, std::pair{800, 960}, std::pair{1280, 720}, std::pair{1920, 1080}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         engine::Screen::SetResolution(w, h);
         for (engine::Canvas* c : engine::Canvas::SortedRootCanvases()) c->FitToScreen();

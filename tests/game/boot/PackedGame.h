@@ -1,8 +1,9 @@
-// The game as it ships: the packed content of this build tree read through file://, its server
-// tree behind the content server `./dev run` starts (a child process on 127.0.0.1), the start-up
-// wiring the app installs (MP3 decoder, songs through the resource facade, reward pop-ups and
-// tutorial hints), analytics captured, and the first scene with its start-up objects. The build settings are the packed ones with the content server pointed at the local server and the
-// remote revenue file switched off (nothing leaves this machine). Main thread only.
+// The game as it ships: the packed content of this build tree read through file://, its server tree
+// behind the content server `./dev run` starts (a child process on 127.0.0.1), the start-up wiring
+// the app installs (MP3 decoder, songs through the resource facade, reward pop-ups and tutorial
+// hints), analytics captured, and the first scene with its start-up objects. The build settings are
+// the packed ones with the content server pointed at the local server and the remote revenue file
+// switched off (nothing leaves this machine). Main thread only.
 #pragma once
 #include <filesystem>
 

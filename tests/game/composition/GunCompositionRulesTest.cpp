@@ -128,10 +128,12 @@ TEST_F(GunCompositionRulesTest, LeavingLevelOneHandsOutLevelTwosBonusesAtOnce) {
     const std::string guns = "Canvas/SafeArea/GunIllustratedLayer/groupView/groupRoot/GunIllustratedGunGroup";
     EXPECT_EQ(engine::GameObject::Find(guns + "/cnt")->GetComponent<engine::Text>()->text,
               "2/" + std::to_string(GunTable::Instance()->GetGunDatas().Count()));
-    auto* book = engine::GameObject::Find("Canvas/SafeArea/GunIllustratedLayer")->GetComponent<GunIllustratedLayer>();
+    auto* book =
+        engine::GameObject::Find("Canvas/SafeArea/GunIllustratedLayer")->GetComponent<GunIllustratedLayer>();
     ASSERT_FALSE(book->illustratedGroups.empty());
     const GunIllustratedItem* second = book->illustratedGroups[0]->IllustratedItems.at(1);
-    EXPECT_TRUE(second->root->activeSelf() && !second->mask->activeSelf()) << "the player's own gun shows as locked";
+    EXPECT_TRUE(second->root->activeSelf() && !second->mask->activeSelf())
+        << "the player's own gun shows as locked";
 }
 
 TEST_F(GunCompositionRulesTest, DropsMoveOntoEmptySwapDifferentLevelsAndLeaveTopLevelPairsAlone) {
@@ -207,8 +209,8 @@ TEST_F(GunCompositionRulesTest, ANewLevelFromTheBoardShowsInTheBookAndTheShowcas
     ASSERT_EQ(rewards.size(), 1u);
     GunLayerManager::SetOperationsState(true);  // the reward pop-up closing gives input back
     ASSERT_TRUE(Tap("Canvas/SafeArea/GunCompositionLayer/top/illustratedBtn"));
-    auto* counter =
-        engine::GameObject::Find("Canvas/SafeArea/GunIllustratedLayer/groupView/groupRoot/GunIllustratedGunGroup/cnt");
+    auto* counter = engine::GameObject::Find(
+        "Canvas/SafeArea/GunIllustratedLayer/groupView/groupRoot/GunIllustratedGunGroup/cnt");
     ASSERT_TRUE(counter);
     EXPECT_EQ(counter->GetComponent<engine::Text>()->text,
               "4/" + std::to_string(GunTable::Instance()->GetGunDatas().Count()));

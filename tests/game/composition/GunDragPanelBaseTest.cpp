@@ -118,7 +118,8 @@ TEST_F(GunDragPanelBaseTest, ShowOnlyFormShowsTheBestGunWithoutTheBoard) {
         SCOPED_TRACE(hiddenModel ? "the board's model put away" : "no model yet");
         engine::GameObject* kept = nullptr;
         if (hiddenModel) {
-            kept = engine::Instantiate(engine::Resources::LoadTemplate("Prefabs/GunUI/6008_handgun3"), PrefRoot());
+            kept = engine::Instantiate(engine::Resources::LoadTemplate("Prefabs/GunUI/6008_handgun3"),
+                                       PrefRoot());
             kept->SetName("6008_handgun3");
             kept->SetActive(false);
         }

@@ -144,7 +144,8 @@ TEST(KeyScan, SeesEveryWayCodeAndTemplatesNameAKey) {
         { "name": "close", "components": [ { "type": "Text", "text": "\u00d7" } ] },
         { "name": "filled", "components": [ { "type": "Text", "text": "" } ] } ] })");
     std::vector<std::string> unkeyed;
-    for (const auto& u : lang_test::ScanUnkeyedLabels(dir / "Labels")) unkeyed.push_back(u.key + " @" + u.where.substr(u.where.find(' ') + 1));
+    for (const auto& u : lang_test::ScanUnkeyedLabels(dir / "Labels"))
+        unkeyed.push_back(u.key + " @" + u.where.substr(u.where.find(' ') + 1));
     EXPECT_EQ(unkeyed, (std::vector<std::string>{"Sell @/root/bare", "Big Reward @/root/row/deep"}));
 }
 

@@ -261,8 +261,8 @@ namespace {
 // A long block is drawn as long as its hold: its body, one picture stretched between the caps,
 // covers the whole distance from cap to cap whatever the hold's length.
 TEST_F(BlockTest, ALongBlocksBodyReachesFromCapToCap) {
-    std::vector<NodeData> map = {Hold(1, 4.f, 5.f, 0.5f), Hold(2, 8.f, 10.5f, 0.5f), Hold(3, 12.f, 12.4f, 0.5f),
-                                 Entry(4, eBlockType::Gold, 30.f)};
+    std::vector<NodeData> map = {Hold(1, 4.f, 5.f, 0.5f), Hold(2, 8.f, 10.5f, 0.5f),
+                                 Hold(3, 12.f, 12.4f, 0.5f), Entry(4, eBlockType::Gold, 30.f)};
     StartWithAim(map, -3, 6);
     for (int index : {1, 2, 3}) {
         SCOPED_TRACE(index);
@@ -280,8 +280,8 @@ TEST_F(BlockTest, ALongBlocksBodyReachesFromCapToCap) {
 // Gold entries come on the plain block and carry a coin; a pooled block that carried one before
 // shows none for a normal entry.
 TEST_F(BlockTest, GoldBlocksCarryACoinAndOthersDoNot) {
-    std::vector<NodeData> map = {Entry(1, eBlockType::Gold, 1.f, 0.1f), Entry(2, eBlockType::Normal, 3.f, 0.9f),
-                                 Entry(3, eBlockType::Gold, 30.f)};
+    std::vector<NodeData> map = {Entry(1, eBlockType::Gold, 1.f, 0.1f),
+                                 Entry(2, eBlockType::Normal, 3.f, 0.9f), Entry(3, eBlockType::Gold, 30.f)};
     StartWithAim(map, 0);
     StepToClock(0.1f);
     ASSERT_NE(Block(1), nullptr);

@@ -147,7 +147,8 @@ TEST_F(GameReliveLayerTest, AContinueTheDebounceWouldDropWaitsAndIsAskedOnceAllo
     engine::Clock::Advance(1);
     StepSeconds(1);
     ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/btn_ad"));
-    auto* label = engine::GameObject::Find("Canvas_High/GameReliveLayer/btn_ad/label")->GetComponent<engine::Text>();
+    auto* label =
+        engine::GameObject::Find("Canvas_High/GameReliveLayer/btn_ad/label")->GetComponent<engine::Text>();
     EXPECT_TRUE(layer->isWaitingForAd());
     EXPECT_EQ(label->text, GunLanguagesTable::Instance()->Name("ad_waiting")) << "the button says it waits";
     EXPECT_FALSE(layer->isUpdate) << "the countdown holds while it waits";

@@ -6,13 +6,13 @@
 #include "engine/messages/Messages.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
 #include "game/platform/GunCommonUtil.h"
 #include "game/reward/GunRewardItem.h"
 #include "game/reward/GunRewardLayer.h"
 #include "game/reward/GunRewardUtil.h"
-#include "engine/ui/RectTransform.h"
 #include "game/reward/GunSpecialRewardDesItem.h"
 #include "game/reward/GunSpecialRewardLayer.h"
 #include "game/table/GunCharmTable.h"
@@ -126,7 +126,8 @@ TEST_F(RewardUtilTest, TheAnnouncementsRowsStandOneUnderTheOther) {
         GunRewardUtil::ShowRewardLayer(type, "3", true);
         StepFrames(2);
         ASSERT_TRUE(GunSpecialRewardLayer::s_instance);
-        engine::Transform* root = GunSpecialRewardLayer::s_instance->FindChild<engine::Transform>("root/desItemRoot");
+        engine::Transform* root =
+            GunSpecialRewardLayer::s_instance->FindChild<engine::Transform>("root/desItemRoot");
         const auto box = static_cast<engine::RectTransform*>(root)->GetWorldCorners();
         ASSERT_EQ(root->childCount(), 3);
         float above = box[1].y + 0.01f;

@@ -42,7 +42,8 @@ TEST_F(KeyChestAdsTest, AWatchedAdGivesThreeKeysAndAMissingAdLeavesThemAtNothing
     StepFrames(2);
     EXPECT_EQ(layer->KeyCnt(), 0);
     EXPECT_EQ(layer->adCnt(), 0);
-    EXPECT_TRUE(engine::GameObject::Find("Canvas/SafeArea/GunKeyCollectLayer/content/bottom/adRoot")->activeSelf());
+    EXPECT_TRUE(
+        engine::GameObject::Find("Canvas/SafeArea/GunKeyCollectLayer/content/bottom/adRoot")->activeSelf());
 
     engine::Clock::Advance(60);
     sdk->ready[MediationFormat::Rewarded] = true;

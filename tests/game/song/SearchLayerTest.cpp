@@ -20,10 +20,12 @@ class SearchLayerTest : public SongListTest {
 protected:
     void SetUp() override {
         SongListTest::SetUp();
-        PutTable("songTable", std::string(kSongHeader) + "3\tCopper Skyline\tRue Calder & The Hum\t2\t0\t0\t0\t0\t3\t6\t5\t20\t35\t3\t120\n" +
-                                  "4\tMidnight Arcade\tPixel Orchard\t2\t0\t0\t0\t0\t4\t6\t5\t20\t35\t3\t120\n" +
-                                  "5\tÉté Électrique\tSkyline Choir\t2\t2\t30\t0\t0\t5\t6\t5\t20\t35\t3\t120\n" +
-                                  "6\tНочной город\tКино Бенд\t2\t0\t0\t0\t0\t6\t6\t5\t20\t35\t3\t120\n");
+        PutTable("songTable",
+                 std::string(kSongHeader) +
+                     "3\tCopper Skyline\tRue Calder & The Hum\t2\t0\t0\t0\t0\t3\t6\t5\t20\t35\t3\t120\n" +
+                     "4\tMidnight Arcade\tPixel Orchard\t2\t0\t0\t0\t0\t4\t6\t5\t20\t35\t3\t120\n" +
+                     "5\tÉté Électrique\tSkyline Choir\t2\t2\t30\t0\t0\t5\t6\t5\t20\t35\t3\t120\n" +
+                     "6\tНочной город\tКино Бенд\t2\t0\t0\t0\t0\t6\t6\t5\t20\t35\t3\t120\n");
         engine::Transform* page = engine::GameObject::Find("Canvas/SafeArea")->transform();
         search = dynamic_cast<SearchLayer*>(GunLayerManager::ShowLayer(GunConsts::Layer::SearchLayer, page));
         ASSERT_NE(search, nullptr);
@@ -40,7 +42,8 @@ protected:
         StepFrames(1);
     }
     void Erase(int letters) {
-        for (int i = 0; i < letters; ++i) engine::EventSystem::current().PressEditKey(engine::EditKey::Backspace);
+        for (int i = 0; i < letters; ++i)
+            engine::EventSystem::current().PressEditKey(engine::EditKey::Backspace);
         StepFrames(1);
     }
     SearchLayer* search = nullptr;
@@ -54,14 +57,11 @@ TEST_F(SearchLayerTest, TypingFindsSongsByTitleOrArtistInAnyCaseAndScript) {
         std::vector<int> found;
     };
     const Case cases[] = {
-        {"sky", {3, 5}},                  // a title, and an artist
-        {"SKYLINE", {3, 5}},              // any case
-        {"été", {5}},                     // accents, typed small
-        {"ÉTÉ", {5}},
-        {"ночной", {6}},                  // Cyrillic
-        {"КИНО", {6}},
-        {"orchard", {4}},
-        {"zzz", {}},
+        {"sky", {3, 5}},                       // a title, and an artist
+        {"SKYLINE", {3, 5}},                   // any case
+        {"été", {5}},                          // accents, typed small
+        {"ÉTÉ", {5}},        {"ночной", {6}},  // Cyrillic
+        {"КИНО", {6}},       {"orchard", {4}}, {"zzz", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -163,8 +163,9 @@ TEST(GeneratedAtlas, EveryGunLevelLooksUnlikeTheLevelBelow) {
     auto atlas = ReadAtlas(GeneratedAtlasDir() / "gun.json");
     auto pic = LoadPicture(GeneratedAtlasDir() / "gun.png");
     ASSERT_TRUE(atlas && pic);
-    const std::vector<std::string> levels = {"6006_handgun1", "6007_handgun2", "6008_handgun3", "6009_handgun4",
-                                             "6010_smg1",     "6011_smg2",     "6012_smg3",     "6013_smg4"};
+    const std::vector<std::string> levels = {"6006_handgun1", "6007_handgun2", "6008_handgun3",
+                                             "6009_handgun4", "6010_smg1",     "6011_smg2",
+                                             "6012_smg3",     "6013_smg4"};
     auto pixel = [&](const Rect& r, int x, int y, int c) {
         return int(pic->rgba[(size_t(r.y + y) * pic->width + size_t(r.x + x)) * 4 + size_t(c)]);
     };
