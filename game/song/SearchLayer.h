@@ -1,9 +1,8 @@
-// The main screen's search tab: a box the player types into and, below it, the songs whose
-// title or artist holds what was typed (any case, any script), each row as in the song list and
-// working the same (play, unlock, preview). Every song shows while the box is empty; a line says
-// so when nothing matches. The player's own songs are searched too. The box takes the keyboard when
-// the tab opens. A page of the main
-// screen (made once, then shown and hidden). Main thread only.
+// The main screen's search tab: a box the player types into and, below it, the songs whose title or
+// artist holds what was typed (any case, any script), each row as in the song list and working the
+// same (play, unlock, preview). Every song shows while the box is empty; a line says so when
+// nothing matches. The player's own songs are searched too. The box takes the keyboard when the tab
+// opens. A page of the main screen (made once, then shown and hidden). Main thread only.
 #pragma once
 #include <string>
 #include <vector>
