@@ -39,6 +39,11 @@ public:
     // canvases also do it when they wake).
     void FitToScreen();
 
+    // Lays every canvas out right to left (mirrored, see RectTransform) or back, now and for
+    // canvases made later.
+    static void SetLayoutRightToLeft(bool rightToLeft);
+    static bool layoutRightToLeft();
+
     // Enabled root canvases, highest sorting order first; equal orders keep the later-enabled first.
     static std::vector<Canvas*> SortedRootCanvases();
     // The same into `out` (cleared first), which keeps its capacity: for every press and frame.
@@ -53,6 +58,7 @@ protected:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
 
 private:
     mutable Ref<Camera> worldCamera_;

@@ -2,6 +2,7 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Lockstep.h"
 #include "game/resource/GunConsts.h"
 
 namespace {
@@ -48,8 +49,10 @@ void GunPackagedSongLoader::LoadAudio(const std::string& name, ClipCallback onlo
 void GunPackagedSongLoader::Poll() {
     // Answers go out after the list is settled, so a callback may start another load.
     std::vector<std::unique_ptr<Pending>> done;
+    // In lockstep a decode is done in the frame after it was asked for.
+    const auto wait = engine::Lockstep::enabled() ? std::chrono::seconds(120) : std::chrono::seconds(0);
     for (auto it = pending_.begin(); it != pending_.end();) {
-        if ((*it)->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        if ((*it)->result.wait_for(wait) == std::future_status::ready) {
             done.push_back(std::move(*it));
             it = pending_.erase(it);
         } else {

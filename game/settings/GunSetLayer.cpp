@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
@@ -64,9 +65,9 @@ void GunSetLayer::RefreshLanguage() {
 void GunSetLayer::RefreshVibrate() {
     const bool on = GunGameData::GetIsVibrate() == 1;
     vibrateObj->SetActive(on);
-    engine::Vec3 p = knob_->localPosition();
-    p.x = on ? kKnobOnX : -kKnobOnX;
-    knob_->SetLocalPosition(p);
+    // Placed along the switch as written; a right-to-left screen mirrors it with the rest.
+    auto* knob = static_cast<engine::RectTransform*>(knob_);
+    knob->SetAnchoredPosition({on ? kKnobOnX : -kKnobOnX, knob->anchoredPosition().y});
 }
 
 void GunSetLayer::OnClickVibrate() {
