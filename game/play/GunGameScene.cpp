@@ -161,6 +161,7 @@ bool GunGameScene::GameStart() {
     if (!_songBlockList || _songBlockList->empty()) return false;
     gameState = eGameState::Gaming;
     musicPlayTime = 0;
+    _goldPerHit = GoldPerHit();  // the skins chosen on the ready panel are on by now
     BlockAdd();
     if (auto* audio = Audio(); audio && audio->m_musicPlayer) {
         audio->m_musicPlayer->SetTime(0);
@@ -263,16 +264,23 @@ void GunGameScene::ReturnDueEffects() {
     _effectReturns.resize(kept);
 }
 
-void GunGameScene::AddGold(int collisionLevel) {
-    curCollisionLv = collisionLevel;
+// The best gun's buff × 100 × the worn charm's buff. Neither can change while a play runs (the
+// board and the skins are out of reach), so it is worked out when the play starts, not on every
+// hit: both come from the profile, whose every read is a query of the store.
+int64_t GunGameScene::GoldPerHit() const {
     const GunData* best = GunCompositionUtil::GetCurMaxGunData();
     const double coinBuff = best ? best->coinBuff : 1.0;
     auto* gun = GunPlayerScript::instance.get();
     const double charmBuff = gun ? gun->GetCharmCoinBuff() : 1.0;
     // Products such as 1.5 × 100 × 1.2 land a hair under the whole number in binary; the
     // fraction is dropped only after rounding that noise away.
-    const double exact = coinBuff * 100.0 * charmBuff;
-    const int64_t gold = static_cast<int64_t>(exact + 1e-6);
+    return static_cast<int64_t>(coinBuff * 100.0 * charmBuff + 1e-6);
+}
+
+void GunGameScene::AddGold(int collisionLevel) {
+    curCollisionLv = collisionLevel;
+    if (_goldPerHit < 0) _goldPerHit = GoldPerHit();
+    const int64_t gold = _goldPerHit;
     _addGold = gold;
     comboCount = collisionLevel >= 2 ? comboCount + 1 : 0;
     maxCombo = std::max(maxCombo, comboCount);
