@@ -10,13 +10,23 @@
 // everything ("bot"), the same bot missing 3 % of the blocks on purpose ("bot97": misses, lost
 // hearts, sometimes a death, which ends what is counted), and the aim set straight onto the next
 // block before each frame ("direct": no pointer events, the play's own cost).
-// Figures are printed, goal 0 allocations a frame; nothing is asserted.
+// Figures are printed, goal 0 allocations a frame; nothing is asserted. Allocations made with ad
+// code on the stack (the ad network's answers relayed to the main thread, the start-up routine
+// that caches its ads, and the analytics they report) are also counted apart: the ad network
+// answers on its own wall-clock latency, which a headless run, whose game time runs far ahead of
+// the wall, reaches during the play, where a player at 60 frames a second is still on the loading
+// bar.
 //
 //   bench_play                 every song, both ways
 //   bench_play 12 3            songs 12 and 3 only
 //   PLAY_BENCH_TRACE=1 ...     also prints the call stacks of the allocations that were counted
+#include <elf.h>
 #include <errno.h>
 #include <execinfo.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,15 +77,15 @@ bool g_counting = false;  // inside a frame; read on the main thread only
 long g_frameAllocs = 0;
 bool g_trace = false;
 
-// Call stacks of the allocations of the frame being run, merged into the table below once the
-// frame turns out to be one of a steady play.
+// Call stacks of the allocations of the frame being run, merged into the table below (when traced)
+// once the frame turns out to be one of a steady play.
 constexpr int kDepth = 20;
 struct Stack {
     void* pc[kDepth];
     int depth = 0;
     long count = 0;
 };
-constexpr int kFrameStacks = 256, kStacks = 512;
+constexpr int kFrameStacks = 4096, kStacks = 512;
 Stack g_frameStack[kFrameStacks];
 int g_frameStackCount = 0;
 Stack g_stacks[kStacks];
@@ -84,7 +94,7 @@ int g_stackCount = 0;
 void Note() {
     if (!t_mainThread || !g_counting) return;
     ++g_frameAllocs;
-    if (g_trace && !t_inTrace && g_frameStackCount < kFrameStacks) {
+    if (!t_inTrace && g_frameStackCount < kFrameStacks) {
         t_inTrace = true;
         Stack& s = g_frameStack[g_frameStackCount++];
         s.depth = backtrace(s.pc, kDepth);
@@ -92,7 +102,71 @@ void Note() {
     }
 }
 
+// Where the ad code lies in memory: every function, local ones included (the bodies of routines
+// have no exported name), whose name carries one of the ad classes' names, read from the symbol
+// tables of the loaded files once, before the first frame.
+struct Range {
+    uintptr_t lo, hi;
+};
+std::vector<Range> g_adCode;
+
+void AddAdCodeOf(const char* file, uintptr_t base) {
+    const int fd = open(file, O_RDONLY);
+    if (fd < 0) return;
+    struct stat st{};
+    void* map = fstat(fd, &st) == 0 ? mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0)
+                                    : MAP_FAILED;
+    close(fd);
+    if (map == MAP_FAILED) return;
+    const auto* bytes = static_cast<const char*>(map);
+    const auto* eh = reinterpret_cast<const Elf64_Ehdr*>(bytes);
+    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(bytes + eh->e_shoff);
+    for (int i = 0; i < eh->e_shnum; ++i) {
+        if (sections[i].sh_type != SHT_SYMTAB) continue;
+        const char* names = bytes + sections[sections[i].sh_link].sh_offset;
+        const auto* syms = reinterpret_cast<const Elf64_Sym*>(bytes + sections[i].sh_offset);
+        for (size_t k = 0; k < sections[i].sh_size / sizeof(Elf64_Sym); ++k) {
+            if (ELF64_ST_TYPE(syms[k].st_info) != STT_FUNC || syms[k].st_value == 0) continue;
+            const char* name = names + syms[k].st_name;
+            for (const char* mark : {"AdsEventExecutor", "AdsManager", "AdMax", "HouseAdNetwork"}) {
+                if (!std::strstr(name, mark)) continue;
+                g_adCode.push_back({base + syms[k].st_value, base + syms[k].st_value + syms[k].st_size});
+                break;
+            }
+        }
+    }
+    munmap(map, static_cast<size_t>(st.st_size));
+}
+
+void FindAdCode() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            AddAdCodeOf(info->dlpi_name && info->dlpi_name[0] ? info->dlpi_name : "/proc/self/exe", info->dlpi_addr);
+            return 0;
+        },
+        nullptr);
+}
+
+// Whether a call stack passes through the ad code.
+bool InAdCode(const Stack& s) {
+    for (int i = 0; i < s.depth; ++i) {
+        const uintptr_t pc = reinterpret_cast<uintptr_t>(s.pc[i]) - 1;  // a return address is past its call
+        for (const Range& r : g_adCode)
+            if (pc >= r.lo && pc < r.hi) return true;
+    }
+    return false;
+}
+
+// Allocations of the frame just run made inside the ad code; those past the stack buffer count as
+// the play's own.
+long FrameAdAllocations() {
+    long n = 0;
+    for (int i = 0; i < g_frameStackCount; ++i) n += InAdCode(g_frameStack[i]);
+    return n;
+}
+
 void MergeFrameStacks() {
+    if (!g_trace) return;
     for (int i = 0; i < g_frameStackCount; ++i) {
         const Stack& s = g_frameStack[i];
         int k = 0;
@@ -158,6 +232,7 @@ struct PlayFigures {
     int song = 0;
     std::vector<long> allocs;
     std::vector<double> ms;
+    long adAllocs = 0;
 };
 std::vector<PlayFigures> g_plays;
 bool g_direct = false;
@@ -205,12 +280,13 @@ void OnStep(bool begin) {
     if (!g_wasPlaying || !Playing()) return;
     const int song = GunGameScene::instance->songId;
     if (g_plays.empty() || g_plays.back().song != song) {
-        g_plays.push_back({song, {}, {}});
+        g_plays.push_back({song, {}, {}, 0});
         g_plays.back().allocs.reserve(1 << 16);
         g_plays.back().ms.reserve(1 << 16);
     }
     g_plays.back().allocs.push_back(g_frameAllocs);
     g_plays.back().ms.push_back(ms);
+    if (g_frameAllocs > 0) g_plays.back().adAllocs += FrameAdAllocations();
     MergeFrameStacks();
 }
 
@@ -221,13 +297,14 @@ double Percentile(std::vector<double> v, double p) {
 }
 
 // One line per play on stdout, read by the parent:
-//   play <song> <frames> <total allocations> <max> <frames with any> <median ms> <p99 ms> <max ms>
+//   play <song> <frames> <total allocations> <max> <frames with any> <in ad code> <median ms> <p99 ms>
+//        <max ms>
 void PrintPlays() {
     for (const PlayFigures& p : g_plays) {
         long total = 0, worst = 0, with = 0;
         for (long a : p.allocs) total += a, worst = std::max(worst, a), with += a > 0;
-        std::printf("play %d %zu %ld %ld %ld %.4f %.4f %.4f\n", p.song, p.allocs.size(), total, worst, with,
-                    Percentile(p.ms, 0.5), Percentile(p.ms, 0.99), Percentile(p.ms, 1.0));
+        std::printf("play %d %zu %ld %ld %ld %ld %.4f %.4f %.4f\n", p.song, p.allocs.size(), total, worst, with,
+                    p.adAllocs, Percentile(p.ms, 0.5), Percentile(p.ms, 0.99), Percentile(p.ms, 1.0));
     }
     if (!g_trace) return;
     std::sort(g_stacks, g_stacks + g_stackCount,
@@ -241,10 +318,9 @@ void PrintPlays() {
 int RunChild(int argc, char** argv, bool direct) {
     t_mainThread = true;
     g_trace = std::getenv("PLAY_BENCH_TRACE") != nullptr;
-    if (g_trace) {
-        void* warm[4];
-        backtrace(warm, 4);  // loads the unwinder now, not inside a counted frame
-    }
+    void* warm[4];
+    backtrace(warm, 4);  // loads the unwinder now, not inside a counted frame
+    FindAdCode();
     g_direct = direct;
     g_plays.reserve(8);
     g_targets.reserve(256);
@@ -285,7 +361,7 @@ Outcome RunPlay(const char* self, const std::vector<std::string>& args) {
 
 struct Row {
     int song = 0;
-    long frames = 0, total = 0, worst = 0, with = 0;
+    long frames = 0, total = 0, worst = 0, with = 0, ads = 0;
     double median = 0, p99 = 0, maxMs = 0;
 };
 
@@ -298,17 +374,17 @@ std::vector<Row> Parse(const std::string& lines) {
         const std::string line = lines.substr(at, end - at);
         at = end + 1;
         Row r;
-        if (std::sscanf(line.c_str(), "play %d %ld %ld %ld %ld %lf %lf %lf", &r.song, &r.frames, &r.total,
-                        &r.worst, &r.with, &r.median, &r.p99, &r.maxMs) == 8)
+        if (std::sscanf(line.c_str(), "play %d %ld %ld %ld %ld %ld %lf %lf %lf", &r.song, &r.frames, &r.total,
+                        &r.worst, &r.with, &r.ads, &r.median, &r.p99, &r.maxMs) == 9)
             rows.push_back(r);
     }
     return rows;
 }
 
 void Print(const char* way, const Row& r) {
-    std::printf("%5d  %-7s %6ld  %8.3f %6ld %6ld   %7.4f %7.4f %7.3f\n", r.song, way, r.frames,
+    std::printf("%5d  %-7s %6ld  %8.3f %6ld %6ld %7ld %7ld   %7.4f %7.4f %7.3f\n", r.song, way, r.frames,
                 r.frames ? static_cast<double>(r.total) / static_cast<double>(r.frames) : 0.0, r.worst,
-                r.with, r.median, r.p99, r.maxMs);
+                r.with, r.ads, r.total - r.ads, r.median, r.p99, r.maxMs);
 }
 
 std::vector<int> ShippedSongs() {
@@ -339,8 +415,9 @@ int RunParent(const char* self, const std::vector<int>& only) {
     std::vector<std::string> first = common;
     first.insert(first.end(), {"--autoplay", "--data-dir", seeded.string()});
     std::printf("heap allocations per frame of steady play (main thread, inside the frame; goal 0)\n");
-    std::printf(" song  aim     frames  allocs/frame   max  frames   logic ms: median     p99     max\n");
-    std::printf("                         (mean)             with any\n");
+    std::printf(
+        " song  aim     frames  allocs/frame   max  frames      in    rest   logic ms: median     p99     max\n");
+    std::printf("                         (mean)             with any  ad code\n");
     const Outcome tutorial = RunPlay(self, first);
     if (!tutorial.ok) {
         std::fprintf(stderr, "bench_play: the first run (tutorial) failed\n");
@@ -354,7 +431,7 @@ int RunParent(const char* self, const std::vector<int>& only) {
     double worstMean = 0;
     auto take = [&](const char* way, const Row& r) {
         Print(way, r);
-        all.frames += r.frames, all.total += r.total, all.with += r.with;
+        all.frames += r.frames, all.total += r.total, all.with += r.with, all.ads += r.ads;
         all.worst = std::max(all.worst, r.worst);
         worstMean = std::max(worstMean, r.frames ? double(r.total) / double(r.frames) : 0);
     };
@@ -369,8 +446,9 @@ int RunParent(const char* self, const std::vector<int>& only) {
             fs::remove(data / ".lock");
             std::vector<std::string> args = common;
             args.insert(args.end(), {"--song", std::to_string(song), "--data-dir", data.string()});
-            if (std::strcmp(way, "bot") == 0) args.push_back("--autoplay");
-            if (std::strcmp(way, "bot97") == 0)
+            if (std::strcmp(way, "bot") == 0)
+                args.push_back("--autoplay");
+            else if (std::strcmp(way, "bot97") == 0)
                 args.insert(args.end(), {"--autoplay", "0.97"});
             else
                 args.insert(args.begin(), "--direct");
@@ -386,9 +464,10 @@ int RunParent(const char* self, const std::vector<int>& only) {
         }
     }
     std::printf(
-        "all plays: %ld frames, %ld allocations (%.4f a frame), worst song mean %.4f, worst frame %ld\n",
-        all.frames, all.total, all.frames ? double(all.total) / double(all.frames) : 0.0, worstMean,
-        all.worst);
+        "all plays: %ld frames, %ld allocations (%.4f a frame), worst song mean %.4f, worst frame %ld;\n"
+        "  %ld of them in ad code, %ld elsewhere (%.4f a frame)\n",
+        all.frames, all.total, all.frames ? double(all.total) / double(all.frames) : 0.0, worstMean, all.worst,
+        all.ads, all.total - all.ads, all.frames ? double(all.total - all.ads) / double(all.frames) : 0.0);
     return failures ? 1 : 0;
 }
 
