@@ -31,6 +31,7 @@ void GunPoolGameObjectUtil::CreatePref(bool isShow, float expansionTime) {
     if (!_pref) return;
     engine::GameObject* obj = engine::Instantiate(*_pref, PoolManager::PoolRoot());
     if (!obj) return;
+    ++PoolManager::_objectsBuilt;
     obj->SetName(_prefName);
     if (expansionTime == 0) {
         obj->SetActive(isShow);

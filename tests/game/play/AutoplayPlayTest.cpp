@@ -1,5 +1,6 @@
 // Whole plays driven by the autoplay bot through real pointer input: every shipped song (beat map
-// and MP3 from our synthesiser) played perfectly ends with three stars; a careless bot dies and
+// and MP3 from our synthesiser) played perfectly ends with three stars, from pools filled for its
+// beat map before the play that never have to build an object during it; a careless bot dies and
 // relives; and a recorded input log replayed over a small beat map gives the same totals.
 #include <fstream>
 #include <functional>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/autoplay/AutoplayBot.h"
+#include "game/platform/PoolManager.h"
+#include "game/play/GunPlayPools.h"
 #include "game/resource/GunResourceManager.h"
 #include "game/table/GunSongTable.h"
 #include "tests/game/play/PlayFixture.h"
@@ -30,8 +33,9 @@ struct Outcome {
 
 class AutoplayPlayTest : public PlayTest {
 protected:
-    // Loads the beat map through the loader as the loading screen does, with the song's audio
-    // in the music player, then lets the bot (or a replayed log) play it to the end.
+    // Loads the beat map through the loader and fills the pools for it as the loading screen does,
+    // with the song's audio in the music player, then lets the bot (or a replayed log) play it to
+    // the end.
     void Prepare(int songId, const std::string& notesJson) {
         const SongData* song = GunSongTable::Instance()->GetDataBySongId(songId);
         ASSERT_NE(song, nullptr);
@@ -43,6 +47,7 @@ protected:
             song->configNote,
             [&](std::vector<NodeData>* nodes, const std::string&) { loaded = nodes != nullptr; });
         ASSERT_TRUE(loaded);
+        GunPlayPools::FillPools(GunPlayPools::Plan(GunNodeTable::Instance()->list, song->diamond, song->bpm));
         Begin(songId, GunNodeTable::Instance()->list, GunNodeTable::Instance()->speed);
     }
     AutoplayBot* AddBot(float accuracy, uint32_t seed) {
@@ -101,7 +106,10 @@ TEST_P(ShippedSong, APerfectBotFinishesWithThreeStarsAndEveryDiamond) {
     Prepare(id, testing_support::ReadFile(song.notes));
     GunAudioScript::getAudioScript()->m_musicPlayer->SetClip(LoadClip(song.mp3));
     AddBot(1, 1);
+    const size_t built = PoolManager::ObjectsBuilt();
     const Outcome o = PlayToEnd(GunNodeTable::Instance()->list.back().time + 30);
+    EXPECT_EQ(PoolManager::ObjectsBuilt(), built)
+        << "a pool built objects during the play: its fill from the beat map came up short";
     EXPECT_TRUE(o.totals.finished);
     EXPECT_EQ(o.deaths, 0);
     EXPECT_EQ(o.totals.miss, 0) << Describe(o.totals);
@@ -119,6 +127,7 @@ TEST_F(AutoplayPlayTest, ACarelessBotDiesAndRelivesAndStillReachesTheEnd) {
     Prepare(6, testing_support::ReadFile(song.notes));
     GunAudioScript::getAudioScript()->m_musicPlayer->SetClip(LoadClip(song.mp3));
     AutoplayBot* bot = AddBot(0.8f, 7);
+    const size_t built = PoolManager::ObjectsBuilt();
     // With one heart back per relive a careless player dies again and again; after the second
     // death this one pulls itself together.
     const Outcome o = PlayToEnd(GunNodeTable::Instance()->list.back().time + 60, [bot](int deaths) {
@@ -129,6 +138,7 @@ TEST_F(AutoplayPlayTest, ACarelessBotDiesAndRelivesAndStillReachesTheEnd) {
     EXPECT_GE(o.totals.miss, 3 + (o.deaths - 1))
         << "three hearts before the first death, one before each other";
     EXPECT_GT(bot->missesChosen(), 0);
+    EXPECT_EQ(PoolManager::ObjectsBuilt(), built) << "misses, deaths and relives are within the fill too";
 }
 
 // The golden run's input: pointer events with the frame (counted from the play's creation) at
