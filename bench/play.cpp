@@ -113,9 +113,10 @@ std::vector<Range> g_adCode;
 void AddAdCodeOf(const char* file, uintptr_t base) {
     const int fd = open(file, O_RDONLY);
     if (fd < 0) return;
-    struct stat st{};
-    void* map = fstat(fd, &st) == 0 ? mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0)
-                                    : MAP_FAILED;
+    struct stat st {};
+    void* map = fstat(fd, &st) == 0
+                    ? mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0)
+                    : MAP_FAILED;
     close(fd);
     if (map == MAP_FAILED) return;
     const auto* bytes = static_cast<const char*>(map);
@@ -141,7 +142,8 @@ void AddAdCodeOf(const char* file, uintptr_t base) {
 void FindAdCode() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) {
-            AddAdCodeOf(info->dlpi_name && info->dlpi_name[0] ? info->dlpi_name : "/proc/self/exe", info->dlpi_addr);
+            AddAdCodeOf(info->dlpi_name && info->dlpi_name[0] ? info->dlpi_name : "/proc/self/exe",
+                        info->dlpi_addr);
             return 0;
         },
         nullptr);
@@ -303,8 +305,8 @@ void PrintPlays() {
     for (const PlayFigures& p : g_plays) {
         long total = 0, worst = 0, with = 0;
         for (long a : p.allocs) total += a, worst = std::max(worst, a), with += a > 0;
-        std::printf("play %d %zu %ld %ld %ld %ld %.4f %.4f %.4f\n", p.song, p.allocs.size(), total, worst, with,
-                    p.adAllocs, Percentile(p.ms, 0.5), Percentile(p.ms, 0.99), Percentile(p.ms, 1.0));
+        std::printf("play %d %zu %ld %ld %ld %ld %.4f %.4f %.4f\n", p.song, p.allocs.size(), total, worst,
+                    with, p.adAllocs, Percentile(p.ms, 0.5), Percentile(p.ms, 0.99), Percentile(p.ms, 1.0));
     }
     if (!g_trace) return;
     std::sort(g_stacks, g_stacks + g_stackCount,
@@ -416,7 +418,8 @@ int RunParent(const char* self, const std::vector<int>& only) {
     first.insert(first.end(), {"--autoplay", "--data-dir", seeded.string()});
     std::printf("heap allocations per frame of steady play (main thread, inside the frame; goal 0)\n");
     std::printf(
-        " song  aim     frames  allocs/frame   max  frames      in    rest   logic ms: median     p99     max\n");
+        " song  aim     frames  allocs/frame   max  frames      in    rest   logic ms: median     p99     "
+        "max\n");
     std::printf("                         (mean)             with any  ad code\n");
     const Outcome tutorial = RunPlay(self, first);
     if (!tutorial.ok) {
@@ -466,8 +469,9 @@ int RunParent(const char* self, const std::vector<int>& only) {
     std::printf(
         "all plays: %ld frames, %ld allocations (%.4f a frame), worst song mean %.4f, worst frame %ld;\n"
         "  %ld of them in ad code, %ld elsewhere (%.4f a frame)\n",
-        all.frames, all.total, all.frames ? double(all.total) / double(all.frames) : 0.0, worstMean, all.worst,
-        all.ads, all.total - all.ads, all.frames ? double(all.total - all.ads) / double(all.frames) : 0.0);
+        all.frames, all.total, all.frames ? double(all.total) / double(all.frames) : 0.0, worstMean,
+        all.worst, all.ads, all.total - all.ads,
+        all.frames ? double(all.total - all.ads) / double(all.frames) : 0.0);
     return failures ? 1 : 0;
 }
 
