@@ -2,16 +2,12 @@
 // figure lives in bench/download.cpp):
 // - LoadAllConfig of every shipped table, packed by shooter-pack.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,9 +17,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/store/SettingsStore.h"
-#include "game/resource/Encryption.h"
 #include "game/resource/FileUtility.h"
-#include "game/resource/GunConsts.h"
 #include "game/resource/GunResmgrNative.h"
 #include "game/resource/GunResourceManager.h"
 #include "tests/support/Harness.h"

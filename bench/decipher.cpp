@@ -1,5 +1,5 @@
 // The content cipher as whole processes: shooter-bench-decipher (a 64 MB file read and deciphered
-// in place with the game's own cipher code) beside `openssl enc -d -aes-128-cbc` on the same file
+// into a new buffer with the game's own cipher code) beside `openssl enc -d -aes-128-cbc` on the same file
 // into /dev/null, alternating, nine runs each. The file is made by our own Encryption::Encrypt.
 #include <cstdio>
 #include <fstream>

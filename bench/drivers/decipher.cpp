@@ -1,7 +1,7 @@
-// shooter-bench-decipher KEY FILE: reads one content file and deciphers it where it was read, with
-// the game's content cipher (AES-128-CBC with PKCS#7 padding, key and IV from the text KEY), and
-// prints the plain size; exits 1 when the file does not decipher. Timed as a whole process beside
-// `openssl enc -d -aes-128-cbc -K HEX -iv HEX -in FILE -out /dev/null`.
+// shooter-bench-decipher KEY FILE: reads one content file and deciphers it into a new buffer as the
+// game deciphers its content (Encryption::Decrypt: AES-128-CBC with PKCS#7 padding, key and IV
+// from the text KEY), and prints the plain size; exits 1 when the file does not decipher. Timed
+// as a whole process beside `openssl enc -d -aes-128-cbc -K HEX -iv HEX -in FILE -out /dev/null`.
 #include <cstdio>
 
 #include "engine/core/Bytes.h"
@@ -17,10 +17,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "shooter-bench-decipher: cannot read %s\n", argv[2]);
         return 1;
     }
-    if (!Encryption::DecryptInPlace(*bytes, argv[1])) {
+    const auto plain = Encryption::Decrypt(*bytes, argv[1]);
+    if (!plain) {
         std::fprintf(stderr, "shooter-bench-decipher: %s does not decipher with that key\n", argv[2]);
         return 1;
     }
-    std::printf("%zu\n", bytes->size());
+    std::printf("%zu\n", plain->size());
     return 0;
 }

@@ -110,18 +110,4 @@ std::optional<Bytes> Aes128CbcDecrypt(std::span<const uint8_t> cipher, std::span
     return Run<Bytes>(false, cipher, key16, iv16);
 }
 
-bool Aes128CbcDecryptInPlace(Bytes& data, std::span<const uint8_t, 16> key16, std::span<const uint8_t, 16> iv16) {
-    if (data.empty() || data.size() % 16 != 0) return false;
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key16.data(), iv16.data()) != 1)
-        return false;
-    // CBC deciphers a block from the cipher text before it and its own, both read before the
-    // block is written, so OpenSSL allows the output over the input exactly.
-    int n = 0, tail = 0;
-    if (EVP_DecryptUpdate(ctx.get(), data.data(), &n, data.data(), static_cast<int>(data.size())) != 1) return false;
-    if (EVP_DecryptFinal_ex(ctx.get(), data.data() + n, &tail) != 1) return false;
-    data.resize(static_cast<size_t>(n + tail));
-    return true;
-}
-
 }  // namespace engine

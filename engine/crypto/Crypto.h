@@ -43,8 +43,5 @@ std::vector<uint8_t> Aes128CbcEncrypt(std::span<const uint8_t> plain, std::span<
 // Nothing when the input is not a whole number of blocks or the padding is wrong.
 std::optional<Bytes> Aes128CbcDecrypt(std::span<const uint8_t> cipher, std::span<const uint8_t, 16> key16,
                                       std::span<const uint8_t, 16> iv16);
-// The same over the bytes themselves, which end up as the plain text (no second buffer of their
-// size); false, and the bytes unusable, when the padding is wrong.
-bool Aes128CbcDecryptInPlace(Bytes& data, std::span<const uint8_t, 16> key16, std::span<const uint8_t, 16> iv16);
 
 }  // namespace engine

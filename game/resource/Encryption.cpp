@@ -25,8 +25,3 @@ std::vector<uint8_t> Encryption::Encrypt(std::span<const uint8_t> plainBytes, co
 std::optional<engine::Bytes> Encryption::Decrypt(std::span<const uint8_t> encryptedData, const Key& cipher) {
     return engine::Aes128CbcDecrypt(encryptedData, cipher, cipher);
 }
-
-bool Encryption::DecryptInPlace(engine::Bytes& data, std::string_view key) {
-    const Key k = GetRijndaelManaged(key);
-    return engine::Aes128CbcDecryptInPlace(data, k, k);
-}

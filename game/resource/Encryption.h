@@ -20,6 +20,4 @@ public:
     static std::optional<engine::Bytes> Decrypt(std::span<const uint8_t> encryptedData, std::string_view key);
     static std::vector<uint8_t> Encrypt(std::span<const uint8_t> plainBytes, const Key& cipher);
     static std::optional<engine::Bytes> Decrypt(std::span<const uint8_t> encryptedData, const Key& cipher);
-    // Deciphers the bytes where they are (a file just read, nobody else's); false when they do not.
-    static bool DecryptInPlace(engine::Bytes& data, std::string_view key);
 };

@@ -40,8 +40,7 @@ TEST(CryptoTest, StreamedSha1EqualsTheDigestOfTheWholeWhateverThePieces) {
     EXPECT_EQ(stream.FinalBase64(), engine::Sha1Base64(std::string_view()));
 }
 
-// Deciphered into a new buffer or where the bytes lie, the plain text comes back whole; the
-// large sizes take the buffers made in large pages.
+// The plain text comes back whole; the large size takes the buffer made in large pages.
 TEST(CryptoTest, RoundTripsEveryLengthAroundTheBlockSize) {
     std::mt19937 rng(7);
     for (size_t n : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{31}, size_t{32}, size_t{1000},
@@ -53,9 +52,6 @@ TEST(CryptoTest, RoundTripsEveryLengthAroundTheBlockSize) {
         auto back = engine::Aes128CbcDecrypt(c, kKey, kKey);
         ASSERT_TRUE(back) << n;
         EXPECT_TRUE(std::equal(back->begin(), back->end(), plain.begin(), plain.end())) << n;
-        engine::Bytes here(c.begin(), c.end());
-        ASSERT_TRUE(engine::Aes128CbcDecryptInPlace(here, kKey, kKey)) << n;
-        EXPECT_TRUE(std::equal(here.begin(), here.end(), plain.begin(), plain.end())) << n;
     }
 }
 
@@ -67,10 +63,6 @@ TEST(CryptoTest, BadLengthOrPaddingIsAnErrorNotACrash) {
     other[0] = 'z';
     // A wrong key almost always leaves invalid padding; with this key and text it does.
     EXPECT_FALSE(engine::Aes128CbcDecrypt(c, other, other));
-    for (engine::Bytes bad : {engine::Bytes(c.begin(), c.begin() + 15), engine::Bytes(), engine::Bytes(c.begin(), c.end())})
-        EXPECT_FALSE(engine::Aes128CbcDecryptInPlace(bad, bad.size() == c.size() ? other : kKey,
-                                                     bad.size() == c.size() ? other : kKey))
-            << bad.size();
 }
 
 }  // namespace
