@@ -1,6 +1,7 @@
 #include "engine/ui/EventSystem.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -225,8 +226,9 @@ bool EventSystem::Execute(GameObject* target, PointerEventData& data, PointerHan
     Ref<GameObject> alive(target);
     // Handlers run on a snapshot of the target's components (they may add or destroy some). The
     // snapshots are kept, one per nesting level (a handler may forward the event on), so a drag
-    // costs no allocation once the first ones have grown.
-    static std::vector<std::vector<Ref<Component>>> snapshots;
+    // costs no allocation once the first ones have grown. A deque, because a deeper level added
+    // while an outer one is being walked must not move the outer one.
+    static std::deque<std::vector<Ref<Component>>> snapshots;
     static size_t depth = 0;
     if (snapshots.size() <= depth) snapshots.resize(depth + 1);
     std::vector<Ref<Component>>& comps = snapshots[depth];
