@@ -71,12 +71,13 @@ void StartAutoplay(const AppOptions& o, GunAutoplaySource& source) {
     engine::Engine::Instance().MarkPersistent(go);
     auto* bot = go->AddComponent<engine::autoplay::AutoplayBot>();
     if (o.autoplayAccuracy) bot->accuracy = *o.autoplayAccuracy;
+    source.acceptRelive = o.relive;
     bot->SetSource(&source);
 }
 
 // Runs frames until the flow is over or a limit says stop; returns the exit code.
 int RunFrames(const AppOptions& o) {
-    const float step = 1.f / 60.f;
+    const float step = 1.f / static_cast<float>(o.stepHz);
     AppFlow flow(o.song);
     // Without a bot or a limit nobody will ever close a headless run: a short smoke run.
     const bool smoke = !o.autoplay && !o.song && !o.frames && !o.seconds;

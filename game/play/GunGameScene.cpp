@@ -140,6 +140,7 @@ bool GunGameScene::GameStart() {
     if (!_songBlockList || _songBlockList->empty()) return false;
     gameState = eGameState::Gaming;
     musicPlayTime = 0;
+    _clock = 0;
     BlockAdd();
     if (auto* audio = Audio(); audio && audio->m_musicPlayer) {
         audio->m_musicPlayer->SetTime(0);
@@ -150,7 +151,9 @@ bool GunGameScene::GameStart() {
 
 void GunGameScene::Update() {
     if (gameState != eGameState::Gaming) return;
-    musicPlayTime = AdvanceClock(engine::Time::deltaTime());
+    if (musicPlayTime != static_cast<float>(_clock)) _clock = musicPlayTime;
+    _clock = AdvanceClock(engine::Time::deltaTime());
+    musicPlayTime = static_cast<float>(_clock);
     auto* hud = GunGameUILayer::s_instance.get();
     if (musicPlayTime >= _endTime && hud) hud->mIsCanControl = false;
     if (musicPlayTime >= _endTime + 1) {
@@ -162,13 +165,13 @@ void GunGameScene::Update() {
     ReturnDueEffects();
 }
 
-float GunGameScene::AdvanceClock(float dt) {
+double GunGameScene::AdvanceClock(float dt) {
     // The silent device's clock is the frame clock itself: there is nothing to steer toward.
     auto* audio = Audio();
     const bool audible = audio && audio->m_musicPlayer && audio->m_musicPlayer->isPlaying() &&
                          engine::AudioSystem::Instance().device().name() != "null";
     const double heard = audible ? audio->m_musicPlayer->heardTime() : -1.0;
-    return _musicSync.Advance(musicPlayTime, dt, heard);
+    return _musicSync.Advance(_clock, dt, heard);
 }
 
 void GunGameScene::TickBlocks() {
@@ -178,7 +181,7 @@ void GunGameScene::TickBlocks() {
         if (gameState != eGameState::Gaming) break;  // a miss may have ended the play this frame
         if (std::find(_curShowBlockLst.begin(), _curShowBlockLst.end(), block) == _curShowBlockLst.end())
             continue;
-        block->Tick(engine::Time::deltaTime());
+        block->Tick();
     }
 }
 
@@ -341,6 +344,7 @@ engine::Routine GunGameScene::DieAfter(float seconds) {
 }
 
 void GunGameScene::Relive() {
+    ++reliveCount;
     _isStartInit = false;
     auto* audio = Audio();
     if (audio) audio->resumeMusic();
@@ -348,6 +352,7 @@ void GunGameScene::Relive() {
     const float r = _dieTime >= 3 ? _dieTime - 3 : 0;
     if (audio && audio->m_musicPlayer) audio->m_musicPlayer->SetTime(r);
     musicPlayTime = r;
+    _clock = r;
     if (!_isColiderColor) {
         _isChangeColor = _colorTime < r;
         ApplyColor(GetLastColor());
@@ -405,6 +410,7 @@ void GunGameScene::SnapshotTotals(bool finished) {
     lastPlay.miss = missCount;
     lastPlay.maxCombo = maxCombo;
     lastPlay.stars = GunGameData::GetGameStarCnt;
+    lastPlay.relives = reliveCount;
     lastPlay.musicPlayTime = musicPlayTime;
     lastPlay.endTime = _endTime;
     lastPlay.finished = finished;

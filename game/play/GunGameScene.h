@@ -34,6 +34,7 @@ struct GunPlayTotals {
     int32_t perfect = 0, good = 0, miss = 0;
     int32_t maxCombo = 0;
     int32_t stars = 0;  // stars taken in the play (GunGameData::GetGameStarCnt at its close)
+    int32_t relives = 0;
     float musicPlayTime = 0;
     float endTime = 0;
     bool finished = false;  // the song played to its end (GameOver), not abandoned
@@ -72,6 +73,7 @@ public:
     int32_t comboCount = 0;
     int32_t maxCombo = 0;   // longest perfect run of the play, for the result line and golden runs
     int32_t missCount = 0;  // penalised misses of the play
+    int32_t reliveCount = 0;
     float musicPlayTime = 0;
     bool mIsGetKey = false;
 
@@ -125,7 +127,7 @@ protected:
 private:
     engine::Routine DieAfter(float seconds);
     engine::Routine EndAfterSecond();
-    float AdvanceClock(float dt);
+    double AdvanceClock(float dt);
     void TickBlocks();
     void ReturnDueEffects();
     void ApplyColor(engine::Color color);
@@ -154,6 +156,9 @@ private:
     std::vector<GunBlockScript*> _curShowBlockLst;  // pooled objects; removed before they are released
     bool _isStartInit = false;
     GunMusicSync _musicSync;
+    // The clock kept in double: a float summed frame by frame drifts by an amount that depends on
+    // the frame rate. `musicPlayTime` is its float view; setting that from outside moves it.
+    double _clock = 0;
     std::vector<GunBlockScript*> _tickList;  // the road as it was when this frame's judging began
     std::vector<EffectReturn> _effectReturns;
     std::vector<int> _diamondEntries;  // sorted entry indices
