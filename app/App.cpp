@@ -137,7 +137,7 @@ int RunApp(const AppOptions& o, const char* argv0) {
         fs::create_directories(dataDir);
         engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(dataDir / "settings.sqlite"));
         // Events are queued on disk before anything can report one, so none is lost at start-up.
-        AnalyticsServices::InstallDesktop(dataDir);
+        AnalyticsServices::InstallDesktop(dataDir, nullptr, o.clickhouse);
     } catch (const std::exception& e) {
         std::cerr << "shooter: " << e.what() << "\n";
         return 1;
@@ -175,8 +175,9 @@ int RunApp(const AppOptions& o, const char* argv0) {
         }
         if (!engine::LoadScene("Scenes/Main")) return false;
         // A person at the window gets the ad facade over the house-ad network; a headless run
-        // has nobody to watch an ad, so its rewarded requests are granted at once.
-        if (!o.headless && o.screenshot.empty()) StartAds();
+        // has nobody to watch an ad, so its rewarded requests are granted at once, unless it
+        // asked for ads (the bot then sits through them).
+        if ((!o.headless || o.ads) && o.screenshot.empty()) StartAds();
         if (o.autoplay) StartAutoplay(o, autoplaySource);
         return true;
     };

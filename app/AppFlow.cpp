@@ -1,9 +1,12 @@
 #include "app/AppFlow.h"
 
+#include <cstdio>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollList.h"
+#include "game/ads/HouseAdLayer.h"
 #include "game/data/GunGameData.h"
 #include "game/mainui/GunMainLayer.h"
 #include "game/play/GunGameScene.h"
@@ -23,7 +26,9 @@ void AppFlow::Fail(std::string why) {
 void AppFlow::To(State next, double now) {
     static const char* const kNames[] = {"wait for the main screen", "enter the song", "leave for the song",
                                          "back to the main screen",  "done",           "failed"};
-    engine::Log::Info(std::string("run: ") + kNames[static_cast<int>(next)]);
+    char at[48];
+    std::snprintf(at, sizeof at, " (%.1f s of game time)", now);
+    engine::Log::Info(std::string("run: ") + kNames[static_cast<int>(next)] + at);
     state_ = next;
     since_ = now;
 }
@@ -97,8 +102,17 @@ void AppFlow::ContinueGuide() {
         hud->btn_skin->Press();
 }
 
+// A player watching a house ad: it is closed once its countdown is over (the reward, when it
+// offers one, is earned then).
+void AppFlow::CloseHouseAd() {
+    engine::GameObject* go = engine::GameObject::Find("Canvas_High/HouseAdLayer");
+    auto* ad = go ? go->GetComponent<HouseAdLayer>() : nullptr;
+    if (ad && ad->countdownDone()) ad->Close();
+}
+
 void AppFlow::Poll(double now) {
     if (finished()) return;
+    CloseHouseAd();
     ContinueGuide();
     LeaveResult(now);
     // Leaving the main screen is immediate once the row is pressed; anything else may download.

@@ -1,6 +1,6 @@
 // What a headless autoplay run does between start-up and exit: waits for the main screen (the
 // tutorial and its result come first on a fresh profile; the result is left by its back button,
-// a rating prompt closed), then, when a song was asked for, enters it from the song list the way a
+// a rating prompt closed, a house ad closed once watched), then, when a song was asked for, enters it from the song list the way a
 // player would, waits for the play to end and the main screen to return, and declares the run
 // done. Polled once per frame by the app's loop. Main thread only.
 #pragma once
@@ -31,6 +31,7 @@ private:
     bool PressSongRow();
     void LeaveResult(double now);
     static void ContinueGuide();
+    static void CloseHouseAd();
 
     std::optional<int> song_;
     State state_ = State::WaitMain;

@@ -32,6 +32,10 @@ std::string Usage() {
            "  --song ID             after start-up (and the tutorial) enter song ID from the song\n"
            "                        list, downloading it when it is not packaged; exit once back\n"
            "  --content-server URL  where missing songs are downloaded from (overrides settings)\n"
+           "  --clickhouse URL      upload analytics events to this ClickHouse HTTP address\n"
+           "                        (overrides settings; ./dev events starts a local one)\n"
+           "  --ads                 a headless run shows house ads too; the bot closes each once\n"
+           "                        its countdown is over\n"
            "  --screenshot FILE     draw off-screen and write the frame at --seconds S (default 1) as PNG\n"
            "  --size WxH            window or screenshot size in points (default 540x960)\n"
            "  --help                this text\n";
@@ -120,6 +124,12 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             const char* v = value("--content-server");
             if (!v) return false;
             o.contentServer = v;
+        } else if (a == "--clickhouse") {
+            const char* v = value("--clickhouse");
+            if (!v) return false;
+            o.clickhouse = v;
+        } else if (a == "--ads") {
+            o.ads = true;
         } else if (a == "--screenshot") {
             const char* v = value("--screenshot");
             if (!v) return false;

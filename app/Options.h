@@ -21,6 +21,8 @@ struct AppOptions {
     int stepHz = 60;                                  // --step-hz N: headless game steps per second
     std::optional<int> song;                          // --song ID: after the tutorial, play this song too
     std::string contentServer;                        // --content-server URL: overrides the settings file
+    std::string clickhouse;                           // --clickhouse URL: where analytics events go
+    bool ads = false;                                 // --ads: house ads in a headless run too
     std::filesystem::path screenshot;         // --screenshot FILE: PNG of the frame at --seconds, off-screen
     std::optional<std::pair<int, int>> size;  // --size WxH: the window's or the screenshot's size
     bool help = false;

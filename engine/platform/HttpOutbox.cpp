@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace engine::platform {
@@ -36,7 +38,30 @@ struct HttpOutbox::Impl {
         sqlite3_reset(s);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) Fail(what);
     }
+    template <class F>
+    void InTransaction(F&& body) {
+        Exec("BEGIN IMMEDIATE");
+        try {
+            body();
+            Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
 };
+
+namespace {
+// Statements prepared for one call; the Impl keeps the ones every frame may need.
+struct Finalize {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
+std::string ColumnText(sqlite3_stmt* s, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s, column))) : std::string();
+}
+}  // namespace
 
 HttpOutbox::HttpOutbox(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 HttpOutbox::~HttpOutbox() = default;
@@ -56,6 +81,9 @@ std::unique_ptr<HttpOutbox> HttpOutbox::Open(const std::filesystem::path& file, 
     impl->Exec("PRAGMA synchronous=NORMAL");
     impl->Exec("CREATE TABLE IF NOT EXISTS outbox(id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT NULL)");
     impl->Exec("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+    impl->Exec(
+        "CREATE TABLE IF NOT EXISTS parked(id INTEGER PRIMARY KEY, body TEXT NOT NULL, reason TEXT NOT NULL, "
+        "parked_at INTEGER NOT NULL)");
     impl->insert = impl->Prepare("INSERT INTO outbox(body) VALUES(?)");
     impl->oldest = impl->Prepare("SELECT id, body FROM outbox ORDER BY id LIMIT ?");
     impl->remove = impl->Prepare("DELETE FROM outbox WHERE id = ?");
@@ -87,8 +115,7 @@ std::vector<HttpOutbox::Record> HttpOutbox::Oldest(size_t count) {
     while (sqlite3_step(impl_->oldest) == SQLITE_ROW) {
         Record r;
         r.id = sqlite3_column_int64(impl_->oldest, 0);
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(impl_->oldest, 1));
-        r.body.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(impl_->oldest, 1)));
+        r.body = ColumnText(impl_->oldest, 1);
         out.push_back(std::move(r));
     }
     sqlite3_reset(impl_->oldest);
@@ -97,18 +124,73 @@ std::vector<HttpOutbox::Record> HttpOutbox::Oldest(size_t count) {
 
 void HttpOutbox::Remove(const std::vector<int64_t>& ids) {
     if (ids.empty()) return;
-    impl_->Exec("BEGIN IMMEDIATE");
-    try {
+    size_t removed = 0;
+    impl_->InTransaction([&] {
         for (int64_t id : ids) {
             sqlite3_bind_int64(impl_->remove, 1, id);
             impl_->Step(impl_->remove, "remove");
-            impl_->count -= static_cast<size_t>(sqlite3_changes(impl_->db));
+            removed += static_cast<size_t>(sqlite3_changes(impl_->db));
         }
-        impl_->Exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(impl_->db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+    });
+    impl_->count -= removed;
+}
+
+void HttpOutbox::Park(const std::vector<int64_t>& ids, std::string_view reason, int64_t nowMillis,
+                      size_t* evicted) {
+    if (evicted) *evicted = 0;
+    if (ids.empty()) return;
+    Statement move(impl_->Prepare(
+        "INSERT OR REPLACE INTO parked(id, body, reason, parked_at) SELECT id, body, ?, ? FROM outbox WHERE id = ?"));
+    Statement trim(impl_->Prepare(
+        "DELETE FROM parked WHERE id IN (SELECT id FROM parked ORDER BY id "
+        "LIMIT max(0, (SELECT COUNT(*) FROM parked) - ?))"));
+    size_t removed = 0;
+    impl_->InTransaction([&] {
+        for (int64_t id : ids) {
+            sqlite3_bind_text(move.get(), 1, reason.data(), static_cast<int>(reason.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(move.get(), 2, nowMillis);
+            sqlite3_bind_int64(move.get(), 3, id);
+            impl_->Step(move.get(), "park");
+            sqlite3_bind_int64(impl_->remove, 1, id);
+            impl_->Step(impl_->remove, "park");
+            removed += static_cast<size_t>(sqlite3_changes(impl_->db));
+        }
+        sqlite3_bind_int64(trim.get(), 1, static_cast<sqlite3_int64>(impl_->max));
+        impl_->Step(trim.get(), "trim parked");
+        if (evicted) *evicted = static_cast<size_t>(sqlite3_changes(impl_->db));
+    });
+    impl_->count -= removed;
+}
+
+std::vector<HttpOutbox::ParkedRecord> HttpOutbox::Parked(size_t count) {
+    Statement s(impl_->Prepare("SELECT id, body, reason, parked_at FROM parked ORDER BY id LIMIT ?"));
+    sqlite3_bind_int64(s.get(), 1, static_cast<sqlite3_int64>(std::min<size_t>(count, INT64_MAX)));
+    std::vector<ParkedRecord> out;
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        ParkedRecord r;
+        r.id = sqlite3_column_int64(s.get(), 0);
+        r.body = ColumnText(s.get(), 1);
+        r.reason = ColumnText(s.get(), 2);
+        r.parkedAtMillis = sqlite3_column_int64(s.get(), 3);
+        out.push_back(std::move(r));
     }
+    return out;
+}
+
+size_t HttpOutbox::ParkedCount() {
+    Statement s(impl_->Prepare("SELECT COUNT(*) FROM parked"));
+    return sqlite3_step(s.get()) == SQLITE_ROW ? static_cast<size_t>(sqlite3_column_int64(s.get(), 0)) : 0;
+}
+
+size_t HttpOutbox::Unpark() {
+    size_t moved = 0;
+    impl_->InTransaction([&] {
+        impl_->Exec("INSERT OR IGNORE INTO outbox(id, body) SELECT id, body FROM parked ORDER BY id");
+        moved = static_cast<size_t>(sqlite3_changes(impl_->db));
+        impl_->Exec("DELETE FROM parked");
+    });
+    impl_->count += moved;
+    return moved;
 }
 
 size_t HttpOutbox::Count() const {

@@ -2,6 +2,8 @@
 // (WAL, prepared statement) before it returns, so a record survives the process being killed
 // the moment after. Records leave only through Remove, once their receiver has acknowledged them.
 // The outbox holds at most `maxRecords`; past that the oldest are evicted (and counted).
+// Records the receiver refuses for good are parked beside the queue (kept, with the reason, so
+// a maintainer can look at them and queue them again once the receiver is mended).
 // Owned by the uploader that drains it. Main thread only.
 #pragma once
 #include <cstdint>
@@ -31,6 +33,22 @@ public:
     std::vector<Record> Oldest(size_t count);
     void Remove(const std::vector<int64_t>& ids);
     size_t Count() const;
+
+    struct ParkedRecord {
+        int64_t id = 0;  // the id it had in the queue, kept so a receiver still sees one sequence
+        std::string body;
+        std::string reason;
+        int64_t parkedAtMillis = 0;  // Unix time
+    };
+    // Moves the records out of the queue into the parked table in one commit. The parked table
+    // keeps at most `maxRecords` too; `evicted` receives how many of its oldest made room.
+    void Park(const std::vector<int64_t>& ids, std::string_view reason, int64_t nowMillis,
+              size_t* evicted = nullptr);
+    std::vector<ParkedRecord> Parked(size_t count);
+    size_t ParkedCount();
+    // Puts every parked record back in the queue under its old id (so in its old place); returns
+    // how many moved.
+    size_t Unpark();
 
     // A small key → text table beside the records (the install's device id lives there).
     std::string Meta(std::string_view key);

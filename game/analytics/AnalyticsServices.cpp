@@ -4,6 +4,7 @@
 
 #include "engine/assets/Props.h"
 #include "engine/core/Clock.h"
+#include "engine/core/Log.h"
 #include "engine/platform/BuildSettings.h"
 #include "game/analytics/EventPipeline.h"
 
@@ -201,17 +202,31 @@ ISocialClient& AnalyticsServices::Social() {
     return *Reg().social;
 }
 
-void AnalyticsServices::InstallDesktop(const std::filesystem::path& dataDir,
-                                       std::unique_ptr<IHttpPoster> poster) {
+void AnalyticsServices::InstallDesktop(const std::filesystem::path& dataDir, std::unique_ptr<IHttpPoster> poster,
+                                       const std::string& clickhouseUrl) {
     EventPipeline::Options o;
     o.file = dataDir / "analytics.sqlite";
     if (engine::BuildSettings::HasCurrent()) {
         engine::Props s = engine::BuildSettings::Current().Section("analytics");
         if (s.valid()) {
+            const std::string to = s.String("uploadTo", "collector");
             o.collectorUrl = s.String("collectorUrl");
+            o.clickhouseUrl = s.String("clickhouseUrl");
+            if (to == "clickhouse") {
+                o.form = EventPipeline::Options::Form::ClickHouse;
+            } else if (to != "collector") {
+                engine::Log::Error("analytics.uploadTo is \"" + to +
+                                   "\" (want \"collector\" or \"clickhouse\"); events stay queued");
+                o.collectorUrl.clear();
+            }
+            o.caFile = s.String("caFile");
             o.maxEvents = static_cast<size_t>(std::max<int64_t>(1, s.Int64("maxQueuedEvents", 100000)));
             o.batchSize = static_cast<size_t>(std::max<int64_t>(1, s.Int64("uploadBatchSize", 100)));
         }
+    }
+    if (!clickhouseUrl.empty()) {
+        o.form = EventPipeline::Options::Form::ClickHouse;
+        o.clickhouseUrl = clickhouseUrl;
     }
     if (!poster) poster = MakeDesktopHttpPoster();
     InstallOver(std::make_unique<EventPipeline>(std::move(o), std::move(poster)));

@@ -5,6 +5,7 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "game/analytics/AnalyticsClients.h"
 #include "game/analytics/IHttpPoster.h"
@@ -18,10 +19,13 @@ public:
     static IAttributionClient& Attribution();
     static ISocialClient& Social();
 
-    // The desktop clients over "<dataDir>/analytics.sqlite", uploading to the collector named in
-    // the build settings ("analytics"."collectorUrl"); `poster` defaults to the libcurl one.
-    static void InstallDesktop(const std::filesystem::path& dataDir,
-                               std::unique_ptr<IHttpPoster> poster = nullptr);
+    // The desktop clients over "<dataDir>/analytics.sqlite", uploading where the build settings
+    // say: "analytics"."uploadTo" is "collector" ("collectorUrl") or "clickhouse"
+    // ("clickhouseUrl"), "caFile" an extra trust anchor for https. A non-empty `clickhouseUrl`
+    // (the command line's) sends the events to that ClickHouse whatever the settings say.
+    // `poster` defaults to the libcurl one.
+    static void InstallDesktop(const std::filesystem::path& dataDir, std::unique_ptr<IHttpPoster> poster = nullptr,
+                               const std::string& clickhouseUrl = "");
     static void Install(std::unique_ptr<IProductAnalyticsClient> product,
                         std::unique_ptr<IEventServiceClient> events,
                         std::unique_ptr<IAttributionClient> attribution,

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <random>
 
+#include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/core/Time.h"
 #include "engine/platform/HttpOutbox.h"
 
 namespace {
@@ -21,6 +21,10 @@ std::string NewDeviceId() {
 
 EventPipeline::EventPipeline(Options options, std::unique_ptr<IHttpPoster> poster)
     : options_(std::move(options)), poster_(std::move(poster)) {
+    if (options_.form == Options::Form::ClickHouse && !options_.clickhouseUrl.empty())
+        form_ = MakeClickHouseForm(options_.clickhouseUrl);
+    else if (options_.form == Options::Form::Collector && !options_.collectorUrl.empty())
+        form_ = MakeCollectorForm(options_.collectorUrl);
     outbox_ = engine::platform::HttpOutbox::Open(options_.file, options_.maxEvents);
     deviceId_ = outbox_->Meta("device_id");
     if (deviceId_.empty()) {
@@ -48,8 +52,14 @@ size_t EventPipeline::Pending() const {
     return outbox_->Count();
 }
 
+size_t EventPipeline::Parked() const {
+    return outbox_->ParkedCount();
+}
+
+// Back-off is a wait in wall time: a headless run steps frames far faster than real time, and a
+// dead receiver must not be asked again every few milliseconds.
 double EventPipeline::Now() const {
-    return engine::Time::realtimeSinceStartup();
+    return static_cast<double>(engine::Clock::UnixMillis()) / 1000.0;
 }
 
 void EventPipeline::Pump() {
@@ -57,7 +67,7 @@ void EventPipeline::Pump() {
         if (call_->done()) Finish();
         return;
     }
-    if (options_.collectorUrl.empty() || !poster_ || outbox_->Count() == 0) return;
+    if (!form_ || !poster_ || outbox_->Count() == 0) return;
     if (Now() < nextAttempt_) return;
     StartBatch();
 }
@@ -65,40 +75,53 @@ void EventPipeline::Pump() {
 void EventPipeline::StartBatch() {
     auto records = outbox_->Oldest(options_.batchSize);
     if (records.empty()) return;
-    std::string body = "{\"deviceId\":\"" + deviceId_ + "\",\"events\":[";
     inFlight_.clear();
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (i) body += ',';
-        body += "{\"seq\":" + std::to_string(records[i].id) + ",\"event\":" + records[i].body + "}";
-        inFlight_.push_back(records[i].id);
-    }
-    body += "]}";
-    HttpCallRequest req;
-    req.method = "POST";
-    req.url = options_.collectorUrl;
-    req.body = std::move(body);
-    req.headers = {"Content-Type: application/json"};
+    for (const auto& r : records) inFlight_.push_back(r.id);
+    HttpCallRequest req = form_->Request(deviceId_, records);
     req.timeoutSeconds = options_.timeoutSeconds;
+    req.caFile = options_.caFile;
     call_ = poster_->Send(std::move(req));
 }
 
 void EventPipeline::Finish() {
-    const bool ok = call_->Ok();
-    if (ok) {
-        outbox_->Remove(inFlight_);
-        failures_ = 0;
-        nextAttempt_ = 0;
-    } else {
-        ++failures_;
-        double wait = std::min(options_.maxBackoffSeconds,
-                               options_.minBackoffSeconds * std::pow(2.0, std::min(failures_ - 1, 30)));
-        nextAttempt_ = Now() + wait;
-        engine::Log::Warning(
-            "analytics upload failed (" +
-            (call_->error().empty() ? "HTTP " + std::to_string(call_->status()) : call_->error()) + "); " +
-            std::to_string(inFlight_.size()) + " event(s) kept, retry in " +
-            std::to_string(static_cast<int>(wait)) + " s");
+    switch (form_->Judge(*call_)) {
+        case EventUploadForm::Verdict::Accepted:
+            outbox_->Remove(inFlight_);
+            failures_ = 0;
+            nextAttempt_ = 0;
+            break;
+        case EventUploadForm::Verdict::Rejected:
+            Park(EventUploadForm::Describe(*call_));
+            break;
+        case EventUploadForm::Verdict::Retry:
+            Backoff(EventUploadForm::Describe(*call_));
+            break;
     }
     call_.reset();
     inFlight_.clear();
+}
+
+// A refused batch would block every later one if it stayed at the head of the queue; parked, it
+// is kept with the reason until someone mends the receiver and queues it again.
+void EventPipeline::Park(const std::string& why) {
+    size_t evicted = 0;
+    outbox_->Park(inFlight_, why, engine::Clock::UnixMillis(), &evicted);
+    failures_ = 0;
+    nextAttempt_ = 0;
+    engine::Log::Error("analytics upload refused (" + why + "); parked " + std::to_string(inFlight_.size()) +
+                       " event(s), seq " + std::to_string(inFlight_.front()) + "-" +
+                       std::to_string(inFlight_.back()) +
+                       ", and went on with the queue (shooter-events unpark queues them again)");
+    if (evicted)
+        engine::Log::Warning("analytics parked events over " + std::to_string(options_.maxEvents) +
+                             ": dropped the oldest " + std::to_string(evicted));
+}
+
+void EventPipeline::Backoff(const std::string& why) {
+    ++failures_;
+    double wait = std::min(options_.maxBackoffSeconds,
+                           options_.minBackoffSeconds * std::pow(2.0, std::min(failures_ - 1, 30)));
+    nextAttempt_ = Now() + wait;
+    engine::Log::Warning("analytics upload failed (" + why + "); " + std::to_string(inFlight_.size()) +
+                         " event(s) kept, retry in " + std::to_string(static_cast<int>(wait)) + " s");
 }

@@ -1,10 +1,12 @@
 // The desktop analytics pipeline: every event record is committed to a durable SQLite outbox
 // before the reporting call returns, and the frame's network stage uploads the oldest records
-// in batches to the collector, one request at a time. A batch leaves the outbox only after the
-// collector answers 2xx; any other answer, a dropped connection or a stall past the timeout
-// retries with exponential back-off. With no collector the records simply stay. Each record
-// carries its outbox sequence number, so a collector can drop the copy it may see again when the
-// game is killed between the collector's answer and the removal.
+// in batches to the receiver (a collector, or ClickHouse's HTTP insert), one request at a time.
+// A batch leaves the outbox only after the receiver takes it; a dropped connection, a stall past
+// the timeout, a 5xx, 408 or 429 retries with exponential back-off, while a batch refused for
+// good (another 4xx, rows that do not fit the table) is parked with a log line and the queue
+// goes on. With no receiver the records simply stay. Each record carries its outbox sequence
+// number, so the receiver can drop the copy it may see again when the game is killed between
+// the answer and the removal.
 // Owned by AnalyticsServices. Main thread only.
 #pragma once
 #include <cstdint>
@@ -13,17 +15,18 @@
 #include <string>
 #include <string_view>
 
+#include "game/analytics/EventUploadForm.h"
 #include "game/analytics/IHttpPoster.h"
-
-namespace engine::platform {
-class HttpOutbox;
-}
 
 class EventPipeline {
 public:
     struct Options {
+        enum class Form { Collector, ClickHouse };
         std::filesystem::path file = ":memory:";
-        std::string collectorUrl;  // empty: keep everything queued
+        Form form = Form::Collector;
+        std::string collectorUrl;   // Form::Collector: where batches go; empty: keep everything queued
+        std::string clickhouseUrl;  // Form::ClickHouse: the server's HTTP address; empty: keep queued
+        std::string caFile;         // extra trust anchor for an https receiver; empty = the system's
         size_t maxEvents = 100000;
         size_t batchSize = 100;
         double timeoutSeconds = 15;
@@ -42,6 +45,7 @@ public:
 
     const std::string& deviceId() const { return deviceId_; }
     size_t Pending() const;
+    size_t Parked() const;
     bool Uploading() const { return call_ != nullptr; }
     int consecutiveFailures() const { return failures_; }
     const Options& options() const { return options_; }
@@ -49,10 +53,13 @@ public:
 private:
     void Finish();
     void StartBatch();
+    void Park(const std::string& why);
+    void Backoff(const std::string& why);
     double Now() const;
 
     Options options_;
     std::unique_ptr<IHttpPoster> poster_;
+    std::unique_ptr<EventUploadForm> form_;  // null: no receiver configured
     std::unique_ptr<engine::platform::HttpOutbox> outbox_;
     std::unique_ptr<IHttpCall> call_;
     std::vector<int64_t> inFlight_;

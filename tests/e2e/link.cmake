@@ -15,3 +15,5 @@ target_link_libraries(${name} PRIVATE cpp-httplib)
 # The screenshot tests draw through the off-screen software frontend, with the atlases drawn.
 target_link_libraries(${name} PRIVATE shooter_engine_sdl PkgConfig::SDL2)
 add_dependencies(${name} shooter_atlases)
+# The event-store run drives a local ClickHouse through the events tool's library.
+target_link_libraries(${name} PRIVATE shooter_events)

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/platform/HttpOutbox.h"
@@ -20,7 +21,9 @@
 #include "game/analytics/AnalyticHelper.h"
 #include "game/analytics/AnalyticsServices.h"
 #include "game/analytics/EventPipeline.h"
+#include "game/analytics/EventUploadForm.h"
 #include "game/analytics/FirebaseSDK.h"
+#include "tests/game/analytics/TestCertificate.h"
 #include "tests/support/Harness.h"
 
 using namespace testing_support;
@@ -31,7 +34,7 @@ namespace {
 // A collector on 127.0.0.1 that follows a script of answers, then accepts everything.
 class Collector {
 public:
-    enum class Fault { Error500, Drop, Stall };
+    enum class Fault { Error500, Drop, Stall, Reject400 };
     // `listen` false binds the port only, so a test can fork before any server thread exists.
     explicit Collector(std::vector<Fault> script, bool listen = true) : script_(std::move(script)) {
         server_.Post("/collect", [this](const httplib::Request& req, httplib::Response& res) {
@@ -47,6 +50,9 @@ public:
             if (faulty) {
                 if (f == Fault::Error500) {
                     res.status = 500;
+                } else if (f == Fault::Reject400) {
+                    res.status = 400;
+                    res.set_content("unknown event shape\nmore detail", "text/plain");
                 } else if (f == Fault::Stall) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
                     res.status = 200;  // too late: the game has given up on this batch
@@ -105,6 +111,11 @@ private:
 
 class EventPipelineTest : public EngineTest {
 protected:
+    // These tests talk to real servers: the uploader's back-off runs on the real wall clock.
+    void SetUp() override {
+        EngineTest::SetUp();
+        engine::Clock::UseSystem();
+    }
     EventPipeline::Options Options(const std::string& collector) {
         EventPipeline::Options o;
         o.file = data_ / "analytics.sqlite";
@@ -123,14 +134,8 @@ TEST_F(EventPipelineTest, CollectorFaultsLoseNothingAndAcknowledgedBatchesAreNot
     auto pipeline = std::make_unique<EventPipeline>(Options(collector.url()), MakeDesktopHttpPoster());
     for (int i = 0; i < 150; ++i) pipeline->Append(json{{"name", "e" + std::to_string(i)}}.dump());
 
-    // Real transfers on worker threads: step frames (each a little real time) until drained.
-    bool drained = false;
-    for (int i = 0; i < 3000 && !drained; ++i) {
-        StepFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        drained = pipeline->Pending() == 0 && !pipeline->Uploading();
-    }
-    ASSERT_TRUE(drained);
+    // Real transfers on worker threads: step frames until drained.
+    ASSERT_TRUE(StepUntilReal([&] { return pipeline->Pending() == 0 && !pipeline->Uploading(); }));
     EXPECT_EQ(collector.faultsServed(), 4u);
     std::vector<int64_t> expected;
     for (int64_t i = 1; i <= 150; ++i) expected.push_back(i);
@@ -294,11 +299,7 @@ TEST_F(EventPipelineTest, DesktopClientsUploadWhatTheFrontsReport) {
 
     auto* pipeline = AnalyticsServices::Pipeline();
     ASSERT_NE(pipeline, nullptr);
-    for (int i = 0; i < 3000 && (pipeline->Pending() > 0 || pipeline->Uploading()); ++i) {
-        StepFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(pipeline->Pending(), 0u);
+    ASSERT_TRUE(StepUntilReal([&] { return pipeline->Pending() == 0 && !pipeline->Uploading(); }));
     std::vector<std::string> names;
     json load, adv;
     for (const auto& e : collector.AcceptedEvents()) {
@@ -317,6 +318,160 @@ TEST_F(EventPipelineTest, DesktopClientsUploadWhatTheFrontsReport) {
     EXPECT_EQ(adv["params"]["type"], "FreeRevive");
     EXPECT_EQ(adv["params"]["value"], 0.5);
     AnalyticsServices::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// A batch the collector refuses for good is parked with a log line naming what and why, and the
+// batches behind it go on; queued again, it reaches the collector under its old sequence numbers.
+TEST_F(EventPipelineTest, RefusedBatchIsParkedAndTheQueueGoesOn) {
+    Collector collector({Collector::Fault::Reject400});
+    auto pipeline = std::make_unique<EventPipeline>(Options(collector.url()), MakeDesktopHttpPoster());
+    for (int i = 0; i < 100; ++i) pipeline->Append(json{{"name", "e" + std::to_string(i)}}.dump());
+    ASSERT_TRUE(StepUntilReal([&] { return pipeline->Pending() == 0 && !pipeline->Uploading(); }));
+    EXPECT_EQ(pipeline->Parked(), 40u);
+    EXPECT_EQ(collector.AcceptedSeqs().size(), 60u);
+    EXPECT_EQ(collector.AcceptedSeqs().front(), 41);
+    EXPECT_TRUE(log_.Contains("analytics upload refused (HTTP 400: unknown event shape); parked 40 event(s), seq 1-40"));
+    EXPECT_EQ(pipeline->consecutiveFailures(), 0);
+
+    pipeline.reset();
+    {
+        auto outbox = engine::platform::HttpOutbox::Open(data_ / "analytics.sqlite", 100000);
+        auto parked = outbox->Parked(100);
+        ASSERT_EQ(parked.size(), 40u);
+        EXPECT_EQ(parked[0].id, 1);
+        EXPECT_EQ(json::parse(parked[0].body)["name"], "e0");
+        EXPECT_EQ(parked[0].reason, "HTTP 400: unknown event shape");
+        EXPECT_EQ(outbox->Unpark(), 40u);
+        EXPECT_EQ(outbox->ParkedCount(), 0u);
+    }
+    pipeline = std::make_unique<EventPipeline>(Options(collector.url()), MakeDesktopHttpPoster());
+    ASSERT_TRUE(StepUntilReal([&] { return pipeline->Pending() == 0 && !pipeline->Uploading(); }));
+    auto seqs = collector.AcceptedSeqs();
+    ASSERT_EQ(seqs.size(), 100u);
+    EXPECT_EQ(std::vector<int64_t>(seqs.begin() + 60, seqs.begin() + 63), (std::vector<int64_t>{1, 2, 3}));
+}
+
+class Answer final : public IHttpCall {
+public:
+    Answer(long status, std::string body, std::string error = "")
+        : status_(status), body_(std::move(body)), error_(std::move(error)) {}
+    bool done() const override { return true; }
+    long status() const override { return status_; }
+    const std::string& body() const override { return body_; }
+    const std::string& error() const override { return error_; }
+
+private:
+    long status_;
+    std::string body_, error_;
+};
+
+// What each answer means for the batch: only a refusal that sending again cannot mend parks it.
+TEST(EventUploadFormTest, AnswersDecideBetweenDoneRetryAndPark) {
+    using V = EventUploadForm::Verdict;
+    struct Case {
+        long status;
+        const char* body;
+        const char* error;
+        V collector, clickhouse;
+    } cases[] = {
+        {200, "{}", "", V::Accepted, V::Accepted},
+        {204, "", "", V::Accepted, V::Accepted},
+        {0, "", "Couldn't connect to server", V::Retry, V::Retry},
+        {400, "bad", "", V::Rejected, V::Rejected},
+        {401, "", "", V::Rejected, V::Rejected},
+        {404, "Code: 60, e.displayText() = DB::Exception: Table shooter.events doesn't exist.", "", V::Rejected,
+         V::Rejected},
+        {413, "", "", V::Rejected, V::Rejected},
+        {408, "", "", V::Retry, V::Retry},
+        {429, "", "", V::Retry, V::Retry},
+        {503, "", "", V::Retry, V::Retry},
+        // Older ClickHouse servers answer rows that do not fit the table with a 500.
+        {500, "Code: 117, e.displayText() = DB::Exception: Unknown field found while parsing JSONEachRow format: x",
+         "", V::Retry, V::Rejected},
+        {500, "Code: 27, e.displayText() = DB::Exception: Cannot parse input", "", V::Retry, V::Rejected},
+        {500, "Code: 252, e.displayText() = DB::Exception: Too many parts", "", V::Retry, V::Retry},
+        {500, "Code: 241, e.displayText() = DB::Exception: Memory limit exceeded", "", V::Retry, V::Retry},
+    };
+    auto collector = MakeCollectorForm("http://127.0.0.1:1/collect");
+    auto clickhouse = MakeClickHouseForm("http://127.0.0.1:1/");
+    for (const auto& c : cases) {
+        Answer a(c.status, c.body, c.error);
+        EXPECT_EQ(collector->Judge(a), c.collector) << c.status << " " << c.body;
+        EXPECT_EQ(clickhouse->Judge(a), c.clickhouse) << c.status << " " << c.body;
+    }
+}
+
+// One row per event, keyed by the outbox's device id and the record's queue id, the time in
+// seconds and milliseconds, the event's own values as JSON text.
+TEST(EventUploadFormTest, ClickHouseRowsCarryKeyTimeAndParameters) {
+    using Record = engine::platform::HttpOutbox::Record;
+    auto row = [](int64_t id, const json& record) {
+        return json::parse(ClickHouseRow("dev1", Record{id, record.dump()}));
+    };
+    json track = row(7, {{"service", "product"}, {"kind", "track"}, {"name", "enter_overpage"},
+                         {"unixMillis", 1700000000123}, {"deviceId", "other"},
+                         {"properties", {{"songname", 2}, {"percent", 100}}}, {"super", {{"lt", 3}}}});
+    EXPECT_EQ(track["device_id"], "dev1");
+    EXPECT_EQ(track["seq"], 7);
+    EXPECT_EQ(track["service"], "product");
+    EXPECT_EQ(track["kind"], "track");
+    EXPECT_EQ(track["name"], "enter_overpage");
+    EXPECT_EQ(track["time"], 1700000000);
+    EXPECT_EQ(track["unix_millis"], 1700000000123);
+    EXPECT_EQ(json::parse(track["params"].get<std::string>()), (json{{"songname", 2}, {"percent", 100}}));
+    EXPECT_EQ(json::parse(track["super"].get<std::string>()), (json{{"lt", 3}}));
+
+    json revenue = row(8, {{"service", "attribution"}, {"kind", "ad_revenue"}, {"name", "mediation_sdk"},
+                           {"unixMillis", 1}, {"revenue", 0.004}, {"currency", "USD"}});
+    EXPECT_EQ(json::parse(revenue["params"].get<std::string>()), (json{{"revenue", 0.004}, {"currency", "USD"}}));
+
+    json event = row(9, {{"service", "event"}, {"name", "ad_impression"}, {"params", {{"value", 0.5}}}});
+    EXPECT_EQ(json::parse(event["params"].get<std::string>()), (json{{"value", 0.5}}));
+
+    json torn = json::parse(ClickHouseRow("dev1", Record{10, "not json"}));
+    EXPECT_EQ(torn["seq"], 10);
+    EXPECT_EQ(torn["params"], "not json");
+}
+
+// The collector's HTTPS client trusts what the settings name beside the system's store, as the
+// revenue fetch does; without it a self-signed collector is refused and nothing is lost.
+TEST_F(EventPipelineTest, HttpsCollectorTrustsTheConfiguredCaFile) {
+    MakeLocalhostCertificate(data_ / "cert.pem", data_ / "key.pem");
+    httplib::SSLServer server((data_ / "cert.pem").c_str(), (data_ / "key.pem").c_str());
+    ASSERT_TRUE(server.is_valid());
+    std::atomic<int> accepted{0};
+    server.Post("/collect", [&](const httplib::Request& req, httplib::Response& res) {
+        accepted += static_cast<int>(json::parse(req.body)["events"].size());
+        res.set_content("{}", "application/json");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread t([&] { server.listen_after_bind(); });
+    auto settings = [&](const std::string& caFile) {
+        engine::BuildSettings::SetCurrent(engine::BuildSettings::FromJson(
+            R"({"appVersion":"1","packageId":"p","analytics":{"uploadTo":"collector","collectorUrl":"https://127.0.0.1:)" +
+                std::to_string(port) + R"(/collect","caFile":")" + caFile + R"("}})",
+            "test"));
+    };
+
+    settings("");
+    AnalyticsServices::InstallDesktop(data_.path());
+    AnalyticsServices::Pipeline()->Append(R"({"name":"a"})");
+    EXPECT_TRUE(StepUntilReal([&] { return log_.Contains("analytics upload failed"); }));
+    EXPECT_EQ(AnalyticsServices::Pipeline()->Pending(), 1u);
+    EXPECT_EQ(AnalyticsServices::Pipeline()->Parked(), 0u);
+
+    settings((data_ / "cert.pem").string());
+    AnalyticsServices::InstallDesktop(data_.path());
+    auto* pipeline = AnalyticsServices::Pipeline();
+    EXPECT_TRUE(StepUntilReal([&] { return pipeline->Pending() == 0 && !pipeline->Uploading(); }));
+    EXPECT_EQ(accepted.load(), 1);
+    AnalyticsServices::Reset();
+    server.stop();
+    t.join();
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+// How a batch of outbox records travels to the receiver the build settings name, and what its
+// answer means: the collector form (one JSON document per batch) or ClickHouse's HTTP insert
+// (one JSONEachRow row per event into the events table). Made once by the pipeline that owns
+// it; stateless, so any thread may call it.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/platform/HttpOutbox.h"
+#include "game/analytics/IHttpPoster.h"
+
+class EventUploadForm {
+public:
+    enum class Verdict {
+        Accepted,  // the receiver has the batch: drop it from the queue
+        Retry,     // nothing wrong with the batch itself (a dead port, 5xx, 408, 429): try later
+        Rejected,  // the receiver refuses this batch for good: park it and go on
+    };
+
+    virtual ~EventUploadForm() = default;
+    virtual HttpCallRequest Request(const std::string& deviceId,
+                                    const std::vector<engine::platform::HttpOutbox::Record>& batch) const = 0;
+    virtual Verdict Judge(const IHttpCall& answer) const = 0;
+    // One line on a refused answer for the log and the parked records: status and the receiver's
+    // own first line.
+    static std::string Describe(const IHttpCall& answer);
+};
+
+// {"deviceId":"…","events":[{"seq":N,"event":{…}},…]} posted to `url`.
+std::unique_ptr<EventUploadForm> MakeCollectorForm(std::string url);
+
+// The table the game's events land in; tools/events/schema.sql creates it.
+inline constexpr const char* kClickHouseEventsTable = "shooter.events";
+// "INSERT INTO shooter.events FORMAT JSONEachRow" posted to the server at `baseUrl`
+// (http://host:8123/), one row per record.
+std::unique_ptr<EventUploadForm> MakeClickHouseForm(std::string baseUrl);
+
+// The ClickHouse row of one outbox record, as one line of JSON without the line break. Records
+// that are not JSON objects still make a row (their text becomes the parameters) so nothing is
+// silently dropped.
+std::string ClickHouseRow(const std::string& deviceId, const engine::platform::HttpOutbox::Record& record);
