@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 #include <tuple>
 
 #include "app/AppFlow.h"
@@ -86,6 +88,11 @@ int RunFrames(const AppOptions& o) {
         if (o.seconds && engine::Time::time() >= *o.seconds) return 0;
         if (smoke && frame >= 60) return 0;
         engine::Engine::Instance().Step(step);
+        // A frozen game (a pause, the lead-in before a play goes on) is stepped in real time:
+        // nothing moves, and what waits in wall time takes as long as it says, not thousands
+        // of frames.
+        if (engine::Time::timeScale() == 0)
+            std::this_thread::sleep_for(std::chrono::duration<float>(step));
         if (o.autoplay || o.song) {
             flow.Poll(engine::Time::unscaledTime());
             if (flow.state() == AppFlow::State::Done) return 0;

@@ -1,6 +1,7 @@
 #include "game/play/GunGameScene.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/anim/Animator.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -205,6 +206,47 @@ void GunGameScene::LateUpdate() {
     cameraTrans->SetLocalPosition(p);
 }
 
+// Where the gun and the camera stand at the current clock, as the Gaming frames put them; a
+// rewound play shows its road from the rewind point during the lead-in.
+void GunGameScene::PlaceOnRoad() {
+    auto* gun = GunPlayerScript::instance.get();
+    if (!gun) return;
+    engine::Vec3 g = gun->transform()->localPosition();
+    g.y = musicPlayTime * GunNodeTable::Instance()->speed;
+    gun->transform()->SetLocalPosition(g);
+    if (!cameraTrans) return;
+    engine::Vec3 c = cameraTrans->localPosition();
+    c.y = g.y + _initCameraPosY;
+    cameraTrans->SetLocalPosition(c);
+}
+
+void GunGameScene::LeadIn() {
+    gameState = eGameState::Pause;
+    engine::Time::SetTimeScale(0);
+    if (auto* audio = Audio()) audio->pauseMusic();
+    if (auto* gun = GunPlayerScript::instance.get()) gun->StopAni();
+    _leadInEnd = engine::Clock::Now().AddSeconds(kLeadInSeconds);
+    if (!_leadIn) StartRoutine(RunLeadIn());
+    _leadIn = true;
+}
+
+engine::Routine GunGameScene::RunLeadIn() {
+    // Wall time: the player counts along with it, and nothing of the game moves meanwhile.
+    for (;;) {
+        const double left = _leadInEnd.SecondsSince(engine::Clock::Now());
+        if (left <= 0) break;
+        if (auto* hud = GunGameUILayer::s_instance.get()) hud->ShowLeadIn(static_cast<int>(std::ceil(left)));
+        co_await engine::NextFrame();
+    }
+    _leadIn = false;
+    if (auto* hud = GunGameUILayer::s_instance.get()) hud->ShowLeadIn(0);
+    if (gameState != eGameState::Pause) co_return;  // the play was left meanwhile
+    engine::Time::SetTimeScale(1);
+    gameState = eGameState::Gaming;
+    if (auto* audio = Audio()) audio->resumeMusic();
+    if (auto* gun = GunPlayerScript::instance.get()) gun->ResumeAni();
+}
+
 void GunGameScene::BlockAdd() {
     if (!_songBlockList || _songBlockHead >= _songBlockList->size()) return;
     const NodeData& e = (*_songBlockList)[_songBlockHead];
@@ -347,9 +389,9 @@ void GunGameScene::Relive() {
     ++reliveCount;
     _isStartInit = false;
     auto* audio = Audio();
-    if (audio) audio->resumeMusic();
     comboCount = 0;
     const float r = _dieTime >= 3 ? _dieTime - 3 : 0;
+    // The music waits at the rewind point through the lead-in and goes on with the play.
     if (audio && audio->m_musicPlayer) audio->m_musicPlayer->SetTime(r);
     musicPlayTime = r;
     _clock = r;
@@ -357,7 +399,8 @@ void GunGameScene::Relive() {
         _isChangeColor = _colorTime < r;
         ApplyColor(GetLastColor());
     }
-    gameState = eGameState::Gaming;
+    LeadIn();
+    PlaceOnRoad();
     for (size_t i = _curShowBlockLst.size(); i-- > 0;) {
         if (i >= _curShowBlockLst.size()) continue;  // a release above shortened the list
         GunBlockScript* block = _curShowBlockLst[i];
@@ -366,6 +409,7 @@ void GunGameScene::Relive() {
         else
             _isStartInit = block->InitBlockAni(_isStartInit);
     }
+    // Game time: counted from the end of the lead-in.
     engine::Ref<GunGameScene> self(this);
     GunTimerUtil::Instance()->After(0.5f, [self] {
         if (self)

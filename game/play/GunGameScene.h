@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Clock.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "game/play/GunMusicSync.h"
@@ -80,7 +81,15 @@ public:
     void Init(int songId, std::vector<NodeData>& nodeDatas, const std::string& enterType);
     bool GameStart();
     void GameDie(bool isDelay, float dieTime);
+    // Rewinds 3 s before the death, resets the blocks, and goes on after the lead-in.
     void Relive();
+    // The lead-in before a play goes on after a pause or a relive: the play holds (state Pause,
+    // time scale 0, music paused) while a 3-2-1 countdown runs in wall time, then the time scale
+    // is 1 again, the state Gaming and the music and the gun's animation run. Timers of game time
+    // set before it (the pause lock, the relive's control delay) count only from its end.
+    static constexpr double kLeadInSeconds = 3;
+    void LeadIn();
+    bool InLeadIn() const { return _leadIn; }
     void GameOver();
     void GameExit(GunConsts::Layer layer);
     void Close();
@@ -126,6 +135,8 @@ protected:
 
 private:
     engine::Routine DieAfter(float seconds);
+    engine::Routine RunLeadIn();
+    void PlaceOnRoad();
     engine::Routine EndAfterSecond();
     double AdvanceClock(float dt);
     void TickBlocks();
@@ -164,4 +175,6 @@ private:
     std::vector<int> _diamondEntries;  // sorted entry indices
     bool _reachedEnd = false;
     bool _closed = false;
+    bool _leadIn = false;
+    engine::DateTime _leadInEnd;
 };

@@ -58,6 +58,9 @@ private:
 // Steps the engine with a fixed delta (1/60 s by default).
 void StepFrames(int frames, float dt = 1.0f / 60.0f);
 void StepSeconds(float seconds, float dt = 1.0f / 60.0f);
+// Steps frames with the fake wall clock moving along with them, as it does in a window: for
+// countdowns shown in real time (the lead-in before a play goes on).
+void StepWallSeconds(float seconds, float dt = 1.0f / 60.0f);
 // Steps until the predicate holds or `maxSeconds` of frames have run; true when it held.
 template <class Pred>
 bool StepUntil(Pred pred, float maxSeconds = 10.0f, float dt = 1.0f / 60.0f);

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/autoplay/AutoplayBot.h"
+#include "engine/core/Clock.h"
 #include "engine/ui/Button.h"
+#include "game/playflow/GameReliveLayer.h"
 #include "game/resource/GunResourceManager.h"
 #include "game/table/GunSongTable.h"
 #include "tests/game/play/PlayFixture.h"
@@ -47,9 +49,10 @@ public:
     explicit Stepper(Steps s) : steps_(s) { Draw(); }
     // The length of the coming frame.
     float next() const { return next_; }
-    // Steps that frame; returns its length.
+    // Steps that frame, the wall clock moving along as in a window; returns its length.
     float Step() {
         const float dt = next_;
+        engine::Clock::Advance(dt);
         engine::Engine::Instance().Step(dt);
         Draw();
         return dt;
@@ -186,6 +189,35 @@ TEST_F(AutoplayPlayTest, ACarelessBotDiesAndRelivesAndStillReachesTheEnd) {
     EXPECT_GE(o.totals.miss, 3 + (o.deaths - 1))
         << "three hearts before the first death, one before each other";
     EXPECT_GT(bot->missesChosen(), 0);
+}
+
+// With the relive offer accepted by the bot itself (the continue button, through the rewarded ad
+// that a run without an ad network grants at once), a careless bot dies, relives after each
+// lead-in, comes late to some blocks and still reaches the end; the result counts the relives.
+TEST_F(AutoplayPlayTest, ACarelessBotTakesTheReliveOfferItselfAndTheResultCountsIt) {
+    const auto song = testing_support::RenderScoreCached(testing_support::SongScore(6));  // 3 hearts
+    Prepare(6, testing_support::ReadFile(song.notes));
+    GunAudioScript::getAudioScript()->m_musicPlayer->SetClip(LoadClip(song.mp3));
+    source_.acceptRelive = true;
+    AutoplayBot* bot = AddBot(0.8f, 7);
+    Stepper stepper(kStepRates[1]);
+    int relivesSeen = 0;
+    bool wasOffered = false;
+    for (double t = 0; t < GunNodeTable::Instance()->list.back().time + 120 && GunGameScene::instance;) {
+        const bool offered = static_cast<bool>(GameReliveLayer::s_instance);
+        if (wasOffered && !offered && GunGameScene::instance) ++relivesSeen;
+        wasOffered = offered;
+        if (relivesSeen >= 2) bot->accuracy = 1;
+        t += stepper.Step();
+    }
+    ASSERT_FALSE(GunGameScene::instance) << "the play did not end";
+    const GunPlayTotals& totals = GunGameScene::lastPlay;
+    EXPECT_TRUE(totals.finished) << "every offer was taken: the play never ended on a death";
+    EXPECT_GE(totals.relives, 2);
+    EXPECT_EQ(totals.relives, relivesSeen);
+    EXPECT_GT(totals.good, 0) << "late hits below accuracy 1";
+    EXPECT_EQ(totals.good, GunGameData::GoodCnt);
+    EXPECT_GT(bot->latesChosen(), 0);
 }
 
 // The golden run's input: pointer events with the frame (counted from the play's creation) at

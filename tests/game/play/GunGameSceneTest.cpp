@@ -99,12 +99,20 @@ TEST_F(SessionTest, ReliveRewindsThreeSecondsOrToTheStart) {
         // What the relive layer does when the player accepts.
         engine::Destroy(engine::GameObject::Find("Canvas_High/GameReliveLayer"));
         scene_->Relive();
-        EXPECT_EQ(scene_->gameState, State::Gaming);
         EXPECT_FLOAT_EQ(scene_->musicPlayTime, c.rewind);
         EXPECT_NEAR(music->time(), c.rewind, 1e-3);
+        // The lead-in holds the rewound play and its music for three seconds of wall time.
+        EXPECT_EQ(scene_->gameState, State::Pause);
+        testing_support::StepWallSeconds(2.9f);
+        EXPECT_EQ(scene_->gameState, State::Pause);
+        EXPECT_FLOAT_EQ(scene_->musicPlayTime, c.rewind);
+        EXPECT_FALSE(music->isPlaying());
+        testing_support::StepWallSeconds(0.15f);
+        EXPECT_EQ(scene_->gameState, State::Gaming);
+        EXPECT_TRUE(music->isPlaying());
         EXPECT_FALSE(Hud()->mIsCanControl);
         StepSeconds(0.55f);
-        EXPECT_TRUE(Hud()->mIsCanControl) << "the pause button returns half a second after the relive";
+        EXPECT_TRUE(Hud()->mIsCanControl) << "the pause button returns half a second into the play";
         scene_->GameExit(GunConsts::Layer::GunMainLayer);
         StepFrames(1);
     }
