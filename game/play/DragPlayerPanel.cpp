@@ -5,7 +5,9 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/platform/Screen.h"
 #include "game/composition/GunCompositionUtil.h"
+#include "game/data/GunGameData.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunPlayerScript.h"
 #include "game/table/GunFireTable.h"
@@ -77,13 +79,22 @@ void DragPlayerPanel::Update() {
     if (auto* gun = GunPlayerScript::instance.get()) gun->SetPosX(GetRoadPosX());
 }
 
+float DragPlayerPanel::DragGain() {
+    // The UI is GunLayerManager::width() units across whatever the screen's pixel width, so a
+    // fixed gain per pixel would move the mark at 0.75x the finger in a 540-pixel window and at
+    // 2x on a large screen.
+    const float unitsPerPixel = GunLayerManager::width() / static_cast<float>(engine::Screen::width());
+    return kDragFactor * unitsPerPixel * GunGameData::DragSensitivity();
+}
+
 void DragPlayerPanel::OnBeginDrag(engine::PointerEventData& data) {
     _initPosX = data.position.x;
     _initTargetX = markX();
+    _gain = DragGain();  // read once per drag, not on every move
 }
 
 void DragPlayerPanel::OnDrag(engine::PointerEventData& data) {
-    const float x = std::clamp(_initTargetX + (data.position.x - _initPosX) * kDragFactor, -_sizeX, _sizeX);
+    const float x = std::clamp(_initTargetX + (data.position.x - _initPosX) * _gain, -_sizeX, _sizeX);
     const float y = target->rectTransform()->anchoredPosition().y;
     _targetPos = {x, y, 0};
     target->rectTransform()->SetAnchoredPosition({x, y});

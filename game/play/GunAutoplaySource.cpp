@@ -46,7 +46,7 @@ float GunAutoplaySource::Aim() const {
 }
 
 float GunAutoplaySource::PointerGain() const {
-    return DragPlayerPanel::kDragFactor;
+    return DragPlayerPanel::DragGain();
 }
 
 float GunAutoplaySource::Tolerance() const {
