@@ -30,6 +30,7 @@ void AudioSource::Awake() {
 void AudioSource::SetClip(std::shared_ptr<const AudioClip> clip) {
     auto g = Lock();
     voice_->clip = std::move(clip);
+    voice_->gain = 1;
     voice_->playing = false;
     voice_->paused = false;
     voice_->position = 0;
@@ -119,6 +120,22 @@ float AudioSource::volume() const {
 void AudioSource::SetVolume(float volume) {
     auto g = Lock();
     voice_->volume = std::clamp(volume, 0.f, 1.f);
+}
+float AudioSource::gain() const {
+    auto g = Lock();
+    return voice_->gain;
+}
+void AudioSource::SetGain(float gain) {
+    auto g = Lock();
+    voice_->gain = std::clamp(gain, 0.f, 4.f);
+}
+AudioCategory AudioSource::category() const {
+    auto g = Lock();
+    return voice_->category;
+}
+void AudioSource::SetCategory(AudioCategory category) {
+    auto g = Lock();
+    voice_->category = category;
 }
 bool AudioSource::loop() const {
     auto g = Lock();
