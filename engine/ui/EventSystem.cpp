@@ -1,5 +1,7 @@
 #include "engine/ui/EventSystem.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -74,8 +76,18 @@ EventSystem::EventSystem() {
     Engine::Instance().AddHook(FrameStage::Input, "EventSystem", [this] { ProcessQueued(); });
 }
 
-void EventSystem::PointerDown(int id, Vec2 p) {
-    queue_.push_back({Queued::Down, id, p});
+void EventSystem::PointerDown(int id, Vec2 p, float age) {
+    queue_.push_back({Queued::Down, id, p, age});
+}
+void EventSystem::KeyDown(Key key, float age) {
+    queue_.push_back({Queued::KeyPress, static_cast<int>(key), {}, age});
+}
+int EventSystem::AddKeyListener(KeyListener listener) {
+    keyListeners_.emplace_back(nextKeyListener_, std::move(listener));
+    return nextKeyListener_++;
+}
+void EventSystem::RemoveKeyListener(int id) {
+    std::erase_if(keyListeners_, [id](const auto& l) { return l.first == id; });
 }
 void EventSystem::PointerMove(int id, Vec2 p) {
     queue_.push_back({Queued::Move, id, p});
@@ -93,6 +105,16 @@ void EventSystem::ProcessQueued() {
 }
 
 void EventSystem::Handle(const Queued& q) {
+    if (q.kind == Queued::KeyPress) {
+        // A listener may remove itself (or another) while the press is handed out.
+        const auto listeners = keyListeners_;
+        for (const auto& [id, listener] : listeners) {
+            const bool alive = std::any_of(keyListeners_.begin(), keyListeners_.end(),
+                                           [id = id](const auto& l) { return l.first == id; });
+            if (alive) listener(static_cast<Key>(q.id), q.age);
+        }
+        return;
+    }
     if (!multiTouchEnabled) {
         if (q.kind == Queued::Down) {
             if (primary_ != -1) return;
@@ -103,7 +125,7 @@ void EventSystem::Handle(const Queued& q) {
     }
     switch (q.kind) {
         case Queued::Down:
-            HandleDown(q.id, q.position);
+            HandleDown(q.id, q.position, q.age);
             break;
         case Queued::Move:
             HandleMove(q.id, q.position);
@@ -111,6 +133,8 @@ void EventSystem::Handle(const Queued& q) {
         case Queued::Up:
             HandleUp(q.id, q.position);
             if (q.id == primary_) primary_ = -1;
+            break;
+        case Queued::KeyPress:
             break;
     }
 }
@@ -169,13 +193,14 @@ void EventSystem::Refresh(Pointer& ptr) {
     ptr.data.pointerDrag = ptr.drag.get();
 }
 
-void EventSystem::HandleDown(int id, Vec2 p) {
+void EventSystem::HandleDown(int id, Vec2 p, float age) {
     Pointer& ptr = pointers_[id];
     ptr = Pointer{};
     auto& d = ptr.data;
     d.pointerId = id;
     d.position = d.pressPosition = p;
     d.clickTime = Time::unscaledTime();
+    d.pressAge = age;
     d.eligibleForClick = true;
     std::vector<RaycastResult> hits;
     RaycastAll(p, hits);

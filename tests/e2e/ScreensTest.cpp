@@ -475,6 +475,13 @@ TEST_F(ScreensTest, TourOfEveryScreenReachedByTaps) {
     ExpectLaidOut("Canvas_High/GunLanguageLayer");
     Press("Canvas_High/GunLanguageLayer/panel/backbtn");
     EXPECT_FALSE(Live("Canvas_High/GunLanguageLayer"));
+    // The audio offset calibration lies over the settings and goes away by its close button.
+    Press(set + "/btn_offset");
+    Shot("calibration");
+    ExpectLaidOut(child + "GunSetLayer/calibratePanel");
+    EXPECT_GT(LabelInk(child + "GunSetLayer/calibratePanel/hint"), 60);
+    Press(child + "GunSetLayer/calibratePanel/btn_close");
+    EXPECT_FALSE(Live(child + "GunSetLayer/calibratePanel"));
     Press(set + "/btn_rate");
     Shot("rating");
     EXPECT_GT(LabelInk("Canvas_High/GunRateLayer/root/content/title"), 60);
