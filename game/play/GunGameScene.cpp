@@ -142,6 +142,7 @@ bool GunGameScene::GameStart() {
     gameState = eGameState::Gaming;
     musicPlayTime = 0;
     _clock = 0;
+    _audioOffset = GunGameData::AudioOffsetMs() / 1000.0;
     BlockAdd();
     if (auto* audio = Audio(); audio && audio->m_musicPlayer) {
         audio->m_musicPlayer->SetTime(0);
@@ -167,11 +168,13 @@ void GunGameScene::Update() {
 }
 
 double GunGameScene::AdvanceClock(float dt) {
-    // The silent device's clock is the frame clock itself: there is nothing to steer toward.
+    // The silent device's clock is the frame clock itself: there is nothing to steer toward. On a
+    // real one the clock follows what the player hears: the device's heard position, later by the
+    // player's audio offset (what the device does not know of its own latency).
     auto* audio = Audio();
     const bool audible = audio && audio->m_musicPlayer && audio->m_musicPlayer->isPlaying() &&
                          engine::AudioSystem::Instance().device().name() != "null";
-    const double heard = audible ? audio->m_musicPlayer->heardTime() : -1.0;
+    const double heard = audible ? std::max(0.0, audio->m_musicPlayer->heardTime() - _audioOffset) : -1.0;
     return _musicSync.Advance(_clock, dt, heard);
 }
 
