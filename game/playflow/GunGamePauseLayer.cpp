@@ -7,13 +7,11 @@
 #include "engine/text/Format.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/platform/GunTimerUtil.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
-#include "game/play/GunPlayerScript.h"
 
 ENGINE_COMPONENT(GunGamePauseLayer);
 
