@@ -1,6 +1,6 @@
 // A whole run over the packed content as the game ships it (the resource facade, the real MP3
 // decoder, the main screen's own preview of the last song played): the worst frame of the main
-// screen from the moment it opens (with that preview), of a preview started by a song row's
+// screen from the end of the loading bar (its building and that preview), of a preview started by a song row's
 // toggle, and of entering a song from its row until a second into the play. A frame is the main
 // thread's time in Engine::Step. Printed beside the reference: how long decoding the same song
 // takes when it runs on the main thread, which is what those frames cost before songs decoded on
@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/assets/Resources.h"
+#include "engine/assets/Template.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioDevice.h"
@@ -131,13 +132,13 @@ int main() {
     if (!engine::LoadScene("Scenes/Main")) return Fail("no first scene");
     if (!Until(nullptr, [] { return GunLoadLayer::s_instance && GunLoadLayer::s_instance->IsStartUpReady(); }))
         return Fail("start-up did not finish");
-    GunLoadLayer::s_instance->OnOpenLoadSucceed();
-    if (!Until(nullptr, [] { return static_cast<bool>(GunMainLayer::s_instance); })) return Fail("no main screen");
-
     int previews = 0;
     engine::Subscription loaded =
         engine::Messages::Subscribe("AudioLoadSuccess", [&](const engine::Message&) { ++previews; });
     Phase main{"main screen with its preview"}, preview{"preview from a song row"}, entry{"song entry"};
+    // From the end of the loading bar: the frames that build the main screen count too.
+    GunLoadLayer::s_instance->OnOpenLoadSucceed();
+    if (!Until(&main, [] { return static_cast<bool>(GunMainLayer::s_instance); })) return Fail("no main screen");
     if (!Until(&main, [&] { return previews >= 1; })) return Fail("the main screen's preview never loaded");
     For(&main, 120);
 

@@ -19,6 +19,7 @@ void DragPlayerPanel::Awake() {
     targetRoot = FindChild<engine::RectTransform>("targetRoot");
     target = FindChild<engine::Image>("target");
     _baseSize = target->rectTransform()->sizeDelta();
+    _sensitivity = GunGameData::DragSensitivity();
     InitTargetSize();
 }
 
@@ -79,18 +80,21 @@ void DragPlayerPanel::Update() {
     if (auto* gun = GunPlayerScript::instance.get()) gun->SetPosX(GetRoadPosX());
 }
 
-float DragPlayerPanel::DragGain() {
+float DragPlayerPanel::DragGain(float sensitivity) {
     // The UI is GunLayerManager::width() units across whatever the screen's pixel width, so a
     // fixed gain per pixel would move the mark at 0.75x the finger in a 540-pixel window and at
     // 2x on a large screen.
     const float unitsPerPixel = GunLayerManager::width() / static_cast<float>(engine::Screen::width());
-    return kDragFactor * unitsPerPixel * GunGameData::DragSensitivity();
+    return kDragFactor * unitsPerPixel * sensitivity;
 }
 
 void DragPlayerPanel::OnBeginDrag(engine::PointerEventData& data) {
     _initPosX = data.position.x;
     _initTargetX = markX();
-    _gain = DragGain();  // read once per drag, not on every move
+    // One gain for the whole drag, even if the window is resized under it; the setting is read
+    // here (a store read) and not on every move.
+    _sensitivity = GunGameData::DragSensitivity();
+    _gain = gain();
 }
 
 void DragPlayerPanel::OnDrag(engine::PointerEventData& data) {

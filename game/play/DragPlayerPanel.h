@@ -22,7 +22,7 @@ public:
     static constexpr float kDragFactor = 1.5f;
     // UI units per screen pixel on this screen, for the player's sensitivity: a drag across a
     // share of the screen moves the mark by the same share of its travel on any screen.
-    static float DragGain();
+    static float DragGain(float sensitivity);
 
     engine::RectTransform* targetRoot = nullptr;
     engine::Image* target = nullptr;
@@ -38,6 +38,9 @@ public:
     void OnEndDrag(engine::PointerEventData& data) override;
 
     float sizeX() const { return _sizeX; }
+    // The gain a drag moves the mark by now: the screen's, at the sensitivity read when the panel
+    // woke or the last drag began.
+    float gain() const { return DragGain(_sensitivity); }
     float markX() const;
     // The mark's template size before the gun widened it.
     engine::Vec2 baseTargetSize() const { return _baseSize; }
@@ -52,7 +55,8 @@ private:
 
     float _initPosX = 0;
     float _initTargetX = 0;
-    float _gain = kDragFactor;
+    float _sensitivity = 1;
+    float _gain = kDragFactor;  // of the drag under way
     engine::Vec3 _targetPos{};
     float _sizeX = 0;
     engine::Vec2 _baseSize{};

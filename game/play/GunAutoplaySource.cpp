@@ -46,7 +46,8 @@ float GunAutoplaySource::Aim() const {
 }
 
 float GunAutoplaySource::PointerGain() const {
-    return DragPlayerPanel::DragGain();
+    auto* panel = Panel();
+    return panel ? panel->gain() : DragPlayerPanel::DragGain(1);
 }
 
 float GunAutoplaySource::Tolerance() const {

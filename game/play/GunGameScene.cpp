@@ -242,9 +242,9 @@ engine::Routine GunGameScene::RunLeadIn() {
         co_await engine::NextFrame();
     }
     _leadIn = false;
+    engine::Time::SetTimeScale(1);
     if (auto* hud = GunGameUILayer::s_instance.get()) hud->ShowLeadIn(0);
     if (gameState != eGameState::Pause) co_return;  // the play was left meanwhile
-    engine::Time::SetTimeScale(1);
     gameState = eGameState::Gaming;
     if (auto* audio = Audio()) audio->resumeMusic();
     if (auto* gun = GunPlayerScript::instance.get()) gun->ResumeAni();
@@ -466,6 +466,9 @@ void GunGameScene::SnapshotTotals(bool finished) {
 void GunGameScene::Close() {
     if (_closed) return;
     _closed = true;
+    // A play closed in the middle of its lead-in takes its frozen time scale with it.
+    if (_leadIn) engine::Time::SetTimeScale(1);
+    _leadIn = false;
     SnapshotTotals(_reachedEnd);
     // Blocks on the road and effects under the gun go with the scene; the pools drop the idle rest.
     _curShowBlockLst.clear();
