@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -19,6 +20,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/BuildSettings.h"
+#include "engine/platform/DataDirLock.h"
 #include "engine/store/SettingsStore.h"
 #include "game/analytics/AnalyticsServices.h"
 #include "game/audio/GunAudioScript.h"
@@ -28,6 +30,9 @@
 #include "game/resource/FileUtility.h"
 #include "game/resource/GunAudioDecoder.h"
 #include "game/reward/GunProgressWiring.h"
+#include "game/song/GunMySongs.h"
+#include "game/song/GunSongImporter.h"
+#include "game/ui/ProfileNotices.h"
 #ifdef SHOOTER_HAVE_SDL
 #include "engine/sdl/Frontend.h"
 #endif
@@ -41,12 +46,6 @@ fs::path ExecutableDir(const char* argv0) {
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec) self = fs::absolute(argv0, ec);
     return self.parent_path();
-}
-
-fs::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "shooter";
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/shooter";
-    return fs::current_path() / "shooter-data";
 }
 
 // Song audio arrives as MP3 bytes from the package, the cache or the server.
@@ -139,18 +138,43 @@ int RunApp(const AppOptions& o, const char* argv0) {
         return 1;
     }
 
-    const fs::path dataDir = fs::absolute(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
+    const fs::path dataDir = fs::absolute(o.dataDir.empty() ? FileUtility::DefaultDataDir() : o.dataDir);
+    std::unique_ptr<engine::platform::DataDirLock> lock;
+    // However the run ends from here on, the store closes before the lock goes: values the disk
+    // refused get their last try, and no second game can open the files while they do.
+    struct CloseStore {
+        ~CloseStore() {
+            ProfileNotices::Uninstall();
+            AnalyticsServices::Reset();
+            engine::SettingsStore::SetCurrent(nullptr);
+        }
+    };
+    std::optional<CloseStore> closeStore;
     try {
         fs::create_directories(dataDir);
+        std::string why;
+        lock = engine::platform::DataDirLock::Acquire(dataDir, &why);
+        if (!lock) {
+            std::cerr << "shooter: " << why << "\n";
+            return 1;
+        }
+        closeStore.emplace();
         engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(dataDir / "settings.sqlite"));
         // Events are queued on disk before anything can report one, so none is lost at start-up.
         AnalyticsServices::InstallDesktop(dataDir, nullptr, o.clickhouse);
     } catch (const std::exception& e) {
-        std::cerr << "shooter: " << e.what() << "\n";
+        std::cerr << "shooter: " << e.what() << "\n"
+                  << "shooter: the data directory " << dataDir.string()
+                  << " must be writable and have free space (--data-dir picks another)\n";
         return 1;
     }
+    ProfileNotices::Install();
+    // The profile just passed its check: the copy to fall back on, taken while the game boots.
+    engine::SettingsStore::Current().KeepGoodCopy();
     FileUtility::SetStreamingAssetsRoot(packaged);
     FileUtility::SetPersistentRoot(dataDir);
+    // The player's own songs join the song list once it is built from the tables.
+    GunMySongs::Open(dataDir);
     InstallMp3Decoder();
     GunAudioScript::SetSongLoader(std::make_unique<GunFacadeSongLoader>());
     InstallAudioDevice();
@@ -188,6 +212,10 @@ int RunApp(const AppOptions& o, const char* argv0) {
         if (o.autoplay) StartAutoplay(o, autoplaySource);
         return true;
     };
+#ifdef SHOOTER_HAVE_SDL
+    // An MP3 dropped on the window becomes one of the player's own songs.
+    engine::sdl::SetDropHandler([](const std::string& file) { GunSongImporter::Enqueue(file); });
+#endif
     int exitCode = 0;
     bool ran = false;
 #ifdef SHOOTER_HAVE_SDL
@@ -228,8 +256,9 @@ int RunApp(const AppOptions& o, const char* argv0) {
         exitCode = RunFrames(o);
     }
     if (flowHook >= 0) engine::Engine::Instance().RemoveHook(flowHook);
+    GunSongImporter::Reset();
     engine::Engine::Instance().Shutdown();
-    AnalyticsServices::Reset();
-    engine::SettingsStore::SetCurrent(nullptr);
+    // Manifests saved after a download land before the process goes.
+    FileUtility::FlushBackgroundWrites();
     return exitCode;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
@@ -11,6 +12,7 @@
 #include "game/mainui/GunMainLayer.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
+#include "game/playflow/GameLoadLayer.h"
 #include "game/playflow/GameOverLayer.h"
 #include "game/settings/GunRateLayer.h"
 #include "game/song/UISongItem.h"
@@ -23,14 +25,14 @@ void AppFlow::Fail(std::string why) {
     engine::Log::Error("run failed: " + failure_);
 }
 
-void AppFlow::To(State next, double now) {
+void AppFlow::To(State next, double gameSeconds) {
     static const char* const kNames[] = {"wait for the main screen", "enter the song", "leave for the song",
                                          "back to the main screen",  "done",           "failed"};
     char at[48];
-    std::snprintf(at, sizeof at, " (%.1f s of game time)", now);
+    std::snprintf(at, sizeof at, " (%.1f s of game time)", gameSeconds);
     engine::Log::Info(std::string("run: ") + kNames[static_cast<int>(next)] + at);
     state_ = next;
-    since_ = now;
+    since_ = engine::Clock::SteadySeconds();
 }
 
 // Finds the song's row in the home list (scrolling it into view) and presses what a player
@@ -110,30 +112,38 @@ void AppFlow::CloseHouseAd() {
     if (ad && ad->countdownDone()) ad->Close();
 }
 
-void AppFlow::Poll(double now) {
+void AppFlow::Poll(double gameSeconds) {
     if (finished()) return;
     CloseHouseAd();
     ContinueGuide();
-    LeaveResult(now);
+    LeaveResult(gameSeconds);
+    const double wall = engine::Clock::SteadySeconds();
+    if (since_ < 0) since_ = wall;
     // Leaving the main screen is immediate once the row is pressed; anything else may download.
     const double limit = state_ == State::WaitLeave ? kLeaveLimit : kStepLimit;
-    if (now - since_ > limit) {
-        Fail("no progress for " + std::to_string(static_cast<int>(limit)) + " s of game time");
+    if (wall - since_ > limit) {
+        Fail("no progress for " + std::to_string(static_cast<int>(limit)) + " s");
         return;
     }
     const bool mainUp = static_cast<bool>(GunMainLayer::s_instance);
     switch (state_) {
         case State::WaitMain:
-            if (mainUp) To(song_ ? State::EnterSong : State::Done, now);
+            if (mainUp) To(song_ ? State::EnterSong : State::Done, gameSeconds);
             break;
         case State::EnterSong:
-            if (PressSongRow()) To(State::WaitLeave, now);
+            if (PressSongRow()) To(State::WaitLeave, gameSeconds);
             break;
         case State::WaitLeave:
-            if (!mainUp) To(State::WaitBack, now);
+            if (!mainUp) To(State::WaitBack, gameSeconds);
             break;
         case State::WaitBack:
-            if (mainUp) To(State::Done, now);
+            played_ = played_ || static_cast<bool>(GameOverLayer::s_instance);
+            // Back without a result: the song never played; the loading screen kept the reason.
+            if (mainUp && !played_)
+                Fail(GameLoadLayer::s_lastFailure.empty() ? "song " + std::to_string(*song_) + " was not played"
+                                                          : GameLoadLayer::s_lastFailure);
+            else if (mainUp)
+                To(State::Done, gameSeconds);
             break;
         case State::Done:
         case State::Failed:

@@ -19,15 +19,17 @@ public:
     bool finished() const { return state_ == State::Done || state_ == State::Failed; }
     const std::string& failure() const { return failure_; }
 
-    // A step that has not moved on for this long (game time) fails the run.
+    // A step that has not moved on for this long fails the run. Wall time, through engine::Clock:
+    // a headless run steps game time as fast as it can, far ahead of the start-up's file reads
+    // and a download on a busy machine.
     static constexpr double kStepLimit = 600;
     static constexpr double kLeaveLimit = 30;
-    // How long the result screen stays before the run goes back to the list.
+    // How long the result screen stays (game time) before the run goes back to the list.
     static constexpr double kResultLinger = 5;
 
 private:
     void Fail(std::string why);
-    void To(State next, double now);
+    void To(State next, double gameSeconds);
     bool PressSongRow();
     void LeaveResult(double now);
     static void ContinueGuide();
@@ -35,7 +37,8 @@ private:
 
     std::optional<int> song_;
     State state_ = State::WaitMain;
-    double since_ = 0;
+    double since_ = -1;  // wall seconds at which the current step began
+    bool played_ = false;  // the asked-for song reached its result screen
     std::string failure_;
     double resultSeen_ = -1;
 };

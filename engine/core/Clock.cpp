@@ -43,6 +43,7 @@ int DaysInMonth(int y, int m) {
 
 std::atomic<bool> g_fake{false};
 std::atomic<int64_t> g_fakeTicks{0};
+std::atomic<double> g_steadySkip{0};
 }  // namespace
 
 DateTime DateTime::FromParts(int year, int month, int day, int hour, int minute, int second, int ms) {
@@ -116,12 +117,18 @@ DateTime Clock::Now() {
 
 int64_t Clock::UnixMillis() { return UtcNow().ToUnixMillisAsUtc(); }
 
+double Clock::SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() +
+           g_steadySkip.load();
+}
+
 void Clock::Set(DateTime local) {
     g_fakeTicks = local.Ticks();
     g_fake = true;
 }
 void Clock::Advance(double seconds) {
     if (!g_fake) Set(Now());
+    g_steadySkip = g_steadySkip.load() + seconds;
     g_fakeTicks += static_cast<int64_t>(std::llround(seconds * DateTime::kTicksPerSecond));
 }
 void Clock::UseSystem() { g_fake = false; }

@@ -1,7 +1,7 @@
 // Wall-clock time. `DateTime` is a calendar moment in local time counted in 100 ns ticks from
 // 0001-01-01 (the tick count is what stored dates use); `Clock` is the only reader of the system
-// clock, and tests replace it with a settable one. Main thread only (Clock::Now is also safe on
-// other threads while nobody sets it).
+// clock, and tests replace it with a settable one. Main thread only (Now, UnixMillis and
+// SteadySeconds are also safe on other threads while nobody sets the clock).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -61,6 +61,11 @@ public:
     static int64_t UnixMillis();
     // Local offset from UTC at the current moment, in seconds.
     static int64_t UtcOffsetSeconds();
+    // Seconds on a clock that only moves forward (a calendar clock set back or forward by the
+    // system does not move it): what timeouts and stall watchdogs measure. It keeps running
+    // while the calendar is frozen by Set (tests freeze dates, not the network's time); Advance
+    // moves it on as well.
+    static double SteadySeconds();
 
     // Test control: freeze the clock at `local` (it then moves only by Advance).
     static void Set(DateTime local);

@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/StaticState.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -14,7 +15,10 @@ Engine& Engine::Instance() {
     return *engine;
 }
 
-Engine::Engine() : active_(std::make_unique<Scene>("Main")), persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {}
+Engine::Engine()
+    : active_(std::make_unique<Scene>("Main")), persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {
+    OnStaticReset([] { Time::Reset(); });
+}
 
 void Engine::LogException(const Component* c, const char* what, const std::exception_ptr& e) {
     std::string msg;

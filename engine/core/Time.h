@@ -22,6 +22,14 @@ public:
 
 private:
     friend class Engine;
+    // The values of a fresh start; the engine registers it with the static state.
+    static void Reset() {
+        deltaTime_ = unscaledDeltaTime_ = time_ = unscaledTime_ = 0;
+        timeScale_ = 1;
+        realtime_ = 0;
+        frameCount_ = 0;
+        targetFrameRate_ = 60;
+    }
     static inline float deltaTime_ = 0, unscaledDeltaTime_ = 0, time_ = 0, unscaledTime_ = 0;
     static inline float timeScale_ = 1;
     static inline double realtime_ = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -25,6 +26,51 @@ std::string Lower(std::string_view s) {
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
+NetFailure Classify(CURLcode result, long osErrno) {
+    switch (result) {
+        case CURLE_OK:
+            return NetFailure::None;
+        case CURLE_COULDNT_CONNECT:
+            return osErrno == EHOSTUNREACH || osErrno == ENETUNREACH ? NetFailure::Unreachable
+                                                                     : NetFailure::Refused;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return NetFailure::Unreachable;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+        case CURLE_USE_SSL_FAILED:
+            return NetFailure::Tls;
+        case CURLE_OPERATION_TIMEDOUT:
+            return NetFailure::Timeout;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_HTTP2_STREAM:
+            return NetFailure::Cut;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_TOO_MANY_REDIRECTS:
+        case CURLE_URL_MALFORMAT:
+            return NetFailure::Protocol;
+        case CURLE_WRITE_ERROR:
+            return NetFailure::Receiver;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return NetFailure::Aborted;
+        default:
+            return NetFailure::Other;
+    }
+}
+
 std::string Trim(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
@@ -34,6 +80,7 @@ std::string Trim(std::string_view s) {
 }  // namespace
 
 bool BufferDownloadHandler::OnData(std::span<const uint8_t> chunk) {
+    if (data_.size() + chunk.size() > kMaxBytes) return false;
     data_.insert(data_.end(), chunk.begin(), chunk.end());
     return true;
 }
@@ -54,6 +101,7 @@ struct WebRequest::Shared {
     bool finished = false;
     bool aborted = false;
     CURLcode result = CURLE_OK;
+    long osErrno = 0;
     std::string curlError;
     std::map<std::string, std::string> responseHeaders;
 
@@ -178,8 +226,9 @@ private:
         curl_multi_remove_handle(multi_, e);
         const bool aborted = s->abortRequested.load();
         if (!aborted && result == CURLE_OK) s->DeliverHeaders();
-        long c = 0;
+        long c = 0, osErrno = 0;
         curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &c);
+        curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &osErrno);
         s->code = c;
         s->handler->OnComplete(!aborted && result == CURLE_OK);
         curl_easy_cleanup(e);
@@ -191,6 +240,7 @@ private:
             s->finished = true;
             s->aborted = aborted;
             s->result = result;
+            s->osErrno = osErrno;
             s->curlError = s->errbuf[0] ? s->errbuf : curl_easy_strerror(result);
         }
         s->cv.notify_all();
@@ -281,7 +331,7 @@ void WebRequest::Send() {
     NetworkThread::Instance().Submit(shared_);
 }
 
-void WebRequest::Abort() {
+void WebRequest::Abort(NetFailure why, std::string reason) {
     if (!sent_ || done_) return;
     shared_->abortRequested = true;
     NetworkThread::Instance().Wake();
@@ -291,7 +341,8 @@ void WebRequest::Abort() {
     lock.unlock();
     done_ = true;
     networkError_ = true;
-    error_ = "Request aborted";
+    failure_ = why;
+    error_ = std::move(reason);
 }
 
 void WebRequest::Publish() {
@@ -301,15 +352,18 @@ void WebRequest::Publish() {
     done_ = true;
     if (shared_->aborted) {
         networkError_ = true;
+        failure_ = NetFailure::Aborted;
         error_ = "Request aborted";
     } else if (shared_->code >= 400) {
         // Checked before the transport result: a streaming handler refuses an error page's body,
         // which ends the transfer with a write error, yet what the caller must see is the status
         // (a refused resume is recognised by "HTTP/1.1 416 Range").
         httpError_ = true;
+        failure_ = NetFailure::HttpStatus;
         error_ = "HTTP/1.1 " + std::to_string(shared_->code.load()) + " " + ReasonPhrase(shared_->code);
     } else if (shared_->result != CURLE_OK) {
         networkError_ = true;
+        failure_ = Classify(shared_->result, shared_->osErrno);
         error_ = shared_->curlError;
     }
 }
@@ -353,6 +407,34 @@ const std::vector<uint8_t>& WebRequest::data() const {
 std::string WebRequest::text() const {
     const auto& d = data();
     return std::string(d.begin(), d.end());
+}
+
+const char* NetFailureName(NetFailure failure) {
+    switch (failure) {
+        case NetFailure::None:
+            return "no failure";
+        case NetFailure::HttpStatus:
+            return "HTTP error status";
+        case NetFailure::Refused:
+            return "connection refused";
+        case NetFailure::Unreachable:
+            return "host unreachable";
+        case NetFailure::Tls:
+            return "TLS failure";
+        case NetFailure::Timeout:
+            return "timed out";
+        case NetFailure::Cut:
+            return "connection cut";
+        case NetFailure::Protocol:
+            return "refused scheme or redirect";
+        case NetFailure::Receiver:
+            return "receiver stopped the transfer";
+        case NetFailure::Aborted:
+            return "aborted";
+        case NetFailure::Other:
+            return "network error";
+    }
+    return "network error";
 }
 
 std::string WebRequest::ReasonPhrase(long code) {

@@ -33,15 +33,34 @@ public:
     virtual float Progress() const { return -1.f; }
 };
 
-// The default handler: the body kept in memory.
+// The default handler: the body kept in memory, up to kMaxBytes (a server that streams without
+// end stops there, with the request failing as NetFailure::Receiver).
 class BufferDownloadHandler : public DownloadHandler {
 public:
+    static constexpr size_t kMaxBytes = size_t(256) << 20;
     bool OnData(std::span<const uint8_t> chunk) override;
     const std::vector<uint8_t>& Data() const override { return data_; }
 
 private:
     std::vector<uint8_t> data_;
 };
+
+// Why a request failed, told apart so every kind gets a line of its own in the log.
+enum class NetFailure {
+    None,
+    HttpStatus,   // the server answered 400 or above
+    Refused,      // nothing listens on that port
+    Unreachable,  // no such host, or no route to it
+    Tls,          // the secure handshake or the certificate failed
+    Timeout,      // the transport gave up waiting
+    Cut,          // the connection ended before the body did
+    Protocol,     // a scheme or redirect we never follow (file:// from a server, ftp://)
+    Receiver,     // the DownloadHandler stopped the transfer (disk full, a body too long)
+    Aborted,      // Abort() was called
+    Other,
+};
+// A short English name of the kind ("connection refused"), for log lines.
+const char* NetFailureName(NetFailure failure);
 
 class WebRequest {
 public:
@@ -60,8 +79,9 @@ public:
 
     void Send();
     // Ends the transfer; the request reads as done with the error "Request aborted" from the
-    // next Network stage on. A request that already finished keeps its result.
-    void Abort();
+    // next Network stage on. A request that already finished keeps its result. A watchdog that
+    // gives up passes its own kind and words, which the request then carries as its error.
+    void Abort(NetFailure why = NetFailure::Aborted, std::string reason = "Request aborted");
 
     bool isDone() const { return done_; }
     // 0 until response headers arrive (and for file:// URLs).
@@ -71,6 +91,7 @@ public:
     const std::string& error() const { return error_; }
     bool isHttpError() const { return httpError_; }
     bool isNetworkError() const { return networkError_; }
+    NetFailure failure() const { return failure_; }
     // Received ÷ announced length while running, 1 once done without error.
     float downloadProgress() const;
     uint64_t downloadedBytes() const;
@@ -99,6 +120,7 @@ private:
     bool done_ = false;
     bool httpError_ = false;
     bool networkError_ = false;
+    NetFailure failure_ = NetFailure::None;
     std::string error_;
 };
 

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "engine/core/Log.h"
+#include "engine/store/SqliteFile.h"
+
 namespace engine::platform {
 
 struct HttpOutbox::Impl {
@@ -16,13 +19,14 @@ struct HttpOutbox::Impl {
     sqlite3_stmt* evict = nullptr;
     size_t count = 0;
     size_t max = 0;
+    std::string where;  // the file, for messages
 
     ~Impl() {
         for (sqlite3_stmt* s : {insert, oldest, remove, evict}) sqlite3_finalize(s);
         sqlite3_close(db);
     }
     [[noreturn]] void Fail(const char* what) const {
-        throw std::runtime_error(std::string("event outbox: ") + what + ": " +
+        throw std::runtime_error("event outbox: " + where + ": " + what + ": " +
                                  (db ? sqlite3_errmsg(db) : "?"));
     }
     void Exec(const char* sql) {
@@ -69,11 +73,25 @@ HttpOutbox::~HttpOutbox() = default;
 std::unique_ptr<HttpOutbox> HttpOutbox::Open(const std::filesystem::path& file, size_t maxRecords) {
     auto impl = std::make_unique<Impl>();
     impl->max = maxRecords == 0 ? 1 : maxRecords;
-    if (file != ":memory:" && file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+    impl->where = file.string();
+    if (file != ":memory:") {
+        if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+        // Events waiting here are worth keeping, but not a damaged file: it is set aside (kept,
+        // dated) and the queue starts empty rather than failing every append from now on.
+        store::Recovery r;
+        try {
+            r = store::CheckAndMend(file, {});
+        } catch (const std::exception& e) {
+            throw std::runtime_error(std::string("event outbox: ") + e.what());
+        }
+        if (r.outcome != store::Recovery::Outcome::Healthy)
+            Log::Error("event outbox: " + file.string() + " was damaged (" + r.problem + "); it is kept as " +
+                       r.keptAs.string() + " and the queue starts empty");
+    }
     if (sqlite3_open_v2(file.c_str(), &impl->db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
-        impl->Fail(("open " + file.string()).c_str());
+        impl->Fail("cannot open");
     sqlite3_busy_timeout(impl->db, 1000);
     // WAL with NORMAL sync: a commit is in the log before Append returns, which a killed process
     // cannot undo; only a power cut could take the last few.

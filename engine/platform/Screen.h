@@ -22,10 +22,18 @@ public:
     }
     static void SetDpi(float dpi) { dpi_ = dpi; }
     static void SetSafeArea(Rect area) { safeArea_ = area; }
+    // The phone-sized default a headless run starts with.
+    static void Reset() {
+        width_ = kDefaultWidth, height_ = kDefaultHeight;
+        dpi_ = kDefaultDpi;
+        safeArea_ = {};
+    }
 
 private:
-    static inline int width_ = 1080, height_ = 1920;
-    static inline float dpi_ = 160;
+    static constexpr int kDefaultWidth = 1080, kDefaultHeight = 1920;
+    static constexpr float kDefaultDpi = 160;
+    static inline int width_ = kDefaultWidth, height_ = kDefaultHeight;
+    static inline float dpi_ = kDefaultDpi;
     static inline Rect safeArea_{};
 };
 

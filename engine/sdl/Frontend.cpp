@@ -33,6 +33,15 @@ void SetBackHandler(std::function<bool()> handler) {
     BackHandler() = std::move(handler);
 }
 
+std::function<void(const std::string&)>& DropHandler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
+void SetDropHandler(std::function<void(const std::string&)> handler) {
+    DropHandler() = std::move(handler);
+}
+
 struct Frontend::Impl {
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;  // the off-screen target
@@ -129,6 +138,13 @@ struct Frontend::Impl {
         switch (e.type) {
             case SDL_QUIT:
                 quit = true;
+                break;
+            case SDL_DROPFILE:
+                // SDL hands the path over for us to free, whether anyone takes it or not.
+                if (e.drop.file) {
+                    if (auto& handler = DropHandler()) handler(e.drop.file);
+                    SDL_free(e.drop.file);
+                }
                 break;
             case SDL_KEYDOWN:
                 if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))

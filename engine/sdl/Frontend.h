@@ -1,6 +1,6 @@
 // The desktop frontend: a window (or an off-screen software surface) that draws the engine's
 // cameras and canvases every frame, turns the mouse and touch screen into the EventSystem's one
-// pointer, and reports focus, minimise and close to the game. The app owns one; it attaches to the
+// pointer, hands on files dropped on the window, and reports focus, minimise and close to the game. The app owns one; it attaches to the
 // engine's Render stage while it lives. Main thread only.
 #pragma once
 #include <cstdint>
@@ -74,6 +74,9 @@ private:
 // What escape (or the phone's back key) does: the handler returns true when the game used it
 // (closed a screen); without a handler, or when it returns false, the game quits.
 void SetBackHandler(std::function<bool()> handler);
+
+// What a file dropped on the window does: the handler gets its path (UTF-8), one call per file.
+void SetDropHandler(std::function<void(const std::string&)> handler);
 
 // Called once the window (or surface) is open and the screen has its size, so the first scene
 // lays out for the real screen; false stops the run.

@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/StaticState.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -74,6 +75,15 @@ EventSystem& EventSystem::current() {
 
 EventSystem::EventSystem() {
     Engine::Instance().AddHook(FrameStage::Input, "EventSystem", [this] { ProcessQueued(); });
+    // A fresh start of the game: no finger down, nothing queued, the default settings.
+    OnStaticReset([this] {
+        multiTouchEnabled = false;
+        dragThreshold = 10;
+        sendNavigationEvents = true;
+        queue_.clear();
+        pointers_.clear();
+        primary_ = -1;
+    });
 }
 
 void EventSystem::PointerDown(int id, Vec2 p, float age) {

@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/StaticState.h"
 
 ENGINE_COMPONENT(AdsEventExecutor);
 
@@ -55,3 +56,9 @@ void AdsEventExecutor::OnDisable() {
 void AdsEventExecutor::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
+
+const bool AdsEventExecutor::kStaticReset = engine::OnStaticReset([] {
+    std::lock_guard lock(lock_);
+    adEventsQueue.clear();
+    adEventsQueueEmpty = true;
+});

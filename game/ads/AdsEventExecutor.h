@@ -34,4 +34,5 @@ private:
     static inline std::vector<std::function<void()>> adEventsQueue;
     // Read without the lock every frame, so the empty check costs nothing while nothing is queued.
     static inline std::atomic<bool> adEventsQueueEmpty{true};
+    static const bool kStaticReset;  // actions queued by a previous start of the game are dropped
 };

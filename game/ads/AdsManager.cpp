@@ -8,6 +8,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/StaticState.h"
 #include "engine/core/Time.h"
 #include "engine/text/Format.h"
 #include "game/ads/AdsEventExecutor.h"
@@ -379,3 +380,12 @@ void AdsManager::OnOpenAdEvent(bool hasFocus) {
                       " resumeCanShow " + Bool(resumeCanShow) + " pauseOnOther " + Bool(pauseOnOther));
     pauseOnOther = false;
 }
+
+namespace {
+[[maybe_unused]] const bool kFlagsReset = engine::OnStaticReset([] {
+    AdsManager::pauseOnOther = false;
+    AdsManager::resumeCanShow = false;
+    AdsManager::canShowOpenAdOnStart = false;
+    AdsManager::onOpenLoadSucceed = nullptr;
+});
+}  // namespace

@@ -1,6 +1,7 @@
 #include "game/ads/NativeAdManager.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/StaticState.h"
 #include "engine/core/Time.h"
 #include "engine/messages/Messages.h"
 #include "engine/text/Format.h"
@@ -125,3 +126,14 @@ void NativeAdManager::OnShow(const std::string& instType, double revenue, const 
     engine::Time::SetTimeScale(0);
     engine::Log::Info("[Native]AdShow");
 }
+
+// The SDK's events lose every subscriber with the static state, so the next start subscribes again.
+const bool NativeAdManager::kStaticReset = engine::OnStaticReset([] {
+    for (SdkCallback::Event* e : {&SdkCallback::OnAdLoadFaildEvent, &SdkCallback::OnAdLoadSuccessEvent,
+                                  &SdkCallback::OnAdRevenuePaidEvent, &SdkCallback::OnAdHideEvent,
+                                  &SdkCallback::OnAdClickEvent, &SdkCallback::OnAdShowEvent})
+        e->Clear();
+    subscribed_ = false;
+    _showType.clear();
+    _isCurClick = false;
+});

@@ -36,4 +36,5 @@ private:
     static void OnShow(const std::string& instType, double revenue, const std::string& network,
                        const std::string& unitName, const std::string& format, const std::string& placement);
     static inline bool subscribed_ = false;
+    static const bool kStaticReset;
 };

@@ -7,6 +7,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/StaticState.h"
 #include "engine/platform/BuildSettings.h"
 #include "game/analytics/AnalyticsProfile.h"
 #include "game/analytics/AnalyticsServices.h"
@@ -112,3 +113,11 @@ void AnalyticDataHelper::Start() {
     // The buffer keeps its entries; nothing is added to it once initialised is set.
     for (const ReportBuffer& b : reportDatas) Send(b.eventName, b.datas ? &*b.datas : nullptr);
 }
+
+namespace {
+// Events before the SDK starts are buffered again, as on a first launch.
+[[maybe_unused]] const bool kBufferReset = engine::OnStaticReset([] {
+    AnalyticDataHelper::reportDatas.clear();
+    AnalyticDataHelper::initialised = false;
+});
+}  // namespace

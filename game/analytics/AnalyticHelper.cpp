@@ -6,6 +6,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/StaticState.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/text/Format.h"
 #include "game/analytics/AnalyticsServices.h"
@@ -145,3 +146,10 @@ void AnalyticHelper::OnApplicationPause(bool paused) {
         startActiveTime = now;
     }
 }
+
+namespace {
+[[maybe_unused]] const bool kLocationReset = engine::OnStaticReset([] {
+    AnalyticHelper::currentLocation.clear();
+    AnalyticHelper::userType = 0;
+});
+}  // namespace

@@ -1,6 +1,7 @@
 #include "game/audio/GunAudioScript.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
@@ -12,6 +13,7 @@
 #include "engine/store/SettingsStore.h"
 #include "game/platform/GunGameLog.h"
 #include "game/resource/GunConsts.h"
+#include "game/table/GunSongTable.h"
 
 ENGINE_COMPONENT(GunAudioScript);
 
@@ -19,6 +21,16 @@ engine::Ref<engine::GameObject> GunAudioScript::s_audioObj;
 engine::Ref<GunAudioScript> GunAudioScript::s_audioScript;
 
 namespace {
+// A song's own level under the music volume: the player's imported songs carry the gain that
+// evens their loudness out; the shipped ones are made at it.
+float SongGain(const std::string& audioPath) {
+    int id = 0;
+    const auto [end, ec] = std::from_chars(audioPath.data(), audioPath.data() + audioPath.size(), id);
+    if (ec != std::errc() || end != audioPath.data() + audioPath.size()) return 1;
+    const SongData* song = GunSongTable::Instance()->GetDataBySongId(id);
+    return song ? song->musicGain : 1;
+}
+
 std::unique_ptr<GunSongLoader>& Loader() {
     static std::unique_ptr<GunSongLoader> loader;
     return loader;
@@ -82,7 +94,8 @@ void GunAudioScript::playMusicByDownFile(const std::string& audioPath, bool isLo
     engine::Ref<GunAudioScript> self(this);
     songLoader().LoadAudio(
         GunConsts::GetSongPath(audioPath),
-        [self, isLoop, loadCallback](std::shared_ptr<engine::AudioClip> clip, std::string error) {
+        [self, isLoop, loadCallback, gain = SongGain(audioPath)](std::shared_ptr<engine::AudioClip> clip,
+                                                                 std::string error) {
             if (!self) return;
             if (!clip) {
                 GunGameLog::Error("playMusicByDownFile failed: {0}", error);
@@ -95,6 +108,7 @@ void GunAudioScript::playMusicByDownFile(const std::string& audioPath, bool isLo
             player->Play();
             player->SetLoop(isLoop);
             player->SetVolume(1);  // the music volume is the mixer's, over this player
+            player->SetGain(gain);
             if (loadCallback) loadCallback(true, error);
         },
         std::move(onProgress));
@@ -152,6 +166,7 @@ void GunAudioScript::OnPreviewLoaded(int songId, float startTime, float endTime,
     if (!clip) return;
     m_musicPlayer->SetClip(std::move(clip));
     m_musicPlayer->SetLoop(false);
+    m_musicPlayer->SetGain(SongGain(std::to_string(songId)));
     _isCanLoop = true;
     _playStartTime = startTime;
     _playTime = endTime - startTime;

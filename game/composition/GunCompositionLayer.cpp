@@ -130,6 +130,8 @@ void GunCompositionLayer::OnClickBuyGunBtn() {
         GunTipWindow::Show("Not Enough Coins");
         return;
     }
+    // The gun, its price and the next offer in one commit.
+    GunGameData::Transaction purchase;
     const int slot = GunCompositionUtil::BuyGun(_curBuyData);
     if (slot < 0) return;
     const int64_t paid = _buyCost;
@@ -236,6 +238,9 @@ void GunCompositionLayer::ItemDrag(GunCompositionItem* dragged, float x, float y
 void GunCompositionLayer::ItemEndDrag(float /*x*/, float /*y*/) {
     GunCompositionItem* dragged = _curDragItem;
     if (!dragged) return;
+    // A drop is one change of the board: moves, merges, a sale, the new best level and the slots
+    // that open with it reach the disk together.
+    GunGameData::Transaction drop;
     for (auto& [slot, view] : _gunItems) {
         // A locked slot takes nothing: neither a move, a swap nor a merge.
         if (view != dragged && view->isInSize && view->data().unlockType == eGunItemUnlockType::eOpen)
@@ -310,6 +315,7 @@ void GunCompositionLayer::RefreshShow() {
 void GunCompositionLayer::ReorderLocks() {
     constexpr int kOpen = static_cast<int>(eGunItemUnlockType::eOpen);
     constexpr int kAd = static_cast<int>(eGunItemUnlockType::eAdClose);
+    GunGameData::Transaction swaps;  // a half-done swap would open two slots or hide a gun
     std::deque<int> queued;
     for (int slot = 0; slot < GunCompositionUtil::SlotCount; ++slot) {
         const int type = GunGameData::GetGunItemUnlockType(slot);

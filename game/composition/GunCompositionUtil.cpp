@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/StaticState.h"
 #include "engine/text/Culture.h"
 #include "engine/text/Format.h"
 #include "game/analytics/AnalyticDataHelper.h"
@@ -19,6 +20,7 @@ struct Board {
 
 Board& State() {
     static Board board;
+    [[maybe_unused]] static const bool registered = engine::OnStaticReset([] { board = Board{}; });
     if (!board.loaded) {
         board.loaded = true;
         for (int slot = 0; slot < GunCompositionUtil::SlotCount; ++slot) {
@@ -98,8 +100,11 @@ int64_t GunCompositionUtil::DelGun(int slot) {
     if (!gun) return 0;
     const int64_t gold = ParseGold(gun->cost) / 2;
     AnalyticDataHelper::Track("gain_coin", {{"way", "sellGun"}, {"num", static_cast<long long>(gold)}});
-    GunGameData::ChangeMyGold(gold);
-    SetGun(slot, nullptr);
+    {
+        GunGameData::Transaction sale;  // the gold and the emptied slot land together
+        GunGameData::ChangeMyGold(gold);
+        SetGun(slot, nullptr);
+    }
     PlaySound("coin");
     return gold;
 }
@@ -107,6 +112,8 @@ int64_t GunCompositionUtil::DelGun(int slot) {
 const GunData* GunCompositionUtil::CompositionGun(int target, int dragged) {
     const GunData* moving = GetGun(dragged);
     if (!moving || target == dragged) return nullptr;
+    // Both slots change in one commit: a crash between them would lose a gun or copy one.
+    GunGameData::Transaction move;
     const GunData* standing = GetGun(target);
     if (!standing) {
         SetGun(dragged, nullptr);

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "engine/core/StaticState.h"
 #include "engine/messages/Messages.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/store/SettingsStore.h"
@@ -67,6 +68,10 @@ std::string_view GunGameData::PrefsKey(PrefsType type) {
                                                                "GameSceneEnterCnt",
                                                                "LocalThreeStarCnt"};
     return names[static_cast<size_t>(type)];
+}
+
+void GunGameData::KeepGoodCopy() {
+    Store().KeepGoodCopy();
 }
 
 int GunGameData::GetInt(PrefsType type, int defVal) {
@@ -416,6 +421,7 @@ int GunGameData::GameSceneEnterCnt() {
     return GetInt(PrefsType::GameSceneEnterCnt, 0);
 }
 void GunGameData::GameSceneEnterCnt(int value) {
+    Transaction t;  // the day's stamp and its count belong together
     StampToday("LoginScene");
     SetInt(PrefsType::GameSceneEnterCnt, value);
 }
@@ -522,3 +528,21 @@ bool GunGameData::DayCheck(std::string_view key) {
 void GunGameData::StampToday(std::string_view key) {
     Store().SetString(key, Today());
 }
+
+namespace {
+// A fresh start of the game finds the per-play flags as at start-up.
+[[maybe_unused]] const bool kPlayFlagsReset = engine::OnStaticReset([] {
+    GunGameData::IsNewUser = false;
+    GunGameData::PerfectCnt = 0;
+    GunGameData::GoodCnt = 0;
+    GunGameData::IsReplay = false;
+    GunGameData::GameProcess = 0;
+    GunGameData::DailyCharmRewardShowCnt = 0;
+    GunGameData::GameEnd = false;
+    GunGameData::_nativeCnt = 0;
+    GunGameData::GetGameStarCnt = 0;
+    GunGameData::IsGunCanComposition = false;
+    GunGameData::FreeReliveCnt = 0;
+    GunGameData::DifficultyX = 1.0f;
+});
+}  // namespace

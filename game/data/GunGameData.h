@@ -1,6 +1,8 @@
 // The player's profile: wallet, song progress, merge board, skins, keys, tutorial state, daily
 // counters, device settings, A/B group, plus the per-play flags several screens share. Every
 // getter reads SettingsStore::Current() and every setter writes it at once; nothing is cached.
+// A grant that changes several keys (a purchase, a result, a claim) holds a `Transaction` around
+// them, so a kill or a full disk leaves the grant whole or absent, never half paid.
 // Static only; main thread only.
 #pragma once
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/platform/Device.h"
+#include "engine/store/SettingsStore.h"
 #include "engine/text/Format.h"
 #include "game/data/LocalSongData.h"
 
@@ -30,6 +33,11 @@ public:
         LocalThreeStarCnt = 9,
     };
     static std::string_view PrefsKey(PrefsType type);
+
+    // Every set made while one lives reaches the disk in one commit, or none does (nests).
+    using Transaction = engine::SettingsStore::Transaction;
+    // Asks for a good copy of the profile at a quiet moment (a result credited, start-up).
+    static void KeepGoodCopy();
 
     // Store access by PrefsType and by plain key (mergeMax and useCloud are accepted, unused).
     static int GetInt(PrefsType type, int defVal);

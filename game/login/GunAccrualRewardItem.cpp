@@ -4,6 +4,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/audio/GunAudioScript.h"
+#include "game/data/GunGameData.h"
 #include "game/login/GunAccrualRewardsBase.h"
 #include "game/reward/GunRewardUtil.h"
 #include "game/reward/eRewardType.h"
@@ -58,7 +59,9 @@ void GunAccrualRewardItem::OnRewardBtnClick() {
     _isCanClick = false;
     GunAudioScript::getAudioScript()->playSound_btn();
     const std::vector<std::string> parts = TableUtil::Split(_accrualRewardData.reward, '_');
-    // The milestone is marked first: the pop-up's close refreshes the bar, which must see it.
+    // The milestone is marked first: the pop-up's close refreshes the bar, which must see it. Mark
+    // and diamonds are one commit.
+    GunGameData::Transaction claim;
     _parent->SetRewardState(_accrualRewardData.accrualValue, 1);
     if (parts.size() >= 2 && GunRewardUtil::ParseInt(parts[0]) == static_cast<int>(eRewardType::eDiamond))
         GunRewardUtil::ShowRewardLayer(parts[0], parts[1], false);

@@ -115,6 +115,9 @@ void GunDailyLoginRewardItem::Init(const DailyLoginRewardData& data) {
 void GunDailyLoginRewardItem::OnRewardBtnClick() {
     if (_isGetReward || !IsToday()) return;
     _isGetReward = true;
+    // The day's reward and the day counted as claimed are one commit, so a crash can neither pay a
+    // day twice nor count a day that paid nothing.
+    GunGameData::Transaction claim;
     if (_type == "8") GunGameData::SetDailyLoginId(_id, _rewardId);
     GunGameData::DailyLoginDay(GunGameData::DailyLoginDay() + 1);
     GunGameData::dailyLoginDate(engine::text::ToShortDateString(engine::Clock::Now()));

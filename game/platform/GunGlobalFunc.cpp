@@ -2,6 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
+#include "engine/core/StaticState.h"
 #include "engine/messages/Messages.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/platform/OpenUrl.h"
@@ -132,3 +133,11 @@ void GunGlobalFunc::PassEvent(engine::PointerEventData& data, engine::PointerHan
         if (t) engine::EventSystem::Execute(t.get(), data, kind);
     }
 }
+
+namespace {
+[[maybe_unused]] const bool kAdStateReset = engine::OnStaticReset([] {
+    GunGlobalFunc::adHooks = {};
+    GunGlobalFunc::_adType = AdType::FreeRevive;
+    GunGlobalFunc::_source = nullptr;
+});
+}  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/Clock.h"
+#include "engine/core/StaticState.h"
 #include "engine/text/Culture.h"
 
 int GunRandomUtil::getRandom(int start, int end, int zhongzi) {
@@ -18,3 +19,7 @@ int GunRandomUtil::getRandom(int start, int end, int zhongzi) {
 }
 
 int64_t GunRandomUtil::getTimeStamp() { return engine::Clock::UnixMillis(); }
+
+namespace {
+[[maybe_unused]] const bool kCountReset = engine::OnStaticReset([] { GunRandomUtil::s_count = 0; });
+}  // namespace

@@ -4,6 +4,7 @@
 #include "engine/assets/Props.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Engine.h"
+#include "engine/core/StaticState.h"
 #include "engine/text/Format.h"
 #include "game/platform/GunPoolItem.h"
 #include "game/platform/GunTimerUtil.h"
@@ -143,3 +144,7 @@ void GunPoolItem::StartTimer() {
 void GunPoolItem::OnDestroy() {
     if (_timeEvent && GunTimerUtil::Exists()) GunTimerUtil::Instance()->RemoveTimeEvent(_timeEvent);
 }
+
+namespace {
+[[maybe_unused]] const bool kPoolsReset = engine::OnStaticReset([] { PoolManager::Clear(); });
+}  // namespace

@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/StaticState.h"
 #include "engine/core/Time.h"
 #include "engine/store/SettingsStore.h"
 #include "game/platform/AndroidHost.h"
@@ -136,3 +137,10 @@ engine::Routine VibrationBehaviour::CountDown() {
         for (int i = 0; i < due; ++i) Vibration::Vibrate(15);
     }
 }
+
+namespace {
+[[maybe_unused]] const bool kVibrationReset = engine::OnStaticReset([] {
+    Vibration::inited = false;
+    Vibration::lastVibrateTime = -1;
+});
+}  // namespace

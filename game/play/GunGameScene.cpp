@@ -10,6 +10,7 @@
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
+#include "engine/core/StaticState.h"
 #include "engine/core/Time.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Renderers.h"
@@ -480,3 +481,7 @@ void GunGameScene::Close() {
     engine::Destroy(gameObject());
     PlayReport::OnPlayClosed(lastPlay);
 }
+
+namespace {
+[[maybe_unused]] const bool kLastPlayReset = engine::OnStaticReset([] { GunGameScene::lastPlay = {}; });
+}  // namespace

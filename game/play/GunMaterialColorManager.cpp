@@ -1,5 +1,6 @@
 #include "game/play/GunMaterialColorManager.h"
 
+#include "engine/core/StaticState.h"
 #include "game/play/GunMaterialColor.h"
 
 void GunMaterialColorManager::SetColor(engine::Color colour) {
@@ -13,3 +14,7 @@ void GunMaterialColorManager::SetColor(engine::Color colour) {
         }
     }
 }
+
+namespace {
+[[maybe_unused]] const bool kListReset = engine::OnStaticReset([] { GunMaterialColorManager::Clear(); });
+}  // namespace

@@ -1,5 +1,7 @@
 #include "game/play/GunNodeTable.h"
 
+#include <memory>
+
 #include "engine/core/Log.h"
 #include "game/data/GunGameData.h"
 #include "game/play/NodeTableData.h"
@@ -32,14 +34,16 @@ void GunNodeTable::GetNodeData(const std::string& config, OnLoad onload) {
     }
     const std::string path = GunConsts::GetNotePath(config);
     const int serial = ++loadSerial_;
+    // The check of a freshly read file parses it; its rows are kept so they are not parsed twice.
+    auto checked = std::make_shared<std::optional<std::vector<NodeTableData>>>();
     GunResourceManager::Instance()->LoadText(
         path,
-        [this, serial, path, onload = std::move(onload)](const std::optional<std::string>& text,
-                                                         const std::optional<std::string>& error) {
+        [this, serial, path, checked, onload = std::move(onload)](const std::optional<std::string>& text,
+                                                                  const std::optional<std::string>& error) {
             if (serial != loadSerial_) return;  // a newer load owns the list now
-            std::optional<std::vector<NodeTableData>> rows;
-            if (text) rows = GunJsonUtils::ParseJsonList<NodeTableData>(*text, path);
-            if (!rows) {
+            std::optional<std::vector<NodeTableData>> rows = std::move(*checked);
+            if (text && !rows) rows = GunJsonUtils::ParseJsonList<NodeTableData>(*text, path);
+            if (!rows || rows->empty()) {
                 GunTipWindow::Show("Songs not ready");
                 if (onload)
                     onload(nullptr,
@@ -50,5 +54,13 @@ void GunNodeTable::GetNodeData(const std::string& config, OnLoad onload) {
             for (const NodeTableData& row : *rows) list.push_back(ToNodeData(row));
             if (onload) onload(&list, error.value_or(std::string()));
         },
-        nullptr);
+        nullptr,
+        // A beat map that does not parse, or has no entry, is as good as missing: a cached copy
+        // of it is fetched again before the song is given up.
+        [path, checked](const std::string& text) -> std::optional<std::string> {
+            *checked = GunJsonUtils::ParseJsonList<NodeTableData>(text, path);
+            if (!*checked) return "not a beat map";
+            if ((*checked)->empty()) return "a beat map without entries";
+            return std::nullopt;
+        });
 }

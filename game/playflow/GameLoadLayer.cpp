@@ -5,6 +5,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/StaticState.h"
 #include "engine/core/Time.h"
 #include "engine/text/Format.h"
 #include "engine/ui/Button.h"
@@ -14,6 +15,7 @@
 #include "engine/ui/Text.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/audio/GunAudioScript.h"
+#include "game/language/GunLanguagesTable.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/platform/PoolManager.h"
 #include "game/play/GunGameScene.h"
@@ -25,6 +27,10 @@
 ENGINE_COMPONENT(GameLoadLayer);
 
 engine::Ref<GameLoadLayer> GameLoadLayer::s_instance;
+std::string GameLoadLayer::s_lastFailure;
+namespace {
+[[maybe_unused]] const bool kLastFailureReset = engine::OnStaticReset([] { GameLoadLayer::s_lastFailure.clear(); });
+}  // namespace
 
 namespace {
 constexpr float kBarWidth = 605;
@@ -113,6 +119,16 @@ void GameLoadLayer::OnNodeData(std::vector<NodeData>* nodes, const std::string& 
     // The beat-map loader has already shown "Songs not ready" for a file it could not read; a
     // song missing from the table reaches here without it.
     if (!songData) GunTipWindow::Show("Songs not ready");
+    Failed("beat map", error);
+}
+
+void GameLoadLayer::Failed(const std::string& what, const std::string& error) {
+    s_lastFailure =
+        "song " + std::to_string(songId) + ": the " + what + " could not be loaded (" + error + ")";
+    engine::Log::Error("GameLoadLayer: " + s_lastFailure);
+    // The bar stops where it is and says why, and the way back is offered at once.
+    isUpdate = false;
+    text_progress->text = GunLanguagesTable::Instance()->Name("Songs not ready");
     ShowBackBtn();
 }
 
@@ -128,7 +144,7 @@ void GameLoadLayer::OnAudio(bool ok, const std::string& error) {
                               AnalyticProps{{"type", "mp3"}, {"ID", songId}, {"error_code", error}});
     // Without its audio the bar would never fill; leave the way a missing beat map does.
     GunTipWindow::Show("Songs not ready");
-    ShowBackBtn();
+    Failed("song audio", error);
 }
 
 engine::Routine GameLoadLayer::PreLoad() {
@@ -172,6 +188,7 @@ void GameLoadLayer::EnterGame() {
 void GameLoadLayer::ShowBackBtn() {
     if (_isBackScheduled) return;
     _isBackScheduled = true;
+    _backBtn->gameObject()->SetActive(true);
     StartRoutine(BackAfterDelay());
 }
 

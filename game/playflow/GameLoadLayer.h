@@ -1,6 +1,7 @@
 // The song loading screen: fetches the beat map (40), the song audio (30) and fills the play's
 // object pools (30), then starts the play scene a second after the bar reaches 100. A failed
-// beat map or audio sends the player back to the main screen 5 s later.
+// beat map or audio says so on the bar, shows the back button and sends the player back to the
+// main screen 5 s later.
 // Opened by GunGlobalFunc::EnterGame, closes itself. Main thread only.
 #pragma once
 #include <string>
@@ -20,9 +21,13 @@ class SongData;
 class GameLoadLayer : public LayerBase {
 public:
     static engine::Ref<GameLoadLayer> s_instance;
+    // Why the last song that could not be loaded failed (empty until one fails): what a headless
+    // run reports when it exits.
+    static std::string s_lastFailure;
 
     void Init(int songId, const std::string& from);
-    // Back to the main screen after 5 s (once, however many loads failed).
+    // Shows the back button and goes back to the main screen after 5 s (once, however many
+    // loads failed).
     void ShowBackBtn();
     void BackToMain();
 
@@ -44,6 +49,7 @@ private:
     engine::Routine loadAssets();
     engine::Routine BackAfterDelay();
     void EnterGame();
+    void Failed(const std::string& what, const std::string& error);
 
     engine::RectTransform* progress_front = nullptr;
     engine::Text* text_progress = nullptr;

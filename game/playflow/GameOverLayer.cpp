@@ -85,8 +85,6 @@ void GameOverLayer::Awake() {
     diamondCount_ = play.diamondCount;
     stars_ = std::clamp(GunGameData::GetGameStarCnt, 0, 3);
 
-    // Seeing a result once turns on the relive interstitial and ends the tutorial colour rule.
-    if (GunGameData::GetInt("isFirstEnter", 1) == 1) GunGameData::SetInt("isFirstEnter", 0);
     DecideRatePrompt(stars_);
 
     backBtn->onClick.AddListener([this] { onClickBack(); });
@@ -96,8 +94,8 @@ void GameOverLayer::Awake() {
     s_instance = engine::Ref(this);
     GunGameData::IsReplay = false;
 
+    // The count itself is raised with the play's credits, in the same commit.
     if (GunGameData::ShowGameOverLayerCount() <= 0) AnalyticDataHelper::Track(EventName::nu_enter_overpage);
-    GunGameData::ShowGameOverLayerCount(GunGameData::ShowGameOverLayerCount() + 1);
     if (_isShowIntAds) GunGlobalFunc::ShowInterstitialVideo(AdType::ShowInts, "overNative");
     StartRoutine(StarAnimation());
 
@@ -115,21 +113,16 @@ void GameOverLayer::Awake() {
         engine::Messages::Subscribe("RateLayerClose", [this](const engine::Message&) { RateLayerClose(); });
 }
 
+// Decided when the screen is created; the counter and the flag are stored with the credits.
 void GameOverLayer::DecideRatePrompt(int stars) {
     if (stars != 3) return;
-    GunGameData::localThreeStarCnt(GunGameData::localThreeStarCnt() + 1);
     // Group "A" is asked at its first three-star result, everyone else at the second.
     const int due = GunGameData::ABTest("A") ? 1 : 2;
-    if (GunGameData::localThreeStarCnt() == due && GunGameData::IsShowRate()) {
-        GunGameData::IsShowRate(false);
-        _isShowIntAds = false;
-    }
+    if (GunGameData::localThreeStarCnt() + 1 == due && GunGameData::IsShowRate()) _isShowIntAds = false;
 }
 
 void GameOverLayer::Start() {
     GunGlobalFunc::ShowBanner();
-    if (GunGameScene::lastPlay.mIsGetKey && GunGameData::KeyCnt() < kMaxKeys)
-        GunGameData::KeyCnt(GunGameData::KeyCnt() + 1);
     auto* list = dynamic_cast<UISongLayer*>(
         GunLayerManager::ShowLayer(GunConsts::Layer::UISongLayer, songListContent));
     starEffect();
@@ -138,19 +131,32 @@ void GameOverLayer::Start() {
     RefreshUI();
 }
 
+// Everything a result stores, in one commit: a crash may cost this play's credit, never half of it,
+// and a restart never shows the result again to credit it twice.
 void GameOverLayer::starEffect() {
-    if (!songData) return;
-    LocalSongData local = GunGameData::GetLocalSongData(songId_);
-    if (local.starNum < stars_) {
-        GunGameData::SetLocalSongData(songId_,
-                                      LocalSongData(songId_, local.isUnlock, stars_, local.bestScore));
-        GunGameData::SetSongZSCnt(songId_, diamondCount_);
+    {
+        GunGameData::Transaction credit;
+        // Seeing a result once turns on the relive interstitial and ends the tutorial colour rule.
+        if (GunGameData::GetInt("isFirstEnter", 1) == 1) GunGameData::SetInt("isFirstEnter", 0);
+        if (stars_ == 3) GunGameData::localThreeStarCnt(GunGameData::localThreeStarCnt() + 1);
+        if (!_isShowIntAds) GunGameData::IsShowRate(false);
+        GunGameData::ShowGameOverLayerCount(GunGameData::ShowGameOverLayerCount() + 1);
+        if (GunGameScene::lastPlay.mIsGetKey && GunGameData::KeyCnt() < kMaxKeys)
+            GunGameData::KeyCnt(GunGameData::KeyCnt() + 1);
+        if (!songData) return;
+        LocalSongData local = GunGameData::GetLocalSongData(songId_);
+        if (local.starNum < stars_) {
+            GunGameData::SetLocalSongData(songId_,
+                                          LocalSongData(songId_, local.isUnlock, stars_, local.bestScore));
+            GunGameData::SetSongZSCnt(songId_, diamondCount_);
+        }
+        GunGameData::ChangeMyDiamond(diamondCount_, "pass_reward");
+        if (goldCount_ > 0) GunGameData::ChangeMyGold(goldCount_);
     }
-    GunGameData::ChangeMyDiamond(diamondCount_, "pass_reward");
-    if (goldCount_ > 0) {
-        GunGameData::ChangeMyGold(goldCount_);
+    if (goldCount_ > 0)
         AnalyticDataHelper::Track("gain_coin", AnalyticProps{{"way", "playSong"}, {"num", goldCount_}});
-    }
+    // A quiet moment with fresh progress: the good copy to fall back on.
+    GunGameData::KeepGoodCopy();
 }
 
 const SongData* GameOverLayer::NextSongOf(int songId) {

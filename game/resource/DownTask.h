@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game/resource/DownloadTaskHandler.h"
+
 namespace engine {
 class WebRequest;
 }
@@ -32,4 +34,6 @@ public:
     bool download = false;
     bool isDone = false;
     float progress = 0;
+    // For a download: what the server's manifest says the file is, checked before it is kept.
+    DownloadTaskHandler::Expect expect;
 };

@@ -1,11 +1,17 @@
 #include "game/resource/FileUtility.h"
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "game/platform/GunGameLog.h"
 
@@ -108,6 +114,7 @@ bool FileUtility::SafeReplaceAllText(std::string_view outFile, std::string_view 
         else
             done += static_cast<size_t>(n);
     }
+    if (ok && !SyncFd(fd)) ok = false;
     if (fd >= 0 && ::close(fd) != 0) ok = false;
     if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
     if (!ok) {
@@ -116,7 +123,93 @@ bool FileUtility::SafeReplaceAllText(std::string_view outFile, std::string_view 
         GunGameLog::Error("SafeWriteAllText failed! path = {0} with err = {1}", target, std::strerror(err));
         return false;
     }
+    SyncDirectoryOf(target);
     return true;
+}
+
+bool FileUtility::SyncFd(int fd) {
+    while (::fsync(fd) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+void FileUtility::SyncDirectoryOf(std::string_view filePath) {
+    fs::path dir = fs::path(std::string(filePath)).parent_path();
+    if (dir.empty()) dir = ".";
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    SyncFd(fd);
+    ::close(fd);
+}
+
+namespace {
+// One thread for the process that lands background writes in order.
+class BackgroundWriter {
+public:
+    static BackgroundWriter& Instance() {
+        static BackgroundWriter w;
+        return w;
+    }
+    void Add(std::string path, std::string text) {
+        {
+            std::lock_guard lock(m_);
+            bool merged = false;
+            for (auto& job : queue_)
+                if (job.first == path) {
+                    job.second = std::move(text);
+                    merged = true;
+                    break;
+                }
+            if (!merged) queue_.emplace_back(std::move(path), std::move(text));
+            if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+        }
+        cv_.notify_all();
+    }
+    void Flush() {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return queue_.empty() && !busy_; });
+    }
+    ~BackgroundWriter() {
+        {
+            std::lock_guard lock(m_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(m_);
+        for (;;) {
+            cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // stopping, and everything has landed
+            auto job = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            FileUtility::SafeReplaceAllText(job.first, job.second);
+            lock.lock();
+            busy_ = false;
+            cv_.notify_all();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::pair<std::string, std::string>> queue_;
+    std::thread thread_;
+    bool busy_ = false;
+    bool stopping_ = false;
+};
+}  // namespace
+
+void FileUtility::ReplaceAllTextInBackground(std::string outFile, std::string outText) {
+    BackgroundWriter::Instance().Add(std::move(outFile), std::move(outText));
+}
+
+void FileUtility::FlushBackgroundWrites() {
+    BackgroundWriter::Instance().Flush();
 }
 
 void FileUtility::DeleteDirectory(std::string_view dirPath) {
@@ -160,4 +253,11 @@ bool FileUtility::SafeRenameFile(std::string_view sourceFileName, std::string_vi
         return false;
     }
     return true;
+}
+
+std::filesystem::path FileUtility::DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "shooter";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local/share/shooter";
+    return std::filesystem::current_path() / "shooter-data";
 }

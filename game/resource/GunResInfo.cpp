@@ -1,8 +1,8 @@
 #include "game/resource/GunResInfo.h"
 
 #include "engine/core/Worker.h"
-#include "engine/crypto/Crypto.h"
 #include "engine/net/WebRequest.h"
+#include "engine/text/Format.h"
 #include "game/platform/GunGameLog.h"
 #include "game/resource/DownloadTaskHandler.h"
 #include "game/resource/GunResmgrNative.h"
@@ -28,34 +28,42 @@ void GunResInfo::Download(OnDown onDown, std::function<void(float)> onProgress, 
     auto self = shared_from_this();
     needupdate = true;
     auto& core = GunResmgrNative::Instance();
-    core.LoadFromRemote(
-        group + "/" + name, "",
-        [self, onDown = std::move(onDown), UpdateVerInfo](engine::WebRequest* request, const std::string&) {
-            std::optional<std::string> error;
-            if (request->error().empty()) {
-                // The receiver measured and hashed the file as it streamed to disk.
+    auto fail = [self](const OnDown& onDown, const std::string& error) {
+        GunGameLog::Error("(Res) download failed, " + error);
+        if (onDown) onDown(self.get(), error);
+    };
+    // Nothing is kept that the server's own manifest does not vouch for, so that is asked first.
+    core.NeedServerGroup(group, [self, fail, onDown = std::move(onDown), onProgress = std::move(onProgress),
+                                 UpdateVerInfo](const RemoteVersion::Group* server,
+                                                const std::optional<std::string>& error) mutable {
+        auto& core = GunResmgrNative::Instance();
+        const std::string url = engine::text::Format(core.remoteurl, self->group + "/" + self->name);
+        if (!server)
+            return fail(onDown, "the server's manifest is unavailable (" + error.value_or("") + "): " + url);
+        auto listed = server->files.find(self->name);
+        if (listed == server->files.end()) return fail(onDown, "not in the server's manifest: " + url);
+        const DownloadTaskHandler::Expect expect{listed->second.length, listed->second.hash};
+        core.LoadFromRemote(
+            self->group + "/" + self->name, "",
+            [self, fail, onDown, UpdateVerInfo, expect](engine::WebRequest* request, const std::string&) {
                 const auto* saved = dynamic_cast<const DownloadTaskHandler*>(request->downloadHandler());
-                if (saved && saved->Saved()) {
-                    self->size = static_cast<int>(saved->SavedSize());
-                    if (self->size > 0) self->hash = saved->SavedHash();
-                } else {
-                    self->size = static_cast<int>(request->data().size());
-                    if (self->size > 0) self->hash = engine::Sha1Base64(request->data());
+                if (!request->error().empty() || !saved || !saved->Saved())
+                    return fail(onDown, GunResmgrNative::DescribeFailure(*request));
+                if (expect.size == 0) return fail(onDown, "下载size==0" + request->url());
+                // The receiver kept the bytes only when they matched the manifest's.
+                self->size = static_cast<int>(saved->SavedSize());
+                self->hash = saved->SavedHash();
+                self->state = ResState_UseDownloaded;
+                self->needupdate = false;
+                auto& mgr = GunResmgrNative::Instance();
+                if (UpdateVerInfo && mgr.verLocal) {
+                    mgr.verLocal->SaveGroup(self->group);
+                    mgr.verLocal->Save();
                 }
-                if (self->size > 0) {
-                    self->state = ResState_UseDownloaded;
-                    self->needupdate = false;
-                }
-            }
-            if (self->size == 0) error = "下载size==0" + request->url();
-            auto& mgr = GunResmgrNative::Instance();
-            if (!error && UpdateVerInfo && mgr.verLocal) {
-                mgr.verLocal->SaveGroup(self->group);
-                mgr.verLocal->Save();
-            }
-            if (onDown) onDown(self.get(), error);
-        },
-        std::move(onProgress), true);
+                if (onDown) onDown(self.get(), std::nullopt);
+            },
+            std::move(onProgress), true, expect);
+    });
 }
 
 bool GunResInfo::Fetch(const std::string& tag,

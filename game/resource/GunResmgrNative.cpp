@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "engine/core/Time.h"
+#include "engine/core/Clock.h"
 #include "engine/net/WebRequest.h"
 #include "engine/text/Format.h"
 #include "game/platform/GunGameLog.h"
@@ -28,6 +28,7 @@ GunResmgrNative& GunResmgrNative::Instance() {
 
 void GunResmgrNative::ResetForTests() {
     Slot().reset();
+    FileUtility::FlushBackgroundWrites();
 }
 
 GunResmgrNative::GunResmgrNative() {
@@ -62,7 +63,8 @@ void GunResmgrNative::InitRemote(OnInit onInit, std::vector<std::string> groups)
 }
 
 void GunResmgrNative::Load(const std::string& url, const std::string& path, const std::string& tag,
-                           DownTask::OnLoad onLoad, OnProgress onProgress, bool remote) {
+                           DownTask::OnLoad onLoad, OnProgress onProgress, bool remote,
+                           DownloadTaskHandler::Expect expect) {
     if (auto it = taskList.find(url); it != taskList.end()) {
         // One transfer per URL: the latest requester takes over the callbacks.
         it->second->onload = std::move(onLoad);
@@ -70,17 +72,19 @@ void GunResmgrNative::Load(const std::string& url, const std::string& path, cons
         return;
     }
     auto t = std::make_shared<DownTask>(url, path, tag, remote, std::move(onLoad), std::move(onProgress));
+    t->expect = std::move(expect);
     taskList[url] = t;
     task.push_back(std::move(t));
     ++taskState.taskcount;
 }
 
 void GunResmgrNative::LoadFromRemote(const std::string& path, const std::string& tag, DownTask::OnLoad onLoad,
-                                     OnProgress onProgress, bool download) {
+                                     OnProgress onProgress, bool download,
+                                     DownloadTaskHandler::Expect expect) {
     std::string clean = path;
     for (size_t p; (p = clean.find("//")) != std::string::npos;) clean.replace(p, 2, "/");
     Load(engine::text::Format(remoteurl, clean), clean, tag, std::move(onLoad), std::move(onProgress),
-         download);
+         download, std::move(expect));
 }
 
 void GunResmgrNative::LoadFromStreamingAssets(const std::string& path, const std::string& tag,
@@ -98,12 +102,15 @@ void GunResmgrNative::ReportProgress(DownTask& t, float p) {
 }
 
 bool GunResmgrNative::DeliverFinished() {
-    const float dt = engine::Time::deltaTime();
+    bool delivered = false;
     for (auto it = runners.begin(); it != runners.end();) {
         DownTaskRunner& runner = **it;
         DownTask& t = *runner.task;
+        // A finished request waits for a frame that has not yet delivered one.
+        const DownTaskRunner::Step step =
+            delivered && runner.www->isDone() ? DownTaskRunner::Step::Running : runner.Update();
         engine::WebRequest* www = runner.www.get();
-        if (www->isDone()) {
+        if (step == DownTaskRunner::Step::Done) {
             float progress = 0;
             if (!www->error().empty()) {
                 if (www->error().find("HTTP/1.1 416 Range") != std::string::npos) runner.CleanTemp();
@@ -115,18 +122,14 @@ bool GunResmgrNative::DeliverFinished() {
             taskList.erase(t.url);
             ++taskState.downloadcount;
             auto owned = std::move(*it);
-            runners.erase(it);
+            it = runners.erase(it);
             t.OnLoadDone(owned->www.get());
             if (t.download) GunGameLog::Debug("(GunGameLog)=> 下载完成 {0} : {1}", t.url, progress);
-            return true;
+            delivered = true;
+            continue;
         }
-        if (t.HasProgress()) {
+        if (step == DownTaskRunner::Step::GaveUp) {
             const float p = www->downloadProgress();
-            ReportProgress(t, p);
-            if (t.download) GunGameLog::Debug("(GunGameLog)=> 下载链接进度 {0} : {1}", t.path, p);
-        }
-        if (runner.Update(dt)) {
-            const float p = runner.www->downloadProgress();
             taskList.erase(t.url);
             ++taskState.downloadcount;
             ReportProgress(t, p);
@@ -136,9 +139,14 @@ bool GunResmgrNative::DeliverFinished() {
             if (t.download) GunGameLog::Debug("(GunGameLog)=> 下载超过三次结束 {0} : {1}", t.path, p);
             continue;
         }
+        if (t.HasProgress()) {
+            const float p = www->isDone() ? t.progress : www->downloadProgress();
+            ReportProgress(t, p);
+            if (t.download) GunGameLog::Debug("(GunGameLog)=> 下载链接进度 {0} : {1}", t.path, p);
+        }
         ++it;
     }
-    return false;
+    return delivered;
 }
 
 void GunResmgrNative::Update() {
@@ -195,20 +203,16 @@ void GunResmgrNative::LoadAssetTextAsync(const std::string& group, const std::st
         onLoad(nullptr, tag);
         return;
     }
-    if (CheckFileExist(group, path)) {
-        GetVerInfo(group)->listfiles.Get(path)->BeginLoadTextAsset(tag, std::move(onLoad));
-        if (onProgress) onProgress(1.f);
-        return;
-    }
-    Download(
-        group, path,
-        [tag, onLoad](GunResInfo* info, const std::optional<std::string>& error) {
-            if (error)
-                onLoad(nullptr, tag);
-            else
-                info->BeginLoadTextAsset(tag, onLoad);
-        },
-        std::move(onProgress));
+    Prepare(group, path, std::move(onProgress),
+            [this, group, path, tag, onLoad](GunResInfo* entry, const std::optional<std::string>&) {
+                if (!entry) return onLoad(nullptr, tag);
+                entry->BeginLoadTextAsset(
+                    tag, [this, group, path, tag, onLoad](const std::string* text, const std::string& t) {
+                        if (!text && DropDamaged(group, path, "unreadable"))
+                            return LoadAssetTextAsync(group, path, tag, onLoad, nullptr);
+                        onLoad(text, t);
+                    });
+            });
 }
 
 void GunResmgrNative::LoadAssetByteAsync(const std::string& group, const std::string& path,
@@ -218,44 +222,171 @@ void GunResmgrNative::LoadAssetByteAsync(const std::string& group, const std::st
         onLoad(nullptr, tag, std::string("不在本地Group中"));
         return;
     }
-    if (CheckFileExist(group, path)) {
-        GetVerInfo(group)->listfiles.Get(path)->BeginLoadAssetByte(tag, std::move(onLoad));
-        if (onProgress) onProgress(1.f);
-        return;
-    }
-    Download(
-        group, path,
-        [tag, onLoad](GunResInfo* info, const std::optional<std::string>& error) {
-            if (error)
-                onLoad(nullptr, tag, error);
-            else
-                info->BeginLoadAssetByte(tag, onLoad);
-        },
-        std::move(onProgress));
+    Prepare(group, path, std::move(onProgress),
+            [this, group, path, tag, onLoad](GunResInfo* entry, const std::optional<std::string>& error) {
+                if (!entry) return onLoad(nullptr, tag, error);
+                entry->BeginLoadAssetByte(tag, [this, group, path, tag, onLoad](
+                                                   const std::vector<uint8_t>* data, const std::string& t,
+                                                   const std::optional<std::string>& e) {
+                    if ((!data || data->empty()) && DropDamaged(group, path, e.value_or("empty")))
+                        return LoadAssetByteAsync(group, path, tag, onLoad, nullptr);
+                    onLoad(data, t, e);
+                });
+            });
 }
 
 void GunResmgrNative::LoadAssetAudioAsync(const std::string& group, const std::string& path,
                                           const std::string&, GunResInfo::OnAudio onLoad,
                                           OnProgress onProgress) {
-    if (CheckFileExist(group, path)) {
-        GetVerInfo(group)->listfiles.Get(path)->BeginLoadAssetAudio(path, std::move(onLoad));
-        if (onProgress) onProgress(1.f);
-        return;
-    }
     if (!CheckGroupExist(group)) {
         // Nothing to record a download in: the manifest never named this group.
         onLoad(nullptr, path, std::string("不在本地Group中"));
         return;
     }
+    Prepare(group, path, std::move(onProgress),
+            [this, group, path, onLoad](GunResInfo* entry, const std::optional<std::string>& error) {
+                if (!entry) return onLoad(nullptr, path, error);
+                entry->BeginLoadAssetAudio(
+                    path, [this, group, path, onLoad](GunAudioDecoder::Clip clip, const std::string& tag,
+                                                      const std::optional<std::string>& e) {
+                        if (!clip && DropDamaged(group, path, e.value_or("does not decode")))
+                            return LoadAssetAudioAsync(group, path, tag, onLoad, nullptr);
+                        onLoad(std::move(clip), tag, e);
+                    });
+            });
+}
+
+void GunResmgrNative::Prepare(const std::string& group, const std::string& path, OnProgress onProgress,
+                              OnReady ready) {
+    auto entry = GetVerInfo(group)->listfiles.Get(manifest::NormaliseName(path));
+    if (entry && entry->state == ResState_UseDownloaded && !CachedFileIntact(*entry)) {
+        GunGameLog::Warn("(Res) cached file missing or cut, fetching it again: " + group + "/" + entry->name);
+        DropCached(*entry);
+    }
+    if (entry && (entry->state == ResState_UseLocal || entry->state == ResState_UseDownloaded)) {
+        if (entry->state == ResState_UseLocal) {
+            // Packaged with the game: nothing to compare it with.
+            if (onProgress) onProgress(1.f);
+            return ready(entry.get(), std::nullopt);
+        }
+        // A cached copy is read as it is unless the server now holds another one; that one is
+        // fetched and verified first, and the cached copy stays in use if it cannot be.
+        NeedServerGroup(group, [entry, onProgress, ready](const RemoteVersion::Group* server,
+                                                          const std::optional<std::string>&) {
+            const RemoteVersion::FileInfo* listed = nullptr;
+            if (server)
+                if (auto f = server->files.find(entry->name); f != server->files.end()) listed = &f->second;
+            if (!listed || (listed->hash == entry->hash && listed->length == entry->size)) {
+                if (onProgress) onProgress(1.f);
+                return ready(entry.get(), std::nullopt);
+            }
+            GunGameLog::Info("[Version] update:" + entry->name);
+            entry->Download(
+                [entry, ready](GunResInfo*, const std::optional<std::string>& error) {
+                    if (error)
+                        GunGameLog::Warn("(Res) keeping the cached copy of " + entry->group + "/" +
+                                         entry->name);
+                    ready(entry.get(), std::nullopt);
+                },
+                onProgress, true);
+        }, false);
+        return;
+    }
     Download(
         group, path,
-        [path, onLoad](GunResInfo* info, const std::optional<std::string>& error) {
-            if (error)
-                onLoad(nullptr, path, error);
-            else
-                info->BeginLoadAssetAudio(path, onLoad);
+        [ready](GunResInfo* info, const std::optional<std::string>& error) {
+            ready(error ? nullptr : info, error);
         },
         std::move(onProgress));
+}
+
+bool GunResmgrNative::CachedFileIntact(const GunResInfo& entry) const {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(cacheurl + "/" + entry.group + "/" + entry.name, ec);
+    return !ec && (entry.size <= 0 || size == static_cast<uintmax_t>(entry.size));
+}
+
+void GunResmgrNative::DropCached(GunResInfo& entry) {
+    entry.state = ResState_UseRemote;
+    entry.needupdate = false;
+    FileUtility::SafeDeleteFile(cacheurl + "/" + entry.group + "/" + entry.name);
+    if (verLocal) verLocal->SaveGroup(entry.group);
+}
+
+bool GunResmgrNative::DropDamaged(const std::string& group, const std::string& path, const std::string& why) {
+    GunResInfo* entry = GetResInfo(group, manifest::NormaliseName(path));
+    if (!entry || entry->state != ResState_UseDownloaded) return false;
+    if (!repaired_.insert(group + "/" + entry->name).second) return false;
+    GunGameLog::Warn("(Res) cached file unusable (" + why + "), fetching it again: " + group + "/" +
+                     entry->name);
+    DropCached(*entry);
+    return true;
+}
+
+void GunResmgrNative::NeedServerGroup(const std::string& group, OnServerGroup then, bool required) {
+    ServerGroup& g = serverGroups_[group];
+    if (g.ready) return then(&g.files, std::nullopt);
+    if (!required && g.failure && !g.fetching) return then(nullptr, g.failure);
+    g.waiters.push_back(std::move(then));
+    if (g.fetching) return;
+    g.fetching = true;
+    LoadFromRemote(
+        group + ".ver.txt", "",
+        [this, group](engine::WebRequest* r, const std::string&) {
+            ServerGroup& g = serverGroups_[group];
+            g.fetching = false;
+            g.failure.reset();
+            std::optional<std::string> error;
+            std::optional<manifest::GroupManifest> parsed;
+            if (!r->error().empty())
+                error = DescribeFailure(*r);
+            else if (!(parsed = manifest::ParseGroupManifest(
+                           std::string_view(reinterpret_cast<const char*>(r->data().data()),
+                                            r->data().size()),
+                           false)))
+                error = "unreadable manifest: " + r->url();
+            if (error) {
+                g.failure = error;
+                GunGameLog::Error("(Res) server manifest unavailable, " + *error);
+            } else {
+                for (const auto& bad : parsed->refused)
+                    GunGameLog::Warn("(ver)unsafe file name refused: " + group + "/" + bad);
+                g.ready = true;
+                g.files.group = group;
+                g.files.ver = parsed->ver;
+                g.files.filecount = parsed->fileCount;
+                for (const auto& f : parsed->files) g.files.files[f.name] = {f.name, f.hash, f.size};
+            }
+            auto waiters = std::move(g.waiters);
+            g.waiters.clear();
+            for (auto& w : waiters) w(g.ready ? &g.files : nullptr, error);
+        },
+        nullptr, false);
+}
+
+std::string GunResmgrNative::DescribeFailure(const engine::WebRequest& r) {
+    std::string why;
+    if (const auto* h = dynamic_cast<const DownloadTaskHandler*>(r.downloadHandler())) why = h->Describe();
+    if (why.empty()) {
+        switch (r.failure()) {
+            case engine::NetFailure::HttpStatus:
+                why = r.error();
+                break;
+            case engine::NetFailure::Timeout:
+                // Our own watchdogs word their give-up themselves.
+                why = r.error().starts_with("timed out") || r.error().starts_with("stalled")
+                          ? r.error()
+                          : "timed out (" + r.error() + ")";
+                break;
+            case engine::NetFailure::None:
+                why = r.error().empty() ? "no bytes arrived" : r.error();
+                break;
+            default:
+                why = std::string(engine::NetFailureName(r.failure())) + " (" + r.error() + ")";
+                break;
+        }
+    }
+    return why + ": " + r.url();
 }
 
 void GunResmgrNative::Download(const std::string& group, const std::string& path, GunResInfo::OnDown onDown,

@@ -4,12 +4,14 @@
 // stages. One instance for the process (Instance); driven by GunResourceManager's Update. Main
 // thread only.
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,10 +57,12 @@ public:
     void InitRemote(OnInit onInit, std::vector<std::string> groups);
     void Update();
 
-    void Load(const std::string& url, const std::string& path, const std::string& tag, DownTask::OnLoad onLoad,
-              OnProgress onProgress, bool remote);
+    // `expect`: for a download, the size and hash the file must have to be kept.
+    void Load(const std::string& url, const std::string& path, const std::string& tag,
+              DownTask::OnLoad onLoad, OnProgress onProgress, bool remote,
+              DownloadTaskHandler::Expect expect = {});
     void LoadFromRemote(const std::string& path, const std::string& tag, DownTask::OnLoad onLoad,
-                        OnProgress onProgress, bool download);
+                        OnProgress onProgress, bool download, DownloadTaskHandler::Expect expect = {});
     void LoadFromStreamingAssets(const std::string& path, const std::string& tag, DownTask::OnLoad onLoad);
     void LoadFromStreamingAssetsCache(const std::string& path, const std::string& tag, DownTask::OnLoad onLoad);
 
@@ -70,6 +74,22 @@ public:
                              GunResInfo::OnAudio onLoad, OnProgress onProgress);
     void Download(const std::string& group, const std::string& path, GunResInfo::OnDown onDown,
                   OnProgress onProgress);
+
+    // The server's manifest of a group (name -> hash and size), fetched the first time a file of
+    // the group is needed from the cache or the server, then kept for the run. After a failed
+    // fetch a download (`required`) tries again; a look for a newer copy of a cached file does not
+    // wait on a server that just failed and answers with that failure at once. `then` runs once,
+    // with the group or with the reason.
+    using OnServerGroup =
+        std::function<void(const RemoteVersion::Group* group, const std::optional<std::string>& error)>;
+    void NeedServerGroup(const std::string& group, OnServerGroup then, bool required = true);
+    // A cached file that failed to read, decipher, parse or decode: dropped from the manifest so
+    // the next load fetches it again. Once per file and run (a second failure is final), and only
+    // for downloaded files; false when it was not dropped.
+    bool DropDamaged(const std::string& group, const std::string& path, const std::string& why);
+    // "<what went wrong>: <url>", one wording per kind of failure (status, refused, unreachable,
+    // TLS, timeout, cut, disk full, size or hash mismatch...).
+    static std::string DescribeFailure(const engine::WebRequest& request);
 
     void LoadBytesFromCache(const std::string& path, const std::string& tag,
                             std::function<void(const std::vector<uint8_t>*, const std::string&)> onLoad);
@@ -110,4 +130,21 @@ private:
     GunResmgrNative();
     bool DeliverFinished();
     void ReportProgress(DownTask& t, float p);
+    // Makes an entry ready to read: a packaged file at once; a cached one once it is on disk at
+    // its size and the server's manifest has no other copy of it (a newer one is downloaded
+    // first, the cached one read when that fails); anything else downloaded. `ready(nullptr,
+    // error)` when there is nothing to read.
+    using OnReady = std::function<void(GunResInfo* entry, const std::optional<std::string>& error)>;
+    void Prepare(const std::string& group, const std::string& path, OnProgress onProgress, OnReady ready);
+    bool CachedFileIntact(const GunResInfo& entry) const;
+    void DropCached(GunResInfo& entry);
+
+    struct ServerGroup {
+        bool fetching = false, ready = false;
+        std::optional<std::string> failure;  // of the last fetch
+        RemoteVersion::Group files;
+        std::vector<OnServerGroup> waiters;
+    };
+    std::map<std::string, ServerGroup> serverGroups_;
+    std::set<std::string> repaired_;  // group/name fetched again this run after a damaged read
 };

@@ -1,6 +1,7 @@
 #include "game/resource/GunResourceManager.h"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "engine/assets/ComponentRegistry.h"
@@ -15,6 +16,22 @@
 ENGINE_COMPONENT(GunResourceManager);
 
 namespace {
+std::map<std::string, std::filesystem::path>& LocalFiles() {
+    static std::map<std::string, std::filesystem::path> files;
+    return files;
+}
+
+const std::filesystem::path* LocalFile(const std::string& logical) {
+    auto it = LocalFiles().find(logical);
+    return it == LocalFiles().end() ? nullptr : &it->second;
+}
+
+std::optional<std::vector<uint8_t>> ReadLocal(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::vector<std::string> Groups() { return {GunConsts::RES_GROUP_CONFIG(), GunConsts::RES_GROUP_RES}; }
 
 std::optional<std::string> DecipherText(const std::vector<uint8_t>& bytes) {
@@ -45,6 +62,13 @@ void GunResourceManager::Init() {
     const std::string base = engine::BuildSettings::HasCurrent() ? engine::BuildSettings::Current().contentServerUrl : "";
     remoteUrl = base + "/shooter/{0}";
 }
+
+
+void GunResourceManager::SetLocalFile(const std::string& logical, const std::filesystem::path& file) {
+    LocalFiles()[logical] = file;
+}
+
+void GunResourceManager::ClearLocalFiles() { LocalFiles().clear(); }
 
 void GunResourceManager::Update() { GunResmgrNative::Instance().Update(); }
 
@@ -91,7 +115,21 @@ std::optional<std::string> GunResourceManager::LoadText(std::string_view file) c
     return it->second;
 }
 
-void GunResourceManager::LoadText(const std::string& file, OnText onload, OnProgress onProgress) {
+void GunResourceManager::LoadText(const std::string& file, OnText onload, OnProgress onProgress,
+                                  Validate validate) {
+    if (const auto* local = LocalFile(file)) {
+        auto bytes = ReadLocal(*local);
+        if (onProgress) onProgress(1.f);
+        if (!bytes) {
+            onload(std::nullopt, "cannot read " + local->string());
+            return;
+        }
+        std::string text(bytes->begin(), bytes->end());
+        // The player's own file has nothing to fetch again: what does not pass is only refused.
+        if (auto why = validate ? validate(text) : std::nullopt) onload(std::nullopt, *why);
+        else onload(text, std::nullopt);
+        return;
+    }
     const std::string key = StoredName(file);
     if (auto it = loadedTexts.find(key); it != loadedTexts.end()) {
         onload(it->second, std::nullopt);
@@ -100,22 +138,26 @@ void GunResourceManager::LoadText(const std::string& file, OnText onload, OnProg
     }
     GunResmgrNative::Instance().LoadAssetByteAsync(
         GunConsts::RES_GROUP_RES, key, "",
-        [this, key, onload](const std::vector<uint8_t>* data, const std::string&,
-                            const std::optional<std::string>& error) {
-            if (data && !data->empty()) {
-                if (auto it = loadedTexts.find(key); it != loadedTexts.end()) {
-                    onload(it->second, error);
-                    return;
-                }
-                if (auto text = DecipherText(*data)) {
-                    loadedTexts[key] = *text;
-                    onload(*text, error);
-                    return;
-                }
-                onload(std::nullopt, std::string("content does not decipher: ") + key);
-                return;
+        [this, file, key, onload, validate](const std::vector<uint8_t>* data, const std::string&,
+                                            const std::optional<std::string>& error) {
+            if (auto it = loadedTexts.find(key); it != loadedTexts.end()) return onload(it->second, error);
+            if (!data || data->empty())
+                return onload(std::nullopt, error ? error : std::optional<std::string>("no data: " + key));
+            std::optional<std::string> refused;
+            auto text = DecipherText(*data);
+            if (!text)
+                refused = "does not decipher";
+            else if (validate)
+                refused = validate(*text);
+            if (!refused) {
+                loadedTexts[key] = *text;
+                return onload(*text, error);
             }
-            onload(std::nullopt, error ? error : std::optional<std::string>("no data: " + key));
+            GunGameLog::Error("(Res) " + file + " (" + key + ") is unusable: " + *refused);
+            // A damaged cached copy is fetched once more; the load answers when that one arrives.
+            if (GunResmgrNative::Instance().DropDamaged(GunConsts::RES_GROUP_RES, key, *refused))
+                return LoadText(file, onload, nullptr, validate);
+            onload(std::nullopt, file + " is unusable: " + *refused);
         },
         std::move(onProgress));
 }
@@ -125,6 +167,20 @@ void GunResourceManager::LoadAudio(const std::string& fileIn, OnAudio onload, On
     if (auto it = loadedAudio.find(file); it != loadedAudio.end() && it->second) {
         onload(it->second, std::nullopt);
         if (onProgress) onProgress(1.f);
+        return;
+    }
+    if (const auto* local = LocalFile(file)) {
+        // Decoded where the packaged songs are, so both arrive the same way.
+        auto bytes = ReadLocal(*local);
+        std::string error = "cannot read " + local->string();
+        Clip clip = bytes ? GunAudioDecoder::Decode(*bytes, file, error) : nullptr;
+        if (onProgress) onProgress(1.f);
+        if (!clip) {
+            onload(nullptr, error);
+            return;
+        }
+        loadedAudio[file] = clip;
+        onload(clip, std::nullopt);
         return;
     }
     GunResmgrNative::Instance().LoadAssetAudioAsync(

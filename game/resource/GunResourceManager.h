@@ -41,8 +41,12 @@ public:
     // its MD5, so "Tables/songTable" and "Tables/songTable.txt" find the same text. Nothing when
     // the table was not loaded.
     std::optional<std::string> LoadText(std::string_view file) const;
-    // A beat map (or other enciphered text of the resources group), downloaded when needed.
-    void LoadText(const std::string& file, OnText onload, OnProgress onProgress);
+    // Says why a text cannot be used (nothing when it can): what the caller's parser makes of it.
+    using Validate = std::function<std::optional<std::string>(const std::string& text)>;
+    // A beat map (or other enciphered text of the resources group), downloaded when needed. A
+    // cached copy that does not decipher or that `validate` refuses is fetched once more before
+    // the load fails; only an accepted text is kept in loadedTexts.
+    void LoadText(const std::string& file, OnText onload, OnProgress onProgress, Validate validate = nullptr);
 
     void LoadAudio(const std::string& file, OnAudio onload, OnProgress onProgress);
     Clip LoadAudio(const std::string& file) const;
@@ -57,6 +61,12 @@ public:
     static std::string StoredName(std::string_view file);
     // "Songs/12.mp3" → "Songs/<md5 of 12>.mp3": how song audio is stored.
     static std::string StoredAudioName(std::string_view file);
+
+    // A logical path ("Songs/1000001.mp3", "Notes/1000001.json") served from a plain file on disk
+    // instead of the content groups: the player's own songs. Beat maps are read as they are (no
+    // cipher); audio is decoded like a packaged song's.
+    static void SetLocalFile(const std::string& logical, const std::filesystem::path& file);
+    static void ClearLocalFiles();
 
     // Puts every plain "<name>.txt" table of `folder` into the cache under its stored name, as the
     // boot's configuration load would after deciphering. Serves tests and tools that work on the

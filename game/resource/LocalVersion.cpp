@@ -129,7 +129,9 @@ void LocalVersion::MergeStored() {
         }
         if (!complete) {
             GunGameLog::Info("SaveLocalVer---" + CacheDir() + " " + ListFile());
-            Save();
+            // Boot waits for this one: what it writes is what every later save builds on.
+            FileUtility::FlushBackgroundWrites();
+            Write(mGroups, false);
             GunGameLog::Info("(ver)SaveLocalVer 生成全部信息");
         }
     } catch (const std::exception& e) {
@@ -144,15 +146,29 @@ void LocalVersion::Finish() {
 void LocalVersion::Save() { Save(mGroups); }
 
 void LocalVersion::Save(const std::vector<std::string>& which) {
+    Write(which, true);
+}
+
+void LocalVersion::Write(const std::vector<std::string>& which, bool background) {
     std::string text = "Ver:" + std::to_string(ver) + "\n";
     for (const auto& g : which)
         if (auto* info = Find(g))
             text += g + "|" + info->grouphash + "|" + std::to_string(info->groupfilecount) + "\n";
     // Group manifests first: a list never names a group whose stored manifest is older than it.
-    for (const auto& g : which) SaveGroup(g);
-    FileUtility::SafeReplaceAllText(ListFile(), text);
+    for (const auto& g : which) {
+        if (auto* info = Find(g)) {
+            if (background)
+                FileUtility::ReplaceAllTextInBackground(GroupFile(g), info->ToText());
+            else
+                info->SaveLocal(GroupFile(g));
+        }
+    }
+    if (background)
+        FileUtility::ReplaceAllTextInBackground(ListFile(), std::move(text));
+    else
+        FileUtility::SafeReplaceAllText(ListFile(), text);
 }
 
 void LocalVersion::SaveGroup(const std::string& group) {
-    if (auto* info = Find(group)) info->SaveLocal(GroupFile(group));
+    if (auto* info = Find(group)) FileUtility::ReplaceAllTextInBackground(GroupFile(group), info->ToText());
 }

@@ -22,6 +22,7 @@ public:
 
     // Embedded stage, then the merge with the stored manifests; `onInit` when done.
     void BeginInit(std::function<void()> onInit, std::vector<std::string> _groups);
+    // Saves land on the background writer (FileUtility), durably and in order, off the frame.
     void Save();
     void Save(const std::vector<std::string>& groups);
     void SaveGroup(const std::string& group);
@@ -31,6 +32,7 @@ private:
     void OnVersionList(engine::WebRequest* request);
     void OnGroupManifest(engine::WebRequest* request, const std::string& group);
     void MergeStored();
+    void Write(const std::vector<std::string>& groups, bool background);
     void Finish();
 
     std::function<void()> onInit_;

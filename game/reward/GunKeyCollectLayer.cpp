@@ -43,7 +43,9 @@ void GunKeyCollectLayer::Awake() {
     nextBtn = FindChild<engine::Button>("bottom/nextRoot/nextBtn");
     closeBtn = FindChild<engine::Button>("closeBtn");
 
-    // The three keys are spent the moment the chests open, so leaving early does not keep them.
+    // The three keys are spent the moment the chests open, so leaving early does not keep them;
+    // spending them and using up the first opening's special weights are one commit.
+    GunGameData::Transaction opening;
     GunGameData::KeyCnt(0);
     adBtn->onClick.AddListener([this] { OnAdBtnClick(); });
     closeBtn->onClick.AddListener([this] { OnCloseBtnClick(); });

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "engine/core/StaticState.h"
 #include "engine/text/Format.h"
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
@@ -88,6 +89,8 @@ std::optional<typeSpecialRewardInfo> GunRewardUtil::BuildSpecialInfo(int type, c
 }
 
 void GunRewardUtil::ShowRewardLayer(const std::string& types, const std::string& values, bool isOnlyShow) {
+    // Every reward of one announcement is granted in one commit (the caller's, when it has one).
+    GunGameData::Transaction grant;
     std::optional<typeSpecialRewardInfo> special;
     if (const std::optional<int> type = ParseInt(types)) {
         _rewardType = *type;
@@ -107,3 +110,7 @@ void GunRewardUtil::ShowRewardLayer(const std::string& types, const std::string&
     auto* layer = dynamic_cast<GunRewardLayer*>(GunLayerManager::ShowLayer(GunConsts::Layer::GunRewardLayer));
     if (layer) layer->Init(types, values, isOnlyShow);
 }
+
+namespace {
+[[maybe_unused]] const bool kRewardTypeReset = engine::OnStaticReset([] { GunRewardUtil::_rewardType = 0; });
+}  // namespace

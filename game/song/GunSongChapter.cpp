@@ -88,6 +88,7 @@ void GunSongChapter::OnClickStarReward() {
         return;
     }
     const ChapterData* m = _curChapterData;
+    GunGameData::Transaction claim;  // the milestone marked claimed and its reward, together
     if (GunGameData::IsFirstGetStarReward() == 1) {
         GunGameData::IsFirstGetStarReward(0);
         AnalyticDataHelper::Track("nu_click_starreward", AnalyticProps{{"star", m->star}});

@@ -12,6 +12,7 @@
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
 #include "game/platform/GunGlobalFunc.h"
+#include "game/song/GunMySongs.h"
 #include "game/song/UISongLayer.h"
 #include "game/table/SongData.h"
 #include "game/ui/GunTipWindow.h"
@@ -49,6 +50,7 @@ void UISongItem::Awake() {
     diamondBtn = FindChild<engine::Button>("btnRoot/diamondBtn");
     diamondBtnTxt = FindChild<engine::Text>("btnRoot/diamondBtn/diamondBtnTxt");
     adBtn = FindChild<engine::Button>("btnRoot/adBtn");
+    removeBtn = FindChild<engine::Button>("removeBtn");
     zsText = FindChild<engine::Text>("zs/zsText");
     starRoot = FindChild<engine::GameObject>("starRoot");
     group = FindChild<engine::HorizontalLayoutGroup>("starRoot");
@@ -58,6 +60,7 @@ void UISongItem::Awake() {
     playBtn->onClick.AddListener([this] { OnClickPlay(); });
     diamondBtn->onClick.AddListener([this] { OnClickDiamond(); });
     adBtn->onClick.AddListener([this] { OnClickAd(); });
+    removeBtn->onClick.AddListener([this] { OnClickRemove(); });
 }
 
 void UISongItem::OnEnable() {
@@ -87,6 +90,7 @@ void UISongItem::OnDestroy() {
     playBtn->onClick.RemoveAllListeners();
     diamondBtn->onClick.RemoveAllListeners();
     adBtn->onClick.RemoveAllListeners();
+    removeBtn->onClick.RemoveAllListeners();
     tryPlayToggle->onValueChanged.RemoveAllListeners();
 }
 
@@ -105,7 +109,9 @@ void UISongItem::InitData(const SongData* data, UISongLayer* parentLayer, bool i
     gameObject()->SetName(std::to_string(data->id));
     songNameTxt->SetText(data->name);
     songSingerTxt->SetText(data->singer);
-    iconImg->SetSprite(kSongIconAtlas, std::to_string(data->id));
+    const bool own = GunMySongs::IsMySong(data->id);
+    iconImg->SetSprite(kSongIconAtlas, own ? std::string("mysong") : std::to_string(data->id));
+    removeBtn->gameObject()->SetActive(own && From() != "settlement_play");
 
     static const char* const kDiffSprites[] = {"zjm_img_easy", "zjm_img_normal", "zjm_img_hard",
                                                "zjm_img_crazy"};
@@ -201,8 +207,7 @@ void UISongItem::OnClickDiamond() {
         GunTipWindow::Show("Not Enough Diamonds");
         return;
     }
-    GunGameData::ChangeMyDiamond(-needDamondCount, "unlocksong");
-    UnlockAndEnter();
+    UnlockAndEnter(needDamondCount);
 }
 
 void UISongItem::OnClickAd() {
@@ -216,12 +221,29 @@ void UISongItem::OnAdRewarded(bool rewarded, AdType) {
         GunTipWindow::Show("Ads not ready");
         return;
     }
-    if (songData) UnlockAndEnter();
+    if (songData) UnlockAndEnter(0);
 }
 
-void UISongItem::UnlockAndEnter() {
+void UISongItem::OnClickRemove() {
+    ButtonSound();
+    if (!songData || !GunMySongs::IsMySong(songData->id)) return;
     const int id = songData->id;
-    GunGameData::SetLocalSongData(id, LocalSongData(id, 1, 0, 0));
+    if (GunAudioScript* audio = Audio(); audio && audio->mCurTryPlaySongId == id) audio->StopTryPlay();
+    if (!GunMySongs::Remove(id)) return;
+    GunMySongs::Publish();
+    GunTipWindow::Show("Song removed");
+    engine::Messages::Post("MySongsChanged");
+}
+
+void UISongItem::UnlockAndEnter(int64_t price) {
+    const int id = songData->id;
+    {
+        // Paid and unlocked in one commit: a crash in between must not take the diamonds and keep
+        // the song locked, or the player pays twice.
+        GunGameData::Transaction unlock;
+        if (price > 0) GunGameData::ChangeMyDiamond(-price, "unlocksong");
+        GunGameData::SetLocalSongData(id, LocalSongData(id, 1, 0, 0));
+    }
     SetUnlockState();
     GunGlobalFunc::EnterGame(id, From());
 }

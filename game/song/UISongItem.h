@@ -39,6 +39,7 @@ public:
     engine::Button* playBtn = nullptr;
     engine::Button* diamondBtn = nullptr;
     engine::Button* adBtn = nullptr;
+    engine::Button* removeBtn = nullptr;  // the player's own songs only
     engine::GameObject* starRoot = nullptr;
     engine::HorizontalLayoutGroup* group = nullptr;
     std::vector<engine::Image*> starImgLst;
@@ -65,8 +66,10 @@ private:
     void OnClickPlay();
     void OnClickDiamond();
     void OnClickAd();
+    void OnClickRemove();
     void Report(const char* type) const;
-    void UnlockAndEnter();
+    // Stores the song unlocked (paying `price` diamonds in the same commit) and enters it.
+    void UnlockAndEnter(int64_t price);
     std::string From() const;
     engine::Routine FreezeStarLayout();
 

@@ -8,6 +8,8 @@
 #include "engine/core/Time.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
+#include "game/song/GunMySongs.h"
+#include "game/song/GunMySongsHeader.h"
 #include "game/song/GunSongChapter.h"
 #include "game/song/UISongItem.h"
 #include "game/table/GunSongTable.h"
@@ -19,6 +21,7 @@ void UISongLayer::Configure(const engine::Props& p) {
     demo_songItem = p.String("demo_songItem", demo_songItem);
     demo_chapter = p.String("demo_chapter", demo_chapter);
     demo_over_chapter = p.String("demo_over_chapter", demo_over_chapter);
+    demo_mySongsHeader = p.String("demo_mySongsHeader", demo_mySongsHeader);
 }
 
 void UISongLayer::Awake() {
@@ -29,22 +32,49 @@ void UISongLayer::Awake() {
     songListOverContent->SetDataSource(this);
     scroller = songListContent;
     engine::Time::SetTargetFrameRate(60);
+    // The tables are loaded by now: the player's own songs can take their place beside them.
+    GunMySongs::Publish();
 }
 
 void UISongLayer::OnEnable() {
     LayerBase::OnEnable();
     if (enabledOnce_ && scroller) scroller->RefreshActiveCellViews();
     enabledOnce_ = true;
+    // A song added or removed shows at once, where the player was in the list.
+    mySongsChanged_ = engine::Messages::Subscribe("MySongsChanged", [this](const engine::Message&) {
+        if (IsResultList() || !scroller) return;
+        const float at = scroller->scrollPosition();
+        BuildRows();
+        scroller->ReloadData(0);
+        scroller->SetScrollPosition(at);
+    });
+}
+
+void UISongLayer::OnDisable() {
+    mySongsChanged_.Reset();
 }
 
 void UISongLayer::loadSongList(const std::string& from) {
     curFrom = from;
+    BuildRows();
+    scroller->ReloadData(0);
+
+    const int last = GunGameData::LastSongPlayId();
+    if (const SongData* song = GunSongTable::Instance()->GetDataBySongId(last)) {
+        if (auto* audio = GunAudioScript::getAudioScript())
+            audio->TryPlay(last, song->mp3_start, song->mp3_end, {});
+    }
+}
+
+void UISongLayer::BuildRows() {
     _data.clear();
     std::vector<const SongData*> songs;
     GunSongTable::Instance()->GetSongDatas(songs);
     _data.emplace_back(SongChapterData{});
     if (!IsResultList()) {
         for (const SongData* s : songs) _data.emplace_back(s);
+        _data.emplace_back(MySongsHeaderData{});
+        for (const SongData* s : GunSongTable::Instance()->GetPlayerSongs()) _data.emplace_back(s);
         songListContent->gameObject()->SetActive(true);
         songListOverContent->gameObject()->SetActive(false);
         scroller = songListContent;
@@ -63,13 +93,6 @@ void UISongLayer::loadSongList(const std::string& from) {
         songListContent->gameObject()->SetActive(false);
         scroller = songListOverContent;
     }
-    scroller->ReloadData(0);
-
-    const int last = GunGameData::LastSongPlayId();
-    if (const SongData* song = GunSongTable::Instance()->GetDataBySongId(last)) {
-        if (auto* audio = GunAudioScript::getAudioScript())
-            audio->TryPlay(last, song->mp3_start, song->mp3_end, {});
-    }
 }
 
 int UISongLayer::GetNumberOfCells(engine::ScrollList&) {
@@ -77,8 +100,9 @@ int UISongLayer::GetNumberOfCells(engine::ScrollList&) {
 }
 
 float UISongLayer::GetCellViewSize(engine::ScrollList&, int dataIndex) {
-    if (std::holds_alternative<SongChapterData>(_data[static_cast<size_t>(dataIndex)]))
-        return IsResultList() ? kOverChapterSize : kHomeChapterSize;
+    const Row& row = _data[static_cast<size_t>(dataIndex)];
+    if (std::holds_alternative<SongChapterData>(row)) return IsResultList() ? kOverChapterSize : kHomeChapterSize;
+    if (std::holds_alternative<MySongsHeaderData>(row)) return kMySongsHeaderSize;
     return kSongSize;
 }
 
@@ -103,6 +127,10 @@ void UISongLayer::SetCellView(engine::ScrollList& list, engine::GameObject* cell
     if (std::holds_alternative<SongChapterData>(row)) {
         const std::string& path = &list == songListOverContent ? demo_over_chapter : demo_chapter;
         if (auto* chapter = ViewIn<GunSongChapter>(cell, path)) chapter->InitChapter();
+        return;
+    }
+    if (std::holds_alternative<MySongsHeaderData>(row)) {
+        ViewIn<GunMySongsHeader>(cell, demo_mySongsHeader);
         return;
     }
     if (auto* item = ViewIn<UISongItem>(cell, demo_songItem))

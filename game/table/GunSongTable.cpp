@@ -1,5 +1,7 @@
 #include "game/table/GunSongTable.h"
 
+#include <algorithm>
+
 #include "game/data/GunGameData.h"
 
 namespace {
@@ -40,7 +42,33 @@ void GunSongTable::OnItemsLoaded() {
 
 const SongData* GunSongTable::GetDataBySongId(int songId) const {
     if (songId == GuideSongId) return &GuideSong();
-    return _songDatas.Find(songId);
+    if (const SongData* row = _songDatas.Find(songId)) return row;
+    for (const auto& own : _playerSongs)
+        if (own->id == songId) return own.get();
+    return nullptr;
+}
+
+void GunSongTable::SetPlayerSongs(std::vector<SongData> songs) {
+    std::vector<std::unique_ptr<SongData>> now;
+    for (SongData& s : songs) {
+        auto same = std::find_if(_playerSongs.begin(), _playerSongs.end(),
+                                 [&](const auto& old) { return old && old->id == s.id; });
+        if (same != _playerSongs.end()) {
+            **same = std::move(s);
+            now.push_back(std::move(*same));
+        } else {
+            now.push_back(std::make_unique<SongData>(std::move(s)));
+        }
+    }
+    for (auto& gone : _playerSongs)
+        if (gone) _retiredPlayerSongs.push_back(std::move(gone));
+    _playerSongs = std::move(now);
+}
+
+std::vector<const SongData*> GunSongTable::GetPlayerSongs() const {
+    std::vector<const SongData*> out;
+    for (const auto& s : _playerSongs) out.push_back(s.get());
+    return out;
 }
 
 void GunSongTable::GetSongDatas(std::vector<const SongData*>& songDatas) const {

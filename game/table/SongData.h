@@ -25,6 +25,9 @@ public:
     float mp3_end = 0.0f;
     int32_t diamond = 0;
     int32_t bpm = 0;
+    // Not a table column: the player's own songs are brought to the game's loudness by it, a
+    // factor under the music volume. Shipped songs are made at that loudness.
+    float musicGain = 1.0f;
 
     int32_t Key() const override { return id; }
 

@@ -7,6 +7,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/StaticState.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/Camera.h"
 #include "engine/ui/Canvas.h"
@@ -149,3 +150,11 @@ void GunLayerManager::layerCloseAni(engine::Transform* aniTrans, std::function<v
     seq->Append(engine::DOScale(aniTrans, 0.f, 0.2f));
     seq->OnComplete(std::move(callback));
 }
+
+const bool GunLayerManager::kStaticReset = engine::OnStaticReset([] {
+    normalLayers.clear();
+    curShowLayer = GunConsts::Layer::GunMainLayer;
+    childLayer = GunConsts::Layer::UISongLayer;
+    curLastLayer = GunConsts::Layer::GunMainLayer;
+    width_ = height_ = 0;
+});

@@ -1,7 +1,8 @@
 // Opens screens by their GunConsts::Layer value, hangs them under the right canvas, and keeps the
 // current page, the last child page and the layer closed last; also the UI design size, the
 // canvases and cameras of the first scene, the main canvas's touch switch and the pop-in and
-// pop-out animations. Process-wide static state, never reset. Main thread only.
+// pop-out animations. Process-wide static state, reset only with the static state
+// (engine/core/StaticState.h). Main thread only.
 //
 // Developer guide, for building a screen:
 //  1. Template "Prefabs/Layers/<LayerName>.json": a root with a "rect" (usually stretched,
@@ -66,4 +67,5 @@ public:
 
 private:
     static inline float width_ = 0, height_ = 0;
+    static const bool kStaticReset;  // a fresh start of the game finds no layer and no design size
 };

@@ -11,6 +11,10 @@
 #include "game/language/GunLanguagesTable.h"
 
 void GunTipWindow::Show(const std::string& text) {
+    ShowText(GunLanguagesTable::Instance()->Name(text));
+}
+
+void GunTipWindow::ShowText(const std::string& text) {
     try {
         if (!s_canvas) {
             engine::GameObject* high = engine::GameObject::Find("Canvas_High");
@@ -27,7 +31,7 @@ void GunTipWindow::Show(const std::string& text) {
             engine::DestroyImmediate(tip);
             throw std::runtime_error("GunTipWindow has no child Text with a Text");
         }
-        txt->text = GunLanguagesTable::Instance()->Name(text);
+        txt->text = text;
         engine::Ref<engine::GameObject> alive(tip);
         engine::DOLocalMove(tip->transform(), {0, 200, 0}, 1.f)->OnComplete([alive] {
             if (alive) engine::Destroy(alive.get());

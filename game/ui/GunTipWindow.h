@@ -15,6 +15,8 @@ class GunTipWindow {
 public:
     // `text` is a language key.
     static void Show(const std::string& text);
+    // `text` is shown as it is: already in the player's language (a key formatted with values).
+    static void ShowText(const std::string& text);
 
 private:
     static inline engine::Ref<engine::Transform> s_canvas;

@@ -21,6 +21,7 @@
 #include "engine/platform/HttpOutbox.h"
 #include "game/analytics/EventPipeline.h"
 #include "tests/support/EventStore.h"
+#include "tests/support/ServerThread.h"
 #include "tools/events/Process.h"
 
 using namespace testing_support;
@@ -48,7 +49,7 @@ public:
             if (answer) res.set_content(answer->body, "text/plain");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        thread_ = testing_support::ListenOnThread(server_);
     }
     ~HoldingProxy() {
         Release();

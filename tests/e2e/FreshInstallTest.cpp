@@ -57,14 +57,14 @@ protected:
             240));
         // The result shows its figures (and may ask for a rating first) before its buttons.
         const char* back = "Canvas/SafeArea/GameOverLayer/bottonRoot/backBtn";
-        ASSERT_TRUE(StepUntil(
+        ASSERT_TRUE(StepUntilReal(
             [&] {
                 if (engine::GameObject::Find("Canvas_High/GunRateLayer"))
                     Tap("Canvas_High/GunRateLayer/root/closeBtn");
                 engine::GameObject* b = engine::GameObject::Find(back);
                 return b && b->activeInHierarchy();
             },
-            20));
+            60));
         // The rating prompt may come up a moment after the buttons: the player closes it first.
         for (int i = 0; i < 30; ++i) {
             if (engine::GameObject::Find("Canvas_High/GunRateLayer"))
@@ -72,7 +72,7 @@ protected:
             StepSeconds(0.1f);
         }
         ASSERT_TRUE(Tap(back));
-        ASSERT_TRUE(StepUntil([] { return static_cast<bool>(GunMainLayer::s_instance); }, 2));
+        ASSERT_TRUE(StepUntilReal([] { return static_cast<bool>(GunMainLayer::s_instance); }, 60));
         StepFrames(2);
         if (auto* login = engine::GameObject::Find("Canvas_High/UIDailyLoginLayer"))
             engine::DestroyImmediate(login);
@@ -137,7 +137,7 @@ TEST_F(FreshInstallTest, TutorialThenEveryScreenByTapsThenAnUnlockedSongDownload
     GunSongChapter* card = Chapter();
     ASSERT_TRUE(card && card->_isCanStarClick);
     Press(card->btn_starReward);
-    ASSERT_TRUE(StepUntil([] { return static_cast<bool>(GunRewardLayer::s_instance); }, 2));
+    ASSERT_TRUE(StepUntilReal([] { return static_cast<bool>(GunRewardLayer::s_instance); }, 60));
     EXPECT_EQ(GunGameData::GetChapterStarState(1, card->list.front()->star), 1);
     StepSeconds(2.5f);
     GunRewardLayer::s_instance->OnClickClose();

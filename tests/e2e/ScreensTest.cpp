@@ -13,11 +13,15 @@
 
 #include "engine/autoplay/AutoplayBot.h"
 #include "engine/sdl/Frontend.h"
+#include "engine/text/Format.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/composition/GunCompositionItem.h"
+#include "game/composition/GunCompositionLayer.h"
+#include "game/composition/GunCompositionUtil.h"
 #include "game/data/GunGameData.h"
 #include "game/mainui/ComMarquee.h"
 #include "game/platform/GunCommonUtil.h"
@@ -76,7 +80,8 @@ protected:
     void BootToMain() {
         GunGameData::IsGuide(0);
         ASSERT_TRUE(Boot());
-        ASSERT_TRUE(StepUntil([] { return Live(kMain); }, 20));
+        // The start-up sequence reads and deciphers the content on the network thread.
+        ASSERT_TRUE(StepUntilReal([] { return Live(kMain); }, 120));
         StepFrames(5);
         CloseDailyLogin();
     }
@@ -361,12 +366,12 @@ TEST_F(ScreensTest, ResultOfAnAutoplayedTutorialShowsStarsAndGold) {
         },
         240));
     const std::string over = "Canvas/SafeArea/GameOverLayer";
-    ASSERT_TRUE(StepUntil(
+    ASSERT_TRUE(StepUntilReal(
         [&] {
             if (Live("Canvas_High/GunRateLayer")) Tap("Canvas_High/GunRateLayer/root/closeBtn");
             return Live(over + "/bottonRoot/backBtn");
         },
-        20));
+        60));
     for (int i = 0; i < 30; ++i) {
         if (Live("Canvas_High/GunRateLayer")) Tap("Canvas_High/GunRateLayer/root/closeBtn");
         StepSeconds(0.1f);
@@ -456,6 +461,20 @@ TEST_F(ScreensTest, TourOfEveryScreenReachedByTaps) {
     const std::string board = child + "GunCompositionLayer";
     EXPECT_GT(LabelInk(board + "/bottom/bugGunBtn/buyNumText"), 15);
     ExpectLaidOut(board);
+    // The board is this profile's, slot by slot, not one left over from an earlier start.
+    auto* layer = engine::GameObject::Find(board)->GetComponent<GunCompositionLayer>();
+    ASSERT_NE(layer, nullptr);
+    int guns = 0;
+    for (int slot = 0; slot < GunCompositionUtil::SlotCount; ++slot) {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        const int stored = GunGameData::GetCompositionData(slot);
+        const GunData* shown = layer->item(slot)->data().gunData;
+        EXPECT_EQ(shown ? shown->lv : -1, stored);
+        if (stored == -1) continue;
+        ++guns;
+        EXPECT_EQ(layer->item(slot)->lv->text, engine::text::Format("{0:d2}", stored));
+    }
+    EXPECT_GT(guns, 0) << "a new profile starts with guns on its board";
 
     Press(board + "/top/illustratedBtn");
     ASSERT_TRUE(Live("Canvas/SafeArea/GunIllustratedLayer"));

@@ -2,18 +2,17 @@
 // start-up, the tutorial song, its result, the main screen, then a song that is not packaged,
 // entered from the song list and downloaded from a local content server, played, and back.
 // A second run in the same directory skips the tutorial and keeps what the first one earned.
-#include <sys/wait.h>
-#include <unistd.h>
 #include <algorithm>
-
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
-#include <signal.h>
+#include <nlohmann/json.hpp>
+
 #include "engine/store/SettingsStore.h"
 #include "game/data/GunGameData.h"
 #include "game/resource/GunResourceManager.h"
+#include "tests/support/AudioFixtures.h"
+#include "tests/support/ContentServer.h"
 #include "tests/support/Harness.h"
 
 using namespace testing_support;
@@ -23,7 +22,7 @@ namespace {
 struct RunResult {
     int code = -1;
     std::vector<nlohmann::json> results;  // the JSON result lines, in order
-    std::string out;
+    std::string out, err;
 };
 
 class ShooterRunTest : public EngineTest {
@@ -41,7 +40,7 @@ protected:
     }
 
     RunResult Shooter(std::vector<std::string> args) {
-        const auto out = data_ / "stdout.txt";
+        const auto out = data_ / "stdout.txt", err = data_ / "stderr.txt";
         std::vector<std::string> all = {(BuildDir() / "bin/shooter").string(),
                                         "--headless",
                                         "--log-level",
@@ -55,21 +54,11 @@ protected:
                                         "--content-server",
                                         base_};
         all.insert(all.end(), args.begin(), args.end());
-        const pid_t pid = fork();
-        if (pid == 0) {
-            FILE* f = std::freopen(out.c_str(), "w", stdout);
-            (void)f;
-            std::vector<char*> argv;
-            for (auto& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
         RunResult r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        // A run that hangs is killed and fails (code -1) well before the case's own timeout.
+        r.code = RunProgram(all, {.out = out, .err = err}, 120);
         r.out = ReadFile(out);
+        r.err = ReadFile(err);
         std::istringstream lines(r.out);
         for (std::string line; std::getline(lines, line);) {
             auto j = nlohmann::json::parse(line, nullptr, false);
@@ -81,25 +70,12 @@ protected:
 
     // The content server `./dev run` uses, on a free port of 127.0.0.1.
     void StartContentServer() {
-        const auto portFile = data_ / "server.port";
-        server_ = fork();
-        if (server_ == 0) {
-            const std::string bin = (BuildDir() / "bin/shooter-content-server").string();
-            const std::string root = (BuildDir() / "server").string();
-            execl(bin.c_str(), bin.c_str(), "--root", root.c_str(), "--port", "0", "--port-file",
-                  portFile.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ASSERT_TRUE(StepUntilReal(
-            [&] { return std::filesystem::exists(portFile) && !ReadFile(portFile).empty(); }, 20));
-        base_ = "http://127.0.0.1:" + ReadFile(portFile);
-        while (!base_.empty() && (base_.back() == '\n' || base_.back() == ' ')) base_.pop_back();
+        server_ = std::make_unique<ContentServer>(BuildDir() / "server");
+        ASSERT_FALSE(server_->url().empty()) << "the content server did not come up";
+        base_ = server_->url();
     }
     void TearDown() override {
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
+        server_.reset();
         EngineTest::TearDown();
     }
     bool Cached(const std::string& stored) const {
@@ -109,17 +85,8 @@ protected:
     // The product events the runs queued, in order, as shooter-events prints them.
     std::vector<std::string> TrackedEvents() {
         const auto out = data_ / "events.txt";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            FILE* f = std::freopen(out.c_str(), "w", stdout);
-            (void)f;
-            const std::string bin = (BuildDir() / "bin/shooter-events").string();
-            const std::string dir = (data_ / "profile").string();
-            execl(bin.c_str(), bin.c_str(), "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
+        RunProgram({(BuildDir() / "bin/shooter-events").string(), "--data-dir", (data_ / "profile").string()},
+                   {.out = out});
         std::vector<std::string> names;
         std::istringstream lines(ReadFile(out));
         for (std::string line; std::getline(lines, line);) {
@@ -137,7 +104,7 @@ protected:
         engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(data_ / "profile/settings.sqlite"));
     }
 
-    pid_t server_ = -1;
+    std::unique_ptr<ContentServer> server_;
     std::string base_;
     std::filesystem::path settings_;
 };
@@ -236,9 +203,58 @@ TEST_F(ShooterRunTest, ACarelessBotTakesTheReliveOfferAndTheResultLineCountsIt) 
     EXPECT_GT(goods, 0);
 }
 
+// A song of the player's own, imported by the command-line importer at each difficulty, plays in
+// the shipped game like any other: the bot at full accuracy earns all three stars on every map.
+// One removed is gone for good: its files, its progress, and from the list of the next run.
+TEST_F(ShooterRunTest, OwnSongsPlayToThreeStarsAtEveryDifficultyAndARemovedOneIsGoneAfterARestart) {
+    const auto mp3 = RenderScoreCached(ImportScore({132, 0.25, 1, 24, 5})).mp3;
+    const std::string importer = (BuildDir() / "bin/shooter-import").string();
+    const std::string profile = (data_ / "profile").string();
+    for (int d = 1; d <= 4; ++d)
+        ASSERT_EQ(RunProgram({importer, mp3.string(), "--data-dir", profile, "--difficulty", std::to_string(d),
+                              "--title", "Mine " + std::to_string(d)}),
+                  0);
+    for (int d = 1; d <= 4; ++d) {
+        SCOPED_TRACE(d);
+        const int id = 1000000 + d;
+        RunResult r = Shooter({"--autoplay", "--song", std::to_string(id)});
+        ASSERT_EQ(r.code, 0) << r.out;
+        ASSERT_FALSE(r.results.empty());
+        const auto& result = r.results.back();
+        EXPECT_EQ(result["song"], id);
+        EXPECT_EQ(result["stars"], 3);
+        EXPECT_EQ(result["miss"], 0);
+        EXPECT_EQ(result["finished"], true);
+    }
+
+    ASSERT_EQ(RunProgram({importer, "--remove", "1000002", "--data-dir", profile}), 0);
+    EXPECT_FALSE(std::filesystem::exists(data_ / "profile/mysongs/1000002.mp3"));
+    EXPECT_FALSE(std::filesystem::exists(data_ / "profile/mysongs/1000002.json"));
+    RunResult gone = Shooter({"--autoplay", "--song", "1000002"});
+    EXPECT_EQ(gone.code, 1) << "the next run's list has no such song";
+    OpenProfile();
+    EXPECT_EQ(GunGameData::GetLocalSongData(1000002).starNum, 0) << "its stars went with it";
+    EXPECT_EQ(GunGameData::GetLocalSongData(1000003).starNum, 3) << "the others keep theirs";
+    engine::SettingsStore::SetCurrent(nullptr);
+}
+
 TEST_F(ShooterRunTest, ASongThatIsNotInTheListFailsTheRunWithAReason) {
     RunResult r = Shooter({"--autoplay", "--song", "777"});
     EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("song 777 is not in the song list"), std::string::npos) << r.err;
+}
+
+// The content server is gone: the song cannot download, the game goes back to the song list, and
+// the run says it did not do its job, with the download's own reason, rather than ending as if the
+// song had been played.
+TEST_F(ShooterRunTest, ASongThatCannotBeDownloadedFailsTheRunWithAReason) {
+    server_.reset();
+    RunResult r = Shooter({"--autoplay", "--song", "5"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.err.find("shooter: song 5: the "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("connection refused"), std::string::npos) << r.err;
+    ASSERT_EQ(r.results.size(), 1u) << r.out;
+    EXPECT_EQ(r.results[0]["song"], 1008) << "the tutorial still played";
 }
 
 }  // namespace

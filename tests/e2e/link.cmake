@@ -8,7 +8,9 @@ if(NOT TARGET shooter_packed_content)
     VERBATIM)
   add_dependencies(shooter_packed_content shooter-pack shooter-synth)
 endif()
-add_dependencies(${name} shooter_packed_content shooter shooter-content-server shooter-events)
+add_dependencies(${name} shooter_packed_content shooter shooter-content-server shooter-events shooter-import)
+# Songs of the player's own are rendered by the synthesiser and imported.
+target_link_libraries(${name} PRIVATE shooter_synth)
 target_link_libraries(${name} PRIVATE nlohmann_json::nlohmann_json)
 # The local content server of the tests.
 target_link_libraries(${name} PRIVATE cpp-httplib)

@@ -1,8 +1,10 @@
 #include "tests/support/Harness.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
+#include "engine/core/StaticState.h"
 #include "engine/core/Time.h"
 #include "engine/store/SettingsStore.h"
 
@@ -106,6 +109,9 @@ void StepWallSeconds(float seconds, float dt) {
 }
 
 void EngineTest::SetUp() {
+    // Whatever ran before in this process (a case run whole with others) leaves nothing behind.
+    engine::Engine::Instance().Shutdown();
+    engine::ResetStaticState();
     engine::Log::SetThreshold(engine::LogLevel::Debug);
     engine::Log::SetConsole(false);
     engine::Time::SetTimeScale(1);
@@ -118,6 +124,9 @@ void EngineTest::SetUp() {
 
 void EngineTest::TearDown() {
     engine::Engine::Instance().Shutdown();
+    engine::ResetStaticState();
+    // A store a case opened on a file ends with it, its checkpointer thread too.
+    engine::SettingsStore::SetCurrent(nullptr);
     if (HasFailure()) {
         auto lines = log_.Lines();
         std::string all;
@@ -127,18 +136,51 @@ void EngineTest::TearDown() {
     }
 }
 
-int RunProgram(const std::vector<std::string>& args) {
+pid_t StartProgram(const std::vector<std::string>& args, const ProgramIo& io) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.insert(env.end(), io.env.begin(), io.env.end());
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    auto open = [](const std::filesystem::path& file) {
+        return file.empty() ? -1 : ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    };
+    const int out = open(io.out), err = open(io.err);
     const pid_t pid = fork();
     if (pid == 0) {
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        if (out >= 0) dup2(out, STDOUT_FILENO);
+        if (err >= 0) dup2(err, STDERR_FILENO);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    for (int fd : {out, err})
+        if (fd >= 0) close(fd);
+    return pid;
+}
+
+int WaitProgram(pid_t pid, float realSeconds) {
+    if (pid <= 0) return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    pid_t reaped = 0;
+    if (!WaitUntilReal([&] { return (reaped = waitpid(pid, &status, WNOHANG)) != 0; }, realSeconds)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return reaped == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void StopProgram(pid_t pid, float graceSeconds) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    WaitProgram(pid, graceSeconds);
+}
+
+int RunProgram(const std::vector<std::string>& args, const ProgramIo& io, float realSeconds) {
+    return WaitProgram(StartProgram(args, io), realSeconds);
 }
 
 }  // namespace testing_support

@@ -12,7 +12,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/analysis/AudioAnalysis.h"
 #include "engine/crypto/Crypto.h"
+#include "game/play/BeatMapCheck.h"
+#include "game/song/GunBeatMapMaker.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -113,7 +117,7 @@ struct Song {
     fs::path score, mp3, notes;
 };
 
-std::map<std::string, Song> FindSongs(const fs::path& content) {
+std::map<std::string, Song> FindSongs(const fs::path& content, bool fromAudio) {
     std::map<std::string, Song> songs;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(content / "songs", ec)) {
@@ -127,9 +131,69 @@ std::map<std::string, Song> FindSongs(const fs::path& content) {
     for (auto& [id, s] : songs) {
         if (!s.score.empty()) continue;
         s.notes = content / "notes" / (id + ".json");
-        if (!fs::exists(s.notes)) throw std::runtime_error("song " + id + ": " + s.mp3.string() + " has no beat map " + s.notes.string());
+        if (!fs::exists(s.notes) && !fromAudio)
+            throw std::runtime_error("song " + id + ": " + s.mp3.string() + " has no beat map " + s.notes.string() +
+                                     " (--beatmap-from-audio makes one from the audio)");
     }
     return songs;
+}
+
+// The song table's rows as (line number, column name -> cell).
+std::vector<std::pair<int, std::map<std::string, std::string>>> SongRows(const fs::path& table) {
+    std::vector<std::pair<int, std::map<std::string, std::string>>> rows;
+    std::error_code ec;
+    if (!fs::exists(table, ec)) return rows;
+    std::istringstream in(ReadAll(table));
+    auto cells = [](std::string line) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> out;
+        std::string cell;
+        std::istringstream l(line);
+        while (std::getline(l, cell, '\t')) out.push_back(cell);
+        return out;
+    };
+    std::string line;
+    std::getline(in, line);
+    const auto head = cells(line);
+    for (int number = 2; std::getline(in, line); ++number) {
+        const auto row = cells(line);
+        if (row.empty() || (row.size() == 1 && row[0].empty())) continue;
+        std::map<std::string, std::string> named;
+        for (size_t i = 0; i < head.size() && i < row.size(); ++i) named[head[i]] = row[i];
+        rows.emplace_back(number, std::move(named));
+    }
+    return rows;
+}
+
+std::string Cell(const std::map<std::string, std::string>& row, const std::string& name) {
+    auto it = row.find(name);
+    return it == row.end() ? std::string() : it->second;
+}
+
+// A song's audio decodes once per digest; the verdict is kept in the cache.
+void CheckDecodes(const std::string& id, const std::string& mp3, const fs::path& cache) {
+    const fs::path mark = cache / ("decodes-" + engine::Md5Hex(mp3));
+    std::error_code ec;
+    if (fs::exists(mark, ec)) return;
+    std::string why;
+    if (!engine::AudioClip::DecodeMp3(Bytes(mp3), id, &why)) throw std::runtime_error("song " + id + ": the audio does not decode: " + why);
+    WriteAll(mark, "");
+}
+
+// The beat map the importer would make for this audio, at `difficulty`; cached by the audio.
+std::string MapFromAudio(const std::string& id, const std::string& mp3, int difficulty, const fs::path& cache) {
+    const fs::path cached = cache / ("frommp3-" + engine::Md5Hex(mp3) + "-" + std::to_string(difficulty) + ".json");
+    std::error_code ec;
+    if (fs::exists(cached, ec)) return ReadAll(cached);
+    std::string why;
+    const auto clip = engine::AudioClip::DecodeMp3(Bytes(mp3), id, &why);
+    if (!clip) throw std::runtime_error("song " + id + ": the audio does not decode: " + why);
+    const auto analysis = engine::analysis::Analyse(clip->data());
+    if (analysis.silent()) throw std::runtime_error("song " + id + ": the audio is silent; no beat map can be made from it");
+    // Without a beat the map stands on the loudest moments, as the importer offers.
+    const std::string map = GunBeatMapMaker::ToJson(GunBeatMapMaker::Make(analysis, difficulty, !analysis.hasBeat()));
+    WriteAll(cached, map);
+    return map;
 }
 
 int NextVersion(const fs::path& versionFile, const std::string& newList) {
@@ -192,9 +256,22 @@ Result Run(const Options& o) {
     }
     r.tables = static_cast<int>(tables.size());
 
-    auto songs = FindSongs(content);
+    auto songs = FindSongs(content, o.beatmapFromAudio);
     std::vector<Entry> allSongs, shipped;
     const fs::path cache = o.out / "pack-cache";
+    const fs::path songTable = content / "tables" / "songTable.txt";
+    const auto songRows = SongRows(songTable);
+    std::map<std::string, int> difficulty;
+    for (const auto& [line, row] : songRows) {
+        auto refuse = [&, line = line](const std::string& field, const std::string& why) {
+            throw std::runtime_error(songTable.string() + ": row " + std::to_string(line) + ", field " + field + ": " + why);
+        };
+        const std::string id = Cell(row, "id"), note = Cell(row, "configNote");
+        if (!songs.count(id)) refuse("id", "song " + id + " has no audio (content/songs/" + id + ".score or .mp3)");
+        if (note != id && !songs.count(note.ends_with(".json") ? note.substr(0, note.size() - 5) : note))
+            refuse("configNote", "no beat map \"" + note + "\" (content/notes/" + note + ".json or a score)");
+        difficulty[id] = std::clamp(std::atoi(Cell(row, "difficluty").c_str()), 1, 4);
+    }
     int index = 0;
     for (auto& [id, s] : songs) {
         ++index;
@@ -218,14 +295,17 @@ Result Run(const Options& o) {
             notes = ReadAll(cnotes);
         } else {
             mp3 = ReadAll(s.mp3);
-            notes = ReadAll(s.notes);
+            fs::create_directories(cache);
+            notes = fs::exists(s.notes) ? ReadAll(s.notes)
+                                        : MapFromAudio(id, mp3, difficulty.count(id) ? difficulty[id] : 2, cache);
         }
         if (mp3.empty()) throw std::runtime_error("song " + id + ": empty audio");
-        try {
-            if (!json::parse(notes).is_array()) throw std::runtime_error("not an array");
-        } catch (const std::exception& e) {
-            throw std::runtime_error("song " + id + ": beat map is not a JSON array (" + e.what() + ")");
-        }
+        const std::string mapFile = s.score.empty() ? s.notes.string() : s.score.string() + " (its rendered beat map)";
+        if (const auto problems = CheckBeatMap(notes); !problems.empty())
+            throw std::runtime_error("song " + id + ": beat map " + mapFile + ": " + DescribeBeatMapProblem(problems.front()) +
+                                     (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : ""));
+        fs::create_directories(cache);
+        CheckDecodes(id, mp3, cache);
         Entry audio{"Songs/" + engine::Md5Hex(id) + ".mp3", std::move(mp3)};
         Entry map{"Notes/" + engine::Md5Hex(id + ".json"), Encipher(notes, r.cipherKey)};
         if (o.packagedSongs.count(id)) {

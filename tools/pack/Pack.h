@@ -14,6 +14,9 @@ struct Options {
     std::filesystem::path out;      // build/<preset>: packaged/, server/, pack-cache/
     std::filesystem::path synth;    // the synthesiser; empty = beside this tool
     std::set<std::string> packagedSongs{"1008", "1", "2"};
+    // A ready MP3 without a beat map gets one made from its audio (at the song table's
+    // difficulty) instead of being refused.
+    bool beatmapFromAudio = false;
     std::function<void(const std::string&)> progress;  // one line per step
 };
 
@@ -24,7 +27,9 @@ struct Result {
     std::string cipherKey;
 };
 
-// Throws std::runtime_error with a message naming the offending file.
+// Throws std::runtime_error with a message naming the offending file (and row and field, for a
+// beat map or a song table row): every beat map must pass CheckBeatMap, every song row must name
+// audio and a beat map that exist, and the audio must decode.
 Result Run(const Options& options);
 
 }  // namespace pack

@@ -10,7 +10,8 @@ namespace fs = std::filesystem;
 
 namespace {
 int Usage() {
-    std::cerr << "usage: shooter-pack --assets DIR --out DIR [--synth FILE] [--packaged-songs 1008,1,2]\n";
+    std::cerr << "usage: shooter-pack --assets DIR --out DIR [--synth FILE] [--packaged-songs 1008,1,2]\n"
+                 "                   [--beatmap-from-audio]\n";
     return 2;
 }
 fs::path SelfDir(const char* argv0) {
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
     pack::Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--beatmap-from-audio") {
+            o.beatmapFromAudio = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
         const std::string v = argv[++i];
         if (a == "--assets") o.assets = v;

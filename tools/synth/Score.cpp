@@ -6,6 +6,7 @@
 //   key A minor                 tonic (C, C#, Db ... B) and major or minor
 //   difficulty 4                map density: 0 tutorial, 1 easy .. 4 hard
 //   seed 12                     picks the melody notes
+//   swing 0.3                   off-beat sixteenths come 0.3 of a sixteenth late (0..0.75)
 //   drums NAME kick=x...x... snare=....x... hat=x.x.x.x.   sixteenth steps, 'x' = hit
 //   bass NAME x.x-x.x-          'x' new note (chord root), '-' holds it, '.' rests
 //   lead NAME x-x-x---x.x.x---  the same for the lead; its notes become the map's blocks
@@ -86,6 +87,10 @@ Score ParseScore(std::string_view text) {
                 words >> score.difficulty;
                 if (!words || score.difficulty < 0 || score.difficulty > 4)
                     throw std::runtime_error("difficulty must be 0..4");
+            } else if (head == "swing") {
+                words >> score.swing;
+                if (!words || score.swing < 0 || score.swing > 0.75)
+                    throw std::runtime_error("swing must be 0..0.75");
             } else if (head == "seed") {
                 words >> score.seed;
             } else if (head == "drums") {

@@ -27,6 +27,7 @@ struct Score {
     int root = 57;       // MIDI note of the key's tonic (A3)
     bool minor = true;
     int difficulty = 2;  // 1 gentle .. 4 dense; 0 = the tutorial's extra-gentle map
+    double swing = 0;    // off-beat sixteenths come this share of a sixteenth late (0..0.75)
     unsigned seed = 1;
     std::map<std::string, DrumPattern> drums;
     std::map<std::string, std::string> bass, lead;  // 'x' note, '-' hold, '.' rest

@@ -179,6 +179,7 @@ Song Render(const Score& s) {
             const int degree = sec->chords[static_cast<size_t>(bar) % sec->chords.size()];
             const std::vector<int> triad = Triad(s, degree);
             r.Pad(barStart, s.bar(), triad);
+            song.onsets.push_back(barStart);
             // Lead notes climb over chord tones two octaves up, a step or two at a time.
             std::vector<int> ladder;
             for (int oct = 1; oct <= 2; ++oct)
@@ -186,22 +187,32 @@ Song Render(const Score& s) {
             ladder.push_back(triad[0] + 36);
             for (int st = 0; st < 16; ++st) {
                 const size_t i = static_cast<size_t>(bar) * 16 + static_cast<size_t>(st);
-                const double t = barStart + st * s.step();
+                const double t = barStart + (st + (st % 2 ? s.swing : 0.0)) * s.step();
                 if (t >= s.length) break;
+                bool sounds = false;
                 if (drums) {
                     auto hit = [&](const std::string& p) { return !p.empty() && p[i % p.size()] == 'x'; };
                     if (hit(drums->kick)) {
                         r.Kick(t);
                         song.kicks.push_back(t);
+                        sounds = true;
                     }
-                    if (hit(drums->snare)) r.Snare(t);
-                    if (hit(drums->hat)) r.Hat(t, st % 4 == 0 ? 0.16f : 0.1f);
+                    if (hit(drums->snare)) {
+                        r.Snare(t);
+                        sounds = true;
+                    }
+                    if (hit(drums->hat)) {
+                        r.Hat(t, st % 4 == 0 ? 0.16f : 0.1f);
+                        sounds = true;
+                    }
                 }
                 if (bass && (*bass)[i % bass->size()] == 'x') {
+                    sounds = true;
                     const int hold = HoldSteps(*bass, i, steps);
                     r.Bass(t, hold * s.step() * 0.92, triad[0] - 12);
                 }
                 if (lead && (*lead)[i % lead->size()] == 'x') {
+                    sounds = true;
                     const int hold = HoldSteps(*lead, i, steps);
                     std::uniform_int_distribution<int> move(-2, 2);
                     walk = std::clamp(walk + move(rng), 0, static_cast<int>(ladder.size()) - 1);
@@ -210,6 +221,7 @@ Song Render(const Score& s) {
                     song.lead.push_back(
                         {t, hold * s.step(), ladder[static_cast<size_t>(walk)], sectionIndex});
                 }
+                if (sounds && st != 0) song.onsets.push_back(t);  // a bar's first step is its pad's
             }
         }
     }

@@ -27,6 +27,7 @@ struct Song {
     std::vector<float> pcm;  // interleaved stereo
     std::vector<LeadNote> lead;
     std::vector<double> kicks;
+    std::vector<double> onsets;  // every note start of every part, ascending: what a listener hears begin
     std::vector<PlacedSection> sections;
     double length = 0;
 };

@@ -152,6 +152,27 @@ TEST_F(AudioSourceTest, MixerSumsSourcesAtTheirVolumesAndHonoursMuteAndGlobalPau
     EXPECT_EQ(a->timeSamples(), before + 512);
 }
 
+// A song's own gain sits under whatever volume the player set: the two multiply.
+TEST_F(AudioSourceTest, GainMultipliesWithTheVolumeAndIsClamped) {
+    HandDevice* dev = UseHandDevice();
+    AudioSource* a = NewSource(RampClip(2));
+    a->SetVolume(0.5f);
+    a->SetGain(1.6f);
+    a->Play();
+    dev->Pull(512);
+    auto block = dev->Pull(512);
+    EXPECT_NEAR(block[10 * 2 + 1], 0.25f * 0.5f * 1.6f, 1e-6);
+    a->SetVolume(0.25f);  // the music volume moves; the song's level under it stays
+    dev->Pull(512);
+    block = dev->Pull(512);
+    EXPECT_NEAR(block[10 * 2 + 1], 0.25f * 0.25f * 1.6f, 1e-6);
+    EXPECT_FLOAT_EQ(a->gain(), 1.6f);
+    a->SetGain(-1);
+    EXPECT_EQ(a->gain(), 0.f);
+    a->SetGain(100);
+    EXPECT_EQ(a->gain(), 4.f);
+}
+
 TEST_F(AudioSourceTest, HeardPositionTrailsByWhatTheDeviceStillHolds) {
     HandDevice* dev = UseHandDevice();
     AudioSource* s = NewSource(RampClip(4));

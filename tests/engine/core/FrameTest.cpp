@@ -84,11 +84,12 @@ struct FrameTest : EngineTest {
 
 TEST_F(FrameTest, StagesRunInTheFixedOrderEveryFrame) {
     auto& e = Engine::Instance();
+    std::vector<int> hooks;
     for (auto stage : {FrameStage::Render, FrameStage::AudioClock, FrameStage::Animation, FrameStage::Network,
                        FrameStage::Input}) {
         static const char* names[] = {"Input", "Network", "Animation", "AudioClock", "Render"};
         std::string n = names[static_cast<int>(stage)];
-        e.AddHook(stage, n, [n] { g_events.push_back(n); });
+        hooks.push_back(e.AddHook(stage, n, [n] { g_events.push_back(n); }));
     }
     GameObject::Create("a")->AddComponent<Recorder>();
     g_events.clear();
@@ -99,6 +100,7 @@ TEST_F(FrameTest, StagesRunInTheFixedOrderEveryFrame) {
     expected.insert(expected.end(), frame.begin() + 2, frame.end());
     expected.insert(expected.end(), frame.begin(), frame.end());
     EXPECT_EQ(g_events, expected);
+    for (int id : hooks) e.RemoveHook(id);
 }
 
 TEST_F(FrameTest, LifecycleFollowsActivationAndDestruction) {

@@ -156,14 +156,23 @@ TEST_F(WebRequestTest, ErrorPageRefusedByTheHandlerStillReadsAsItsStatus) {
 }
 
 TEST_F(WebRequestTest, FinishedTransfersBecomeDoneOnlyInAFrame) {
+    // Tells when the network thread is through with the transfer.
+    struct Watched : engine::BufferDownloadHandler {
+        std::atomic<bool> complete{false};
+        void OnComplete(bool) override { complete = true; }
+    };
     server_.SetFile("/a", "abc");
     auto r = engine::WebRequest::Get(server_.BaseUrl() + "/a");
+    auto handler = std::make_unique<Watched>();
+    Watched* watched = handler.get();
+    r->SetDownloadHandler(std::move(handler));
     r->Send();
-    // However long the transfer takes in real time, the frame decides when it is seen.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // However long ago the transfer finished in real time, the frame decides when it is seen.
+    ASSERT_TRUE(testing_support::WaitUntilReal([&] { return watched->complete.load(); }));
     EXPECT_FALSE(r->isDone());
     testing_support::StepFrames(1);
     EXPECT_TRUE(r->isDone());
+    EXPECT_EQ(r->text(), "abc");
 }
 
 }  // namespace

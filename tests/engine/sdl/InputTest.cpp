@@ -35,6 +35,7 @@ protected:
     }
     void TearDown() override {
         engine::sdl::SetBackHandler(nullptr);
+        engine::sdl::SetDropHandler(nullptr);
         FrontendTest::TearDown();
     }
     // SDL speaks window points from the top-left.
@@ -203,4 +204,18 @@ TEST_F(InputTest, LosingFocusMidPressReleasesThePointer) {
     Window(SDL_WINDOWEVENT_FOCUS_LOST);
     Pump();
     EXPECT_FALSE(engine::EventSystem::current().IsPointerDown(0));
+}
+
+// Files dropped on the window reach the game one by one, by their full path.
+TEST_F(InputTest, DroppedFilesReachTheDropHandlerByPath) {
+    std::vector<std::string> dropped;
+    engine::sdl::SetDropHandler([&](const std::string& file) { dropped.push_back(file); });
+    for (const char* file : {"/music/one.mp3", "/music/two words.mp3"}) {
+        SDL_Event e{};
+        e.type = SDL_DROPFILE;
+        e.drop.file = SDL_strdup(file);  // SDL's own events carry a copy the receiver frees
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    Pump();
+    EXPECT_EQ(dropped, (std::vector<std::string>{"/music/one.mp3", "/music/two words.mp3"}));
 }

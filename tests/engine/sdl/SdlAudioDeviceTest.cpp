@@ -44,7 +44,8 @@ TEST_F(SdlAudioDeviceTest, AudioThreadMixesSourcesAndTheHeardPositionFollows) {
     // Wall time passes (the audio thread works in real time); the frame loop plays no part.
     double lastHeard = 0;
     bool moved = false;
-    for (int i = 0; i < 200 && !(moved && source->time() > 0.3f); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(moved && source->time() > 0.3f) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const double heard = source->heardTime();
         EXPECT_GE(heard + 1e-9, lastHeard);

@@ -9,6 +9,7 @@
 
 #include "engine/store/SettingsStore.h"
 #include "tests/support/Harness.h"
+#include "tests/support/StoreFiles.h"
 
 using namespace engine;
 using testing_support::TempDir;
@@ -49,21 +50,117 @@ TEST(SettingsStore, ValuesSurviveReopenAndUnicodeKeysAndTexts) {
     EXPECT_EQ(s->GetInt("big"), 2147483647);
 }
 
-TEST(SettingsStore, OpeningSomethingThatIsNotAStoreIsAClearError) {
+TEST(SettingsStore, APlaceThatCannotHoldAStoreIsAClearErrorNamingIt) {
     TempDir dir;
-    testing_support::WriteFile(dir / "settings.sqlite", std::string(4096, 'x'));
-    EXPECT_THROW(
-        {
-            auto s = SettingsStore::Open(dir / "settings.sqlite");
-            s->GetInt("a");
-        },
-        std::runtime_error);
-    EXPECT_THROW(SettingsStore::Open(dir / "no" / "such" / "\0dir"), std::runtime_error);
+    testing_support::WriteFile(dir / "file", "x");
+    try {
+        SettingsStore::Open(dir / "file" / "settings.sqlite");
+        FAIL() << "opened a store under a plain file";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find((dir / "file" / "settings.sqlite").string()), std::string::npos)
+            << e.what();
+    }
 }
 
-// A child writes an increasing counter under several keys as fast as it can and tells the parent
-// after each round; the parent kills it at a random moment. Every key must then hold the last
-// round reported or the one in flight, never an older or a torn value.
+TEST(SettingsStore, ATransactionReachesTheFileWholeAndSeesItsOwnSets) {
+    TempDir dir;
+    const auto file = dir / "settings.sqlite";
+    auto s = SettingsStore::Open(file);
+    s->SetString("diamond", "500");
+    s->SetInt("old", 1);
+    {
+        SettingsStore::Transaction grant(*s);
+        s->SetString("diamond", "440");
+        s->SetString("2", "2_1_0_0");
+        s->DeleteKey("old");
+        EXPECT_EQ(s->GetString("diamond"), "440");
+        EXPECT_EQ(s->GetString("2"), "2_1_0_0");
+        EXPECT_FALSE(s->HasKey("old"));
+        // Nothing of it is on the disk before it ends.
+        const auto rows = testing_support::StoredRows(file);
+        EXPECT_EQ(rows.at("diamond"), "500");
+        EXPECT_FALSE(rows.count("2"));
+        EXPECT_TRUE(rows.count("old"));
+    }
+    const auto rows = testing_support::StoredRows(file);
+    EXPECT_EQ(rows.at("diamond"), "440");
+    EXPECT_EQ(rows.at("2"), "2_1_0_0");
+    EXPECT_FALSE(rows.count("old"));
+}
+
+TEST(SettingsStore, RollbacksAndExceptionsDropTheSetsOfTheirOwnScopeOnly) {
+    struct Case {
+        const char* name;
+        void (*run)(SettingsStore& s);
+        int outer, inner;  // what "outer" and "inner" read afterwards (0: never set)
+    };
+    const Case cases[] = {
+        {"inner rolled back, outer kept",
+         [](SettingsStore& s) {
+             SettingsStore::Transaction outer(s);
+             s.SetInt("outer", 1);
+             SettingsStore::Transaction inner(s);
+             s.SetInt("inner", 2);
+             inner.Rollback();
+             EXPECT_EQ(s.GetInt("inner"), 0);
+         },
+         1, 0},
+        {"inner kept, outer rolled back",
+         [](SettingsStore& s) {
+             SettingsStore::Transaction outer(s);
+             s.SetInt("outer", 1);
+             {
+                 SettingsStore::Transaction inner(s);
+                 s.SetInt("inner", 2);
+             }
+             EXPECT_EQ(s.GetInt("inner"), 2);
+             outer.Rollback();
+         },
+         0, 0},
+        {"an exception through both",
+         [](SettingsStore& s) {
+             try {
+                 SettingsStore::Transaction outer(s);
+                 s.SetInt("outer", 1);
+                 SettingsStore::Transaction inner(s);
+                 s.SetInt("inner", 2);
+                 throw std::runtime_error("bad table text");
+             } catch (const std::runtime_error&) {
+             }
+         },
+         0, 0},
+        {"an exception caught inside the outer one",
+         [](SettingsStore& s) {
+             SettingsStore::Transaction outer(s);
+             s.SetInt("outer", 1);
+             try {
+                 SettingsStore::Transaction inner(s);
+                 s.SetInt("inner", 2);
+                 throw std::runtime_error("bad table text");
+             } catch (const std::runtime_error&) {
+             }
+         },
+         1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        {
+            auto s = SettingsStore::Open(dir / "settings.sqlite");
+            c.run(*s);
+            EXPECT_EQ(s->GetInt("outer"), c.outer);
+            EXPECT_EQ(s->GetInt("inner"), c.inner);
+        }
+        const auto rows = testing_support::StoredRows(dir / "settings.sqlite");
+        EXPECT_EQ(rows.count("outer") ? std::stoi(rows.at("outer")) : 0, c.outer);
+        EXPECT_EQ(rows.count("inner") ? std::stoi(rows.at("inner")) : 0, c.inner);
+    }
+}
+
+// A child writes an increasing counter under several keys as fast as it can, one set at a time and
+// once more as one transaction, and tells the parent after each round; the parent kills it at a
+// random moment. Every key must then hold the last round reported or the one in flight, never an
+// older or a torn value, and the transaction's keys always agree.
 TEST(SettingsStore, KilledWriterLosesNothingThatWasCommitted) {
     constexpr int kKeys = 5;
     std::mt19937 rng(std::random_device{}());
@@ -80,6 +177,12 @@ TEST(SettingsStore, KilledWriterLosesNothingThatWasCommitted) {
             for (int i = 1;; ++i) {
                 for (int k = 0; k < kKeys; ++k) s->SetInt("counter" + std::to_string(k), i);
                 s->SetString("text", "round " + std::to_string(i));
+                {
+                    SettingsStore::Transaction grant(*s);
+                    s->SetInt("grant_gold", i);
+                    s->SetInt("grant_diamond", -i);
+                    s->SetString("grant_song", std::to_string(i) + "_1_0_0");
+                }
                 if (write(fds[1], &i, sizeof i) != sizeof i) _exit(1);
             }
         }
@@ -107,5 +210,9 @@ TEST(SettingsStore, KilledWriterLosesNothingThatWasCommitted) {
         }
         const std::string text = s->GetString("text");
         EXPECT_TRUE(text == "round " + std::to_string(last) || text == "round " + std::to_string(last + 1)) << text;
+        const int gold = s->GetInt("grant_gold", -1);
+        EXPECT_TRUE(gold == last || gold == last + 1) << gold << " vs " << last;
+        EXPECT_EQ(s->GetInt("grant_diamond", 1), -gold);
+        EXPECT_EQ(s->GetString("grant_song"), std::to_string(gold) + "_1_0_0");
     }
 }

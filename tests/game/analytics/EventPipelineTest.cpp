@@ -25,6 +25,7 @@
 #include "game/analytics/FirebaseSDK.h"
 #include "tests/game/analytics/TestCertificate.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ServerThread.h"
 
 using namespace testing_support;
 using json = nlohmann::json;
@@ -73,7 +74,7 @@ public:
         if (listen) Listen();
     }
     void Listen() {
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        thread_ = testing_support::ListenOnThread(server_);
     }
     ~Collector() {
         server_.stop();
@@ -249,7 +250,7 @@ TEST_F(EventPipelineTest, SigkillMidUploadLosesNothingAndResendsAtMostTheBatchIn
         }
     }
     collector.Listen();
-    for (int i = 0; i < 20000 && collector.AcceptedSeqs().size() < 100; ++i) usleep(1000);
+    testing_support::WaitUntilReal([&] { return collector.AcceptedSeqs().size() >= 100; }, 60);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
@@ -257,10 +258,8 @@ TEST_F(EventPipelineTest, SigkillMidUploadLosesNothingAndResendsAtMostTheBatchIn
     const size_t beforeRestart = collector.AcceptedSeqs().size();
 
     EventPipeline restarted(options, MakeDesktopHttpPoster());
-    for (int i = 0; i < 5000 && (restarted.Pending() > 0 || restarted.Uploading()); ++i) {
-        restarted.Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testing_support::FramesUntilReal([&] { return restarted.Pending() == 0 && !restarted.Uploading(); },
+                                     [&](float) { restarted.Pump(); }, 60);
     ASSERT_EQ(restarted.Pending(), 0u);
 
     std::map<int64_t, int> seen;
@@ -449,7 +448,7 @@ TEST_F(EventPipelineTest, HttpsCollectorTrustsTheConfiguredCaFile) {
         res.set_content("{}", "application/json");
     });
     const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread t([&] { server.listen_after_bind(); });
+    std::thread t = testing_support::ListenOnThread(server);
     auto settings = [&](const std::string& caFile) {
         engine::BuildSettings::SetCurrent(engine::BuildSettings::FromJson(
             R"({"appVersion":"1","packageId":"p","analytics":{"uploadTo":"collector","collectorUrl":"https://127.0.0.1:)" +

@@ -15,6 +15,7 @@
 #include "tests/game/analytics/TestCertificate.h"
 #include "tests/support/AnalyticsCapture.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ServerThread.h"
 
 using namespace testing_support;
 
@@ -41,16 +42,6 @@ protected:
     }
     static void Impression(double revenue) {
         RevenueHelper::ReportRevenue(RevenueImpression{"unit-1", "INTER", "NetA", "Gameover", revenue});
-    }
-    // The fetch runs on a real worker thread: give it real time while the frames go on.
-    template <class Pred>
-    static bool StepRealUntil(Pred pred) {
-        for (int i = 0; i < 5000; ++i) {
-            if (pred()) return true;
-            StepFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return pred();
     }
     std::vector<std::string> Milestones() const {
         std::vector<std::string> out;
@@ -172,10 +163,10 @@ TEST_P(RemoteThresholdsTest, FileReplacesBuiltInsOnlyWhenEveryNumberIsDecimal) {
     server.Get("/android/public/Zuvuze.json.txt",
                [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/plain"); });
     int port = server.bind_to_any_port("127.0.0.1");
-    std::thread t([&] { server.listen_after_bind(); });
+    std::thread t = testing_support::ListenOnThread(server);
     UseSettings("https://127.0.0.1:" + std::to_string(port), (data_ / "cert.pem").string());
     auto* helper = StartHelper();
-    EXPECT_TRUE(StepRealUntil([&] {
+    EXPECT_TRUE(testing_support::StepUntilReal([&] {
         return engine::SettingsStore::Current().HasKey("Zuvuze_Json_Data") ||
                log_.Contains("Error getting response");
     }));
@@ -205,10 +196,10 @@ TEST_F(RevenueHelperTest, UntrustedCertificateKeepsBuiltIns) {
         res.set_content(R"({"DE":[0.3,0.2,0.1,0.05,0.02]})", "text/plain");
     });
     int port = server.bind_to_any_port("127.0.0.1");
-    std::thread t([&] { server.listen_after_bind(); });
+    std::thread t = testing_support::ListenOnThread(server);
     UseSettings("https://127.0.0.1:" + std::to_string(port));  // the system's trust only
     auto* helper = StartHelper();
-    EXPECT_TRUE(StepRealUntil([&] { return log_.Contains("revenue thresholds: "); }));
+    EXPECT_TRUE(testing_support::StepUntilReal([&] { return log_.Contains("revenue thresholds: "); }));
     server.stop();
     t.join();
     EXPECT_EQ(helper->revenueDic(), RevenueHelper::BuiltInThresholds());
@@ -220,14 +211,13 @@ TEST_F(RevenueHelperTest, UnreachableRemoteFileKeepsBuiltIns) {
         // A port that was just closed: nobody listens there any more.
         httplib::Server probe;
         port = probe.bind_to_any_port("127.0.0.1");
-        std::thread t([&] { probe.listen_after_bind(); });
-        while (!probe.is_running()) std::this_thread::yield();
+        std::thread t = testing_support::ListenOnThread(probe);
         probe.stop();
         t.join();
     }
     UseSettings("http://127.0.0.1:" + std::to_string(port));
     auto* helper = StartHelper();
-    EXPECT_TRUE(StepRealUntil([&] { return log_.Contains("revenue thresholds: "); }));
+    EXPECT_TRUE(testing_support::StepUntilReal([&] { return log_.Contains("revenue thresholds: "); }));
     EXPECT_EQ(helper->revenueDic(), RevenueHelper::BuiltInThresholds());
     EXPECT_FALSE(engine::SettingsStore::Current().HasKey("Zuvuze_Json_Data"));
 }

@@ -41,17 +41,6 @@ public:
     std::vector<std::pair<std::string, ClipCallback>> held;
 };
 
-// Songs decode on a worker thread: step frames, giving it wall time, until `pred` holds.
-template <class Pred>
-bool StepUntilLoaded(Pred pred) {
-    for (int i = 0; i < 6000; ++i) {
-        if (pred()) return true;
-        StepFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return pred();
-}
-
 class GunAudioScriptTest : public EngineTest {
 protected:
     void SetUp() override {
@@ -96,7 +85,7 @@ TEST_F(GunAudioScriptTest, CreatedOnFirstUseWithItsPlayersOnAPersistentObject) {
 TEST_F(GunAudioScriptTest, PreviewLoopsTheSectionOnTheSampleClockWithFades) {
     GunAudioScript* a = GunAudioScript::getAudioScript();
     a->TryPlay(12, 30, 45, nullptr);
-    ASSERT_TRUE(StepUntilLoaded([&] { return loadMessages_ == 1; }));
+    ASSERT_TRUE(testing_support::StepUntilReal([&] { return loadMessages_ == 1; }));
     const double d0 = a->_playDspTime;
     EXPECT_FALSE(a->m_musicPlayer->isPlaying());
     EXPECT_EQ(a->m_musicPlayer->volume(), 0.f);
@@ -148,7 +137,7 @@ TEST_F(GunAudioScriptTest, PreviewLoopsTheSectionOnTheSampleClockWithFades) {
 TEST_F(GunAudioScriptTest, SameSongAgainResumesAtOnceWithoutReloading) {
     GunAudioScript* a = GunAudioScript::getAudioScript();
     a->TryPlay(12, 30, 45, nullptr);
-    ASSERT_TRUE(StepUntilLoaded([&] { return loadMessages_ == 1; }));
+    ASSERT_TRUE(testing_support::StepUntilReal([&] { return loadMessages_ == 1; }));
     StepSeconds(3);
     a->StopTryPlay();
     StepSeconds(1.5f);
@@ -194,7 +183,7 @@ TEST_F(GunAudioScriptTest, PlaySongFromItsStartAndMoveItsPosition) {
             ++answers;
         },
         nullptr);
-    ASSERT_TRUE(StepUntilLoaded([&] { return answers == 1; }));
+    ASSERT_TRUE(testing_support::StepUntilReal([&] { return answers == 1; }));
     ASSERT_TRUE(ok);
     EXPECT_TRUE(a->GetAudioIsLoad("12"));
     EXPECT_TRUE(a->m_musicPlayer->isPlaying());
@@ -227,7 +216,7 @@ TEST_F(GunAudioScriptTest, DamagedOrMissingSongFailsThroughTheCallback) {
                 error = e;
             },
             nullptr);
-        ASSERT_TRUE(StepUntilLoaded([&] { return ok.has_value(); })) << id;
+        ASSERT_TRUE(testing_support::StepUntilReal([&] { return ok.has_value(); })) << id;
         EXPECT_FALSE(*ok) << id;
         EXPECT_NE(error.find(std::string("Songs/") + id + ".mp3"), std::string::npos) << error;
         EXPECT_FALSE(a->m_musicPlayer->isPlaying());
@@ -336,7 +325,7 @@ TEST_F(GunAudioScriptTest, VolumeSettingsScaleWhatTheMixerMakesForEveryPlayerOld
     bool ok = false;
     b->playMusicByDownFile(
         "12", false, [&](bool success, std::string) { ok = success; }, nullptr);
-    ASSERT_TRUE(StepUntilLoaded([&] { return ok; }));
+    ASSERT_TRUE(testing_support::StepUntilReal([&] { return ok; }));
     EXPECT_EQ(b->m_musicPlayer->category(), engine::AudioCategory::Music);
     EXPECT_FLOAT_EQ(b->m_musicPlayer->gain(), 1) << "a new song starts at its own level";
 }

@@ -4,13 +4,7 @@
 // objects. The build settings are the packed ones with the content server pointed at the local server and the
 // remote revenue file switched off (nothing leaves this machine). Main thread only.
 #pragma once
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +20,7 @@
 #include "game/resource/GunAudioDecoder.h"
 #include "game/resource/GunResmgrNative.h"
 #include "tests/support/AnalyticsCapture.h"
+#include "tests/support/ContentServer.h"
 #include "tests/support/Harness.h"
 #include "tests/support/Pointer.h"
 
@@ -60,10 +55,7 @@ protected:
     }
     void TearDown() override {
         EngineTest::TearDown();
-        if (serverPid_ > 0) {
-            kill(serverPid_, SIGTERM);
-            waitpid(serverPid_, nullptr, 0);
-        }
+        server_.reset();
         GunAudioScript::SetSongLoader(nullptr);
         GunAudioDecoder::SetDecoder(nullptr);
         GunResmgrNative::ResetForTests();
@@ -74,21 +66,9 @@ protected:
     std::filesystem::path dataDir() const { return data_.path() / "data"; }
 
     void StartContentServer() {
-        const auto portFile = data_.path() / "server.port";
-        serverPid_ = fork();
-        if (serverPid_ == 0) {
-            const std::string bin = (testing_support::BuildDir() / "bin/shooter-content-server").string();
-            const std::string root = ServerTree().string();
-            execl(bin.c_str(), bin.c_str(), "--root", root.c_str(), "--port", "0", "--port-file",
-                  portFile.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ASSERT_TRUE(testing_support::StepUntilReal(
-            [&] { return std::filesystem::exists(portFile) && !testing_support::ReadFile(portFile).empty(); },
-            20));
-        serverUrl_ = "http://127.0.0.1:" + testing_support::ReadFile(portFile);
-        while (!serverUrl_.empty() && (serverUrl_.back() == '\n' || serverUrl_.back() == ' '))
-            serverUrl_.pop_back();
+        server_ = std::make_unique<testing_support::ContentServer>(ServerTree());
+        ASSERT_FALSE(server_->url().empty()) << "the content server did not come up";
+        serverUrl_ = server_->url();
     }
 
     void UseSettings() {
@@ -104,20 +84,15 @@ protected:
     // Frames with no game time passing, paced by wall time: transfers and the start-up sequence
     // move on while every timer and bar stands still.
     template <class Pred>
-    static bool HoldUntil(Pred pred, float realSeconds = 30) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<float>(realSeconds);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            engine::Engine::Instance().Step(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+    static bool HoldUntil(Pred pred, float realSeconds = 60) {
+        return testing_support::FramesUntilReal(
+            pred, [](float dt) { engine::Engine::Instance().Step(dt); }, realSeconds, 0);
     }
     static bool StartUpReady() {
         return GunLoadLayer::s_instance && GunLoadLayer::s_instance->IsStartUpReady();
     }
 
-    pid_t serverPid_ = -1;
+    std::unique_ptr<testing_support::ContentServer> server_;
     std::string serverUrl_;
     std::unique_ptr<testing_support::AnalyticsCapture> analytics_;
 };

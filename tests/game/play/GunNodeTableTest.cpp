@@ -107,9 +107,13 @@ TEST_F(NodeTableTest, ASynthesisedBeatMapPackedAndEncipheredLoadsRowForRow) {
     const auto assets = data_ / "assets";
     const auto out = data_ / "out";
     testing_support::WriteFile(assets / "settings.json", R"({"appVersion":"1.0.0","packageId":"t"})");
-    testing_support::WriteFile(
-        assets / "content/tables/songTable.txt",
-        testing_support::ReadFile(testing_support::SourceDir() / "assets/content/tables/songTable.txt"));
+    // The shipped table's header and tutorial row: the pack tool wants the audio of every row.
+    const std::string table =
+        testing_support::ReadFile(testing_support::SourceDir() / "assets/content/tables/songTable.txt");
+    const size_t header = table.find('\n'), guide = table.find("\n1008\t");
+    ASSERT_NE(guide, std::string::npos);
+    testing_support::WriteFile(assets / "content/tables/songTable.txt",
+                               table.substr(0, header + 1) + table.substr(guide + 1, table.find('\n', guide + 1) - guide));
     testing_support::WriteFile(assets / "content/notes/1008.json", testing_support::ReadFile(song.notes));
     testing_support::WriteFile(assets / "content/songs/1008.mp3", testing_support::ReadFile(song.mp3));
     ASSERT_EQ(testing_support::RunProgram({(testing_support::BuildDir() / "bin/shooter-pack").string(),

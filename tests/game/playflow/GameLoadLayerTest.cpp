@@ -11,6 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
+#include "game/language/GunLanguagesTable.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/play/GunGameScene.h"
 #include "game/ui/GunLayerManager.h"
@@ -169,6 +170,16 @@ TEST_F(GameLoadLayerTest, MissingBeatMapOrAudioShowsTheTipAndGoesBackToMainAfter
         ASSERT_TRUE(fail);
         EXPECT_TRUE(FindProp(*fail, "error_code"));
         EXPECT_TRUE(engine::GameObject::Find("Canvas_High/GunTipWindow")) << "the tip \"Songs not ready\"";
+        // The screen itself says so and offers the way back at once.
+        ASSERT_TRUE(Loader());
+        engine::Transform* back = Loader()->transform()->Find("_backBtn");
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(back->gameObject()->activeSelf());
+        EXPECT_EQ(
+            Loader()->transform()->Find("text_progress")->gameObject()->GetComponent<engine::Text>()->text,
+            GunLanguagesTable::Instance()->Name("Songs not ready"));
+        EXPECT_NE(GameLoadLayer::s_lastFailure.find("song " + id + ": the "), std::string::npos)
+            << GameLoadLayer::s_lastFailure;
 
         StepSeconds(entered + 4.8f - engine::Time::time());
         EXPECT_TRUE(Loader());

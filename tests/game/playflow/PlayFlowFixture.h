@@ -8,12 +8,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/assets/Resources.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/GameObject.h"
+#include "engine/crypto/Crypto.h"
 #include "engine/core/Time.h"
 #include "engine/platform/BuildSettings.h"
 #include "game/analytics/AnalyticDataHelper.h"
@@ -63,7 +66,8 @@ public:
 
 // Song 1 ships in the package; 5 to 8 are on the server only, one per case of a test, since a
 // beat map once downloaded is read from the device cache afterwards.
-// Song 9's beat map is an empty list.
+// Song 9's beat map is an empty list: the pack tool refuses that, so the test puts it on the
+// server itself, the way a broken server would serve it.
 inline const std::vector<std::string> kSongIds = {"1", "5", "6", "7", "8", "9"};
 inline std::string SongTable() {
     std::string t =
@@ -72,6 +76,27 @@ inline std::string SongTable() {
     for (const std::string& id : kSongIds)
         t += id + "\tSong " + id + "\tA\t1\t0\t0\t0\t0\t" + id + "\t6.0\t3\t0\t2\t3\t120\n";
     return t;
+}
+
+// Replaces song `id`'s beat map on the server tree under `out` with `text`, enciphered and listed
+// in the server's manifest as the pack tool would have, had it let it through.
+inline void ServeAsIs(const std::filesystem::path& out, const std::string& id, const std::string& text) {
+    const auto settings = nlohmann::json::parse(ReadFile(out / "packaged/settings.json"));
+    const std::string key = settings["contentCipherKey"];
+    std::array<uint8_t, 16> k{};
+    std::copy_n(key.begin(), std::min<size_t>(key.size(), 16), k.begin());
+    const auto sealed = engine::Aes128CbcEncrypt({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, k, k);
+    const std::string bytes(sealed.begin(), sealed.end());
+    const std::string name = "Notes/" + engine::Md5Hex(id + ".json");
+    WriteFile(out / "server/shooter/resources" / name, bytes);
+    const auto manifestFile = out / "server/shooter/resources.ver.txt";
+    std::istringstream lines(ReadFile(manifestFile));
+    std::string manifest;
+    for (std::string line; std::getline(lines, line);)
+        manifest += (line.rfind(name + "|", 0) == 0 ? name + "|" + engine::Sha1Base64(bytes) + "|" + std::to_string(bytes.size())
+                                                     : line) +
+                    "\n";
+    WriteFile(manifestFile, manifest);
 }
 
 class PlayFlowTest : public EngineTest {
@@ -91,13 +116,14 @@ protected:
         std::filesystem::create_directories(data_ / "res/Songs");
         for (const std::string& id : kSongIds) {
             WriteFile(assets / "content/songs" / (id + ".mp3"), mp3);
-            WriteFile(assets / "content/notes" / (id + ".json"), id == "9" ? std::string("[]") : notes);
+            WriteFile(assets / "content/notes" / (id + ".json"), notes);
             std::filesystem::copy_file(song.mp3, data_ / "res/Songs" / (id + ".mp3"));
         }
         ASSERT_EQ(
             testing_support::RunProgram({(BuildDir() / "bin/shooter-pack").string(), "--assets",
                                          assets.string(), "--out", out.string(), "--packaged-songs", "1"}),
             0);
+        ServeAsIs(out, "9", "[]");
         auto settings = engine::BuildSettings::Load(out / "packaged/settings.json");
         settings->contentServerUrl = server_.BaseUrl();
         engine::BuildSettings::SetCurrent(std::move(settings));

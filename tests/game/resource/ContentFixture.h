@@ -5,8 +5,10 @@
 #include <map>
 #include <string>
 
+
 #include "engine/crypto/Crypto.h"
 #include "engine/platform/BuildSettings.h"
+#include "game/resource/DownTaskRunner.h"
 #include "game/resource/FileUtility.h"
 #include "game/resource/GunResmgrNative.h"
 #include "tests/support/Harness.h"
@@ -30,10 +32,17 @@ protected:
                 R"(","contentCipherKey":")" + kKey + R"("})",
             "test"));
         GunResmgrNative::ResetForTests();
+        timing_ = DownTaskRunner::Defaults();
     }
     void TearDown() override {
         GunResmgrNative::ResetForTests();
+        DownTaskRunner::Defaults() = timing_;
         EngineTest::TearDown();
+    }
+    // Watchdogs of a second or less, so stall cases take little time; still wall time.
+    static void QuickWatchdogs() {
+        DownTaskRunner::Defaults() = {
+            .firstByteSeconds = 1, .stallSeconds = 0.5, .retryDelaySeconds = 0.05, .attempts = 3};
     }
 
     GunResmgrNative& Core() { return GunResmgrNative::Instance(); }
@@ -45,15 +54,24 @@ protected:
         testing_support::StepFrames(1);
         Core().Update();
     }
+    // Frames of the game until `pred` holds or `seconds` of wall time passed.
     template <class Pred>
-    bool FramesUntil(Pred pred, float seconds = 20.f) {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-            if (pred()) return true;
-            Frame();
-            // Near real pacing, so the stall watchdog never fires on a slow first byte.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return pred();
+    bool FramesUntil(Pred pred, float seconds = 60.f) {
+        return testing_support::FramesUntilReal(
+            pred,
+            [this](float dt) {
+                testing_support::StepFrames(1, dt);
+                Core().Update();
+            },
+            seconds);
+    }
+
+    // A file the content server holds, listed in the server's manifest of its group the way the
+    // pack tool lists it.
+    void Serve(const std::string& group, const std::string& name, std::string bytes) {
+        served_[group][name] = bytes;
+        server_.SetFile("/shooter/" + group + "/" + name, std::move(bytes));
+        server_.SetFile("/shooter/" + group + ".ver.txt", Manifest(1, served_[group]));
     }
 
     static std::string Manifest(int ver, const std::map<std::string, std::string>& files) {
@@ -84,6 +102,8 @@ protected:
 
     testing_support::HttpServer server_;
     std::filesystem::path packaged_, persistent_;
+    std::map<std::string, std::map<std::string, std::string>> served_;
+    DownTaskRunner::Timing timing_;
 };
 
 }  // namespace content_test

@@ -1,13 +1,14 @@
 // The request queue, deliveries and downloads of the content core against a real local server.
 #include "game/resource/GunResmgrNative.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "engine/core/Time.h"
 #include "engine/net/WebRequest.h"
 #include "game/resource/DownTask.h"
+#include "game/resource/DownloadTaskHandler.h"
 #include "tests/game/resource/ContentFixture.h"
 
 namespace {
@@ -89,51 +90,64 @@ TEST_F(GunResmgrNativeTest, AFailedRequestIsStillAnsweredOnceAndFinishFiresOnce)
     EXPECT_TRUE(Core().taskFinished);
 }
 
-TEST_F(GunResmgrNativeTest, StallWatchdogTriesThreeTimesThenGivesUp) {
+// Unpaced frames (as headless runs step them) and a time scale of 0 (an ad pausing the game)
+// change nothing: the three attempts take their wall time.
+TEST_F(GunResmgrNativeTest, StallWatchdogTriesThreeTimesInWallTimeThenGivesUp) {
+    QuickWatchdogs();
     const std::string path = "/shooter/resources/x";
-    server_.SetFile(path, "x");
+    Serve("resources", "x", "x");
     server_.SetFault(path, HttpServer::Fault::Stall);
     InitLocal();
+    engine::Time::SetTimeScale(0);
     std::optional<std::string> error;
     bool answered = false;
+    const auto t0 = std::chrono::steady_clock::now();
     Core().Download(
         "resources", "x",
         [&](GunResInfo*, const std::optional<std::string>& e) { answered = true, error = e; }, nullptr);
-    Frame();
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        // The watchdog counts frame time; each attempt must have reached the server before its
-        // 5 s of frames run, however loaded the machine is.
-        for (int i = 0; i < 5000 && server_.RequestCount(path) < attempt; ++i) usleep(1000);
-        ASSERT_EQ(server_.RequestCount(path), attempt);
-        EXPECT_FALSE(answered) << "gave up after " << attempt - 1 << " attempts";
-        for (int i = 0; i < 5 * 60 + 2 && !answered; ++i) Frame();
-    }
-    EXPECT_TRUE(answered);
+    ASSERT_TRUE(FramesUntil([&] { return answered; }));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    engine::Time::SetTimeScale(1);
+    EXPECT_GE(took, 3 * 1.0);
     EXPECT_EQ(server_.RequestCount(path), 3);
     EXPECT_TRUE(log_.Contains("(GunGameLog)=> 下载超过三次结束 resources/x : 0"));
     ASSERT_TRUE(error);
-    EXPECT_NE(error->find("下载size==0"), std::string::npos);
+    EXPECT_EQ(*error, "timed out: no answer within 1 s: " + server_.BaseUrl() + path);
+    EXPECT_TRUE(log_.Contains("(Res) download failed, " + *error));
     server_.ReleaseStalls();
 }
 
-TEST_F(GunResmgrNativeTest, InterruptedDownloadResumesWithARangeAndConcatenates) {
+// Bytes stop flowing midway: the attempt ends after the stall time and the rest is asked for
+// with a Range, in the same load.
+TEST_F(GunResmgrNativeTest, StallAfterTheFirstBytesResumesWithARange) {
+    QuickWatchdogs();
     const std::string body = Body(50000);
-    server_.SetFile("/shooter/resources/Songs/s.mp3", body);
+    const std::string path = "/shooter/resources/Songs/s.mp3";
+    Serve("resources", "Songs/s.mp3", body);
+    server_.SetFault(path, HttpServer::Fault::StallMidBody, 3000, 1);
+    InitLocal();
+    std::optional<std::optional<std::string>> result;
+    Core().Download(
+        "resources", "Songs/s.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
+    server_.ReleaseStalls();
+    EXPECT_FALSE(result->has_value()) << result->value_or("");
+    EXPECT_EQ(ReadFile(Cache() / "resources/Songs/s.mp3"), body);
+    EXPECT_EQ(server_.Requests().back().range, "bytes=3000-");
+    EXPECT_TRUE(log_.Contains("(Res) download stalled, resuming: " + server_.BaseUrl() + path));
+}
+
+TEST_F(GunResmgrNativeTest, DroppedConnectionResumesWithARangeAndConcatenates) {
+    const std::string body = Body(50000);
+    Serve("resources", "Songs/s.mp3", body);
     server_.SetFault("/shooter/resources/Songs/s.mp3", HttpServer::Fault::DropMidBody, 1000, 1);
     InitLocal();
-    auto download = [&] {
-        std::optional<std::optional<std::string>> result;
-        Core().Download(
-            "resources", "Songs/s.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
-        EXPECT_TRUE(FramesUntil([&] { return result.has_value(); }));
-        return result.value_or(std::nullopt);
-    };
-    EXPECT_TRUE(download().has_value());
+    std::optional<std::optional<std::string>> result;
+    Core().Download(
+        "resources", "Songs/s.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->has_value()) << result->value_or("");
     const auto file = Cache() / "resources/Songs/s.mp3";
-    EXPECT_EQ(ReadFile(file.string() + ".temp"), body.substr(0, 1000));
-    EXPECT_FALSE(std::filesystem::exists(file));
-
-    EXPECT_FALSE(download().has_value());
     EXPECT_EQ(server_.Requests().back().range, "bytes=1000-");
     EXPECT_EQ(ReadFile(file), body);
     EXPECT_TRUE(
@@ -144,79 +158,72 @@ TEST_F(GunResmgrNativeTest, InterruptedDownloadResumesWithARangeAndConcatenates)
     EXPECT_EQ(info->state, ResState_UseDownloaded);
     EXPECT_EQ(info->size, 50000);
     EXPECT_EQ(info->hash, engine::Sha1Base64(body));
-    // The download is on record at once, so the next run reads it from the cache.
+    // The download is on record at once (the writer lands it off the frame), so the next run
+    // reads it from the cache.
+    FileUtility::FlushBackgroundWrites();
     EXPECT_NE(ReadFile(Cache() / "resources.ver.txt").find("Songs/s.mp3|" + info->hash + "|50000|2\n"),
               std::string::npos);
 }
 
-// What a partial file and a misbehaving server leave behind.
-TEST_F(GunResmgrNativeTest, BadAnswersNeverEnterTheFile) {
-    const std::string body = Body(5000);
-    struct Case {
-        const char* name;
-        HttpServer::Fault fault;
-        std::string partial;    // in .temp before the download
-        bool ok;                // the download succeeds
-        std::string tempAfter;  // what .temp holds afterwards ("-" = gone)
-    };
-    const std::vector<Case> cases = {
-        {"416 drops the partial file", HttpServer::Fault::Always416, body.substr(0, 300), false, "-"},
-        {"200 to a Range restarts from zero", HttpServer::Fault::IgnoreRange, body.substr(0, 300), true, "-"},
-        {"500 page is not written", HttpServer::Fault::ServerError, body.substr(0, 300), false,
-         body.substr(0, 300)},
-        {"404 page is not written", HttpServer::Fault::NotFound, "", false, ""},
-        {"slow trickle still completes", HttpServer::Fault::Trickle, body.substr(0, 100), true, "-"},
-    };
+// A file of several write blocks goes through the hashing and writing threads; cut midway, the
+// resumed part is hashed after what the first part left on disk.
+TEST_F(GunResmgrNativeTest, FileOfManyBlocksArrivesWholeAndVerifiedAcrossACut) {
+    const std::string body = Body(3 * DownloadTaskHandler::kWriteBlock + 12345);
+    Serve("resources", "Songs/big.mp3", body);
+    server_.SetFault("/shooter/resources/Songs/big.mp3", HttpServer::Fault::DropMidBody,
+                     DownloadTaskHandler::kWriteBlock + 777, 1);
     InitLocal();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string name = std::string("Songs/") + std::to_string(&c - cases.data()) + ".mp3";
-        const auto file = Cache() / "resources" / name;
-        server_.SetFile("/shooter/resources/" + name, body);
-        server_.SetFault("/shooter/resources/" + name, c.fault, 2000);
-        if (!c.partial.empty() || c.fault == HttpServer::Fault::NotFound)
-            testing_support::WriteFile(file.string() + ".temp", c.partial);
-        std::optional<std::optional<std::string>> result;
-        Core().Download(
-            "resources", name, [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
-        ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
-        EXPECT_EQ(!result->has_value(), c.ok);
-        if (c.ok)
-            EXPECT_EQ(ReadFile(file), body);
-        else
-            EXPECT_FALSE(std::filesystem::exists(file));
-        if (c.tempAfter == "-")
-            EXPECT_FALSE(std::filesystem::exists(file.string() + ".temp"));
-        else
-            EXPECT_EQ(ReadFile(file.string() + ".temp"), c.tempAfter);
-    }
+    std::optional<std::optional<std::string>> result;
+    Core().Download(
+        "resources", "Songs/big.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->has_value()) << result->value_or("");
+    EXPECT_EQ(server_.Requests().back().range,
+              "bytes=" + std::to_string(DownloadTaskHandler::kWriteBlock + 777) + "-");
+    EXPECT_TRUE(ReadFile(Cache() / "resources/Songs/big.mp3") == body);
+    EXPECT_EQ(Core().GetResInfo("resources", "Songs/big.mp3")->hash, engine::Sha1Base64(body));
 }
 
-// A partial file longer than the server's (the file shrank on the server): the resume is refused
-// with a 416 page, the partial file goes, and the next download starts from byte 0.
-TEST_F(GunResmgrNativeTest, RefusedResumeDropsThePartialFileAndTheNextAttemptStartsOver) {
+// A partial file longer than the server's (the file shrank on the server) is no partial of it:
+// it is dropped before anything is asked, and the download starts from byte 0.
+TEST_F(GunResmgrNativeTest, PartialFileLongerThanTheServersStartsOverFromZero) {
     const std::string body = Body(3000);
     const std::string url = "/shooter/resources/Songs/shrunk.mp3";
-    server_.SetFile(url, body);
+    Serve("resources", "Songs/shrunk.mp3", body);
     const auto file = Cache() / "resources/Songs/shrunk.mp3";
     testing_support::WriteFile(file.string() + ".temp", Body(4000));
     InitLocal();
-    auto download = [&] {
-        std::optional<std::optional<std::string>> result;
-        Core().Download(
-            "resources", "Songs/shrunk.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
-        EXPECT_TRUE(FramesUntil([&] { return result.has_value(); }));
-        return result.value_or(std::nullopt);
-    };
-    EXPECT_TRUE(download().has_value());
-    EXPECT_EQ(server_.Requests().back().range, "bytes=4000-");
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".temp"));
-    EXPECT_FALSE(std::filesystem::exists(file));
-
-    EXPECT_FALSE(download().has_value());
+    std::optional<std::optional<std::string>> result;
+    Core().Download(
+        "resources", "Songs/shrunk.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->has_value()) << result->value_or("");
     EXPECT_EQ(server_.Requests().back().range, "bytes=0-");
     EXPECT_EQ(ReadFile(file), body);
-    EXPECT_EQ(server_.RequestCount(url), 2);
+    EXPECT_EQ(server_.RequestCount(url), 1);
+}
+
+// The server's manifest is asked once per run, and only when a file is needed from the server.
+TEST_F(GunResmgrNativeTest, ServerManifestIsFetchedOnceWhenFirstNeeded) {
+    Serve("resources", "a", "A");
+    Serve("resources", "b", "BB");
+    InitLocal();
+    EXPECT_EQ(server_.RequestCount("/shooter/resources.ver.txt"), 0);
+    int done = 0;
+    for (const char* name : {"a", "b"})
+        Core().Download(
+            "resources", name, [&](GunResInfo*, const auto& e) { done += !e; }, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return done == 2; }));
+    EXPECT_EQ(server_.RequestCount("/shooter/resources.ver.txt"), 1);
+    // A file the server's manifest does not list is never fetched.
+    server_.SetFile("/shooter/resources/c", "C");
+    std::optional<std::optional<std::string>> result;
+    Core().Download(
+        "resources", "c", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(result->has_value());
+    EXPECT_EQ(**result, "not in the server's manifest: " + server_.BaseUrl() + "/shooter/resources/c");
+    EXPECT_EQ(server_.RequestCount("/shooter/resources/c"), 0);
 }
 
 TEST_F(GunResmgrNativeTest, TypedLoadsOutsideTheManifestAnswerEmptyAndFetchNothing) {

@@ -16,6 +16,7 @@
 namespace {
 
 using testing_support::ReadFile;
+using testing_support::StepUntilReal;
 using testing_support::WriteFile;
 
 const std::string kSongTable = "id\tname\tconfigNote\n1008\tGuide\t1008\n1\tFirst\t1\n5\tFifth\t5\n";
@@ -63,21 +64,12 @@ protected:
     }
 
     GunResourceManager& Facade() { return *GunResourceManager::Instance(); }
-    // Frames paced near real time, so the stall watchdog's seconds mean what they say.
-    template <class Pred>
-    static bool Pace(Pred pred, int frames = 1200) {
-        for (int i = 0; i < frames && !pred(); ++i) {
-            testing_support::StepFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return pred();
-    }
     void Boot() {
         bool init = false, config = false;
         Facade().BeginInit([&] { init = true; });
-        ASSERT_TRUE(Pace([&] { return init; }));
+        ASSERT_TRUE(StepUntilReal([&] { return init; }));
         Facade().LoadAllConfig([&] { config = true; });
-        ASSERT_TRUE(Pace([&] { return config; }));
+        ASSERT_TRUE(StepUntilReal([&] { return config; }));
     }
     struct Audio {
         bool answered = false;
@@ -92,7 +84,7 @@ protected:
                 a = {true, c, e};
             },
             nullptr);
-        EXPECT_TRUE(Pace([&] { return a.answered; }));
+        EXPECT_TRUE(StepUntilReal([&] { return a.answered; }));
         return a;
     }
 
@@ -113,7 +105,7 @@ TEST_F(GunResourceManagerTest, BeatMapIsDecipheredOnceThenServedFromMemory) {
     std::optional<std::string> text;
     Facade().LoadText(
         GunConsts::GetNotePath("1"), [&](const auto& t, const auto&) { text = t; }, nullptr);
-    ASSERT_TRUE(Pace([&] { return text.has_value(); }));
+    ASSERT_TRUE(StepUntilReal([&] { return text.has_value(); }));
     EXPECT_EQ(*text, Notes("1"));
     const int before = Facade().Resmgr->taskState.taskcount;
     std::optional<std::string> again;
@@ -164,7 +156,7 @@ TEST_F(GunResourceManagerTest, SongAskedForAgainWhileDownloadingIsFetchedOnceFor
             second = {true, c, e};
         },
         nullptr);
-    ASSERT_TRUE(Pace([&] { return second.answered; }));
+    ASSERT_TRUE(StepUntilReal([&] { return second.answered; }));
     for (int i = 0; i < 5; ++i) testing_support::StepFrames(1);
     EXPECT_EQ(first, 0);
     ASSERT_TRUE(second.clip) << second.error.value_or("");
@@ -188,11 +180,11 @@ TEST_F(GunResourceManagerTest, ProgressOfASongDownloadIsSeenByItsLogicalName) {
             a = {true, c, e};
         },
         [&](float p) { reported = p; });
-    ASSERT_TRUE(Pace([&] { return Facade().GetProgress("Songs/5.mp3") > 0 || a.answered; }));
+    ASSERT_TRUE(StepUntilReal([&] { return Facade().GetProgress("Songs/5.mp3") > 0 || a.answered; }));
     EXPECT_FLOAT_EQ(Facade().GetProgress("Songs/5.mp3"), reported);
     EXPECT_FALSE(a.answered) << "the trickle should take seconds";
     EXPECT_LT(Facade().GetProgress("Songs/5.mp3"), 1.f);
-    ASSERT_TRUE(Pace([&] { return a.answered; }, 6000));
+    ASSERT_TRUE(StepUntilReal([&] { return a.answered; }, 120));
     EXPECT_TRUE(a.clip) << a.error.value_or("");
 }
 
@@ -201,7 +193,8 @@ TEST_F(GunResourceManagerTest, SongMissingEverywhereAnswersWithAnErrorAndIsNotCa
     auto a = LoadSong("99");
     EXPECT_FALSE(a.clip);
     ASSERT_TRUE(a.error);
-    EXPECT_NE(a.error->find("下载size==0"), std::string::npos);
+    EXPECT_EQ(*a.error, "not in the server's manifest: " + server_.BaseUrl() + "/shooter/resources/Songs/" +
+                            engine::Md5Hex(std::string_view("99")) + ".mp3");
     EXPECT_FALSE(Facade().IsLoaded("99"));
 }
 
@@ -220,14 +213,14 @@ TEST_F(GunResourceManagerTest, EmptyConfigurationGroupFinishesAtOnce) {
     WriteFile(out_ / "packaged/allver_100.ver.txt", "Ver:1\nresources|h|0\n");
     bool init = false;
     Facade().BeginInit([&] { init = true; });
-    ASSERT_TRUE(Pace([&] { return init; }));
+    ASSERT_TRUE(StepUntilReal([&] { return init; }));
     bool config = false;
     Facade().LoadAllConfig([&] { config = true; });
     EXPECT_TRUE(config);
 }
 
-// The first run of the killed-download case, run in its own process (exec'd, not forked: a
-// forked copy of a threaded process may inherit held locks). Skipped unless the parent asks.
+// The first run of the killed-download case, run in its own process. Skipped unless the parent
+// asks.
 class KilledRunChild : public testing_support::EngineTest {};
 
 TEST_F(KilledRunChild, DISABLED_DownloadsUntilKilled) {
@@ -242,40 +235,44 @@ TEST_F(KilledRunChild, DISABLED_DownloadsUntilKilled) {
     GunResourceManager& facade = *GunResourceManager::Instance();
     bool init = false;
     facade.BeginInit([&] { init = true; });
-    for (int i = 0; i < 600 && !init; ++i) testing_support::StepFrames(1);
+    // A failure here ends the child at once, which the parent reports.
+    ASSERT_TRUE(StepUntilReal([&] { return init; }, 120));
     facade.LoadAudio(
         "5", [](auto, const auto&) {}, nullptr);
-    for (;;) {
-        testing_support::StepFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    StepUntilReal([] { return false; }, 600);
+    FAIL() << "not killed within 10 minutes";
 }
 
 TEST_F(GunResourceManagerTest, DownloadKilledMidwayResumesOnTheNextRun) {
     const std::string stored = "Songs/" + engine::Md5Hex(std::string_view("5")) + ".mp3";
     const std::string body = Mp3("5");
     WriteFile(out_ / "server/shooter/resources" / stored, body);
-    server_.SetFault("/shooter/resources/" + stored, testing_support::HttpServer::Fault::Trickle, 500, 1);
+    server_.SetFault("/shooter/resources/" + stored, testing_support::HttpServer::Fault::Trickle, 100, 1);
     const auto temp = Cache() / "resources" / (stored + ".temp");
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setenv("SHOOTER_KILLED_RUN_ROOT", data_.path().c_str(), 1);
-        setenv("SHOOTER_KILLED_RUN_SERVER", server_.BaseUrl().c_str(), 1);
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        execl(self.c_str(), self.c_str(), "--gtest_filter=KilledRunChild.DISABLED_DownloadsUntilKilled",
-              "--gtest_also_run_disabled_tests", (char*)nullptr);
-        _exit(127);
-    }
+    const pid_t pid = testing_support::StartProgram(
+        {std::filesystem::read_symlink("/proc/self/exe").string(),
+         "--gtest_filter=KilledRunChild.DISABLED_DownloadsUntilKilled", "--gtest_also_run_disabled_tests"},
+        {.env = {"SHOOTER_KILLED_RUN_ROOT=" + data_.path().string(),
+                 "SHOOTER_KILLED_RUN_SERVER=" + server_.BaseUrl()}});
+    ASSERT_GT(pid, 0);
+    // Killed once bytes are really on disk; a child that ended by itself is reported as such. A
+    // loaded machine may take many seconds to start the child, so the deadline is generous.
     std::error_code ec;
-    auto grown = [&] {
-        const auto n = std::filesystem::file_size(temp, ec);
-        return !ec && n >= 2000;
-    };
-    // A loaded machine may take many seconds to start the child; a minute bounds a real hang.
-    for (int i = 0; i < 12000 && !grown(); ++i) usleep(5000);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    int status = 0;
+    bool exited = false;
+    const bool grown = testing_support::WaitUntilReal(
+        [&] {
+            if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
+            const auto n = std::filesystem::file_size(temp, ec);
+            return exited || (!ec && n >= 2000);
+        },
+        120);
+    if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    ASSERT_FALSE(exited) << "the child ended before it was killed, status " << status;
+    ASSERT_TRUE(grown) << "no bytes in " << temp << " within 120 s; requests " << server_.Requests().size();
     const auto partial = std::filesystem::file_size(temp, ec);
     ASSERT_FALSE(ec) << ec.message() << " " << temp << " requests " << server_.Requests().size();
     ASSERT_GT(partial, 0u);
@@ -286,6 +283,322 @@ TEST_F(GunResourceManagerTest, DownloadKilledMidwayResumesOnTheNextRun) {
     ASSERT_TRUE(a.clip) << a.error.value_or("");
     EXPECT_EQ(server_.Requests().back().range, "bytes=" + std::to_string(partial) + "-");
     EXPECT_EQ(decoded_.back().second, body);
+}
+
+}  // namespace
+
+namespace {
+
+using Fault = testing_support::HttpServer::Fault;
+
+// Every regular file under `root` but those under `except`, with its size: what a run may not
+// touch.
+std::map<std::string, uintmax_t> FilesOutside(const std::filesystem::path& root,
+                                              const std::filesystem::path& except) {
+    std::map<std::string, uintmax_t> out;
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        if (it->path() == except) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file()) out[it->path().string()] = it->file_size();
+    }
+    return out;
+}
+
+class ContentFaultTest : public GunResourceManagerTest {
+protected:
+    std::string Stored(const std::string& id) const {
+        return "Songs/" + engine::Md5Hex(std::string_view(id)) + ".mp3";
+    }
+    std::filesystem::path CachedSong(const std::string& id) const {
+        return Cache() / "resources" / Stored(id);
+    }
+    // A new run on the same data directory, talking to `base`.
+    void NewRun(const std::string& base) {
+        GunResmgrNative::ResetForTests();
+        Facade().Resmgr = &GunResmgrNative::Instance();
+        Facade().ClearAudioAsset();
+        Facade().loadedTexts.clear();
+        Facade().remoteUrl = base + "/shooter/{0}";
+        Boot();
+    }
+    // What the cache and the manifest hold of song `id` is either nothing or the true file.
+    void ExpectNothingCorrupt(const std::string& id) {
+        FileUtility::FlushBackgroundWrites();
+        const auto file = CachedSong(id);
+        if (std::filesystem::exists(file)) {
+            EXPECT_EQ(ReadFile(file), Mp3(id)) << "a corrupt file was installed";
+        }
+        const GunResInfo* e = Facade().Resmgr->GetResInfo("resources", Stored(id));
+        if (e && e->state == ResState_UseDownloaded) {
+            EXPECT_EQ(e->hash, engine::Sha1Base64(Mp3(id)));
+            EXPECT_TRUE(std::filesystem::exists(file));
+        }
+        const std::string stored = ReadFile(Cache() / "resources.ver.txt");
+        const auto line = stored.find(Stored(id) + "|");
+        if (line != std::string::npos &&
+            stored.substr(line, stored.find('\n', line) - line).ends_with("|2")) {
+            EXPECT_EQ(ReadFile(file), Mp3(id));
+        }
+    }
+};
+
+// Every way a server or a network was seen to misbehave, each followed by a healthy server: no
+// crash, nothing written outside the data directory, nothing corrupt installed, a line in the log
+// that says what went wrong, and the song plays once the server is healthy again.
+TEST_F(ContentFaultTest, EveryFaultEndsCleanAndTheSongPlaysOnceTheServerIsHealthy) {
+    QuickWatchdogs();
+    const std::string base = server_.BaseUrl();
+    const std::string path = "/shooter/resources/" + Stored("5");
+    const std::string url = base + path;
+    const std::string body = Mp3("5");
+    const std::string size = std::to_string(body.size());
+    const std::string manifestUrl = "/shooter/resources.ver.txt";
+    struct Case {
+        std::string name;
+        Fault fault = Fault::None;
+        size_t bytes = 0;
+        bool plays = false;      // the song plays even while the fault lasts
+        std::string log;         // what the log must say
+        std::string partial;     // in .temp before the run
+        std::string serverBase;  // another content server address for the run
+        int latencyMs = 0;
+        std::string song = "5";  // what the run asks for
+        bool diskFull = false;
+        explicit Case(std::string n) : name(std::move(n)) {}
+        Case& With(Fault f, size_t n = 0) { return fault = f, bytes = n, *this; }
+        Case& Says(std::string line) { return log = std::move(line), *this; }
+        Case& Plays() { return plays = true, *this; }
+        Case& Partial(std::string bytes) { return partial = std::move(bytes), *this; }
+        Case& Server(std::string b) { return serverBase = std::move(b), *this; }
+        Case& Latency(int ms) { return latencyMs = ms, *this; }
+        Case& Song(std::string s) { return song = std::move(s), *this; }
+        Case& DiskFull() { return diskFull = true, *this; }
+    };
+    const std::vector<Case> cases = {
+        Case{"wrong bytes"}
+            .With(Fault::WrongBytes)
+            .Says("(Res) download failed, hash mismatch: the bytes hash to "),
+        Case{"half file"}
+            .With(Fault::HalfFile)
+            .Says("(Res) download failed, size mismatch: " + std::to_string(body.size() / 2) +
+                  " bytes arrived, the server's manifest says " + size + ": " + url),
+        Case{"cut body without length"}
+            .With(Fault::CutNoLength, 3000)
+            .Says("(Res) download failed, size mismatch: 3000 bytes arrived"),
+        Case{"portal page with 200"}.With(Fault::PortalPage).Says("(Res) download failed, size mismatch: "),
+        Case{"garbage"}
+            .With(Fault::Garbage, 5000)
+            .Says("(Res) download failed, size mismatch: 5000 bytes arrived"),
+        Case{"200 for a Range"}.With(Fault::IgnoreRange).Plays().Partial(body.substr(0, 700)),
+        Case{"416"}
+            .With(Fault::Always416)
+            .Partial(body.substr(0, 700))
+            .Says("(Res) download failed, HTTP/1.1 416 Range Not Satisfiable: " + url),
+        Case{"500"}
+            .With(Fault::ServerError)
+            .Says("(Res) download failed, HTTP/1.1 500 Internal Server Error: " + url),
+        Case{"503"}
+            .With(Fault::Unavailable)
+            .Says("(Res) download failed, HTTP/1.1 503 Service Unavailable: " + url),
+        Case{"404"}.With(Fault::NotFound).Says("(Res) download failed, HTTP/1.1 404 Not Found: " + url),
+        Case{"stall before the first byte"}
+            .With(Fault::Stall)
+            .Says("(Res) download failed, timed out: no answer within 1 s: " + url),
+        Case{"stall after the first bytes"}
+            .With(Fault::StallMidBody, 2000)
+            .Says("(Res) download failed, stalled: no byte for 0.5 s after "),
+        Case{"endless body"}
+            .With(Fault::Endless)
+            .Says("(Res) download failed, body longer than the " + size +
+                  " bytes the server's manifest says, cut off: " + url),
+        Case{"huge Content-Length"}
+            .With(Fault::HugeLength)
+            .Says("(Res) download failed, body longer than the " + size +
+                  " bytes the server's manifest says"),
+        Case{"60 KB/s"}.With(Fault::Trickle, 600).Plays(),
+        Case{"200 ms per request"}.Latency(200).Plays(),
+        Case{"redirect to file://"}
+            .With(Fault::RedirectToFile)
+            .Says("(Res) download failed, refused scheme or redirect ("),
+        Case{"disk full"}.DiskFull().Says("(Res) download failed, disk full writing " +
+                                          CachedSong("5").string() + ".temp: " + url),
+        Case{"connection refused"}
+            .Server("http://127.0.0.1:1")
+            .Says("(Res) server manifest unavailable, connection refused ("),
+        Case{"unknown host"}
+            .Server("http://shooter-content.invalid")
+            .Says("(Res) server manifest unavailable, host unreachable ("),
+        Case{"TLS failure"}
+            .Server("https://127.0.0.1:" + std::to_string(server_.port()))
+            .Says("(Res) server manifest unavailable, TLS failure ("),
+        Case{"name with ../"}
+            .Song("../../escape")
+            .Says("(ver)unsafe file name refused: resources/Songs/../../"),
+        Case{"absolute name"}.Song("/tmp/escape.mp3").Says("(ver)unsafe file name refused: resources//tmp/"),
+    };
+    // The server's manifest names files outside the group as well; they are never fetched.
+    const auto manifestFile = out_ / "server/shooter/resources.ver.txt";
+    WriteFile(manifestFile, ReadFile(manifestFile) + "../../escape.mp3|" + engine::Sha1Base64(body) + "|" +
+                                size + "\n/tmp/escape.mp3|" + engine::Sha1Base64(body) + "|" + size + "\n");
+    const auto untouchable = FilesOutside(data_.path(), persistent_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Cache());
+        if (!c.partial.empty()) WriteFile(CachedSong("5").string() + ".temp", c.partial);
+        if (c.diskFull) {
+            std::filesystem::create_directories(CachedSong("5").parent_path());
+            std::filesystem::create_symlink("/dev/full", CachedSong("5").string() + ".temp");
+        }
+        if (c.fault != Fault::None) server_.SetFault(path, c.fault, c.bytes);
+        server_.SetLatencyMs(c.latencyMs);
+        log_.Clear();
+        NewRun(c.serverBase.empty() ? base : c.serverBase);
+        auto a = LoadSong(c.song);
+        EXPECT_EQ(static_cast<bool>(a.clip), c.plays) << a.error.value_or("");
+        if (a.clip) {
+            EXPECT_EQ(decoded_.back().second, body);
+        }
+        if (!c.log.empty()) {
+            EXPECT_TRUE(log_.Contains(c.log)) << "no line with: " << c.log;
+        }
+        ExpectNothingCorrupt("5");
+        EXPECT_EQ(FilesOutside(data_.path(), persistent_), untouchable);
+
+        server_.ClearFaults();
+        server_.ReleaseStalls();
+        server_.SetLatencyMs(0);
+        if (c.diskFull) std::filesystem::remove(CachedSong("5").string() + ".temp");
+        if (!c.serverBase.empty()) NewRun(base);
+        auto healthy = LoadSong("5");
+        ASSERT_TRUE(healthy.clip) << healthy.error.value_or("");
+        EXPECT_EQ(ReadFile(CachedSong("5")), body);
+        ExpectNothingCorrupt("5");
+    }
+}
+
+// A cached song cut, corrupted or deleted by hand, and a cached beat map corrupted, are fetched
+// again within the same run; a file that still fails after that is given up.
+TEST_F(ContentFaultTest, DamagedCacheIsRepairedInOneRun) {
+    Boot();
+    ASSERT_TRUE(LoadSong("5").clip);
+    const std::string notes = "Notes/" + engine::Md5Hex(std::string_view("5.json"));
+    std::optional<std::string> text;
+    Facade().LoadText(
+        GunConsts::GetNotePath("5"), [&](const auto& t, const auto&) { text = t; }, nullptr);
+    ASSERT_TRUE(StepUntilReal([&] { return text.has_value(); }));
+    const auto notesFile = Cache() / "resources" / notes;
+    ASSERT_TRUE(std::filesystem::exists(notesFile));
+    const std::string mp3 = ReadFile(CachedSong("5"));
+    struct Case {
+        std::string name;
+        std::function<void()> damage;
+        std::string log;
+    };
+    const std::vector<Case> cases = {
+        {"song cut by hand", [&] { WriteFile(CachedSong("5"), mp3.substr(0, mp3.size() / 3)); },
+         "(Res) cached file missing or cut, fetching it again: resources/" + Stored("5")},
+        {"song deleted by hand", [&] { std::filesystem::remove(CachedSong("5")); },
+         "(Res) cached file missing or cut, fetching it again: resources/" + Stored("5")},
+        {"song overwritten with junk", [&] { WriteFile(CachedSong("5"), std::string(mp3.size(), 'j')); },
+         "(Res) cached file unusable ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        log_.Clear();
+        const int before = server_.RequestCount("/shooter/resources/" + Stored("5"));
+        NewRun(server_.BaseUrl());
+        auto a = LoadSong("5");
+        ASSERT_TRUE(a.clip) << a.error.value_or("");
+        EXPECT_TRUE(log_.Contains(c.log)) << c.log;
+        EXPECT_EQ(server_.RequestCount("/shooter/resources/" + Stored("5")), before + 1);
+        EXPECT_EQ(ReadFile(CachedSong("5")), mp3);
+        EXPECT_EQ(decoded_.back().second, mp3);
+    }
+
+    // A beat map that no longer deciphers, and one the server itself holds broken: the second is
+    // fetched once more and then given up, with the reason.
+    WriteFile(notesFile, std::string(ReadFile(notesFile).size(), 'x'));
+    NewRun(server_.BaseUrl());
+    std::optional<std::optional<std::string>> again;
+    Facade().LoadText(
+        GunConsts::GetNotePath("5"), [&](const auto& t, const auto&) { again = t; }, nullptr);
+    ASSERT_TRUE(StepUntilReal([&] { return again.has_value(); }));
+    EXPECT_EQ(again->value_or(""), Notes("5"));
+    EXPECT_TRUE(log_.Contains("(Res) Notes/5.json (" + notes + ") is unusable: does not decipher"));
+
+    std::optional<std::string> error;
+    bool answered = false;
+    auto validate = [](const std::string&) -> std::optional<std::string> { return "not a beat map"; };
+    NewRun(server_.BaseUrl());
+    const int fetched = server_.RequestCount("/shooter/resources/" + notes);
+    Facade().LoadText(
+        GunConsts::GetNotePath("5"), [&](const auto&, const auto& e) { answered = true, error = e; }, nullptr,
+        validate);
+    ASSERT_TRUE(StepUntilReal([&] { return answered; }));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, "Notes/5.json is unusable: not a beat map");
+    EXPECT_EQ(server_.RequestCount("/shooter/resources/" + notes), fetched + 1)
+        << "fetched again exactly once";
+}
+
+// With the server gone quiet a cached song still plays: once the look for a newer copy has given
+// up, and at once after that in the same run.
+TEST_F(ContentFaultTest, CachedSongPlaysWhileTheServerIsDown) {
+    QuickWatchdogs();
+    Boot();
+    ASSERT_TRUE(LoadSong("5").clip);
+    server_.SetFault("/shooter/resources.ver.txt", Fault::Stall);
+    NewRun(server_.BaseUrl());
+    ASSERT_TRUE(LoadSong("5").clip);
+    EXPECT_EQ(decoded_.back().second, Mp3("5"));
+    const int asked = server_.RequestCount("/shooter/resources.ver.txt");
+    Facade().ClearAudioAsset();
+    Audio again;
+    Facade().LoadAudio("5", [&](GunResourceManager::Clip c, const auto& e) { again = {true, c, e}; }, nullptr);
+    ASSERT_TRUE(StepUntilReal([&] { return again.answered; }));
+    EXPECT_TRUE(again.clip);
+    EXPECT_EQ(server_.RequestCount("/shooter/resources.ver.txt"), asked) << "waited on the quiet server again";
+    server_.ReleaseStalls();
+}
+
+// A song changed on the server replaces the cached copy when it is next needed; until the new
+// copy is verified, the old one is what plays.
+TEST_F(ContentFaultTest, FileChangedOnTheServerReplacesTheCachedCopyWhenNextNeeded) {
+    Boot();
+    ASSERT_TRUE(LoadSong("5").clip);
+    const std::string oldMp3 = Mp3("5"), newMp3 = Mp3("2");
+    // The server now holds another song under the name; its manifest says so.
+    const auto serverFile = out_ / "server/shooter/resources" / Stored("5");
+    WriteFile(serverFile, newMp3);
+    const auto manifestFile = out_ / "server/shooter/resources.ver.txt";
+    std::string manifest = ReadFile(manifestFile);
+    const std::string oldLine =
+        Stored("5") + "|" + engine::Sha1Base64(oldMp3) + "|" + std::to_string(oldMp3.size());
+    ASSERT_NE(manifest.find(oldLine), std::string::npos);
+    manifest.replace(manifest.find(oldLine), oldLine.size(),
+                     Stored("5") + "|" + engine::Sha1Base64(newMp3) + "|" + std::to_string(newMp3.size()));
+    WriteFile(manifestFile, manifest);
+
+    // The update arrives broken: the cached copy plays, untouched.
+    server_.SetFault("/shooter/resources/" + Stored("5"), Fault::WrongBytes);
+    NewRun(server_.BaseUrl());
+    ASSERT_TRUE(LoadSong("5").clip);
+    EXPECT_EQ(decoded_.back().second, oldMp3);
+    EXPECT_EQ(ReadFile(CachedSong("5")), oldMp3);
+    EXPECT_TRUE(log_.Contains("(Res) keeping the cached copy of resources/" + Stored("5")));
+
+    server_.ClearFaults();
+    NewRun(server_.BaseUrl());
+    ASSERT_TRUE(LoadSong("5").clip);
+    EXPECT_EQ(decoded_.back().second, newMp3);
+    EXPECT_EQ(ReadFile(CachedSong("5")), newMp3);
+    FileUtility::FlushBackgroundWrites();
+    EXPECT_NE(ReadFile(Cache() / "resources.ver.txt").find(Stored("5") + "|" + engine::Sha1Base64(newMp3)),
+              std::string::npos);
 }
 
 }  // namespace

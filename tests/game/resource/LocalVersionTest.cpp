@@ -122,6 +122,7 @@ TEST_F(LocalVersionTest, RemoteStageMarksUpdatesAndAddsServerOnlyFiles) {
     EXPECT_TRUE(log_.Contains("[Version] add:Songs/b.mp3"));
     EXPECT_TRUE(log_.Contains("[GunResourceManager]Remote Addcount:1, Updatecount:1"));
     EXPECT_TRUE(log_.Contains("(ver)指定的group:config_100 在资源服务器上不存在"));
+    FileUtility::FlushBackgroundWrites();
     EXPECT_NE(ReadFile(Cache() / "resources.ver.txt").find("Songs/b.mp3|hb|7|19\n"), std::string::npos);
     EXPECT_EQ(Core().GetNeedDownloadRes({"resources"}).size(), 2u);
 }

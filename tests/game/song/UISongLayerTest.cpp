@@ -43,7 +43,8 @@ TEST_F(UISongLayerTest, ResultScreenListsLockedSongsFirstThenOpenOnesNewestFirst
     EXPECT_FALSE(Row(list, 3)->effectObj->activeSelf());
 
     list->loadSongList("homepage");
-    EXPECT_EQ(Ids(list), (std::vector<int>{0, 1, 2, 3, 4}));
+    // At home the "My songs" header closes the list (with no songs of the player's own under it).
+    EXPECT_EQ(Ids(list), (std::vector<int>{0, 1, 2, 3, 4, 0}));
     EXPECT_TRUE(Visible(list->songListContent));
     EXPECT_FALSE(Visible(list->songListOverContent));
     EXPECT_FLOAT_EQ(list->GetCellViewSize(*list->scroller, 0), 408);

@@ -1,6 +1,7 @@
 // The lookups of the game tables over small fixture files, combined with the player's unlocks.
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/StaticState.h"
 #include "engine/store/SettingsStore.h"
 #include "game/composition/GunCompositionUtil.h"
 #include "game/data/GunGameData.h"
@@ -49,6 +50,19 @@ TEST_F(GameTablesTest, TheGuideSongIsBuiltInWhateverTheFileSays) {
     EXPECT_EQ(Ids(songs), (std::vector<int>{1, 1008, 2, 3, 4, 5}));
     EXPECT_EQ(songs[1], guide);
     EXPECT_EQ(GunSongTable::Instance()->GetDataBySongId(77), nullptr);
+}
+
+// A table is read once per start of the game; a new start (the static state reset) reads the
+// one it finds then.
+TEST_F(GameTablesTest, ANewStartOfTheGameReadsTheTablesAgain) {
+    const std::string two = "id\tname\n1\tOne\n2\tTwo\n", three = two + "3\tThree\n";
+    PutTable("songTable", two);
+    EXPECT_EQ(GunSongTable::Instance()->GetSongCount(), 2);
+    PutTable("songTable", three);
+    EXPECT_EQ(GunSongTable::Instance()->GetSongCount(), 2) << "read again within one start";
+    engine::ResetStaticState();
+    PutTable("songTable", three);
+    EXPECT_EQ(GunSongTable::Instance()->GetSongCount(), 3);
 }
 
 TEST_F(GameTablesTest, WithoutAFileRowTheGuideSongIsNotListedButStillFound) {

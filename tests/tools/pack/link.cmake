@@ -1,1 +1,2 @@
-add_dependencies(${name} shooter-pack shooter-content-server)
+add_dependencies(${name} shooter-pack shooter-content-server shooter-import shooter-synth)
+target_link_libraries(${name} PRIVATE shooter_synth)

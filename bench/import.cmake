@@ -1,0 +1,1 @@
+target_link_libraries(bench_import PRIVATE shooter_synth shooter_engine_analysis)

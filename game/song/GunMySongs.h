@@ -1,0 +1,53 @@
+// The player's own songs ("My songs"): MP3 files imported from outside with the beat map made
+// from their audio, kept in the data directory (mysongs/: <id>.mp3, <id>.json and index.json) so
+// they survive restarts until the player removes them. Published to the song table (free to
+// play, ids from kFirstId up, never reused) and to the resource facade (their files are read from
+// the folder). Process-wide; main thread only, except Add and the reading functions of a store
+// the caller opened for itself (the command-line importer).
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "game/table/SongData.h"
+
+struct MySong {
+    int id = 0;
+    std::string title, artist;
+    std::string source;  // the file's name as it was imported
+    int difficulty = 2;  // 1..4
+    float gainDb = 0;    // brings the song to the game's loudness
+    double bpm = 0;      // 0: no beat was found, the map follows the energy peaks
+    double duration = 0;
+    float previewStart = 0, previewEnd = 15;
+};
+
+class GunMySongs {
+public:
+    static constexpr int kFirstId = 1000001;
+    static constexpr const char* kFolder = "mysongs";
+
+    // Reads the list kept under `dataDir`. An entry whose files are gone is dropped (and said so
+    // in the log); a missing or unreadable list is an empty one.
+    static void Open(const std::filesystem::path& dataDir);
+    static const std::vector<MySong>& Songs();
+    static const MySong* Find(int id);
+    static bool IsMySong(int id) { return id >= kFirstId; }
+    static std::filesystem::path Folder();
+
+    // Keeps a new song: its audio and beat map first, then the list, each written whole and
+    // flushed before it replaces anything, so a crash leaves the song either there or not.
+    // `song.id` is given here. Nothing changes and `error` says why when a write fails.
+    static std::optional<MySong> Add(MySong song, std::span<const uint8_t> mp3, const std::string& beatMap,
+                                     std::string& error);
+    // Forgets the song with its files and the player's progress in it (in the current settings
+    // store). False when no such song.
+    static bool Remove(int id);
+
+    // Shows the songs to the song table and the resource facade as they are now; the game calls
+    // it once the tables are loaded and after every Add and Remove.
+    static void Publish();
+    static SongData ToSongData(const MySong& song);
+};
