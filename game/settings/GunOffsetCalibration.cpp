@@ -53,6 +53,8 @@ std::optional<int> GunOffsetCalibration::MedianMs(std::vector<double> offsets) {
 void GunOffsetCalibration::Awake() {
     auto* go = engine::GameObject::Create("clickPlayer", transform());
     _player = go->AddComponent<engine::AudioSource>();
+    // The clicks stand in for a song: they sound at the music volume, whatever the effects' is.
+    _player->SetCategory(engine::AudioCategory::Music);
     _progress = FindChild<engine::Text>("progress");
     _resultText = FindChild<engine::Text>("result");
     _apply = FindChild<engine::Button>("btn_apply");

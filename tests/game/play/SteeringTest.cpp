@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/Screen.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "tests/game/play/PlayFixture.h"
 
@@ -51,10 +52,13 @@ TEST_F(SteeringTest, TheMarkTravelsOneAndAHalfUnitsPerPixelWithinTheScreen) {
 // 1440 pixels wide, scaled by the player's sensitivity and clamped at the screen's edges.
 class DragGainAtWidth : public SteeringTest, public testing::WithParamInterface<int> {
 protected:
+    // The window resized to the width (the phone's shape kept), as the desktop frontend does it.
     void SetUp() override {
+        SteeringTest::SetUp();
         const int w = GetParam();
         engine::Screen::SetResolution(w, w * 16 / 9);
-        SteeringTest::SetUp();
+        for (engine::Canvas* c : engine::Canvas::SortedRootCanvases()) c->FitToScreen();
+        StepFrames(1);
     }
 };
 
