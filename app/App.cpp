@@ -90,8 +90,7 @@ int RunFrames(const AppOptions& o) {
         // A frozen game (a pause, the lead-in before a play goes on) is stepped in real time:
         // nothing moves, and what waits in wall time takes as long as it says, not thousands
         // of frames.
-        if (engine::Time::timeScale() == 0)
-            std::this_thread::sleep_for(std::chrono::duration<float>(step));
+        if (engine::Time::timeScale() == 0) std::this_thread::sleep_for(std::chrono::duration<float>(step));
         if (o.autoplay || o.song) {
             flow.Poll(engine::Time::unscaledTime());
             if (flow.state() == AppFlow::State::Done) return 0;

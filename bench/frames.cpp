@@ -1,7 +1,7 @@
 // A whole run over the packed content as the game ships it (the resource facade, the real MP3
 // decoder, the main screen's own preview of the last song played): the worst frame of the main
-// screen from the end of the loading bar (its building and that preview), of a preview started by a song row's
-// toggle, and of entering a song from its row until a second into the play. A frame is the main
+// screen from the end of the loading bar (its building and that preview), of a preview started by a song
+// row's toggle, and of entering a song from its row until a second into the play. A frame is the main
 // thread's time in Engine::Step. Printed beside the reference: how long decoding the same song
 // takes when it runs on the main thread, which is what those frames cost before songs decoded on
 // the worker. Goal: no frame over 50 ms.
@@ -87,7 +87,8 @@ UISongItem* Row(int songId) {
         Frame(nullptr);
         engine::GameObject* cell = list->scroller->GetCellViewAtDataIndex(static_cast<int>(i));
         for (int c = 0; cell && c < cell->transform()->childCount(); ++c)
-            if (auto* item = cell->transform()->GetChild(c)->gameObject()->GetComponent<UISongItem>()) return item;
+            if (auto* item = cell->transform()->GetChild(c)->gameObject()->GetComponent<UISongItem>())
+                return item;
     }
     return nullptr;
 }
@@ -111,7 +112,8 @@ int Fail(const char* why) {
 }  // namespace
 
 int main() {
-    if (!std::filesystem::exists(BuildDir() / "packaged/settings.json")) return Fail("content not packed (./dev bench packs it)");
+    if (!std::filesystem::exists(BuildDir() / "packaged/settings.json"))
+        return Fail("content not packed (./dev bench packs it)");
     testing_support::TempDir data;
     engine::Log::SetThreshold(engine::LogLevel::Error);
     engine::Log::SetConsole(false);
@@ -130,7 +132,8 @@ int main() {
     GunGameData::LastSongPlayId(1);
 
     if (!engine::LoadScene("Scenes/Main")) return Fail("no first scene");
-    if (!Until(nullptr, [] { return GunLoadLayer::s_instance && GunLoadLayer::s_instance->IsStartUpReady(); }))
+    if (!Until(nullptr,
+               [] { return GunLoadLayer::s_instance && GunLoadLayer::s_instance->IsStartUpReady(); }))
         return Fail("start-up did not finish");
     int previews = 0;
     engine::Subscription loaded =
@@ -138,7 +141,8 @@ int main() {
     Phase main{"main screen with its preview"}, preview{"preview from a song row"}, entry{"song entry"};
     // From the end of the loading bar: the frames that build the main screen count too.
     GunLoadLayer::s_instance->OnOpenLoadSucceed();
-    if (!Until(&main, [] { return static_cast<bool>(GunMainLayer::s_instance); })) return Fail("no main screen");
+    if (!Until(&main, [] { return static_cast<bool>(GunMainLayer::s_instance); }))
+        return Fail("no main screen");
     if (!Until(&main, [&] { return previews >= 1; })) return Fail("the main screen's preview never loaded");
     For(&main, 120);
 
@@ -157,11 +161,12 @@ int main() {
     For(&entry, 60);
 
     const double reference = DecodeOnTheMainThreadMs(2);
-    std::printf("worst frame (main thread), goal 50 ms; reference: decoding song 2 on the main thread %.1f ms\n",
-                reference);
+    std::printf(
+        "worst frame (main thread), goal 50 ms; reference: decoding song 2 on the main thread %.1f ms\n",
+        reference);
     for (const Phase* p : {&main, &preview, &entry})
-        std::printf("  %-30s %7.2f ms over %4d frames  (%.2fx the reference)\n", p->name, p->worstMs, p->frames,
-                    reference > 0 ? p->worstMs / reference : 0.0);
+        std::printf("  %-30s %7.2f ms over %4d frames  (%.2fx the reference)\n", p->name, p->worstMs,
+                    p->frames, reference > 0 ? p->worstMs / reference : 0.0);
     loaded.Reset();
     engine::Engine::Instance().Shutdown();
     engine::SettingsStore::SetCurrent(nullptr);

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioCategory.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 
 namespace engine {

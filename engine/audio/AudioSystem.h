@@ -10,8 +10,8 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioCategory.h"
+#include "engine/audio/AudioDevice.h"
 
 namespace engine {
 

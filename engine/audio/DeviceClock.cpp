@@ -41,7 +41,8 @@ int64_t DeviceClock::HeardFrame(double now) const {
     double fitted = 0;
     if (count_ == 0) {
         // Just after a restart the queue holds what a refill leaves in it.
-        fitted = static_cast<double>(consumed_) + rate_ * (now - lastCallback_) - static_cast<double>(latency_);
+        fitted =
+            static_cast<double>(consumed_) + rate_ * (now - lastCallback_) - static_cast<double>(latency_);
     } else {
         // The slope is the device's true rate, by least squares once there are enough points (a
         // device drifting more than 2 % from nominal is not believed: so few points cannot tell
@@ -61,7 +62,8 @@ int64_t DeviceClock::HeardFrame(double now) const {
         double slope = stt > 0 && count_ >= 8 ? stf / stt : rate_;
         slope = std::clamp(slope, rate_ * 0.98, rate_ * 1.02);
         double lead = -1e300;
-        for (size_t i = 0; i < count_; ++i) lead = std::max(lead, points_[i].frames - slope * (points_[i].t - mt));
+        for (size_t i = 0; i < count_; ++i)
+            lead = std::max(lead, points_[i].frames - slope * (points_[i].t - mt));
         fitted = lead + slope * (now - mt) - static_cast<double>(latency_);
     }
     int64_t heard = static_cast<int64_t>(std::floor(fitted));

@@ -47,7 +47,7 @@ private:
     int64_t startFrame_ = 0;  // the system's dsp count when this device took over
     std::unique_ptr<DeviceClock> clock_;
     double startedAt_ = 0;
-    mutable bool measured_ = false;  // the callbacks' real pace has been looked at
+    mutable bool measured_ = false;            // the callbacks' real pace has been looked at
     std::unique_ptr<SdlAudioDevice*> holder_;  // what SDL's callback is given
 };
 

@@ -35,7 +35,8 @@ void GunPackagedSongLoader::LoadAudio(const std::string& name, ClipCallback onlo
             auto clip = engine::AudioClip::DecodeMp3(*bytes, file, &error);
             return {clip, error};
         },
-        [this, alive = alive_, file, onload = std::move(onload), onProgress = std::move(onProgress)](Decoded d) {
+        [this, alive = alive_, file, onload = std::move(onload),
+         onProgress = std::move(onProgress)](Decoded d) {
             if (!*alive) return;
             auto [clip, error] = std::move(d);
             if (clip && !loadedAudio_.count(file)) loadedAudio_[file] = clip;

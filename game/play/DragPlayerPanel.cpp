@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/platform/Screen.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/platform/Screen.h"
 #include "game/composition/GunCompositionUtil.h"
 #include "game/data/GunGameData.h"
 #include "game/play/GunGameScene.h"

@@ -140,12 +140,12 @@ void GunBlockScript::Tick() {
         }
         if (covered) {
             // Every sixteenth passed since the last frame scores, up to the one on the hold's end,
-            // however the frames happened to fall around them.
-            // Each is judged at its own moment, which lies inside the hold.
+            // however the frames happened to fall around them, each judged at its own moment.
             const int due = HoldTickAt(std::min(clock, _data.endTime));
             while (_holdTick < due) {
                 ++_holdTick;
-                ScoreHit(std::min(_data.startTime + static_cast<float>(_holdTick) * _timeTimer, _data.endTime));
+                ScoreHit(
+                    std::min(_data.startTime + static_cast<float>(_holdTick) * _timeTimer, _data.endTime));
             }
         }
         if (clock > _data.endTime) {

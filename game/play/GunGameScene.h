@@ -170,7 +170,7 @@ private:
     // The clock kept in double: a float summed frame by frame drifts by an amount that depends on
     // the frame rate. `musicPlayTime` is its float view; setting that from outside moves it.
     double _clock = 0;
-    double _audioOffset = 0;  // seconds, the player's, read when the play starts
+    double _audioOffset = 0;                 // seconds, the player's, read when the play starts
     std::vector<GunBlockScript*> _tickList;  // the road as it was when this frame's judging began
     std::vector<EffectReturn> _effectReturns;
     std::vector<int> _diamondEntries;  // sorted entry indices

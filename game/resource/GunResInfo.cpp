@@ -129,7 +129,8 @@ void GunResInfo::BeginLoadAssetAudio(std::string tag, OnAudio onLoad) {
                         onLoad(decoded.first, tag, std::nullopt);
                     } else {
                         GunGameLog::Error("(Res) Failed create asset Audio, tag: {0}", tag);
-                        onLoad(nullptr, tag, decoded.second.empty() ? "the song could not be decoded" : decoded.second);
+                        onLoad(nullptr, tag,
+                               decoded.second.empty() ? "the song could not be decoded" : decoded.second);
                     }
                 });
         });

@@ -127,7 +127,8 @@ void GunOffsetCalibration::Finish() {
         _resultText->SetText(lang->Name("too_few_taps"));
         return;
     }
-    const int ms = std::clamp(*MedianMs(_offsets), -GunGameData::kMaxAudioOffsetMs, GunGameData::kMaxAudioOffsetMs);
+    const int ms =
+        std::clamp(*MedianMs(_offsets), -GunGameData::kMaxAudioOffsetMs, GunGameData::kMaxAudioOffsetMs);
     _result = ms;
     _resultText->SetText(lang->Name("offset_result", engine::text::Format(ms > 0 ? "+{0}" : "{0}", ms)));
     _apply->gameObject()->SetActive(true);

@@ -211,8 +211,8 @@ TEST_F(ShooterRunTest, OwnSongsPlayToThreeStarsAtEveryDifficultyAndARemovedOneIs
     const std::string importer = (BuildDir() / "bin/shooter-import").string();
     const std::string profile = (data_ / "profile").string();
     for (int d = 1; d <= 4; ++d)
-        ASSERT_EQ(RunProgram({importer, mp3.string(), "--data-dir", profile, "--difficulty", std::to_string(d),
-                              "--title", "Mine " + std::to_string(d)}),
+        ASSERT_EQ(RunProgram({importer, mp3.string(), "--data-dir", profile, "--difficulty",
+                              std::to_string(d), "--title", "Mine " + std::to_string(d)}),
                   0);
     for (int d = 1; d <= 4; ++d) {
         SCOPED_TRACE(d);

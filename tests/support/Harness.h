@@ -43,7 +43,7 @@ std::string ReadFile(const std::filesystem::path& file);
 // nothing but exec: a forked copy of a threaded process may inherit a lock (the allocator's) that
 // no thread of the copy will ever release.
 struct ProgramIo {
-    std::vector<std::string> env = {};  // "NAME=value" entries added to this process's environment
+    std::vector<std::string> env = {};         // "NAME=value" entries added to this process's environment
     std::filesystem::path out = {}, err = {};  // where standard output and error go; empty: inherited
 };
 // Starts a program: its pid, or -1 when it could not be started.

@@ -14,11 +14,11 @@
 namespace testing_support {
 
 struct SoundCardModel {
-    double ppm = 0;                 // the crystal's error
-    int block = 1024;               // frames a callback hands over
-    int64_t threshold = 2048;       // queued frames at which the card asks for more
-    double callbackLateMax = 0.001; // each callback comes up to this late, seconds
-    double doubledChance = 0;       // chance that a callback is followed at once by another
+    double ppm = 0;                  // the crystal's error
+    int block = 1024;                // frames a callback hands over
+    int64_t threshold = 2048;        // queued frames at which the card asks for more
+    double callbackLateMax = 0.001;  // each callback comes up to this late, seconds
+    double doubledChance = 0;        // chance that a callback is followed at once by another
     // Seconds from the card playing a frame to the listener hearing it, beyond its own queue:
     // latency the device does not report.
     double extraLatency = 0;

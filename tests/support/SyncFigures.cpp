@@ -31,7 +31,8 @@ SyncFigures RunSync(const SyncScenario& s) {
     };
     std::vector<Window> windows;
     for (double h : s.hitches) windows.push_back({h, h, h + 1, false});
-    for (const auto& st : s.card.stalls) windows.push_back({st.at, st.at + st.length, st.at + st.length + 1, true});
+    for (const auto& st : s.card.stalls)
+        windows.push_back({st.at, st.at + st.length, st.at + st.length + 1, true});
 
     GunMusicSync steer;
     SyncFigures f;

@@ -13,16 +13,16 @@ namespace testing_support {
 struct SyncScenario {
     std::string name;
     SoundCardModel card;
-    double offset = 0;           // the player's audio offset, seconds, taken off the heard position
-    bool steer = true;           // false: the clock advances by frame time alone
-    std::vector<double> hitches; // moments of a 250 ms frame (the frame loop caps it to 100 ms)
+    double offset = 0;            // the player's audio offset, seconds, taken off the heard position
+    bool steer = true;            // false: the clock advances by frame time alone
+    std::vector<double> hitches;  // moments of a 250 ms frame (the frame loop caps it to 100 ms)
     double length = 180;
 };
 
 struct SyncFigures {
-    double p99 = 0, worst = 0;   // gap outside the second after each hitch or stall, seconds
-    double worstNearEvent = 0;   // gap within those seconds
-    double backwards = 0;        // the largest step back of the clock (0: never)
+    double p99 = 0, worst = 0;  // gap outside the second after each hitch or stall, seconds
+    double worstNearEvent = 0;  // gap within those seconds
+    double backwards = 0;       // the largest step back of the clock (0: never)
     // Per stall: seconds from the callback's return until the gap stays under 2 ms (for the
     // rest of the second after it), and how many visible jumps the clock made from the stall's
     // start until then (a run of frames whose step is off its frame time by more than 1 ms

@@ -94,7 +94,8 @@ TEST(DeviceClockTest, FollowsThePlayedSongThroughDoublesAndStalls) {
             bool afterStall = false;
             for (const auto& s : c.stalls) afterStall |= t >= s.at && t < s.at + s.length + 0.1;
             if (afterStall) continue;
-            worst = std::max(worst, std::fabs(static_cast<double>(clock.HeardFrame(t)) - card.HeardFrames(t)));
+            worst =
+                std::max(worst, std::fabs(static_cast<double>(clock.HeardFrame(t)) - card.HeardFrames(t)));
         }
         EXPECT_LT(worst, 88.2) << "frames";
         // A 30 ms stall leaves the queue enough to play on: no new line.

@@ -284,8 +284,10 @@ TEST_F(GunAudioScriptTest, VolumeSettingsScaleWhatTheMixerMakesForEveryPlayerOld
     struct Case {
         float music, sound, songGain;
     };
-    for (Case c : {Case{1, 1, 1}, Case{0.5f, 1, 1}, Case{1, 0.25f, 1}, Case{0.8f, 0.5f, 0.5f}, Case{0, 0, 1}}) {
-        SCOPED_TRACE(testing::Message() << "music " << c.music << " sound " << c.sound << " gain " << c.songGain);
+    for (Case c :
+         {Case{1, 1, 1}, Case{0.5f, 1, 1}, Case{1, 0.25f, 1}, Case{0.8f, 0.5f, 0.5f}, Case{0, 0, 1}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "music " << c.music << " sound " << c.sound << " gain " << c.songGain);
         a->setMusicVolume(c.music);
         a->setSoundVolume(c.sound);
         a->m_musicPlayer->SetClip(Level(0.4f, 2));

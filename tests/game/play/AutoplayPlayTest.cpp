@@ -41,8 +41,8 @@ struct Steps {
     float hz;
     bool jitter = false;
 };
-const Steps kStepRates[] = {{"30 Hz", 30}, {"60 Hz", 60}, {"144 Hz", 144}, {"240 Hz", 240},
-                            {"jittered 60 Hz", 60, true}};
+const Steps kStepRates[] = {
+    {"30 Hz", 30}, {"60 Hz", 60}, {"144 Hz", 144}, {"240 Hz", 240}, {"jittered 60 Hz", 60, true}};
 
 class Stepper {
 public:
@@ -227,7 +227,8 @@ std::vector<AutoplayPointerEvent> ReadLog(const std::filesystem::path& file) {
     std::vector<AutoplayPointerEvent> events;
     std::ifstream in(file);
     AutoplayPointerEvent e;
-    while (in >> e.frame >> e.kind >> e.position.x >> e.position.y >> e.clock >> e.target) events.push_back(e);
+    while (in >> e.frame >> e.kind >> e.position.x >> e.position.y >> e.clock >> e.target)
+        events.push_back(e);
     return events;
 }
 
@@ -246,7 +247,8 @@ TEST_F(AutoplayPlayTest, GoldenRunReplaysToTheRecordedTotals) {
     // it takes effect no earlier than it did (a late hit stays late). Events before the start go
     // by the time stepped since the play was made.
     std::vector<uint64_t> hashes;
-    for (Steps steps : {kStepRates[0], kStepRates[1], kStepRates[1], kStepRates[2], kStepRates[3], kStepRates[4]}) {
+    for (Steps steps :
+         {kStepRates[0], kStepRates[1], kStepRates[1], kStepRates[2], kStepRates[3], kStepRates[4]}) {
         SCOPED_TRACE(steps.name);
         GunGameData::GameSceneEnterCnt(5);
         GunGameData::KeyCnt(0);
@@ -282,7 +284,8 @@ TEST_F(AutoplayPlayTest, GoldenRunReplaysToTheRecordedTotals) {
     }
     EXPECT_EQ(hashes[0], expectedHash) << "a change that moves the golden run must say so and re-record it";
     for (size_t i = 1; i < hashes.size(); ++i)
-        EXPECT_EQ(hashes[i], hashes[0]) << "run " << i << ": the same input gives the same play at any frame rate";
+        EXPECT_EQ(hashes[i], hashes[0])
+            << "run " << i << ": the same input gives the same play at any frame rate";
 }
 
 // Re-records the golden run (run with --gtest_also_run_disabled_tests): a bot missing some

@@ -135,8 +135,9 @@ TEST_P(HoldAtRate, ScoresOnEverySixteenthNoteOfTheSong) {
     EXPECT_FALSE(OnRoad(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, HoldAtRate, testing::Values(30.f, 60.f, 144.f, 240.f),
-                         [](const auto& info) { return std::to_string(static_cast<int>(info.param)) + "Hz"; });
+INSTANTIATE_TEST_SUITE_P(Rates, HoldAtRate, testing::Values(30.f, 60.f, 144.f, 240.f), [](const auto& info) {
+    return std::to_string(static_cast<int>(info.param)) + "Hz";
+});
 
 TEST_F(BlockTest, LeavingAHoldEarlyCostsNothing) {
     std::vector<NodeData> map = {Hold(1, 10.f, 12.f, 0.5f)};

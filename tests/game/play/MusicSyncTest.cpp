@@ -34,7 +34,8 @@ void Print(const SyncScenario& s, const SyncFigures& f) {
     std::cout << s.name << ": p99 " << f.p99 * 1000 << " ms, worst " << f.worst * 1000
               << " ms, worst within a second of a hitch or stall " << f.worstNearEvent * 1000 << " ms";
     for (size_t i = 0; i < f.settle.size(); ++i)
-        std::cout << "; stall " << i + 1 << " settles in " << f.settle[i] << " s with " << f.jumps[i] << " jumps";
+        std::cout << "; stall " << i + 1 << " settles in " << f.settle[i] << " s with " << f.jumps[i]
+                  << " jumps";
     std::cout << "\n";
 }
 
@@ -55,10 +56,9 @@ TEST_P(RealMachineSync, StaysWithinTwoMillisecondsOfTheHeardSongAndSettlesAfterS
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Skews, RealMachineSync, testing::Values(100.0, -100.0, 0.0),
-                         [](const auto& info) {
-                             return info.param > 0 ? "Fast" : info.param < 0 ? "Slow" : "Exact";
-                         });
+INSTANTIATE_TEST_SUITE_P(Skews, RealMachineSync, testing::Values(100.0, -100.0, 0.0), [](const auto& info) {
+    return info.param > 0 ? "Fast" : info.param < 0 ? "Slow" : "Exact";
+});
 
 // Without the offset the unreported 30 ms stay a constant error; without steering the clock
 // starts a latency early and never makes up the 150 ms the capped frame lost.

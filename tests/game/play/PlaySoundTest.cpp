@@ -65,7 +65,8 @@ TEST_P(PlaySoundTest, EveryHitsShotReachesTheMixerAtTheEffectsVolume) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Volumes, PlaySoundTest, testing::Values(1.f, 0.5f, 0.f),
-                         [](const auto& info) { return "Volume" + std::to_string(static_cast<int>(info.param * 100)); });
+INSTANTIATE_TEST_SUITE_P(Volumes, PlaySoundTest, testing::Values(1.f, 0.5f, 0.f), [](const auto& info) {
+    return "Volume" + std::to_string(static_cast<int>(info.param * 100));
+});
 
 }  // namespace

@@ -73,7 +73,8 @@ protected:
 
 // Jitter of a steady hand, in ms, one per measured click: symmetric, with one early and one
 // late slip that the median shrugs off.
-const double kJitterMs[GunOffsetCalibration::kTaps] = {6, -6, 3, -3, 9, -9, 0, 12, -12, 1, -1, 5, -5, 60, -45, 0};
+const double kJitterMs[GunOffsetCalibration::kTaps] = {6,   -6, 3,  -3, 9,  -9, 0,   12,
+                                                       -12, 1,  -1, 5,  -5, 60, -45, 0};
 
 struct LatenessCase {
     const char* name;
@@ -89,7 +90,8 @@ TEST_P(Lateness, ScriptedTapsRecoverHowLateThePlayerHears) {
     Begin();
     std::vector<double> taps;
     // Taps on the count-in are not measured; a double tap on one click counts once.
-    for (int i = 0; i < GunOffsetCalibration::kCountIn; ++i) taps.push_back(GunOffsetCalibration::ClickTime(i));
+    for (int i = 0; i < GunOffsetCalibration::kCountIn; ++i)
+        taps.push_back(GunOffsetCalibration::ClickTime(i));
     for (int k = 0; k < GunOffsetCalibration::kTaps; ++k) {
         const int click = GunOffsetCalibration::kCountIn + k;
         const double at = GunOffsetCalibration::ClickTime(click) + (c.lateMs + kJitterMs[k]) / 1000;
@@ -101,7 +103,8 @@ TEST_P(Lateness, ScriptedTapsRecoverHowLateThePlayerHears) {
     EXPECT_EQ(calibration_->offsets().size(), static_cast<size_t>(GunOffsetCalibration::kTaps));
     ASSERT_TRUE(calibration_->resultMs());
     EXPECT_NEAR(*calibration_->resultMs(), c.expectMs, 2);
-    const auto* result = engine::GameObject::Find(std::string(kPanel) + "/result")->GetComponent<engine::Text>();
+    const auto* result =
+        engine::GameObject::Find(std::string(kPanel) + "/result")->GetComponent<engine::Text>();
     EXPECT_NE(result->text.find(std::to_string(std::abs(*calibration_->resultMs()))), std::string::npos)
         << result->text;
 
@@ -110,14 +113,15 @@ TEST_P(Lateness, ScriptedTapsRecoverHowLateThePlayerHears) {
     EXPECT_NEAR(GunGameData::AudioOffsetMs(), c.expectMs, 2);
     EXPECT_FALSE(calibration_->gameObject()->activeSelf()) << "the panel closes";
     StepFrames(1);
-    const auto* row =
-        engine::GameObject::Find("Canvas/SafeArea/GunSetLayer/panel/btn_offset/text_offset")->GetComponent<engine::Text>();
+    const auto* row = engine::GameObject::Find("Canvas/SafeArea/GunSetLayer/panel/btn_offset/text_offset")
+                          ->GetComponent<engine::Text>();
     EXPECT_NE(row->text.find(std::to_string(std::abs(GunGameData::AudioOffsetMs()))), std::string::npos)
         << "the settings row shows the stored offset: " << row->text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Lateness,
-                         testing::Values(LatenessCase{"OnTime", 0, 0, false}, LatenessCase{"Late37", 37, 37, false},
+                         testing::Values(LatenessCase{"OnTime", 0, 0, false},
+                                         LatenessCase{"Late37", 37, 37, false},
                                          LatenessCase{"Early52BySpace", -52, -52, true},
                                          LatenessCase{"Late150", 150, 150, false},
                                          LatenessCase{"LateBeyondTheRange", 230, 200, false}),
@@ -127,11 +131,13 @@ TEST_F(CalibrationTest, TooFewTapsGiveNoResultAndTheButtonsAreNotTaps) {
     Begin();
     // Five taps, and presses on the panel's close button's neighbour "try again" are not taps.
     std::vector<double> taps;
-    for (int k = 0; k < 5; ++k) taps.push_back(GunOffsetCalibration::ClickTime(GunOffsetCalibration::kCountIn + k));
+    for (int k = 0; k < 5; ++k)
+        taps.push_back(GunOffsetCalibration::ClickTime(GunOffsetCalibration::kCountIn + k));
     TapAt(taps);
     EXPECT_EQ(calibration_->offsets().size(), 5u);
     EXPECT_FALSE(calibration_->resultMs());
-    EXPECT_FALSE(engine::GameObject::Find(kPanel)->transform()->Find("btn_apply")->gameObject()->activeSelf());
+    EXPECT_FALSE(
+        engine::GameObject::Find(kPanel)->transform()->Find("btn_apply")->gameObject()->activeSelf());
     ASSERT_TRUE(Tap(std::string(kPanel) + "/btn_again"));
     EXPECT_TRUE(calibration_->running()) << "a new run of the click track";
     EXPECT_TRUE(calibration_->offsets().empty()) << "the button's press was not a tap";
