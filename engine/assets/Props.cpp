@@ -1,5 +1,6 @@
 #include "engine/assets/Props.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Errors.h"
@@ -56,8 +57,10 @@ int64_t Props::Int64(std::string_view key, int64_t fallback) const {
     auto* v = J(Find(key));
     if (!v) return fallback;
     if (v->is_number_integer()) return v->get<int64_t>();
-    if (v->is_number_float() && v->get<double>() == static_cast<double>(static_cast<int64_t>(v->get<double>()))) {
-        return static_cast<int64_t>(v->get<double>());
+    if (v->is_number_float()) {
+        // "3.0" or "1e3" is a whole number too; one that no 64-bit integer holds is not one.
+        const double d = v->get<double>();
+        if (d >= -0x1p63 && d < 0x1p63 && d == std::trunc(d)) return static_cast<int64_t>(d);
     }
     Wrong(key, "an integer");
 }

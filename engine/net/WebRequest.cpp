@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -15,17 +14,13 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/net/ResponseHead.h"
 
 namespace engine {
 
 namespace {
 constexpr long kReceiveBuffer = 512 * 1024;  // large reads keep loopback near memory speed
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 NetFailure Classify(CURLcode result, long osErrno) {
     switch (result) {
         case CURLE_OK:
@@ -69,13 +64,6 @@ NetFailure Classify(CURLcode result, long osErrno) {
         default:
             return NetFailure::Other;
     }
-}
-
-std::string Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
 }
 }  // namespace
 
@@ -174,18 +162,15 @@ private:
 
     static size_t OnHeader(char* ptr, size_t size, size_t n, void* user) {
         auto* s = static_cast<WebRequest::Shared*>(user);
-        const std::string_view line(ptr, size * n);
-        if (line.starts_with("HTTP/")) {
-            // A new status line (after a redirect or a 100 Continue) starts a fresh header set.
+        http::HeadLine kind;
+        {
             std::lock_guard lock(s->m);
-            s->responseHeaders.clear();
-        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-            std::lock_guard lock(s->m);
-            s->responseHeaders[Lower(Trim(line.substr(0, colon)))] = Trim(line.substr(colon + 1));
-        } else if (Trim(line).empty()) {
+            kind = http::TakeHeadLine({ptr, size * n}, s->responseHeaders);
+        }
+        if (kind == http::HeadLine::End) {
             long c = 0;
             curl_easy_getinfo(s->easy, CURLINFO_RESPONSE_CODE, &c);
-            if (c >= 200 && !(c >= 300 && c < 400)) s->DeliverHeaders();
+            if (http::IsFinalHead(c)) s->DeliverHeaders();
         }
         return size * n;
     }
@@ -305,7 +290,7 @@ WebRequest::~WebRequest() {
 
 void WebRequest::SetRequestHeader(std::string name, std::string value) {
     for (auto& [k, v] : headers_)
-        if (Lower(k) == Lower(name)) {
+        if (http::FieldKey(k) == http::FieldKey(name)) {
             v = std::move(value);
             return;
         }
@@ -388,7 +373,7 @@ uint64_t WebRequest::downloadedBytes() const {
 
 std::string WebRequest::GetResponseHeader(std::string_view name) const {
     std::lock_guard lock(shared_->m);
-    auto it = shared_->responseHeaders.find(Lower(name));
+    auto it = shared_->responseHeaders.find(http::FieldKey(name));
     return it == shared_->responseHeaders.end() ? std::string() : it->second;
 }
 

@@ -29,7 +29,7 @@ std::unique_ptr<BuildSettings> BuildSettings::FromJson(std::string_view text, st
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // a syntax error, or a number too large for any type
         throw std::runtime_error("build settings: " + origin + " is not valid JSON: " + e.what());
     }
     if (!doc.is_object()) throw std::runtime_error("build settings: " + origin + " must hold a JSON object");

@@ -174,36 +174,25 @@ void ContactSystem::Step() {
             }
         }
     };
-    for (auto& [a, b] : s.enter2d) {
-        if (a && b)
-            deliver(a->gameObject(), [&](Component* c) {
-                if (b) c->OnTriggerEnter2D(b.get());
-            });
-        if (a && b)
-            deliver(b->gameObject(), [&](Component* c) {
-                if (a) c->OnTriggerEnter2D(a.get());
-            });
-    }
-    for (auto& [a, b] : s.exit2d) {
-        if (a && b)
-            deliver(a->gameObject(), [&](Component* c) {
-                if (b) c->OnTriggerExit2D(b.get());
-            });
-        if (a && b)
-            deliver(b->gameObject(), [&](Component* c) {
-                if (a) c->OnTriggerExit2D(a.get());
-            });
-    }
-    for (auto& [a, b] : s.enter3d) {
-        if (a && b)
-            deliver(a->gameObject(), [&](Component* c) {
-                if (b) c->OnTriggerEnter(b.get());
-            });
-        if (a && b)
-            deliver(b->gameObject(), [&](Component* c) {
-                if (a) c->OnTriggerEnter(a.get());
-            });
-    }
+    // Each side of a contact hears of the other. The pair's halves are named as plain references,
+    // not a structured binding: clang before 16 refuses to capture bindings in a lambda.
+    auto tellBoth = [&deliver](auto& pairs, auto handler) {
+        for (auto& pair : pairs) {
+            auto& a = pair.first;
+            auto& b = pair.second;
+            if (a && b)
+                deliver(a->gameObject(), [&](Component* c) {
+                    if (b) (c->*handler)(b.get());
+                });
+            if (a && b)
+                deliver(b->gameObject(), [&](Component* c) {
+                    if (a) (c->*handler)(a.get());
+                });
+        }
+    };
+    tellBoth(s.enter2d, &Component::OnTriggerEnter2D);
+    tellBoth(s.exit2d, &Component::OnTriggerExit2D);
+    tellBoth(s.enter3d, &Component::OnTriggerEnter);
 }
 
 int ContactSystem::activeContactCount() {

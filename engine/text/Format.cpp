@@ -1,5 +1,6 @@
 #include "engine/text/Format.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/text/Culture.h"
@@ -7,19 +8,44 @@
 namespace engine::text {
 namespace {
 
+// Texts come from content, so a runaway number in a placeholder must neither overflow nor pad a
+// label with millions of characters: precision stops at 99 (as for decimals), width at 999.
+constexpr int kMaxPrecision = 99;
+constexpr int kMaxWidth = 999;
+constexpr int kMaxIndex = 1 << 20;  // past any argument list
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Decimal digits as a number, `cap` for anything larger.
+int Bounded(std::string_view digits, int cap) {
+    int n = 0;
+    for (char c : digits) n = std::min(cap, n * 10 + (c - '0'));
+    return n;
+}
+
 bool ParseSpec(std::string_view spec, char& letter, int& precision) {
     if (spec.empty()) return false;
     letter = spec[0];
     precision = -1;
     if (spec.size() > 1) {
-        int p = 0;
-        for (char c : spec.substr(1)) {
-            if (c < '0' || c > '9') return false;
-            p = p * 10 + (c - '0');
-        }
-        precision = p;
+        const std::string_view digits = spec.substr(1);
+        for (char c : digits)
+            if (!IsDigit(c)) return false;
+        precision = Bounded(digits, kMaxPrecision);
     }
     return true;
+}
+
+// ",5" or ",-5" after the index; like atoi, leading blanks and a sign, then the digits there are.
+int ParseAlignment(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && std::string_view(" \t\n\v\f\r").find(text[i]) != std::string_view::npos) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    size_t end = i;
+    while (end < text.size() && IsDigit(text[end])) ++end;
+    const int width = Bounded(text.substr(i, end - i), kMaxWidth);
+    return negative ? -width : width;
 }
 
 std::string Integer(int64_t neg, uint64_t magnitude, char letter, int precision) {
@@ -120,15 +146,13 @@ std::string FormatArgs(std::string_view format, std::span<const FormatArg> args)
         }
         int align = 0;
         if (size_t comma = inner.find(','); comma != std::string_view::npos) {
-            align = std::atoi(std::string(inner.substr(comma + 1)).c_str());
+            align = ParseAlignment(inner.substr(comma + 1));
             inner = inner.substr(0, comma);
         }
-        size_t index = 0;
         bool numeric = !inner.empty();
-        for (char d : inner) {
-            if (d < '0' || d > '9') numeric = false;
-            else index = index * 10 + static_cast<size_t>(d - '0');
-        }
+        for (char d : inner)
+            if (!IsDigit(d)) numeric = false;
+        const size_t index = numeric ? static_cast<size_t>(Bounded(inner, kMaxIndex)) : 0;
         if (!numeric || index >= args.size()) {
             out.append(format.substr(i, close - i + 1));
         } else {

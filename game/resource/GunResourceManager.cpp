@@ -33,13 +33,13 @@ std::optional<std::vector<uint8_t>> ReadLocal(const std::filesystem::path& file)
 }
 
 std::vector<std::string> Groups() { return {GunConsts::RES_GROUP_CONFIG(), GunConsts::RES_GROUP_RES}; }
+}  // namespace
 
-std::optional<std::string> DecipherText(const std::vector<uint8_t>& bytes) {
+std::optional<std::string> GunResourceManager::DecipherText(std::span<const uint8_t> bytes) {
     auto plain = Encryption::Decrypt(bytes, GunConsts::EncryptionKey());
     if (!plain) return std::nullopt;
     return std::string(plain->begin(), plain->end());
 }
-}  // namespace
 
 std::string GunResourceManager::StoredName(std::string_view file) {
     const size_t slash = file.rfind('/');

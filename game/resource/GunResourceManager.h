@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,10 @@ public:
     void InitRemote(std::function<void()> finish);
     void WaitforFinish(std::function<void()> finish);
     float GetProgress(const std::string& file) const;
+
+    // A table or beat map as delivered, deciphered with the content key of the build settings;
+    // nothing when the bytes do not decipher. Touches nothing shared; any thread.
+    static std::optional<std::string> DecipherText(std::span<const uint8_t> bytes);
 
     // "a/b/name.ext" → "a/b/<md5 of name.ext>": how a logical content name is stored.
     static std::string StoredName(std::string_view file);

@@ -1,13 +1,4 @@
-# Whole runs play the real packed content: pack it into this build tree first (the pack tool keeps
-# a cache, so an unchanged tree packs in well under a second).
-if(NOT TARGET shooter_packed_content)
-  add_custom_target(shooter_packed_content
-    COMMAND shooter-pack --assets ${CMAKE_SOURCE_DIR}/assets --out ${CMAKE_BINARY_DIR}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    COMMENT "Packing content into ${CMAKE_BINARY_DIR}/packaged and server"
-    VERBATIM)
-  add_dependencies(shooter_packed_content shooter-pack shooter-synth)
-endif()
+# Whole runs play the real packed content of this build tree.
 add_dependencies(${name} shooter_packed_content shooter shooter-content-server shooter-events shooter-import)
 # Songs of the player's own are rendered by the synthesiser and imported.
 target_link_libraries(${name} PRIVATE shooter_synth)

@@ -79,8 +79,10 @@ bool WritePng(const std::filesystem::path& file, int width, int height, const st
     for (int y = 0; y < height; ++y) {
         uint8_t* row = &raw[(stride + 1) * y];
         const uint8_t* cur = &rgba[stride * y];
+        // The row above by its own pointer: cur[i - stride] would wrap the unsigned index around.
+        const uint8_t* above = y == 0 ? cur : cur - stride;
         row[0] = y == 0 ? 0 : 2;
-        for (size_t i = 0; i < stride; ++i) row[1 + i] = y == 0 ? cur[i] : uint8_t(cur[i] - cur[i - stride]);
+        for (size_t i = 0; i < stride; ++i) row[1 + i] = y == 0 ? cur[i] : uint8_t(cur[i] - above[i]);
     }
     uLongf packedSize = compressBound(raw.size());
     std::string packed(packedSize, '\0');

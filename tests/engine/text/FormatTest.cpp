@@ -25,6 +25,19 @@ TEST(Format, CompositeFormatsAsTheGameWritesThem) {
     EXPECT_EQ(Format("{0}", true), "True");
 }
 
+// Found by fuzz_languages: a language cell "{0:D2666666666}" overflowed the precision while it was
+// read, and a huge but valid precision or width would pad a label with a billion characters.
+TEST(Format, RunawayNumbersInAPlaceholderAreCapped) {
+    EXPECT_EQ(Format("{0:D2666666666666}", 7), std::string(98, '0') + "7");
+    EXPECT_EQ(Format("{0:X999999999}", 255).size(), 99u);
+    EXPECT_EQ(Format("{0:N2666666666666}", 1.5), Format("{0:N99}", 1.5));
+    EXPECT_EQ(Format("{0,99999999999}|", 7), std::string(998, ' ') + "7|");
+    EXPECT_EQ(Format("{0,-99999999999}|", 7), "7" + std::string(998, ' ') + "|");
+    EXPECT_EQ(Format("{0, 3}|{0,+3}|{0,3x}|", 7), "  7|  7|  7|") << "read as before: blanks, sign, digits";
+    EXPECT_EQ(Format("{18446744073709551617}", 1, 2), "{18446744073709551617}")
+        << "an index past the arguments is left as written, not wrapped round";
+}
+
 TEST(Culture, FloatTextIsShortestRoundTrip) {
     struct Case {
         float value;
