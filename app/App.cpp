@@ -12,27 +12,25 @@
 #include "app/AppFlow.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
-#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/autoplay/AutoplayBot.h"
+#include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Lockstep.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/platform/DataDirLock.h"
 #include "engine/store/SettingsStore.h"
 #include "game/analytics/AnalyticsServices.h"
-#include "game/audio/GunAudioScript.h"
-#include "game/audio/GunFacadeSongLoader.h"
+#include "game/boot/GunStartupWiring.h"
 #include "game/play/GunAutoplaySource.h"
 #include "game/play/PlayReport.h"
 #include "game/resource/FileUtility.h"
-#include "game/resource/GunAudioDecoder.h"
-#include "game/reward/GunProgressWiring.h"
 #include "game/song/GunMySongs.h"
 #include "game/song/GunSongImporter.h"
-#include "game/ui/ProfileNotices.h"
+#include "game/ui/GunBackKey.h"
 #ifdef SHOOTER_HAVE_SDL
 #include "engine/sdl/Frontend.h"
 #endif
@@ -46,17 +44,6 @@ fs::path ExecutableDir(const char* argv0) {
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec) self = fs::absolute(argv0, ec);
     return self.parent_path();
-}
-
-// Song audio arrives as MP3 bytes from the package, the cache or the server.
-void InstallMp3Decoder() {
-    GunAudioDecoder::SetDecoder([](std::span<const uint8_t> mp3, const std::string& name,
-                                   std::string& error) -> GunAudioDecoder::Clip {
-        std::string why;
-        auto clip = engine::AudioClip::DecodeMp3(mp3, name, &why);
-        if (!clip) error = why.empty() ? "not a playable MP3: " + name : why;
-        return clip;
-    });
 }
 
 // The null device first: its clock follows the frame loop, so a headless play keeps exact time.
@@ -87,6 +74,7 @@ int RunFrames(const AppOptions& o) {
         if (o.seconds && engine::Time::time() >= *o.seconds) return 0;
         if (smoke && frame >= 60) return 0;
         engine::Engine::Instance().Step(step);
+        if (engine::Engine::Instance().quitRequested()) return 0;
         // A frozen game (a pause, the lead-in before a play goes on) is stepped in real time:
         // nothing moves, and what waits in wall time takes as long as it says, not thousands
         // of frames.
@@ -121,6 +109,13 @@ int RunApp(const AppOptions& o, const char* argv0) {
         return 2;
     }
     engine::Log::SetThreshold(level);
+    // A picture comes out the same for the same flags: the run is stepped, its clock starts at
+    // noon of the day (whatever the time of the run, the screens that count to midnight agree)
+    // and moves only with the frames.
+    if (!o.screenshot.empty()) {
+        engine::Lockstep::Enable(true);
+        engine::Clock::Set(engine::Clock::Now().Date().AddSeconds(12 * 3600));
+    }
 
     const fs::path exeDir = ExecutableDir(argv0);
     // Content is read through file:// addresses, which want absolute paths.
@@ -143,7 +138,7 @@ int RunApp(const AppOptions& o, const char* argv0) {
     // refused get their last try, and no second game can open the files while they do.
     struct CloseStore {
         ~CloseStore() {
-            ProfileNotices::Uninstall();
+            GunStartupWiring::Uninstall();
             AnalyticsServices::Reset();
             engine::SettingsStore::SetCurrent(nullptr);
         }
@@ -167,15 +162,13 @@ int RunApp(const AppOptions& o, const char* argv0) {
                   << " must be writable and have free space (--data-dir picks another)\n";
         return 1;
     }
-    ProfileNotices::Install();
+    GunStartupWiring::Install();
     // The profile just passed its check: the copy to fall back on, taken while the game boots.
     engine::SettingsStore::Current().KeepGoodCopy();
     FileUtility::SetStreamingAssetsRoot(packaged);
     FileUtility::SetPersistentRoot(dataDir);
     // The player's own songs join the song list once it is built from the tables.
     GunMySongs::Open(dataDir);
-    InstallMp3Decoder();
-    GunAudioScript::SetSongLoader(std::make_unique<GunFacadeSongLoader>());
     InstallAudioDevice();
 
     // Resource roots: flags first, then what the build generated, then the sources in the tree.
@@ -188,7 +181,6 @@ int RunApp(const AppOptions& o, const char* argv0) {
     PlayReport::Enable(o.autoplay || o.headless);
     GunAutoplaySource autoplaySource;
     // The first scene is loaded once the screen has its real size, so it lays out for it.
-    GunProgressWiring::Install();
     // A screenshot of a play or a result, or a window given a song or the bot, gets there by
     // itself: the same flow a headless run follows, looked at after every frame. (The headless
     // loop keeps its own.)
@@ -204,10 +196,9 @@ int RunApp(const AppOptions& o, const char* argv0) {
                 });
         }
         if (!engine::LoadScene("Scenes/Main")) return false;
-        // A person at the window gets the ad facade over the house-ad network; a headless run
-        // has nobody to watch an ad, so its rewarded requests are granted at once, unless it
-        // asked for ads (the bot then sits through them).
-        if ((!o.headless || o.ads) && o.screenshot.empty()) StartAds();
+        // Every run gets the ad facade over the house-ad network, headless too (the flow sits
+        // through each ad as a player would); without it rewarded requests are granted at once.
+        if (o.ads && o.screenshot.empty()) StartAds();
         if (o.autoplay) StartAutoplay(o, autoplaySource);
         return true;
     };
@@ -222,12 +213,15 @@ int RunApp(const AppOptions& o, const char* argv0) {
     if (!o.screenshot.empty()) {
         std::string error;
         const auto [width, height] = o.size.value_or(std::pair{540, 960});
-        if (!engine::sdl::Screenshot(o.screenshot, o.seconds.value_or(1.0), &error, boot, width, height)) {
+        if (!engine::sdl::Screenshot(o.screenshot, o.seconds.value_or(1.0), &error, boot, width, height,
+                                     1.f / static_cast<float>(o.stepHz))) {
             std::cerr << "shooter: screenshot failed: " << error << "\n";
             exitCode = 1;
         }
         ran = true;
     } else if (!o.headless) {
+        // Escape and the mouse's back button go back a screen; the game asks before quitting.
+        engine::sdl::SetBackHandler([] { return GunBackKey::Back(); });
         engine::sdl::WindowOptions window;
         window.frames = o.frames;
         window.seconds = o.seconds;

@@ -104,12 +104,27 @@ void AppFlow::ContinueGuide() {
         hud->btn_skin->Press();
 }
 
-// A player watching a house ad: it is closed once its countdown is over (the reward, when it
+// A player watching house ads (an interstitial, a rewarded video, a native ad, maybe one over
+// another): each is closed with its close button once its countdown is over (the reward, when it
 // offers one, is earned then).
 void AppFlow::CloseHouseAd() {
-    engine::GameObject* go = engine::GameObject::Find("Canvas_High/HouseAdLayer");
-    auto* ad = go ? go->GetComponent<HouseAdLayer>() : nullptr;
-    if (ad && ad->countdownDone()) ad->Close();
+    engine::GameObject* high = engine::GameObject::Find("Canvas_High");
+    if (!high) return;
+    for (int i = high->transform()->childCount() - 1; i >= 0; --i) {
+        engine::GameObject* go = high->transform()->GetChild(i)->gameObject();
+        auto* ad = go->GetComponent<HouseAdLayer>();
+        if (!ad || !ad->countdownDone() || go->IsDestroyRequested()) continue;
+        engine::Transform* close = go->transform()->Find("btn_Close");
+        auto* button = close ? close->gameObject()->GetComponent<engine::Button>() : nullptr;
+        if (button && button->IsInteractable()) button->Press();
+    }
+}
+
+bool AppFlow::AdShowing() {
+    engine::GameObject* high = engine::GameObject::Find("Canvas_High");
+    for (int i = 0; high && i < high->transform()->childCount(); ++i)
+        if (high->transform()->GetChild(i)->gameObject()->GetComponent<HouseAdLayer>()) return true;
+    return false;
 }
 
 void AppFlow::Poll(double gameSeconds) {
@@ -131,10 +146,18 @@ void AppFlow::Poll(double gameSeconds) {
             if (mainUp) To(song_ ? State::EnterSong : State::Done, gameSeconds);
             break;
         case State::EnterSong:
-            if (PressSongRow()) To(State::WaitLeave, gameSeconds);
+            if (PressSongRow()) {
+                To(State::WaitLeave, gameSeconds);
+                pressedAt_ = engine::Clock::Now();
+            }
             break;
         case State::WaitLeave:
-            if (!mainUp) To(State::WaitBack, gameSeconds);
+            // An unlock by ad that was refused ("Ads not ready", or dropped by the ad debounce
+            // right after the last result's interstitial) leaves the list up: a player taps again.
+            if (!mainUp)
+                To(State::WaitBack, gameSeconds);
+            else if (!AdShowing() && engine::Clock::Now().SecondsSince(pressedAt_) >= kRetryPress && PressSongRow())
+                pressedAt_ = engine::Clock::Now();
             break;
         case State::WaitBack:
             played_ = played_ || static_cast<bool>(GameOverLayer::s_instance);

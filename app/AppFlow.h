@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/Clock.h"
+
 class AppFlow {
 public:
     enum class State { WaitMain, EnterSong, WaitLeave, WaitBack, Done, Failed };
@@ -26,6 +28,8 @@ public:
     static constexpr double kLeaveLimit = 30;
     // How long the result screen stays (game time) before the run goes back to the list.
     static constexpr double kResultLinger = 5;
+    // Wall seconds before a song row whose press changed nothing is pressed again.
+    static constexpr double kRetryPress = 1;
 
 private:
     void Fail(std::string why);
@@ -34,6 +38,7 @@ private:
     void LeaveResult(double now);
     static void ContinueGuide();
     static void CloseHouseAd();
+    static bool AdShowing();
 
     std::optional<int> song_;
     State state_ = State::WaitMain;
@@ -41,4 +46,5 @@ private:
     bool played_ = false;  // the asked-for song reached its result screen
     std::string failure_;
     double resultSeen_ = -1;
+    engine::DateTime pressedAt_;
 };

@@ -28,15 +28,20 @@ std::string Usage() {
            "  --autoplay [ACC]      the autoplay bot plays (what ./dev run does without a display);\n"
            "                        ACC (0..1) is how many blocks it aims to hit, default all\n"
            "  --relive              the bot accepts the relive offer (through the rewarded ad)\n"
-           "  --step-hz N           headless runs step the game N times a second (default 60)\n"
            "  --song ID             after start-up (and the tutorial) enter song ID from the song\n"
            "                        list, downloading it when it is not packaged; exit once back\n"
            "  --content-server URL  where missing songs are downloaded from (overrides settings)\n"
            "  --clickhouse URL      upload analytics events to this ClickHouse HTTP address\n"
            "                        (overrides settings; ./dev events starts a local one)\n"
-           "  --ads                 a headless run shows house ads too; the bot closes each once\n"
-           "                        its countdown is over\n"
-           "  --screenshot FILE     draw off-screen and write the frame at --seconds S (default 1) as PNG\n"
+           "  --no-ads              no ads: rewards are granted at once (every run, headless too,\n"
+           "                        shows the house ads otherwise; a run driven by --autoplay or\n"
+           "                        --song closes each one as a player would)\n"
+           "  --screenshot FILE     draw off-screen and write the frame at --seconds S (default 1) as PNG;\n"
+           "                        the run is stepped (game time and the clock in fixed steps, every\n"
+           "                        transfer and decode waited for), so the same flags give the same\n"
+           "                        picture; no ads\n"
+           "  --step-hz N           fixed steps per second of game time for a headless run or a\n"
+           "                        screenshot (default 60)\n"
            "  --size WxH            window or screenshot size in points (default 540x960)\n"
            "  --help                this text\n";
 }
@@ -104,14 +109,6 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             }
         } else if (a == "--relive") {
             o.relive = true;
-        } else if (a == "--step-hz") {
-            const char* v = value("--step-hz");
-            int n = 0;
-            if (!v || !ToInt(v, n) || n < 10 || n > 1000) {
-                if (error.empty()) error = "--step-hz needs a whole number of steps a second, 10 to 1000";
-                return false;
-            }
-            o.stepHz = n;
         } else if (a == "--song") {
             const char* v = value("--song");
             int n = 0;
@@ -128,8 +125,16 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             const char* v = value("--clickhouse");
             if (!v) return false;
             o.clickhouse = v;
-        } else if (a == "--ads") {
-            o.ads = true;
+        } else if (a == "--no-ads") {
+            o.ads = false;
+        } else if (a == "--step-hz") {
+            const char* v = value("--step-hz");
+            int n = 0;
+            if (!v || !ToInt(v, n) || n < 10 || n > 1000) {
+                if (error.empty()) error = "--step-hz needs a step rate between 10 and 1000";
+                return false;
+            }
+            o.stepHz = n;
         } else if (a == "--screenshot") {
             const char* v = value("--screenshot");
             if (!v) return false;

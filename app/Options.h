@@ -18,13 +18,13 @@ struct AppOptions {
     bool autoplay = false;                            // --autoplay [ACC]: the bot plays every song
     std::optional<float> autoplayAccuracy;            // ACC, 0..1: the share of blocks the bot aims for
     bool relive = false;                              // --relive: the bot takes the relive offer (by ad)
-    int stepHz = 60;                                  // --step-hz N: headless game steps per second
     std::optional<int> song;                          // --song ID: after the tutorial, play this song too
     std::string contentServer;                        // --content-server URL: overrides the settings file
     std::string clickhouse;                           // --clickhouse URL: where analytics events go
-    bool ads = false;                                 // --ads: house ads in a headless run too
+    bool ads = true;                                  // --no-ads: no ad network at all
     std::filesystem::path screenshot;         // --screenshot FILE: PNG of the frame at --seconds, off-screen
     std::optional<std::pair<int, int>> size;  // --size WxH: the window's or the screenshot's size
+    int stepHz = 60;                          // --step-hz N: fixed steps per second of game time
     bool help = false;
 };
 

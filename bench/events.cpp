@@ -131,7 +131,7 @@ void Growth(const fs::path& dir, double playSeconds) {
         fs::remove(log);
         const std::string song = sessions % 2 ? "2" : "1";
         // Port 9 on loopback: nothing listens, as when the store is down.
-        int rc = events::Run({(BuildDir() / "bin/shooter").string(), "--headless", "--autoplay", "0.8", "--ads",
+        int rc = events::Run({(BuildDir() / "bin/shooter").string(), "--headless", "--autoplay", "0.8",
                               "--song", song, "--log-level", "info", "--data-dir", profile.string(), "--settings",
                               (dir / "settings.json").string(), "--content", (BuildDir() / "packaged").string(),
                               "--clickhouse", "http://127.0.0.1:9/"},

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Lockstep.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/StaticState.h"
@@ -52,6 +54,8 @@ void Engine::Step(float dt) {
     Time::time_ += Time::deltaTime_;
     Time::unscaledTime_ += dt;
     Time::realtime_ += dt;
+    // A stepped run's wall clock moves with its frames, so whatever waits on it waits the same.
+    if (Lockstep::enabled() && Clock::IsFake()) Clock::Advance(dt);
 
     RunHooks(FrameStage::Input);
     RunHooks(FrameStage::Network);
@@ -214,6 +218,7 @@ void Engine::Shutdown() {
     routines_.clear();
     pendingDestroy_.clear();
     pendingStart_.clear();
+    quitRequested_ = false;
     LeaveScope();
 }
 

@@ -49,6 +49,10 @@ public:
     void SetApplicationPaused(bool paused);
     void SetApplicationFocus(bool focused);
     bool applicationPaused() const { return paused_; }
+    // The game asks the app to end (the player confirmed quitting); the app's loop stops after
+    // the frame. Shutdown clears it.
+    void RequestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
 
     // Routines with an owner stop when it is destroyed or deactivated; ownerless ones run to the end.
     RoutineId StartRoutine(Routine routine, Component* owner);
@@ -125,6 +129,7 @@ private:
     std::vector<uint64_t> runningStack_;
     bool behavioursDirty_ = false;
     bool paused_ = false;
+    bool quitRequested_ = false;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/core/Worker.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/Lockstep.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -56,7 +57,12 @@ void Worker::Loop() {
 void Worker::Deliver() {
     std::deque<std::function<void()>> ready;
     {
-        std::lock_guard g(mutex_);
+        std::unique_lock lock(mutex_);
+        // A run that must come out the same every time takes every result in the frame after its
+        // job was given, however long the job took.
+        if (Lockstep::enabled())
+            idle_.wait_for(lock, std::chrono::duration<double>(Lockstep::kMaxWaitSeconds),
+                           [this] { return jobs_.empty() && !busy_; });
         ready.swap(results_);
     }
     // Answers go out after the queue is settled, so one may start another job.

@@ -1,5 +1,6 @@
 // Work too heavy for a frame (decoding a song) runs here, off the main thread, and its result is
-// handed back to the main thread in the Network stage of a later frame. One worker thread for
+// handed back to the main thread in the Network stage of a later frame (in lockstep, of the next
+// frame). One worker thread for
 // the process, jobs in the order given (the machine may have only two cores, and the frame loop
 // needs one). Run, Drain and pending are main thread; a job's work runs on the worker and must
 // touch nothing but what it owns.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <unordered_map>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Lockstep.h"
 #include "engine/core/Log.h"
 #include "engine/net/ResponseHead.h"
 
@@ -332,7 +334,11 @@ void WebRequest::Abort(NetFailure why, std::string reason) {
 
 void WebRequest::Publish() {
     if (done_) return;
-    std::lock_guard lock(shared_->m);
+    std::unique_lock lock(shared_->m);
+    // In lockstep a transfer is done in the frame after it was sent, however fast the network is.
+    if (!shared_->finished && Lockstep::enabled())
+        shared_->cv.wait_for(lock, std::chrono::duration<double>(Lockstep::kMaxWaitSeconds),
+                             [this] { return shared_->finished; });
     if (!shared_->finished) return;
     done_ = true;
     if (shared_->aborted) {

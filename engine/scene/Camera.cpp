@@ -87,6 +87,7 @@ void Camera::Configure(const Props& p) {
     depth = p.Float("depth", depth);
     backgroundColor = p.GetColor("backgroundColor", backgroundColor);
     if (p.Has("draws")) draws = p.StringList("draws");
+    rendersToImage = p.Bool("rendersToImage", rendersToImage);
 }
 
 }  // namespace engine

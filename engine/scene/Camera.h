@@ -24,6 +24,9 @@ public:
     // Paths, from the top of this camera's own hierarchy, of the parts only this camera draws
     // (a gun drawn by its own camera so its view can be moved apart from the road's).
     std::vector<std::string> draws;
+    // Draws only into the UI pictures that show it (CameraImage), never straight onto the screen:
+    // a model shown inside a panel, in the panel's place among the widgets.
+    bool rendersToImage = false;
 
     static Camera* main();
     static const std::vector<Camera*>& allCameras();

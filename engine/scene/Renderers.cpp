@@ -64,7 +64,11 @@ void ParticleSystem::Awake() {
 }
 
 void ParticleSystem::Play() {
-    if (!playing_) time_ = 0;
+    static uint32_t bursts = 0;
+    if (!playing_) {
+        time_ = 0;
+        seed_ = ++bursts * 2654435761u;
+    }
     playing_ = true;
 }
 

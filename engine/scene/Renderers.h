@@ -2,6 +2,7 @@
 // with the plain state a renderer reads. Renderer is their base (enabled flag, sorting, material).
 // Owned by their GameObjects. Main thread only.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ public:
     bool isPlaying() const { return playing_; }
     bool isStopped() const { return !playing_; }
     float time() const { return time_; }
+    // Where this burst's sparks fly; a new one for every start, counted, so a run stepped the
+    // same way draws the same sparks.
+    uint32_t seed() const { return seed_; }
 
 protected:
     void Configure(const Props& props) override;
@@ -73,6 +77,7 @@ protected:
 private:
     bool playing_ = false;
     float time_ = 0;
+    uint32_t seed_ = 0;
 };
 
 // A fading ribbon behind a moving object: the world positions it passed within `time` seconds.

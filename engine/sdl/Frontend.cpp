@@ -151,9 +151,26 @@ struct Frontend::Impl {
                     Back();
                 else if (!e.key.repeat && e.key.keysym.sym == SDLK_SPACE)
                     input.KeyDown(Key::Space, AgeOf(e.key.timestamp));
+                else if (e.key.keysym.sym == SDLK_BACKSPACE)
+                    input.PressEditKey(EditKey::Backspace);
+                else if (!e.key.repeat &&
+                         (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER))
+                    input.PressEditKey(EditKey::Enter);
+                break;
+            case SDL_TEXTINPUT:
+                input.TypeText(e.text.text);
+                break;
+            // Notches as the system reports them (a "natural scrolling" setting already turned
+            // them round), fractions included for touchpads, at the pointer.
+            case SDL_MOUSEWHEEL:
+                if (e.wheel.which != SDL_TOUCH_MOUSEID)
+                    input.Scroll(FromWindow(e.wheel.mouseX, e.wheel.mouseY),
+                                 {e.wheel.preciseX, e.wheel.preciseY});
                 break;
             // Touch screens also send mouse events as a courtesy; the finger events speak for them.
             case SDL_MOUSEBUTTONDOWN:
+                // The mouse's back button is the back key.
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_X1) Back();
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
                     mouseDown = true;
                     input.PointerDown(0, FromWindow(e.button.x, e.button.y), AgeOf(e.button.timestamp));
@@ -298,7 +315,7 @@ void Frontend::SetDrawEveryFrame(bool on) {
 bool Frontend::PumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) impl_->Handle(e);
-    return !impl_->quit;
+    return !impl_->quit && !Engine::Instance().quitRequested();
 }
 
 bool Frontend::TakeBackPressed() {
@@ -389,7 +406,7 @@ int RunWindow(const WindowOptions& o, const BootFn& boot) {
 }
 
 bool Screenshot(const std::filesystem::path& file, double seconds, std::string* error, const BootFn& boot,
-                int width, int height) {
+                int width, int height, float step) {
     auto frontend = Frontend::OpenOffscreen(width, height, error);
     if (!frontend) return false;
     if (boot && !boot()) {
@@ -397,7 +414,6 @@ bool Screenshot(const std::filesystem::path& file, double seconds, std::string* 
         return false;
     }
     frontend->SetDrawEveryFrame(false);
-    const float step = 1.f / 60.f;
     const int frames = std::max(1, static_cast<int>(std::ceil(seconds / step - 1e-6)));
     for (int i = 0; i < frames; ++i) {
         frontend->PumpEvents();

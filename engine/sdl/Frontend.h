@@ -52,9 +52,11 @@ public:
 
     // Drawing every frame in the Render stage; off, the frame is only drawn by DrawNow.
     void SetDrawEveryFrame(bool on);
-    // Handles every queued SDL event (pointer, keys, window); false once the player asked to quit.
+    // Handles every queued SDL event (pointer, wheel, keys, typed text, window); false once the
+    // player asked to quit (closed the window, or the game asked through Engine::RequestQuit).
     bool PumpEvents();
-    // True once escape (or the phone's back key) was pressed since the last call.
+    // True once escape, the mouse's back button (or the phone's back key) was pressed since the
+    // last call.
     bool TakeBackPressed();
     // Draws the current state of the scenes now (and shows it when there is a window).
     void DrawNow();
@@ -71,8 +73,9 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// What escape (or the phone's back key) does: the handler returns true when the game used it
-// (closed a screen); without a handler, or when it returns false, the game quits.
+// What escape or the mouse's back button (or the phone's back key) does: the handler returns true
+// when the game used it (closed a screen, asked before quitting); without a handler, or when it
+// returns false, the game quits.
 void SetBackHandler(std::function<bool()> handler);
 
 // What a file dropped on the window does: the handler gets its path (UTF-8), one call per file.
@@ -87,9 +90,9 @@ using BootFn = std::function<bool()>;
 // failed, or -1 when no window could be opened (nothing was booted then).
 int RunWindow(const WindowOptions& options, const BootFn& boot = {});
 
-// Opens a software surface, boots, steps the game at fixed 1/60 s frames for `seconds`, draws that
+// Opens a software surface, boots, steps the game at fixed `step` frames for `seconds`, draws that
 // frame and writes it to `file` as PNG. False and `error` set on failure.
 bool Screenshot(const std::filesystem::path& file, double seconds, std::string* error,
-                const BootFn& boot = {}, int width = 540, int height = 960);
+                const BootFn& boot = {}, int width = 540, int height = 960, float step = 1.f / 60.f);
 
 }  // namespace engine::sdl

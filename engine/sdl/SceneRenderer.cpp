@@ -16,10 +16,11 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Renderers.h"
 #include "engine/text/ArabicShaping.h"
+#include "engine/ui/CameraImage.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/ScrollList.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/Text.h"
 
 namespace engine::sdl {
@@ -105,12 +106,16 @@ std::vector<Vec2> RadialFan(Image::FillMethod method, int origin, bool clockwise
     return fan;
 }
 
-// Arabic letters in their base forms only occur in text nobody shaped (shaped text holds the
-// presentation forms), such as a language's own name typed into a template.
+// Arabic letters in their base forms and none in presentation forms: text nobody shaped, such as
+// a language's own name typed into a template. Shaped text may keep a base letter that has no
+// joined form (a lone hamza, "شراء"), and must not be shaped twice: that would reverse it back.
 bool NeedsShaping(const std::string& utf8) {
-    for (char32_t c : DecodeUtf8(utf8))
-        if (c >= 0x0621 && c <= 0x064A) return true;
-    return false;
+    bool base = false;
+    for (char32_t c : DecodeUtf8(utf8)) {
+        if ((c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)) return false;
+        if (c >= 0x0621 && c <= 0x064A) base = true;
+    }
+    return base;
 }
 
 // Shapes the runs that need it; a right-to-left line reads its coloured runs from the right.
@@ -320,11 +325,12 @@ void SceneRenderer::Draw() {
 
     std::vector<Camera*> cameras;
     for (Camera* c : Camera::allCameras())
-        if (c->isActiveAndEnabled()) cameras.push_back(c);
+        if (c->isActiveAndEnabled() && !c->rendersToImage) cameras.push_back(c);
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](Camera* a, Camera* b) { return a->depth < b->depth; });
 
-    std::vector<WorldItem> items;
+    std::vector<WorldItem>& items = items_;
+    items.clear();
     for (Scene* scene : Engine::Instance().Scenes()) {
         scene->ForEachObject(
             [&](GameObject& g) {
@@ -363,7 +369,7 @@ void SceneRenderer::Draw() {
     const GameObject* mainTop = Camera::main() ? topOf(Camera::main()->gameObject()) : nullptr;
     // Parts a camera names as its own are drawn by it alone.
     std::unordered_map<const GameObject*, Camera*> drawnBy;
-    for (Camera* c : cameras)
+    for (Camera* c : Camera::allCameras())
         for (const std::string& path : c->draws)
             if (Transform* part = topOf(c->gameObject())->transform()->Find(path))
                 drawnBy.try_emplace(part->gameObject(), c);
@@ -556,7 +562,7 @@ void SceneRenderer::DrawParticles(Camera& camera, const ParticleSystem& ps) {
     const float scale = std::max(0.05f, std::fabs(tr.lossyScale().x));
     Vec3 right = camera.transform()->rotation().Rotate({1, 0, 0}),
          up = camera.transform()->rotation().Rotate({0, 1, 0});
-    uint32_t seed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ps) >> 4);
+    uint32_t seed = ps.seed();
     auto rnd = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<float>(seed >> 8) / 16777216.f;
@@ -582,12 +588,12 @@ void SceneRenderer::DrawParticles(Camera& camera, const ParticleSystem& ps) {
     Geometry(nullptr, v, idx);
 }
 
-// A scrolling list shows only what lies inside its own rectangle.
+// A scrolling list or a mask shows only what lies inside its own rectangle.
 bool SceneRenderer::ClipFor(const Canvas& canvas, const GameObject& object, SDL_Rect& clip) const {
     bool any = false;
     float x0 = -1e9f, y0 = -1e9f, x1 = 1e9f, y1 = 1e9f;
     for (const GameObject* p = object.parent(); p && p != canvas.gameObject(); p = p->parent()) {
-        if (!p->GetComponent<ScrollList>()) continue;
+        if (!RectMask2D::Clips(*p)) continue;
         auto* rt = dynamic_cast<RectTransform*>(p->transform());
         if (!rt) continue;
         float ax = 1e9f, ay = 1e9f, bx = -1e9f, by = -1e9f;
@@ -609,9 +615,15 @@ void SceneRenderer::DrawCanvas(Canvas& canvas) {
     for (Graphic* g : canvas.GraphicsInDrawOrder()) {
         auto* img = dynamic_cast<Image*>(g);
         auto* txt = img ? nullptr : dynamic_cast<Text*>(g);
+        auto* view = img || txt ? nullptr : dynamic_cast<CameraImage*>(g);
         // A label's runs carry their own colours, so only the groups above it can hide it all.
         const float alpha = txt ? CanvasGroup::AlphaAt(g->gameObject()) : g->EffectiveAlpha();
-        if (alpha <= 0.002f || (!img && !txt)) continue;
+        if (alpha <= 0.002f || (!img && !txt && !view)) continue;
+        if (view) {
+            DrawCameraImage(canvas, *view);
+            ++graphics_;
+            continue;
+        }
         SDL_Rect clip;
         const bool clipped = ClipFor(canvas, *g->gameObject(), clip);
         if (clipped) {
@@ -625,6 +637,25 @@ void SceneRenderer::DrawCanvas(Canvas& canvas) {
         ++graphics_;
         if (clipped) SDL_RenderSetClipRect(renderer_, nullptr);
     }
+}
+
+// The camera draws into the picture's rectangle on screen, as if that were its viewport, over
+// whatever the canvas drew before it and under what comes after.
+void SceneRenderer::DrawCameraImage(const Canvas& canvas, const CameraImage& image) {
+    Camera* camera = image.camera();
+    auto* rt = image.rectTransform();
+    if (!camera || !camera->isActiveAndEnabled() || !rt || width_ <= 0 || height_ <= 0) return;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (Vec3 c : rt->GetWorldCorners()) {
+        const Vec2 s = canvas.CanvasToScreenPoint(c);
+        x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
+    }
+    if (x1 - x0 < 1 || y1 - y0 < 1) return;
+    const Rect viewport = camera->rect;
+    const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+    camera->rect = {x0 / w, y0 / h, (x1 - x0) / w, (y1 - y0) / h};
+    DrawCamera(*camera, false, false, items_);
+    camera->rect = viewport;
 }
 
 void SceneRenderer::DrawImage(const Canvas& canvas, const Image& image, float alpha) {
@@ -643,6 +674,7 @@ void SceneRenderer::DrawImage(const Canvas& canvas, const Image& image, float al
         if (tw > 0 && th > 0) {
             u0 = sr.x / tw, u1 = (sr.x + sr.width) / tw, vTop = sr.y / th, vBottom = (sr.y + sr.height) / th;
         }
+        if (image.mirrorsWithLayout && rt->mirrored()) std::swap(u0, u1);
         if (image.preserveAspect && sr.width > 0 && sr.height > 0 && r.width > 0 && r.height > 0) {
             float want = sr.width / sr.height;
             if (r.width / r.height > want) {
@@ -666,7 +698,8 @@ void SceneRenderer::DrawImage(const Canvas& canvas, const Image& image, float al
         const float f = Clamp01(image.fillAmount);
         if (f <= 0) return;
         if (image.fillMethod == Image::FillMethod::Horizontal) {
-            if (image.fillOrigin == 1)
+            // A mirrored bar fills from the other end.
+            if ((image.fillOrigin == 1) != rt->mirrored())
                 lo.x = 1 - f;
             else
                 hi.x = f;
@@ -810,7 +843,9 @@ void SceneRenderer::DrawText(const Canvas& canvas, const Text& text, float group
     const float lineH = static_cast<float>(m.lineSkip) * text.lineSpacing * k;
     const float blockH = lineH * static_cast<float>(lines.size());
     const int align = static_cast<int>(text.alignment);
-    const int h = align % 3, v = align / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+    // A mirrored label reads from the other side: left-aligned text starts at the right.
+    const int h = rt->mirrored() ? 2 - align % 3 : align % 3,
+              v = align / 3;  // 0 left/upper, 1 centre, 2 right/lower
     float top = v == 0 ? r.y + r.height : v == 1 ? r.y + r.height / 2 + blockH / 2 : r.y + blockH;
     // The ink of one line sits a little above the line's centre; place by ascent and descent so
     // a one-line label is centred on what the eye sees.

@@ -1,5 +1,6 @@
 // Draws what the scenes hold through an SDL_Renderer: cameras by depth, each with the world
-// renderers it sees and the camera-mode canvases that name it, then the overlay canvases. Widgets
+// renderers it sees and the camera-mode canvases that name it, then the overlay canvases; a
+// camera that renders to images is drawn only where a CameraImage shows it. Widgets
 // and renderers keep plain state; everything about pixels is decided here. Internal to engine/sdl
 // (it speaks SDL types); owned by the frontend. Main thread only.
 #pragma once
@@ -16,6 +17,7 @@
 
 namespace engine {
 class Camera;
+class CameraImage;
 class Canvas;
 class Graphic;
 class Image;
@@ -54,6 +56,7 @@ private:
     void DrawCanvas(Canvas& canvas);
     void DrawImage(const Canvas& canvas, const Image& image, float alpha);
     void DrawText(const Canvas& canvas, const Text& text, float groupAlpha);
+    void DrawCameraImage(const Canvas& canvas, const CameraImage& image);
     void DrawSliced(SDL_Texture* texture, const Affine& a, Rect r, std::array<float, 4> uv,
                     const Sprite& sprite, SDL_Color color);
     void DrawWorld(Camera& camera, const WorldItem& item);
@@ -77,6 +80,7 @@ private:
     std::unordered_map<std::string, Tex> textures_;
     int width_ = 0, height_ = 0;
     int drawCalls_ = 0, graphics_ = 0, world_ = 0;
+    std::vector<WorldItem> items_;  // the world renderers of the frame being drawn
 };
 
 }  // namespace engine::sdl

@@ -17,7 +17,9 @@ namespace {
 
 struct Registry {
     std::vector<Canvas*> enabled;
+    std::vector<Canvas*> alive;
     uint64_t serial = 0;
+    bool rightToLeft = false;
 };
 Registry& Canvases() {
     static Registry r;
@@ -137,7 +139,24 @@ void Canvas::Configure(const Props& p) {
 }
 
 void Canvas::Awake() {
+    Canvases().alive.push_back(this);
+    if (Canvases().rightToLeft && isRootCanvas()) RectTransform::SetMirroredTree(transform(), true);
     FitToScreen();
+}
+
+void Canvas::OnDestroy() {
+    std::erase(Canvases().alive, this);
+}
+
+void Canvas::SetLayoutRightToLeft(bool rightToLeft) {
+    auto& r = Canvases();
+    r.rightToLeft = rightToLeft;
+    for (Canvas* c : r.alive)
+        if (c->isRootCanvas()) RectTransform::SetMirroredTree(c->transform(), rightToLeft);
+}
+
+bool Canvas::layoutRightToLeft() {
+    return Canvases().rightToLeft;
 }
 
 void Canvas::OnEnable() {

@@ -39,6 +39,11 @@ public:
     // canvases also do it when they wake).
     void FitToScreen();
 
+    // Lays every canvas out right to left (mirrored, see RectTransform) or back, now and for
+    // canvases made later.
+    static void SetLayoutRightToLeft(bool rightToLeft);
+    static bool layoutRightToLeft();
+
     // Enabled root canvases, highest sorting order first; equal orders keep the later-enabled first.
     static std::vector<Canvas*> SortedRootCanvases();
     // The active, enabled graphics this canvas draws, back to front (nested canvases that sort on
@@ -51,6 +56,7 @@ protected:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
 
 private:
     mutable Ref<Camera> worldCamera_;

@@ -1,5 +1,6 @@
 #include "engine/ui/Carousel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/assets/ComponentRegistry.h"
@@ -93,6 +94,7 @@ void Carousel::Select(int index) {
 void Carousel::ScrollToCell(int index, float duration, Ease ease) {
     if (cells_.empty()) return;
     index = std::clamp(index, 0, cellCount() - 1);
+    selectedTarget_ = index;
     if (tween_) tween_->Kill();
     if (duration <= 0) {
         SetPosition(static_cast<float>(index));
@@ -117,6 +119,16 @@ void Carousel::OnDrag(PointerEventData& data) {
 
 void Carousel::OnEndDrag(PointerEventData&) {
     ScrollToCell(static_cast<int>(std::lround(position_)), snapDuration);
+}
+
+// Away from the player (or to the left) goes back a cell; a notch while gliding counts from where
+// the glide is heading.
+void Carousel::OnScroll(PointerEventData& data) {
+    const float notches = std::fabs(data.scrollDelta.x) > std::fabs(data.scrollDelta.y) ? data.scrollDelta.x
+                                                                                        : -data.scrollDelta.y;
+    if (notches == 0) return;
+    const int from = isScrolling() ? selectedTarget_ : static_cast<int>(std::lround(position_));
+    ScrollToCell(from + (notches > 0 ? 1 : -1), snapDuration);
 }
 
 }  // namespace engine

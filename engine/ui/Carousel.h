@@ -1,9 +1,9 @@
 // A snapping horizontal list (the skin picker): cells side by side, one of them selected at the
 // centre. Dragging moves it, letting go snaps to the nearest cell; ScrollToCell glides to a cell
-// over a time with an ease. Every cell component implementing ICarouselCell is told its normalised
-// position whenever it moves (0 at the centre, -1 one cell to the left, +1 one to the right), so
-// cells can scale or fade themselves. Owned by its GameObject; the data source is not owned.
-// Main thread only.
+// over a time with an ease; a notch of the mouse wheel moves one cell. Every cell component
+// implementing ICarouselCell is told its normalised position whenever it moves (0 at the centre, -1
+// one cell to the left, +1 one to the right), so cells can scale or fade themselves. Owned by its
+// GameObject; the data source is not owned. Main thread only.
 #pragma once
 #include <memory>
 #include <string>
@@ -32,7 +32,11 @@ public:
     virtual void OnCarouselPosition(float normalizedPosition) = 0;
 };
 
-class Carousel : public Component, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+class Carousel : public Component,
+                 public IBeginDragHandler,
+                 public IDragHandler,
+                 public IEndDragHandler,
+                 public IScrollHandler {
 public:
     float cellWidth = 300;
     float spacing = 0;
@@ -53,6 +57,7 @@ public:
     void OnBeginDrag(PointerEventData& data) override;
     void OnDrag(PointerEventData& data) override;
     void OnEndDrag(PointerEventData& data) override;
+    void OnScroll(PointerEventData& data) override;
 
 protected:
     void Configure(const Props& props) override;
@@ -69,6 +74,7 @@ private:
     std::vector<Ref<GameObject>> cells_;
     float position_ = 0;
     int selected_ = 0;
+    int selectedTarget_ = 0;  // where a wheel-started glide is heading
     TweenPtr tween_;
 };
 

@@ -26,6 +26,8 @@ bool Implements(Component* c, PointerHandler kind) {
             return dynamic_cast<IDragHandler*>(c) != nullptr;
         case PointerHandler::EndDrag:
             return dynamic_cast<IEndDragHandler*>(c) != nullptr;
+        case PointerHandler::Scroll:
+            return dynamic_cast<IScrollHandler*>(c) != nullptr;
     }
     return false;
 }
@@ -57,12 +59,15 @@ void Call(Component* c, PointerEventData& d, PointerHandler kind) {
         case PointerHandler::EndDrag:
             if (auto* h = dynamic_cast<IEndDragHandler*>(c)) h->OnEndDrag(d);
             break;
+        case PointerHandler::Scroll:
+            if (auto* h = dynamic_cast<IScrollHandler*>(c)) h->OnScroll(d);
+            break;
     }
 }
 
 const char* KindName(PointerHandler kind) {
-    static const char* names[] = {"OnPointerDown", "OnPointerUp", "OnPointerClick",
-                                  "OnBeginDrag",   "OnDrag",      "OnEndDrag"};
+    static const char* names[] = {"OnPointerDown", "OnPointerUp", "OnPointerClick", "OnBeginDrag",
+                                  "OnDrag",        "OnEndDrag",   "OnScroll"};
     return names[static_cast<int>(kind)];
 }
 
@@ -86,11 +91,22 @@ EventSystem::EventSystem() {
     });
 }
 
+EventSystem::Queued EventSystem::Make(Queued::Kind kind, int id, Vec2 p) {
+    Queued q;
+    q.kind = kind;
+    q.id = id;
+    q.position = p;
+    return q;
+}
 void EventSystem::PointerDown(int id, Vec2 p, float age) {
-    queue_.push_back({Queued::Down, id, p, age});
+    Queued q = Make(Queued::Down, id, p);
+    q.age = age;
+    queue_.push_back(std::move(q));
 }
 void EventSystem::KeyDown(Key key, float age) {
-    queue_.push_back({Queued::KeyPress, static_cast<int>(key), {}, age});
+    Queued q = Make(Queued::KeyPress, static_cast<int>(key), {});
+    q.age = age;
+    queue_.push_back(std::move(q));
 }
 int EventSystem::AddKeyListener(KeyListener listener) {
     keyListeners_.emplace_back(nextKeyListener_, std::move(listener));
@@ -100,10 +116,40 @@ void EventSystem::RemoveKeyListener(int id) {
     std::erase_if(keyListeners_, [id](const auto& l) { return l.first == id; });
 }
 void EventSystem::PointerMove(int id, Vec2 p) {
-    queue_.push_back({Queued::Move, id, p});
+    queue_.push_back(Make(Queued::Move, id, p));
 }
 void EventSystem::PointerUp(int id, Vec2 p) {
-    queue_.push_back({Queued::Up, id, p});
+    queue_.push_back(Make(Queued::Up, id, p));
+}
+void EventSystem::Scroll(Vec2 p, Vec2 notches) {
+    Queued q = Make(Queued::Wheel, 0, p);
+    q.notches = notches;
+    queue_.push_back(std::move(q));
+}
+void EventSystem::TypeText(std::string utf8) {
+    Queued q = Make(Queued::Text, 0, {});
+    q.text = std::move(utf8);
+    queue_.push_back(std::move(q));
+}
+void EventSystem::PressEditKey(EditKey key) {
+    Queued q = Make(Queued::Key, 0, {});
+    q.key = key;
+    queue_.push_back(std::move(q));
+}
+
+ITextInputHandler* EventSystem::SelectedInput() const {
+    GameObject* g = selected_.get();
+    if (!g || !g->activeInHierarchy()) return nullptr;
+    for (auto& c : g->components())
+        if (auto* h = dynamic_cast<ITextInputHandler*>(c.get()); h && c->isActiveAndEnabled()) return h;
+    return nullptr;
+}
+
+void EventSystem::SetSelected(GameObject* object) {
+    if (object == selected_.get()) return;
+    ITextInputHandler* before = SelectedInput();
+    selected_ = Ref<GameObject>(object);
+    if (before) before->OnDeselect();
 }
 
 void EventSystem::ProcessQueued() {
@@ -115,15 +161,28 @@ void EventSystem::ProcessQueued() {
 }
 
 void EventSystem::Handle(const Queued& q) {
-    if (q.kind == Queued::KeyPress) {
-        // A listener may remove itself (or another) while the press is handed out.
-        const auto listeners = keyListeners_;
-        for (const auto& [id, listener] : listeners) {
-            const bool alive = std::any_of(keyListeners_.begin(), keyListeners_.end(),
-                                           [id = id](const auto& l) { return l.first == id; });
-            if (alive) listener(static_cast<Key>(q.id), q.age);
+    switch (q.kind) {
+        case Queued::Wheel:
+            HandleScroll(q.position, q.notches);
+            return;
+        case Queued::Text:
+            if (ITextInputHandler* input = SelectedInput()) input->OnTextInput(q.text);
+            return;
+        case Queued::Key:
+            if (ITextInputHandler* input = SelectedInput()) input->OnEditKey(q.key);
+            return;
+        case Queued::KeyPress: {
+            // A listener may remove itself (or another) while the press is handed out.
+            const auto listeners = keyListeners_;
+            for (const auto& [id, listener] : listeners) {
+                const bool alive = std::any_of(keyListeners_.begin(), keyListeners_.end(),
+                                               [id = id](const auto& l) { return l.first == id; });
+                if (alive) listener(static_cast<Key>(q.id), q.age);
+            }
+            return;
         }
-        return;
+        default:
+            break;
     }
     if (!multiTouchEnabled) {
         if (q.kind == Queued::Down) {
@@ -144,9 +203,21 @@ void EventSystem::Handle(const Queued& q) {
             HandleUp(q.id, q.position);
             if (q.id == primary_) primary_ = -1;
             break;
-        case Queued::KeyPress:
+        default:
             break;
     }
+}
+
+void EventSystem::HandleScroll(Vec2 p, Vec2 notches) {
+    std::vector<RaycastResult> hits;
+    RaycastAll(p, hits);
+    if (hits.empty()) return;
+    PointerEventData d;
+    d.position = p;
+    d.scrollDelta = notches;
+    d.pointerCurrentRaycast = hits.front();
+    d.pointerEnter = hits.front().gameObject;
+    ExecuteHierarchy(hits.front().gameObject, d, PointerHandler::Scroll);
 }
 
 void EventSystem::RaycastAll(Vec2 screen, std::vector<RaycastResult>& out) const {
@@ -217,6 +288,8 @@ void EventSystem::HandleDown(int id, Vec2 p, float age) {
     if (!hits.empty()) d.pointerCurrentRaycast = d.pointerPressRaycast = hits.front();
     GameObject* hit = hits.empty() ? nullptr : hits.front().gameObject;
     d.pointerEnter = hit;
+    // A press elsewhere drops the selection; the input field pressed selects itself below.
+    if (selected_ && (!hit || !hit->transform()->IsChildOf(selected_->transform()))) SetSelected(nullptr);
     if (!hit) return;
     Ref<GameObject> hitRef(hit);
     GameObject* down = ExecuteHierarchy(hit, d, PointerHandler::PointerDown);

@@ -23,11 +23,15 @@
 //  - With multiTouchEnabled off (the default) only the first finger down counts until it lifts.
 //  - RaycastAll answers "what is under this point" in hit order; Execute runs one handler kind on a
 //    chosen object (what forwarding an event to the widget beneath needs).
+//  - The mouse wheel (Scroll) goes to the first IScrollHandler up from what is under the pointer.
+//  - Typed text and editing keys go to the selected object (SetSelected; an input field selects
+//    itself when pressed, and a press anywhere else drops the selection).
 #pragma once
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -53,6 +57,7 @@ public:
     GameObject* pointerPress = nullptr;  // the object that took the press (handler of down or click)
     GameObject* pointerDrag = nullptr;   // the object that handles the drag
     GameObject* pointerEnter = nullptr;  // the topmost hit under the pointer
+    Vec2 scrollDelta{};                  // wheel notches: +y away from the player, +x to the right
 
     void Use() { used = true; }
 };
@@ -88,7 +93,26 @@ public:
     virtual void OnEndDrag(PointerEventData& data) = 0;
 };
 
-enum class PointerHandler : int { PointerDown, PointerUp, PointerClick, BeginDrag, Drag, EndDrag };
+class IScrollHandler {
+public:
+    virtual ~IScrollHandler() = default;
+    virtual void OnScroll(PointerEventData& data) = 0;
+};
+
+// Keys that edit text rather than type it.
+enum class EditKey { Backspace, Enter };
+
+// The selected object's side of typing: text as it is typed (UTF-8) and editing keys.
+class ITextInputHandler {
+public:
+    virtual ~ITextInputHandler() = default;
+    virtual void OnTextInput(const std::string& utf8) = 0;
+    virtual void OnEditKey(EditKey key) = 0;
+    // The selection moved elsewhere.
+    virtual void OnDeselect() {}
+};
+
+enum class PointerHandler : int { PointerDown, PointerUp, PointerClick, BeginDrag, Drag, EndDrag, Scroll };
 
 enum class Key { Space };
 
@@ -112,6 +136,13 @@ public:
     int AddKeyListener(KeyListener listener);
     void RemoveKeyListener(int id);
 
+    // The wheel turned by `notches` with the pointer at `screen`.
+    void Scroll(Vec2 screen, Vec2 notches);
+    // Text typed and editing keys, for the selected object.
+    void TypeText(std::string utf8);
+    void PressEditKey(EditKey key);
+    GameObject* selected() const { return selected_.get(); }
+    void SetSelected(GameObject* object);
     // Handles queued events now (tests that want no frame in between).
     void ProcessQueued();
     bool IsPointerDown(int pointerId) const { return pointers_.count(pointerId) != 0; }
@@ -134,19 +165,25 @@ public:
 private:
     EventSystem();
     struct Queued {
-        enum Kind { Down, Move, Up, KeyPress } kind;
-        int id;  // the pointer, or the Key
-        Vec2 position;
-        float age = 0;
+        enum Kind { Down, Move, Up, Wheel, Text, Key, KeyPress } kind = Down;
+        int id = 0;  // the pointer, or the engine::Key of a KeyPress
+        Vec2 position{};
+        Vec2 notches{};
+        std::string text;
+        EditKey key = EditKey::Enter;
+        float age = 0;  // of a press
     };
     struct Pointer {
         PointerEventData data;
         Ref<GameObject> press, drag;
     };
+    static Queued Make(Queued::Kind kind, int id, Vec2 p);
     void Handle(const Queued& q);
     void HandleDown(int id, Vec2 p, float age);
     void HandleMove(int id, Vec2 p);
     void HandleUp(int id, Vec2 p);
+    void HandleScroll(Vec2 p, Vec2 notches);
+    ITextInputHandler* SelectedInput() const;
     void Refresh(Pointer& ptr);
 
     std::deque<Queued> queue_;
@@ -154,6 +191,7 @@ private:
     int nextKeyListener_ = 1;
     std::map<int, Pointer> pointers_;
     int primary_ = -1;  // the finger that counts while multi-touch is off
+    Ref<GameObject> selected_;
 };
 
 }  // namespace engine

@@ -6,6 +6,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectMask2D.h"
+#include "engine/ui/RectTransform.h"
 
 ENGINE_COMPONENT_AS(engine::GraphicRaycaster, GraphicRaycaster);
 
@@ -34,6 +36,11 @@ void Visit(GameObject* g, bool blocks, Walk& w) {
         if (gr && gr->enabled() && gr->raycastTarget && rt && rt->ContainsWorldPoint(w.point)) {
             w.out->push_back({g, gr, w.canvas, w.depth, w.point});
         }
+    }
+    // What a mask or a list hides is not there to be touched.
+    if (RectMask2D::Clips(*g)) {
+        auto* rt = dynamic_cast<RectTransform*>(g->transform());
+        if (rt && !rt->ContainsWorldPoint(w.point)) return;
     }
     for (int i = 0; i < g->childCount(); ++i) Visit(g->child(i), blocks, w);
 }

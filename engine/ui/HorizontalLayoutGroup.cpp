@@ -11,12 +11,10 @@ namespace engine {
 float HorizontalLayoutGroup::preferredWidth() const {
     float w = paddingLeft + paddingRight;
     int n = 0;
-    for (int i = 0; i < transform()->childCount(); ++i) {
-        auto* rt = dynamic_cast<RectTransform*>(transform()->GetChild(i));
-        if (!rt || !rt->gameObject()->activeSelf()) continue;
-        w += rt->rect().width;
+    ForEachChild([&](RectTransform& rt) {
+        w += rt.rect().width;
         ++n;
-    }
+    });
     return w + (n > 1 ? spacing * static_cast<float>(n - 1) : 0);
 }
 
@@ -30,38 +28,17 @@ void HorizontalLayoutGroup::SetLayoutHorizontal() {
     float x = area.x + paddingLeft;
     if (col == 1) x = area.x + (area.width - content) / 2 + paddingLeft;
     if (col == 2) x = area.x + area.width - content + paddingLeft;
-    for (int i = 0; i < transform()->childCount(); ++i) {
-        auto* rt = dynamic_cast<RectTransform*>(transform()->GetChild(i));
-        if (!rt || !rt->gameObject()->activeSelf()) continue;
-        Rect r = rt->rect();
+    ForEachChild([&](RectTransform& rt) {
+        Rect r = rt.rect();
         float top = area.y + area.height - paddingTop, bottom = area.y + paddingBottom;
         float cy = row == 0 ? top - r.height / 2 : row == 2 ? bottom + r.height / 2 : (top + bottom) / 2;
-        // Positions are set for the child's pivot so any pivot lands the rectangle in its slot.
-        Vec3 lp{x - r.x, cy - (r.y + r.height / 2), rt->localPosition().z};
-        if (!(rt->localPosition() == lp)) rt->SetLocalPosition(lp);
+        // Positions are set for the child's pivot so any pivot lands the rectangle in its slot; a
+        // mirrored row runs from its right end.
+        const float left = self->mirrored() ? area.x + area.width - (x - area.x) - r.width : x;
+        Vec3 lp{left - r.x, cy - (r.y + r.height / 2), rt.localPosition().z};
+        if (!(rt.localPosition() == lp)) rt.SetLocalPosition(lp);
         x += r.width + spacing;
-    }
-}
-
-void HorizontalLayoutGroup::Configure(const Props& p) {
-    spacing = p.Float("spacing", spacing);
-    paddingLeft = p.Float("paddingLeft", paddingLeft);
-    paddingRight = p.Float("paddingRight", paddingRight);
-    paddingTop = p.Float("paddingTop", paddingTop);
-    paddingBottom = p.Float("paddingBottom", paddingBottom);
-    static const char* names[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
-                                  "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
-    std::string a = p.String("childAlignment", "MiddleLeft");
-    for (int i = 0; i < 9; ++i) {
-        if (a == names[i]) childAlignment = static_cast<TextAnchor>(i);
-    }
-}
-
-void HorizontalLayoutGroup::OnEnable() {
-    SetLayoutHorizontal();
-}
-void HorizontalLayoutGroup::LateUpdate() {
-    SetLayoutHorizontal();
+    });
 }
 
 }  // namespace engine

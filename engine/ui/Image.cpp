@@ -49,6 +49,7 @@ void Image::Configure(const Props& p) {
     fillOrigin = p.Int("fillOrigin", fillOrigin);
     fillClockwise = p.Bool("fillClockwise", fillClockwise);
     preserveAspect = p.Bool("preserveAspect", preserveAspect);
+    mirrorsWithLayout = p.Bool("mirrorsWithLayout", mirrorsWithLayout);
     if (p.Has("sprite")) {
         std::string atlas = p.String("atlas");
         std::string name = p.String("sprite");

@@ -22,6 +22,9 @@ public:
     int fillOrigin = 0;    // for radial fills: 0 bottom, 1 right, 2 top, 3 left
     bool fillClockwise = true;
     bool preserveAspect = false;
+    // Art that points the way the text reads (an arrow, a badge's chevrons) turns round on a
+    // right-to-left screen; pictures, logos and figures keep their look (the default).
+    bool mirrorsWithLayout = false;
 
     // The sprite called `name` in the atlas at `atlasPath`; false (and the sprite cleared) when
     // either is missing.

@@ -19,11 +19,13 @@ Vec2 RectTransform::AnchorReference() const {
 }
 
 Vec2 RectTransform::anchoredPosition() const {
-    return localPosition().xy() - AnchorReference();
+    const Vec2 ap = localPosition().xy() - AnchorReference();
+    return mirrored_ ? Vec2{-ap.x, ap.y} : ap;
 }
 
 void RectTransform::SetAnchoredPosition(Vec2 v) {
     Vec2 ref = AnchorReference();
+    if (mirrored_) v.x = -v.x;
     SetLocalPosition({ref.x + v.x, ref.y + v.y, localPosition().z});
 }
 
@@ -37,16 +39,37 @@ void RectTransform::SetAnchorMax(Vec2 v) {
 }
 void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
     Vec2 ap = anchoredPosition();
-    anchorMin_ = min;
-    anchorMax_ = max;
+    anchorMin_ = mirrored_ ? Vec2{1 - max.x, min.y} : min;
+    anchorMax_ = mirrored_ ? Vec2{1 - min.x, max.y} : max;
     SetAnchoredPosition(ap);
     Touch();
 }
 void RectTransform::SetPivot(Vec2 v) {
     Vec2 ap = anchoredPosition();
-    pivot_ = v;
+    pivot_ = Flip(v);
     SetAnchoredPosition(ap);
     Touch();
+}
+
+void RectTransform::SetMirrored(bool on) {
+    on = on && !keepDirection_;
+    if (on == mirrored_) return;
+    const Vec2 min = anchorMin(), max = anchorMax(), piv = pivot(), ap = anchoredPosition();
+    mirrored_ = on;
+    anchorMin_ = mirrored_ ? Vec2{1 - max.x, min.y} : min;
+    anchorMax_ = mirrored_ ? Vec2{1 - min.x, max.y} : max;
+    pivot_ = Flip(piv);
+    SetAnchoredPosition(ap);
+    Touch();
+}
+
+void RectTransform::SetMirroredTree(Transform* root, bool on) {
+    if (!root) return;
+    if (auto* rt = dynamic_cast<RectTransform*>(root)) {
+        rt->SetMirrored(on);
+        on = rt->mirrored();
+    }
+    for (int i = 0; i < root->childCount(); ++i) SetMirroredTree(root->GetChild(i), on);
 }
 void RectTransform::SetSizeDelta(Vec2 v) {
     sizeDelta_ = v;
@@ -96,12 +119,12 @@ void RectTransform::Configure(const Props& p) {
     if (p.Has("pivot")) pivot_ = p.GetVec2("pivot");
     if (p.Has("size")) sizeDelta_ = p.GetVec2("size");
     if (p.Has("sizeDelta")) sizeDelta_ = p.GetVec2("sizeDelta");
-    // The anchored position needs the parent, which a template node does not have yet: keep it
-    // in the local position and let the parent's rectangle be added when the tree is attached.
-    if (p.Has("anchoredPosition")) {
-        pendingAnchoredPosition_ = p.GetVec2("anchoredPosition");
-        pendingAnchored_ = true;
-    }
+    keepDirection_ = !p.Bool("mirror", true);
+    // The anchored position needs the parent, which a template node does not have yet: it is
+    // resolved against the parent's rectangle when the tree is attached. A rectangle that names
+    // none stands at its anchors.
+    pendingAnchoredPosition_ = p.Has("anchoredPosition") ? p.GetVec2("anchoredPosition") : Vec2{};
+    pendingAnchored_ = true;
 }
 
 static void ResolvePending(Transform* t) {
@@ -110,6 +133,8 @@ static void ResolvePending(Transform* t) {
 }
 
 void RectTransform::OnParentChanged() {
+    // A rectangle stands the way its parent does; one under no rectangle keeps its own way.
+    if (auto* p = dynamic_cast<RectTransform*>(parent())) SetMirrored(p->mirrored());
     if (pendingAnchored_) {
         pendingAnchored_ = false;
         SetAnchoredPosition(pendingAnchoredPosition_);

@@ -1,6 +1,10 @@
 // The transform of a UI object: a rectangle placed by anchors (fractions of the parent's rectangle),
 // a pivot, an anchored position and a size delta, in UI units. Templates set it with the "rect"
-// node key. Owned by its GameObject, in place of the plain Transform. Main thread only.
+// node key. A right-to-left layout (Canvas::SetLayoutRightToLeft) mirrors every rectangle left to
+// right: anchors, pivot and anchored position keep reading as written (left to right) while the
+// rectangle stands where a right-to-left reader expects it; a subtree whose template says
+// "mirror": false (the play, a picture that must not move) keeps its place. Owned by its
+// GameObject, in place of the plain Transform. Main thread only.
 #pragma once
 #include <array>
 
@@ -10,9 +14,9 @@ namespace engine {
 
 class RectTransform : public Transform {
 public:
-    Vec2 anchorMin() const { return anchorMin_; }
-    Vec2 anchorMax() const { return anchorMax_; }
-    Vec2 pivot() const { return pivot_; }
+    Vec2 anchorMin() const { return mirrored_ ? Vec2{1 - anchorMax_.x, anchorMin_.y} : anchorMin_; }
+    Vec2 anchorMax() const { return mirrored_ ? Vec2{1 - anchorMin_.x, anchorMax_.y} : anchorMax_; }
+    Vec2 pivot() const { return Flip(pivot_); }
     Vec2 sizeDelta() const { return sizeDelta_; }
     // The pivot's offset from the anchor reference point (kept in the local position).
     Vec2 anchoredPosition() const;
@@ -25,6 +29,13 @@ public:
     void SetAnchoredPosition(Vec2 v);
     // Sets the size along one axis (0 = x, 1 = y) whatever the anchors are.
     void SetSizeWithCurrentAnchors(int axis, float size);
+
+    // Whether this rectangle stands mirrored (right to left). Children follow their parent when
+    // they are attached; SetMirroredTree switches a whole subtree.
+    bool mirrored() const { return mirrored_; }
+    bool keepsDirection() const { return keepDirection_; }
+    void SetMirrored(bool on);
+    static void SetMirroredTree(Transform* root, bool on);
 
     // The rectangle in local space: lower-left corner relative to the pivot, and its size.
     Rect rect() const;
@@ -50,8 +61,13 @@ protected:
 private:
     Rect ParentRect() const;
     Vec2 AnchorReference() const;
+    // The physical (as drawn) value of a logical x, and back: mirrored, x reads from the right.
+    Vec2 Flip(Vec2 v) const { return mirrored_ ? Vec2{1 - v.x, v.y} : v; }
 
+    // As they stand on screen; the accessors above read and write them left to right.
     Vec2 anchorMin_{0.5f, 0.5f}, anchorMax_{0.5f, 0.5f}, pivot_{0.5f, 0.5f}, sizeDelta_{100, 100};
+    bool mirrored_ = false;
+    bool keepDirection_ = false;
     bool overrideSize_ = false;
     bool pendingAnchored_ = false;
     Vec2 pendingAnchoredPosition_{};

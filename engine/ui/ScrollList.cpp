@@ -16,6 +16,7 @@ namespace engine {
 void ScrollList::Configure(const Props& p) {
     vertical = p.Bool("vertical", vertical);
     spacing = p.Float("spacing", spacing);
+    wheelStep = p.Float("wheelStep", wheelStep);
     cellPath_ = p.String("cell");
     cellTemplatePath_ = p.String("cellTemplate");
     contentPath_ = p.String("content");
@@ -193,5 +194,11 @@ void ScrollList::OnDrag(PointerEventData& data) {
 }
 
 void ScrollList::OnEndDrag(PointerEventData&) {}
+
+// A notch away from the player shows what is further up, as a drag down would.
+void ScrollList::OnScroll(PointerEventData& data) {
+    const float notches = vertical ? data.scrollDelta.y : -data.scrollDelta.x;
+    SetScrollPosition(scroll_ - notches * wheelStep);
+}
 
 }  // namespace engine

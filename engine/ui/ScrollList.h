@@ -1,10 +1,11 @@
 // A recycling list view: a data source says how many cells there are, how tall (or wide) each is
-// and fills a cell view for a data index; the list keeps only the cells that are visible (plus
-// none spare), handing a cell that scrolls out to the next index that scrolls in. Drag scrolls
-// it. ReloadData starts over (scrolled to the top by default); RefreshActiveCellViews re-fills the
-// visible cells in place. Cell views are copies of the child named by "cell" (hidden as a
-// prototype) or of the template at "cellTemplate". Owned by its GameObject; the data source is
-// not owned and must outlive its use (screens pass themselves). Main thread only.
+// and fills a cell view for a data index; the list keeps only the cells that are visible (plus none
+// spare), handing a cell that scrolls out to the next index that scrolls in. Drag scrolls it, and
+// so does the mouse wheel (`wheelStep` UI units a notch). ReloadData starts over (scrolled to the
+// top by default); RefreshActiveCellViews re-fills the visible cells in place. Cell views are
+// copies of the child named by "cell" (hidden as a prototype) or of the template at "cellTemplate".
+// Owned by its GameObject; the data source is not owned and must outlive its use (screens pass
+// themselves). Main thread only.
 #pragma once
 #include <memory>
 #include <string>
@@ -26,10 +27,15 @@ public:
     virtual void SetCellView(ScrollList& list, GameObject* cell, int dataIndex) = 0;
 };
 
-class ScrollList : public Component, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+class ScrollList : public Component,
+                   public IBeginDragHandler,
+                   public IDragHandler,
+                   public IEndDragHandler,
+                   public IScrollHandler {
 public:
     bool vertical = true;
     float spacing = 0;
+    float wheelStep = 120;
 
     void SetDataSource(IScrollListDataSource* source) { source_ = source; }
     // Rebuilds from the data source, scrolled to `scrollPositionFactor` (0 top, 1 bottom).
@@ -51,6 +57,7 @@ public:
     void OnBeginDrag(PointerEventData& data) override;
     void OnDrag(PointerEventData& data) override;
     void OnEndDrag(PointerEventData& data) override;
+    void OnScroll(PointerEventData& data) override;
 
 protected:
     void Configure(const Props& props) override;

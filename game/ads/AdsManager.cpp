@@ -19,6 +19,7 @@
 #include "game/analytics/Event_Adjust_Type.h"
 #include "game/analytics/RevenueHelper.h"
 #include "game/data/GunGameData.h"
+#include "game/platform/GunGlobalFunc.h"
 #include "game/ui/GunTipWindow.h"
 
 ENGINE_COMPONENT(AdsManager);
@@ -115,8 +116,12 @@ void AdsManager::AnswerSource(bool rewarded) {
     if (src) src->OnAdRewarded(rewarded, rewardType);
 }
 
+double AdsManager::RewardAdsWait() const {
+    return GunGlobalFunc::DebounceWait(adsTime);
+}
+
 void AdsManager::ShowRewardAds(AdType type, IAdRewarded* src) {
-    if (SecondsSinceAdsTime() > 3.0) {
+    if (RewardAdsWait() <= 0) {
         adsTime = engine::Clock::Now();
         ShowRewardAds(type, src, true);
     }
@@ -146,11 +151,12 @@ void AdsManager::ShowRewardAds(AdType type, IAdRewarded* src, bool wait) {
     GunTipWindow::Show("Ads not ready");
 }
 
+// The player waits for the ad, so the wait is wall time: game time stands still under a pause
+// and runs far ahead of the network in a headless run, while the ad loads at the network's pace.
 engine::Routine AdsManager::WatingRewardedVideo() {
-    float timer = 0;
+    const engine::DateTime start = engine::Clock::Now();
     while (true) {
-        if (timer >= 3.f) break;
-        timer += engine::Time::deltaTime();
+        if (engine::Clock::Now().SecondsSince(start) >= 3.0) break;
         if (adn->isAdVideoAvailable()) break;
         co_await engine::NextFrame();
     }

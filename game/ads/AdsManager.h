@@ -45,6 +45,8 @@ public:
 
     void ShowRewardAds(AdType type, IAdRewarded* src);
     void ShowRewardAds(AdType type, IAdRewarded* src, bool wait);
+    // Seconds until ShowRewardAds(type, src) takes a request rather than dropping it.
+    double RewardAdsWait() const;
     void ShowInterstitialVideo(AdType type, const std::string& showType);
     void ShowOpenAd();
     void ShowBanner();

@@ -17,6 +17,10 @@ void InstallGlobalAdHooks() {
         ads->ShowRewardAds(type, source);
         return true;
     };
+    hooks.rewardAdsWait = [] {
+        AdsManager* ads = AdsManager::Instance();
+        return ads ? ads->RewardAdsWait() : 0.0;
+    };
     hooks.showBanner = [] {
         if (AdsManager* ads = AdsManager::Instance()) ads->ShowBanner();
     };

@@ -57,6 +57,11 @@ void HouseAdLayer::ShowRemaining() {
     txt_Countdown->text = done_ ? "" : std::to_string(static_cast<int>(std::ceil(remaining_)));
 }
 
+bool HouseAdLayer::OnBack() {
+    if (btn_Close->IsInteractable()) Close();
+    return true;
+}
+
 void HouseAdLayer::Close() {
     if (closed_) return;
     closed_ = true;

@@ -7,13 +7,14 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "game/ui/IBackHandler.h"
 
 namespace engine {
 class Button;
 class Text;
 }  // namespace engine
 
-class HouseAdLayer : public engine::Component {
+class HouseAdLayer : public engine::Component, public IBackHandler {
 public:
     std::function<void()> onCountdownEnd, onClick;
     // `countdownDone` is whether the countdown had ended when the player closed the ad.
@@ -23,6 +24,8 @@ public:
     static HouseAdLayer* Open(const std::string& title, float seconds);
 
     void Close();
+    // The back key closes the ad once it may be closed, and is kept from the game before that.
+    bool OnBack() override;
     float remaining() const { return remaining_; }
     bool countdownDone() const { return done_; }
 

@@ -15,6 +15,7 @@
 #include "engine/platform/BuildSettings.h"
 #include "engine/ui/Image.h"
 #include "game/ads/HouseAdLayer.h"
+#include "game/language/GunLanguagesTable.h"
 
 namespace {
 using SteadyClock = std::chrono::steady_clock;
@@ -209,7 +210,9 @@ void HouseAdNetwork::Impl::Show(MediationFormat f, const std::string& unit) {
     bool rewarded = f == MediationFormat::Rewarded;
     float seconds = rewarded ? config.rewardedSeconds : config.interstitialSeconds;
     HouseAdLayer* layer =
-        HouseAdLayer::Open(rewarded ? "Watch to earn your reward" : "A word from our game", seconds);
+        HouseAdLayer::Open(GunLanguagesTable::Instance()->Name(rewarded ? LangKey("ad_title_reward")
+                                                                        : LangKey("ad_title_inter")),
+                           seconds);
     if (!layer) {
         DisplayFailed(f, unit, "nowhere to show the house ad");
         return;

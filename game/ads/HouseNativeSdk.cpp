@@ -13,6 +13,7 @@
 #include "engine/platform/BuildSettings.h"
 #include "game/ads/HouseAdLayer.h"
 #include "game/ads/MsgType.h"
+#include "game/language/GunLanguagesTable.h"
 #include "game/platform/AndroidHost.h"
 
 using engine::platform::JavaHandle;
@@ -85,7 +86,8 @@ struct HouseNativeSdkHost::State {
 
     void Show(const std::shared_ptr<State>& self) {
         if (!ready || showing) return;
-        HouseAdLayer* layer = HouseAdLayer::Open("A word from our friends", config.seconds);
+        HouseAdLayer* layer =
+            HouseAdLayer::Open(GunLanguagesTable::Instance()->Name("ad_title_native"), config.seconds);
         if (!layer) return;
         ready = false;
         showing = true;

@@ -22,7 +22,8 @@ void GunIllustratedLayer::Configure(const engine::Props& props) {
 }
 
 void GunIllustratedLayer::Awake() {
-    groupRoot = FindChild<engine::RectTransform>("groupRoot");
+    groupView = FindChild<engine::RectTransform>("groupView");
+    groupRoot = FindChild<engine::RectTransform>("groupView/groupRoot");
     closeBtn = FindChild<engine::Button>("closeBtn");
     closeBtn->onClick.AddListener([this] { Close(); });
 }
@@ -61,7 +62,7 @@ void GunIllustratedLayer::Start() {
 }
 
 float GunIllustratedLayer::maxScroll() const {
-    const float visible = groupRoot->gameObject()->GetComponent<engine::RectTransform>()->size().y;
+    const float visible = groupView->gameObject()->GetComponent<engine::RectTransform>()->size().y;
     return std::max(0.0f, _contentHeight - visible);
 }
 
@@ -71,6 +72,10 @@ void GunIllustratedLayer::OnDrag(engine::PointerEventData& data) {
     auto* canvas = gameObject()->GetComponentInParent<engine::Canvas>();
     const float scale = canvas ? canvas->scaleFactor() : 1.0f;
     ScrollTo(_scroll + data.delta.y / scale);
+}
+
+void GunIllustratedLayer::OnScroll(engine::PointerEventData& data) {
+    ScrollTo(_scroll - data.scrollDelta.y * kWheelStep);
 }
 
 void GunIllustratedLayer::ScrollTo(float offset) {

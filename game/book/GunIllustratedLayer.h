@@ -14,16 +14,23 @@ class Transform;
 }  // namespace engine
 class GunIllustratedGroup;
 
-class GunIllustratedLayer : public LayerBase, public engine::IBeginDragHandler, public engine::IDragHandler {
+class GunIllustratedLayer : public LayerBase,
+                            public engine::IBeginDragHandler,
+                            public engine::IDragHandler,
+                            public engine::IScrollHandler {
 public:
     engine::Transform* groupRoot = nullptr;
+    engine::Transform* groupView = nullptr;  // the window the groups scroll in, below the title
     std::string illustratedGunGroup, illustratedGunFireGroup, illustratedCharmGroup;
     engine::Button* closeBtn = nullptr;
     std::vector<GunIllustratedGroup*> illustratedGroups;
 
-    // The groups are taller than the screen: a vertical drag scrolls them within their extent.
+    // The groups are taller than the screen: a vertical drag or the wheel scrolls them within
+    // their extent.
     void OnBeginDrag(engine::PointerEventData& data) override;
     void OnDrag(engine::PointerEventData& data) override;
+    void OnScroll(engine::PointerEventData& data) override;
+    static constexpr float kWheelStep = 150;
     float scrollOffset() const { return _scroll; }
     float maxScroll() const;
 

@@ -135,7 +135,8 @@ void GunCompositionItem::ComputeBounds(float x, float y) {
     _y = y;
     auto* rt = gameObject()->GetComponent<engine::RectTransform>();
     _pos = engine::EventSystem::ScreenPointOf(*gameObject());
-    const engine::Vec2 size = rt->size();
+    // Its size as drawn: the board shrinks to fit a short window.
+    const engine::Vec2 size = rt->size() * rt->lossyScale().x;
     _minX = _pos.x - size.x / 2 / _x;
     _maxX = _pos.x + size.x / 2 / _x;
     _minY = _pos.y - size.y / 2 / _y;

@@ -59,6 +59,7 @@ void GunCompositionLayer::Awake() {
     delRT = FindChild<engine::RectTransform>("delRT");
     delImg = FindChild<engine::Image>("delRT");
     delNumText = FindChild<engine::Text>("delRT/delNumText");
+    delParts_ = {FindChild<engine::GameObject>("delRT/icon"), FindChild<engine::GameObject>("delRT/label")};
     dragPanel = TryFindChild<GunDragPanelBase>("dragPanel");
     bugGunBtn->onClick.AddListener([this] { OnClickBuyGunBtn(); });
     adGoldBtn->onClick.AddListener([this] { OnClickAdGoldBtn(); });
@@ -204,7 +205,7 @@ void GunCompositionLayer::FullBoardCheck() {
 }
 
 void GunCompositionLayer::ComputeDelBounds() {
-    const engine::Vec2 size = delRT->size();
+    const engine::Vec2 size = delRT->size() * delRT->lossyScale().x;  // as drawn
     const engine::Vec2 centre = engine::EventSystem::ScreenPointOf(*delRT->gameObject());
     _delMinX = centre.x - size.x / 2 / _x;
     _delMaxX = centre.x + size.x / 2 / _x;
@@ -278,11 +279,17 @@ void GunCompositionLayer::PlaySellNumber(int64_t gold) {
     delNumText->transform()->SetLocalPosition(_delPos);
     delNumText->color.a = 1;
     delNumText->gameObject()->SetActive(true);
+    // The coins earned read on the bare button: its own coin and word make way while they rise.
+    for (engine::GameObject* part : delParts_) part->SetActive(false);
     engine::Text* label = delNumText;
+    std::vector<engine::GameObject*> parts = delParts_;
     seq = engine::DOTweenSequence();
     seq->Append(engine::DOLocalMoveY(label->transform(), 80, 0.5f));
     seq->Join(engine::DOFade(label, 0, 0.5f));
-    seq->AppendCallback([label] { label->gameObject()->SetActive(false); });
+    seq->AppendCallback([label, parts] {
+        label->gameObject()->SetActive(false);
+        for (engine::GameObject* part : parts) part->SetActive(true);
+    });
     seq->SetTarget(label);
 }
 

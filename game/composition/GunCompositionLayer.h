@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/anim/Tween.h"
 #include "game/ads/IAdRewarded.h"
@@ -50,6 +51,7 @@ public:
     engine::Text* sizeBuffTxt = nullptr;
     engine::Text* buyNumText = nullptr;
     engine::Text* delNumText = nullptr;
+    std::vector<engine::GameObject*> delParts_;  // the sell button's coin and word
     engine::Text* adNumText = nullptr;
     GunDragPanelBase* dragPanel = nullptr;
 

@@ -58,10 +58,12 @@ void GunCompositionUtil::SetGun(int index, const GunData* gunData) {
 
 const GunData* GunCompositionUtil::GetCurMaxGunData() {
     Board& board = State();
-    if (!board.curGunData) {
-        RefreshCurGunData();
-        board.curGunData = GunTable::Instance()->GetGunData(GunGameData::CurMaxGunLv());
-    }
+    if (!board.curGunData) RefreshCurGunData();
+    // The record follows the stored best level, which also rises silently (leaving level 1) and
+    // from outside the board (a reward); a record cached before that would hand out old bonuses.
+    const int best = GunGameData::CurMaxGunLv();
+    if (!board.curGunData || board.curGunData->lv != best)
+        board.curGunData = GunTable::Instance()->GetGunData(best);
     return board.curGunData;
 }
 

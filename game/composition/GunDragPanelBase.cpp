@@ -49,8 +49,20 @@ void GunDragPanelBase::Start() {
     if (isOnlyShow) {
         const GunData* best = GunCompositionUtil::GetCurMaxGunData();
         if (best) {
-            if (engine::Transform* model = _parent->Find(best->skinId))
+            if (engine::Transform* model = _parent->Find(best->skinId)) {
                 _target = engine::Ref<engine::Transform>(model);
+            } else if (engine::GameObject* made =
+                           InstantiateIfPresent("Prefabs/GunUI/" + best->skinId, _parent.get())) {
+                // The board that keeps the model is not up (the pop-up came from elsewhere).
+                made->SetName(best->skinId);
+                Paint(made, "Atlas/gun", best->skinId);
+                _target = engine::Ref<engine::Transform>(made->transform());
+                _madeTarget = true;
+            }
+            if (_target && !_target->gameObject()->activeSelf()) {
+                _target->gameObject()->SetActive(true);
+                _wokeTarget = true;
+            }
         }
         StartRoutine(StartTurning());
         return;
@@ -130,9 +142,12 @@ void GunDragPanelBase::Update() {
 void GunDragPanelBase::OnDestroy() {
     if (isOnlyShow) {
         _isRotate = false;
-        if (_target) {
+        if (_target && _madeTarget) {
+            engine::Destroy(_target->gameObject());
+        } else if (_target) {
             _target->SetLocalPosition({});
             _target->SetLocalRotation(_initRotation);
+            if (_wokeTarget) _target->gameObject()->SetActive(false);
         }
         return;
     }

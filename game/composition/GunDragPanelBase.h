@@ -42,6 +42,9 @@ private:
 
     engine::Ref<engine::Transform> _parent;
     engine::Ref<engine::Transform> _target;
+    // Show-only form: the model was made here (none was under PrefRoot), or woken here from the
+    // hidden board; either is undone when this goes.
+    bool _madeTarget = false, _wokeTarget = false;
     engine::Ref<engine::GameObject> _effect;
     engine::Ref<engine::GameObject> _charmObj;
     engine::Vec2 _initPos{};

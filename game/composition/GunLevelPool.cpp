@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "engine/core/Clock.h"
+
 void GunLevelPool::Add(int level, float weight) {
     _levels.push_back(level);
     _weights.push_back(weight);
@@ -19,6 +21,7 @@ int GunLevelPool::Draw(float unit) const {
 }
 
 float GunLevelPool::DefaultRandom() {
-    static std::mt19937 engine{std::random_device{}()};
-    return std::uniform_real_distribution<float>(0.0f, 1.0f)(engine);
+    // Seeded from the wall clock like the game's other draws, so a stepped run draws the same.
+    static std::mt19937 draws{static_cast<uint32_t>(engine::Clock::UnixMillis())};
+    return std::uniform_real_distribution<float>(0.0f, 1.0f)(draws);
 }

@@ -6,6 +6,7 @@
 #include "engine/messages/Messages.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/text/ArabicShaping.h"
+#include "engine/ui/Canvas.h"
 #include "game/language/DeviceLanguage.h"
 #include "game/language/LanguageGrid.h"
 #include "game/platform/GunGameLog.h"
@@ -141,6 +142,8 @@ void GunLanguagesTable::Initialize(std::string_view name, std::string_view langI
         currentLanguage_ = defaultLanguage;
     }
     loaded_ = true;
+    // Screens of a right-to-left language stand mirrored before their labels change.
+    engine::Canvas::SetLayoutRightToLeft(IsRightToLeft(currentLanguage_));
     if (OnLanguageChange.Count() > 0) {
         OnLanguageChange.Raise();
         engine::Messages::Post("LanguagleChangeUI", this, 0);
@@ -223,6 +226,10 @@ std::string GunLanguagesTable::NameArgs(std::string_view key,
             return engine::text::ShapeArabic(engine::text::FormatArgs(AsciiPlaceholders(it->second), datas));
     }
     return engine::text::FormatArgs(Name(key), datas);
+}
+
+bool GunLanguagesTable::IsRightToLeft(std::string_view language) {
+    return language == "Arabic";
 }
 
 std::string GunLanguagesTable::GetLanguageStr() const {

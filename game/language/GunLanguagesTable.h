@@ -81,6 +81,8 @@ public:
     const std::vector<std::string>& SupportedList() const { return supportedList; }
     // The own name of the player's language, or "" when the table does not list it.
     std::string GetLanguageStr() const;
+    // Languages read from the right, whose screens stand mirrored (Arabic).
+    static bool IsRightToLeft(std::string_view language);
 
     // The language whose column is loaded ("" before the first load).
     const std::string& CurrentLanguage() const { return currentLanguage_; }

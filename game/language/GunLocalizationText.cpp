@@ -40,6 +40,12 @@ void GunLocalizationText::Start() {
     OnHasChanged();
 }
 
+// A label that comes into view (a button shown later) reads in the language at once, not a
+// frame later when it starts.
+void GunLocalizationText::OnEnable() {
+    OnHasChanged();
+}
+
 void GunLocalizationText::OnHasChanged() {
     if (key.empty() || !GunLanguagesTable::Exists()) return;
     const auto* table = GunLanguagesTable::Instance();

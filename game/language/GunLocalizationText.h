@@ -37,8 +37,9 @@ public:
 
 protected:
     void Configure(const engine::Props& props) override;  // "key"
-    void Awake() override;  // finds the widgets; an empty key takes the label's text
-    void Start() override;  // follows language changes, shows the current text
+    void Awake() override;     // finds the widgets; an empty key takes the label's text
+    void OnEnable() override;  // shows the current text as soon as it shows
+    void Start() override;     // follows language changes, shows the current text
     void OnDestroy() override;
 
 private:

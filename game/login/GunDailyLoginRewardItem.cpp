@@ -9,6 +9,7 @@
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
+#include "game/platform/GunCommonUtil.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/reward/GunRewardUtil.h"
 #include "game/table/DailyLoginRewardData.h"
@@ -73,8 +74,11 @@ void GunDailyLoginRewardItem::Init(const DailyLoginRewardData& data) {
         SetAmountDesc(_cnt);
         iconImg->SetSprite(kDailyLoginAtlas, GunGlobalFunc::GetDiamondSprite(_cnt));
     } else if (_type == "3") {
+        // A gold card's value is a share of the best gun's worth, as the reward pop-up grants it;
+        // the card promises the coins the player will get, not the share.
         _cnt = GunRewardUtil::ParseInt(_value).value_or(0);
-        SetAmountDesc(_cnt);
+        const int64_t gold = GunCommonUtil::GetRewardGold(_cnt);
+        descTxt->text = gold != 0 ? "x" + GunCommonUtil::NumberFormat(static_cast<double>(gold), 1) : "";
         iconImg->SetSprite("Atlas/common", "js_icn_coin3");
     } else if (_type == "8") {
         titleTxt->text = Tinted("#FFEF1A", titleTxt->text);

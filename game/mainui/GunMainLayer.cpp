@@ -115,6 +115,7 @@ void GunMainLayer::SetIconAt(engine::Transform* root, const char* path, const ch
 
 void GunMainLayer::onClickTab(int index) {
     if (index < 0 || index > 4) return;
+    _curTab = index;
     if (!(index == 1 && !songLayer)) {
         if (auto* audio = GunAudioScript::getAudioScript()) audio->playSound("switch_page", 1);
     }
@@ -166,6 +167,12 @@ void GunMainLayer::onClickTab(int index) {
 void GunMainLayer::onClickSet() {
     if (auto* audio = GunAudioScript::getAudioScript()) audio->playSound_btn();
     GunLayerManager::ShowLayer(L::GunSetLayer);
+}
+
+bool GunMainLayer::OnBack() {
+    if (_curTab == 1) return false;
+    onClickTab(1);
+    return true;
 }
 
 void GunMainLayer::RefreshUI() {

@@ -39,6 +39,10 @@ public:
     void onClickTab(int index);
     void onClickSet();
     void RefreshUI();
+    // The back key: from another tab back to the songs; on the songs nothing is taken, so the
+    // player is asked before quitting.
+    bool OnBack() override;
+    int currentTab() const { return _curTab; }
 
     // The template names of the tab buttons under bottomTrans, by tab index.
     static constexpr std::array<const char*, 5> kTabButtons = {"btn_shop", "btn_song", "btn_gun", "btn_set",
@@ -55,4 +59,5 @@ private:
     static void SetIcon(engine::Image* tab, const char* sprite);
     static void SetIconAt(engine::Transform* root, const char* path, const char* sprite);
     void OfferDailyLogin();
+    int _curTab = -1;
 };

@@ -1,5 +1,7 @@
 #include "game/platform/GunGlobalFunc.h"
 
+#include <algorithm>
+
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
 #include "engine/core/StaticState.h"
@@ -72,9 +74,8 @@ bool s_sourceIsComponent = false;
 
 void GunGlobalFunc::ShowRewardAd(AdType type, IAdRewarded* source) {
     engine::Log::Info("AdManager ShowRewardAd ");
-    const engine::DateTime now = engine::Clock::Now();
-    if (now.SecondsSince(adsTime) <= 3.0) return;
-    adsTime = now;
+    if (DebounceWait(adsTime) > 0) return;
+    adsTime = engine::Clock::Now();
     const std::string placement = "rewardNative_" + std::string(AdTypeName(type));
     if (adHooks.isNativeReady && adHooks.showNative && adHooks.isNativeReady(placement)) {
         _adType = type;
@@ -88,6 +89,16 @@ void GunGlobalFunc::ShowRewardAd(AdType type, IAdRewarded* source) {
     }
     if (adHooks.showRewardAds && adHooks.showRewardAds(type, source)) return;
     OnAdDidCallback(type, source);
+}
+
+double GunGlobalFunc::DebounceWait(engine::DateTime last) {
+    const double since = engine::Clock::Now().SecondsSince(last);
+    return since > 3.0 ? 0.0 : std::max(3.0 - since, 1e-3);
+}
+
+double GunGlobalFunc::RewardAdWait() {
+    const double facade = adHooks.rewardAdsWait ? adHooks.rewardAdsWait() : 0.0;
+    return std::max(DebounceWait(adsTime), facade);
 }
 
 void GunGlobalFunc::ShowBanner() {

@@ -31,6 +31,9 @@ public:
         std::function<void()> showBanner;
         std::function<void()> hideBanner;
         std::function<void(AdType type, const std::string& nativeTag)> showInterstitialVideo;
+        // Seconds until the facade takes a rewarded request (its debounce is shared with
+        // interstitials); 0 when it would take one now.
+        std::function<double()> rewardAdsWait;
     };
     static inline AdHooks adHooks;
     static void ShowBanner();
@@ -45,6 +48,12 @@ public:
     // The only way to ask for a rewarded ad. A request within 3 s of the last accepted one is
     // dropped without any answer; otherwise `source` hears OnAdRewarded exactly once.
     static void ShowRewardAd(AdType type, IAdRewarded* source);
+    // Seconds until ShowRewardAd would take a request instead of dropping it (both debounces
+    // counted); 0 when it would take one now. A screen that must not lose a request waits this out.
+    static double RewardAdWait();
+    // The ad debounce: a request is taken once more than 3 s have passed since `last` was taken;
+    // the seconds still to wait, 0 when it would be taken now.
+    static double DebounceWait(engine::DateTime last);
     // "NativeClose": closing a native rewarded ad always grants its reward.
     static void OnNativeAdDidCallback(const engine::Message& rMessage);
 

@@ -39,6 +39,7 @@ void GunBlockScript::Awake() {
     _top = TryFindChild<engine::Transform>("top");
     _middle = TryFindChild<engine::Transform>("middle");
     _bottom = TryFindChild<engine::Transform>("bottom");
+    _goldMark = TryFindChild<engine::GameObject>("goldMark");
     _animator = GetComponent<engine::Animator>();
     if (!_animator) _animator = TryFindChild<engine::Animator>("model");
     // Taken before the pool renames the object after its entry.
@@ -62,6 +63,9 @@ void GunBlockScript::InitData(const NodeData& data) {
     _effect.reset();
     _effectLst.clear();
     _halfHeight = _normalHalfHeight;
+    // Gold entries come on the plain block; the coin tells them apart (a pooled block may have
+    // carried one before).
+    if (_goldMark) _goldMark->SetActive(data.type == eBlockType::Gold);
     InitShow();
 }
 

@@ -23,6 +23,8 @@ public:
     engine::Transform* _top = nullptr;
     engine::Transform* _middle = nullptr;
     engine::Transform* _bottom = nullptr;
+    // The coin a gold entry carries on the plain block (null on the other templates).
+    engine::GameObject* _goldMark = nullptr;
     engine::Animator* _animator = nullptr;
     float _halfWidth = 0.5f;
     float _halfHeight = 0.5f;

@@ -294,6 +294,11 @@ void GunGameUILayer::miss() {
 void GunGameUILayer::ShowObj(const std::string& name) {
     engine::GameObject* label = PoolManager::CreatePref(name, "Prefabs/Effect");
     if (!label) return;
+    // Labels stand on one spot: the newest judgement takes the place of the one still showing
+    // rather than drawing over it.
+    if (_lastJudgement && _lastJudgement.get() != label && _lastJudgement->activeSelf())
+        PoolManager::Release(_lastJudgement.get());
+    _lastJudgement = engine::Ref<engine::GameObject>(label);
     engine::Canvas* high = GunLayerManager::highCanvas();
     label->transform()->SetParent(high ? high->transform() : transform(), false);
     label->transform()->SetPosition(objRoot->position());
@@ -420,6 +425,20 @@ void GunGameUILayer::OnClickBack() {
     readyPanel->SetActive(true);
     if (auto* audio = GunAudioScript::getAudioScript()) audio->playSound_btn();
     if (auto* scene = Scene()) scene->GameExit(GunConsts::Layer::GunMainLayer);
+}
+
+bool GunGameUILayer::OnBack() {
+    auto* scene = Scene();
+    if (!scene) return true;
+    if (scene->gameState == GunGameScene::eGameState::Gaming) {
+        OnClickPause();
+    } else if (scene->gameState == GunGameScene::eGameState::WaitStart) {
+        if (_isShowSkin)
+            SkinBtnClick(eSkinType::eGun);
+        else if (btn_back->IsInteractable())
+            btn_back->Press();
+    }
+    return true;
 }
 
 void GunGameUILayer::OnClickPause() {

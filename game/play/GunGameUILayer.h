@@ -123,6 +123,9 @@ public:
     void OnClickStart();
     void OnClickBack();
     void OnClickPause();
+    // The back key: before the start it closes the skin panel or leaves as the back button does;
+    // during the play it pauses (the pause screen above takes it from then on).
+    bool OnBack() override;
 
     // How far the star bar is (0..1) for a clock and a star count; the rule the bar is drawn from.
     static float StarProgress(const std::map<int, float>& starTimes, int starsTaken, float clock);
@@ -140,5 +143,6 @@ private:
 
     engine::TweenPtr _fingerTween;
     int _leadInShown = 0;
+    engine::Ref<engine::GameObject> _lastJudgement;  // the judgement label showing, if any
     std::vector<int> _listenerIds;
 };

@@ -257,11 +257,13 @@ engine::Routine GameOverLayer::ShowEndAfter(float delay) {
 engine::Routine GameOverLayer::ShowEnd() {
     bottonRoot->SetActive(true);
     co_await engine::Seconds(0.5f);
+    canvasGroup->blocksRaycasts = true;
+    if (_isEndOffered) co_return;
+    _isEndOffered = true;
     if (GunGameData::KeyCnt() == kMaxKeys) {
         GunLayerManager::ShowLayer(GunConsts::Layer::GunKeyCollectLayer);
         GunGlobalFunc::HideBanner();
     }
-    canvasGroup->blocksRaycasts = true;
     if (!_isShowIntAds) {
         GunLayerManager::ShowLayer(GunConsts::Layer::GunRateLayer);
         GunGameData::IsShowRate(false);

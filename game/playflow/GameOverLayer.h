@@ -44,6 +44,9 @@ public:
     float diamondEffectTime = 0;
     float goldEffectTime = 0;
     bool isCanClickNext = true;
+    // The end step's offers (key chests, rating prompt) were made; a reward pop-up closing later
+    // runs the end step again for its buttons, never for a second offer.
+    bool _isEndOffered = false;
 
 protected:
     void Awake() override;

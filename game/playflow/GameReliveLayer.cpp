@@ -12,6 +12,7 @@
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
+#include "game/language/GunLanguagesTable.h"
 #include "game/mainui/GunTopPanel.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/play/GunGameScene.h"
@@ -32,6 +33,7 @@ void GameReliveLayer::Awake() {
     tr_exit = FindChild<engine::Button>("tr_exit");
     txt_restTime = FindChild<engine::Text>("progress360/txt_restTime");
     btn_ad = FindChild<engine::Button>("btn_ad");
+    btn_adLabel = FindChild<engine::Text>("btn_ad/label");
     progress360 = FindChild<engine::Image>("progress360");
     rewardTr = FindChild<engine::Transform>("processBg/rewardTr");
     rewardTxt = FindChild<engine::Text>("processBg/rewardTr/rewardTxt");
@@ -129,7 +131,30 @@ void GameReliveLayer::OnAdBtnClick() {
         Relive();
         return;
     }
+    if (_waitingForAd) return;
+    // A request the debounce would drop would leave the offer frozen with no answer ever coming.
+    if (GunGlobalFunc::RewardAdWait() > 0) {
+        StartRoutine(AskWhenAllowed());
+        return;
+    }
+    AskForAd();
+}
+
+void GameReliveLayer::AskForAd() {
     GunGlobalFunc::ShowRewardAd(AdType::Continue, this);
+}
+
+engine::Routine GameReliveLayer::AskWhenAllowed() {
+    _waitingForAd = true;
+    _continueText = btn_adLabel->text;
+    btn_adLabel->text = GunLanguagesTable::Instance()->Name("ad_waiting");
+    btn_ad->interactable = false;
+    // The debounce runs on the wall clock, which goes on while the game is paused under an ad.
+    co_await engine::Until([] { return GunGlobalFunc::RewardAdWait() <= 0; });
+    _waitingForAd = false;
+    btn_adLabel->text = _continueText;
+    btn_ad->interactable = true;
+    AskForAd();
 }
 
 void GameReliveLayer::OnAdRewarded(bool rewarded, AdType) {

@@ -1,6 +1,8 @@
 // The offer to continue after a death: a 5 s countdown with a tick each second, a free relive
 // while the tutorial grants them or a rewarded ad otherwise, how far the player got and which
-// star reward is next. Time out or decline ends the play on the result screen.
+// star reward is next. Time out or decline ends the play on the result screen. A continue
+// pressed while the ad debounce would drop the request (the death's interstitial was just asked
+// for) shows as waiting and is asked for the moment the debounce allows.
 // Opened by the session when the player dies; closes itself. Main thread only.
 #pragma once
 #include "game/ads/IAdRewarded.h"
@@ -33,6 +35,9 @@ public:
     bool _isNoAd = false;
     int curSecond = -1;
 
+    // The continue button is waiting for the ad debounce.
+    bool isWaitingForAd() const { return _waitingForAd; }
+
 protected:
     void Awake() override;
     void Start() override;
@@ -41,11 +46,16 @@ protected:
 
 private:
     engine::Routine NoThanksLater();
+    engine::Routine AskWhenAllowed();
+    void AskForAd();
+    bool _waitingForAd = false;
+    std::string _continueText;
     void EndPlay();
 
     engine::Button* tr_exit = nullptr;
     engine::Text* txt_restTime = nullptr;
     engine::Button* btn_ad = nullptr;
+    engine::Text* btn_adLabel = nullptr;
     engine::Image* progress360 = nullptr;
     engine::Transform* rewardTr = nullptr;
     engine::Text* rewardTxt = nullptr;

@@ -32,16 +32,16 @@ void GunKeyCollectLayer::Configure(const engine::Props& props) {
 
 void GunKeyCollectLayer::Awake() {
     for (int i = 0; i < 3; ++i)
-        KeyLst.push_back(FindChild<engine::Image>("top/KeyLst/key" + std::to_string(i)));
-    rewardItemRoot = FindChild<engine::Transform>("rewardItemRoot");
-    bigReward = FindChild<GunRewardItem>("top/bigReward");
-    adRoot = FindChild<engine::Transform>("bottom/adRoot")->gameObject();
+        KeyLst.push_back(FindChild<engine::Image>("content/top/KeyLst/key" + std::to_string(i)));
+    rewardItemRoot = FindChild<engine::Transform>("content/rewardItemRoot");
+    bigReward = FindChild<GunRewardItem>("content/top/bigReward");
+    adRoot = FindChild<engine::Transform>("content/bottom/adRoot")->gameObject();
     adGroup = adRoot->GetComponent<engine::CanvasGroup>();
-    adBtn = FindChild<engine::Button>("bottom/adRoot/adBtn");
-    commonRoot = FindChild<engine::Transform>("bottom/commonRoot")->gameObject();
-    nextRoot = FindChild<engine::Transform>("bottom/nextRoot")->gameObject();
-    nextBtn = FindChild<engine::Button>("bottom/nextRoot/nextBtn");
-    closeBtn = FindChild<engine::Button>("closeBtn");
+    adBtn = FindChild<engine::Button>("content/bottom/adRoot/adBtn");
+    commonRoot = FindChild<engine::Transform>("content/bottom/commonRoot")->gameObject();
+    nextRoot = FindChild<engine::Transform>("content/bottom/nextRoot")->gameObject();
+    nextBtn = FindChild<engine::Button>("content/bottom/nextRoot/nextBtn");
+    closeBtn = FindChild<engine::Button>("content/closeBtn");
 
     // The three keys are spent the moment the chests open, so leaving early does not keep them;
     // spending them and using up the first opening's special weights are one commit.

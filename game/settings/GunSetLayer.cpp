@@ -7,6 +7,7 @@
 #include "engine/platform/BuildSettings.h"
 #include "engine/text/Format.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/audio/GunAudioScript.h"
@@ -116,9 +117,9 @@ void GunSetLayer::RefreshLanguage() {
 void GunSetLayer::RefreshVibrate() {
     const bool on = GunGameData::GetIsVibrate() == 1;
     vibrateObj->SetActive(on);
-    engine::Vec3 p = knob_->localPosition();
-    p.x = on ? kKnobOnX : -kKnobOnX;
-    knob_->SetLocalPosition(p);
+    // Placed along the switch as written; a right-to-left screen mirrors it with the rest.
+    auto* knob = static_cast<engine::RectTransform*>(knob_);
+    knob->SetAnchoredPosition({on ? kKnobOnX : -kKnobOnX, knob->anchoredPosition().y});
 }
 
 void GunSetLayer::OnClickVibrate() {

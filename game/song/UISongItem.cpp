@@ -6,11 +6,13 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
+#include "game/language/GunLanguagesTable.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/song/GunMySongs.h"
 #include "game/song/UISongLayer.h"
@@ -115,10 +117,12 @@ void UISongItem::InitData(const SongData* data, UISongLayer* parentLayer, bool i
 
     static const char* const kDiffSprites[] = {"zjm_img_easy", "zjm_img_normal", "zjm_img_hard",
                                                "zjm_img_crazy"};
-    static const char* const kDiffTexts[] = {"Easy", "Normal", "Hard", "Crary"};
+    // The level's names are language keys, shown in the player's language.
+    static constexpr std::string_view kDiffTexts[] = {LangKey("Easy"), LangKey("Normal"), LangKey("Hard"),
+                                                      LangKey("Crary")};
     const bool known = data->difficluty >= 1 && data->difficluty <= 4;
     if (known) difficlutImg->SetSprite(kMainAtlas, kDiffSprites[data->difficluty - 1]);
-    difficlutTxt->SetText(known ? kDiffTexts[data->difficluty - 1] : "");
+    difficlutTxt->SetText(known ? GunLanguagesTable::Instance()->Name(kDiffTexts[data->difficluty - 1]) : "");
 
     hotObj->SetActive(data->tag != 0);
     DrawStars();
@@ -172,6 +176,25 @@ void UISongItem::SetUnlockState() {
         diamondBtnTxt->SetText(std::to_string(needDamondCount));
     }
     if (type == 1 || type == 3) adBtn->gameObject()->SetActive(true);
+    PairUnlockButtons(diamondBtn->gameObject()->activeSelf() && adBtn->gameObject()->activeSelf());
+}
+
+// A song that unlocks either way offers both side by side: the diamond price, and the ad as its
+// picture alone.
+void UISongItem::PairUnlockButtons(bool pair) {
+    auto place = [](engine::Component* c, float w, float x) {
+        auto* rt = static_cast<engine::RectTransform*>(c->transform());
+        rt->SetSizeDelta({w, rt->sizeDelta().y});
+        rt->SetAnchoredPosition({x, rt->anchoredPosition().y});
+    };
+    place(diamondBtn, pair ? 190.f : 260.f, pair ? -55.f : 0.f);
+    place(diamondBtnTxt, pair ? 110.f : 150.f, pair ? 20.f : 30.f);
+    place(adBtn, pair ? 100.f : 260.f, pair ? 100.f : 0.f);
+    if (auto* text = adBtn->transform()->Find("text")) text->gameObject()->SetActive(!pair);
+    if (auto* icon = adBtn->transform()->Find("icon")) {
+        auto* rt = static_cast<engine::RectTransform*>(icon);
+        rt->SetAnchoredPosition({pair ? 0.f : -70.f, rt->anchoredPosition().y});
+    }
 }
 
 // Lays the stars out once, then freezes the row so scrolling never pays for a relayout.

@@ -50,6 +50,7 @@ public:
     void InitData(const SongData* data, UISongLayer* parentLayer, bool isShowEffect);
     void RefreshCellView();
     void SetUnlockState();
+    void PairUnlockButtons(bool pair);
     void OnAdRewarded(bool rewarded, AdType type) override;
 
     int songId() const;

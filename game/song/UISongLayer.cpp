@@ -42,7 +42,8 @@ void UISongLayer::OnEnable() {
     enabledOnce_ = true;
     // A song added or removed shows at once, where the player was in the list.
     mySongsChanged_ = engine::Messages::Subscribe("MySongsChanged", [this](const engine::Message&) {
-        if (IsResultList() || !scroller) return;
+        // The result's list keeps its order; a list of someone else's rows (the search) is theirs.
+        if (IsResultList() || customRows_ || !scroller) return;
         const float at = scroller->scrollPosition();
         BuildRows();
         scroller->ReloadData(0);
@@ -56,6 +57,7 @@ void UISongLayer::OnDisable() {
 
 void UISongLayer::loadSongList(const std::string& from) {
     curFrom = from;
+    customRows_ = false;
     BuildRows();
     scroller->ReloadData(0);
 
@@ -93,6 +95,16 @@ void UISongLayer::BuildRows() {
         songListContent->gameObject()->SetActive(false);
         scroller = songListOverContent;
     }
+}
+
+void UISongLayer::loadSongs(const std::vector<const SongData*>& songs, const std::string& from) {
+    curFrom = from;
+    customRows_ = true;
+    _data.assign(songs.begin(), songs.end());
+    songListContent->gameObject()->SetActive(true);
+    songListOverContent->gameObject()->SetActive(false);
+    scroller = songListContent;
+    scroller->ReloadData(0);
 }
 
 int UISongLayer::GetNumberOfCells(engine::ScrollList&) {

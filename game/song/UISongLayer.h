@@ -40,6 +40,9 @@ public:
     static constexpr float kMySongsHeaderSize = 150;
 
     void loadSongList(const std::string& from);
+    // Only `songs`, in their order, without the chapter card and without a preview starting (the
+    // search's results); rows as in the list.
+    void loadSongs(const std::vector<const SongData*>& songs, const std::string& from);
     // Rows redraw themselves whenever the list refreshes them; nothing to do per song.
     void updateSongItem(int songId) { (void)songId; }
 
@@ -62,5 +65,6 @@ private:
     template <class View>
     View* ViewIn(engine::GameObject* cell, const std::string& templatePath);
     bool enabledOnce_ = false;
+    bool customRows_ = false;  // rows given by loadSongs, not built from the tables
     engine::Subscription mySongsChanged_;
 };

@@ -6,6 +6,7 @@
 #include "engine/assets/Props.h"
 #include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
 #include "game/ui/GunLayerManager.h"
 
 ENGINE_COMPONENT(LayerBase);
@@ -13,6 +14,13 @@ ENGINE_COMPONENT(LayerBase);
 void LayerBase::OnEnable() {
     if (mOpenMode == eLayerOpen::Child) GunLayerManager::childLayer = mLayer;
     if (mOpenMode == eLayerOpen::Normal) GunLayerManager::curShowLayer = mLayer;
+}
+
+bool LayerBase::OnBack() {
+    if (mBackButton.empty()) return false;
+    auto* button = TryFindChild<engine::Button>(mBackButton);
+    if (button && button->IsInteractable()) button->Press();
+    return true;
 }
 
 void LayerBase::Close() {
@@ -47,4 +55,5 @@ static E ReadMode(const engine::Props& p, const char* key, std::initializer_list
 void LayerBase::Configure(const engine::Props& p) {
     mOpenMode = ReadMode(p, "mOpenMode", {"Normal", "Second", "PopUp", "Child"}, mOpenMode);
     mCloseMode = ReadMode(p, "mCloseMode", {"Normal", "Hide"}, mCloseMode);
+    mBackButton = p.String("mBackButton", mBackButton);
 }

@@ -202,9 +202,9 @@ TEST_F(EventStoreRunTest, KilledMidUploadEveryEventLandsOnceAndTheReportMatchesT
     // The store is down: three runs with ads (the tutorial, a play that may die, another song)
     // leave everything in the outbox.
     const std::string down = "http://127.0.0.1:" + std::to_string(DeadPort()) + "/";
-    for (std::vector<std::string> run : {std::vector<std::string>{"--autoplay", "--ads"},
-                                         std::vector<std::string>{"--autoplay", "0.6", "--ads", "--song", "1"},
-                                         std::vector<std::string>{"--autoplay", "--ads", "--song", "2"}}) {
+    for (std::vector<std::string> run : {std::vector<std::string>{"--autoplay"},
+                                         std::vector<std::string>{"--autoplay", "0.6", "--song", "1"},
+                                         std::vector<std::string>{"--autoplay", "--song", "2"}}) {
         run.insert(run.end(), {"--clickhouse", down});
         ASSERT_EQ(WaitShooter(StartShooter(run)), 0) << ReadFile(data_ / "shooter.out");
     }
@@ -217,7 +217,7 @@ TEST_F(EventStoreRunTest, KilledMidUploadEveryEventLandsOnceAndTheReportMatchesT
     // The next launch uploads through a proxy that holds the answer to the second batch; the
     // game is killed while it waits for it, so that batch is in the store and still queued.
     HoldingProxy proxy(server_->port(), 2);
-    const pid_t game = StartShooter({"--autoplay", "--ads", "--song", "2", "--clickhouse", proxy.url()});
+    const pid_t game = StartShooter({"--autoplay", "--song", "2", "--clickhouse", proxy.url()});
     ASSERT_TRUE(proxy.WaitHolding(120)) << ReadFile(data_ / "shooter.out");
     kill(game, SIGKILL);
     int status = 0;

@@ -16,6 +16,7 @@
 #include "engine/text/Format.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -28,10 +29,15 @@
 #include "game/play/GunAutoplaySource.h"
 #include "game/playflow/GameOverLayer.h"
 #include "game/reward/GunRewardLayer.h"
+#include "game/reward/GunRewardUtil.h"
+#include "game/reward/GunSpecialRewardLayer.h"
 #include "game/song/GunSongChapter.h"
 #include "game/song/UISongItem.h"
 #include "game/song/UISongLayer.h"
+#include "game/ui/GunBackKey.h"
+#include "game/ui/GunQuitLayer.h"
 #include "tests/e2e/HomeList.h"
+#include "tests/e2e/LabelRules.h"
 #include "tests/game/boot/PackedGame.h"
 
 using namespace testing_support;
@@ -220,6 +226,7 @@ protected:
     void ExpectLaidOut(const std::string& root, const std::string& scrolls = {}) {
         engine::GameObject* go = engine::GameObject::Find(root);
         ASSERT_TRUE(go && go->activeInHierarchy()) << root << " is not open";
+        label_rules::Expect(*go, pixels_.width, pixels_.height);
         const engine::Transform* content = scrolls.empty() ? nullptr : go->transform()->Find(scrolls);
         Walk(*go, [&](engine::GameObject& g) {
             bool scrolled = false;
@@ -438,29 +445,56 @@ TEST_F(ScreensTest, SettingsInArabicDrawTheirTitleAndTabsInArabicLetters) {
     ExpectLaidOut(set);
 }
 
-// Every other screen reached by taps from the main screen opens, shows its title or figures,
-// and keeps its labels in their boxes and on screen.
-TEST_F(ScreensTest, TourOfEveryScreenReachedByTaps) {
-    ASSERT_NO_FATAL_FAILURE(Open());
+// Every other screen a player reaches by taps, in English and in Arabic (laid out right to left),
+// on the phone's portrait window and a wider one: each opens and shows its title or figures, and
+// its labels keep the layout rules (LabelRules.h): apart from each other, inside what they are
+// drawn on and the window, none cut off.
+class TourTest : public ScreensTest, public testing::WithParamInterface<std::tuple<const char*, int>> {
+protected:
+    // The screen at `root` as it stands now: drawn (and kept when SHOOTER_SHOTS_DIR is set) and
+    // measured.
+    void Look(const std::string& name, const std::string& root) {
+        SCOPED_TRACE(name);
+        Shot(name + "_" + std::get<0>(GetParam()) + "_" + std::to_string(std::get<1>(GetParam())));
+        engine::GameObject* go = engine::GameObject::Find(root);
+        ASSERT_TRUE(go && go->activeInHierarchy()) << root << " is not open";
+        label_rules::Expect(*go, pixels_.width, pixels_.height);
+    }
+};
+
+TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
+    const auto [language, width] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Open(width, 960));
     GunGameData::KeyCnt(3);
+    GunGameData::Language(language);
     ASSERT_NO_FATAL_FAILURE(BootToMain());
+    ASSERT_EQ(engine::Canvas::layoutRightToLeft(), std::string(language) == "Arabic");
     const std::string child = std::string(kMain) + "/childRoot/";
+    Look("main", kMain);
+    // A level's name stands clear of its badge's chevrons, from whichever side the row reads.
+    for (UISongItem* row : VisibleRows()) {
+        SCOPED_TRACE(PathOf(*row->gameObject()));
+        if (BoxOf(*row->gameObject()).y1 > BoxOf(std::string(kMain) + "/bottomTrans").y0) continue;
+        EXPECT_LT(LetteringOverInk(*row->difficlutTxt), 6) << "the level's name is written over its chevrons";
+    }
 
     Press(Tab("btn_shop"));
-    Shot("shop");
     EXPECT_GT(LabelInk(child + "ShopLayer/title"), 60);
-    ExpectLaidOut(child + "ShopLayer");
+    Look("shop", kMain);
 
     Press(Tab("btn_search"));
-    Shot("search");
     EXPECT_GT(LabelInk(child + "SearchLayer/title"), 60);
-    ExpectLaidOut(child + "SearchLayer");
+    Look("search", kMain);
+    engine::EventSystem::current().TypeText("r");
+    StepFrames(2);
+    Look("search_typed", kMain);
 
     Press(Tab("btn_gun"));
-    Shot("guns");
     const std::string board = child + "GunCompositionLayer";
     EXPECT_GT(LabelInk(board + "/bottom/bugGunBtn/buyNumText"), 15);
-    ExpectLaidOut(board);
+    // The best gun's model shows in its panel over the board.
+    EXPECT_GT(Ink(BoxOf(board + "/dragPanel")), 400) << "the gun showcase is empty";
+    Look("guns", kMain);
     // The board is this profile's, slot by slot, not one left over from an earlier start.
     auto* layer = engine::GameObject::Find(board)->GetComponent<GunCompositionLayer>();
     ASSERT_NE(layer, nullptr);
@@ -477,21 +511,22 @@ TEST_F(ScreensTest, TourOfEveryScreenReachedByTaps) {
     EXPECT_GT(guns, 0) << "a new profile starts with guns on its board";
 
     Press(board + "/top/illustratedBtn");
-    ASSERT_TRUE(Live("Canvas/SafeArea/GunIllustratedLayer"));
-    Shot("skins");
-    EXPECT_GT(LabelInk("Canvas/SafeArea/GunIllustratedLayer/title"), 60);
-    ExpectLaidOut("Canvas/SafeArea/GunIllustratedLayer", "groupRoot");
-    Press("Canvas/SafeArea/GunIllustratedLayer/closeBtn");
-    EXPECT_FALSE(Live("Canvas/SafeArea/GunIllustratedLayer"));
+    const std::string book = "Canvas/SafeArea/GunIllustratedLayer";
+    ASSERT_TRUE(Live(book));
+    EXPECT_GT(LabelInk(book + "/title"), 60);
+    Look("book", book);
+    engine::EventSystem::current().Scroll(ScreenPointOf(book), {0, -6});
+    StepFrames(2);
+    Look("book_scrolled", book);
+    Press(book + "/closeBtn");
+    EXPECT_FALSE(Live(book));
 
     Press(Tab("btn_set"));
     const std::string set = child + "GunSetLayer/panel";
-    Shot("settings");
-    ExpectLaidOut(set);
+    Look("settings", kMain);
     Press(set + "/btn_language");
-    Shot("languages");
     EXPECT_GT(LabelInk("Canvas_High/GunLanguageLayer/panel/root/Arabic/mLanguageName"), 30);
-    ExpectLaidOut("Canvas_High/GunLanguageLayer");
+    Look("languages", "Canvas_High/GunLanguageLayer");
     Press("Canvas_High/GunLanguageLayer/panel/backbtn");
     EXPECT_FALSE(Live("Canvas_High/GunLanguageLayer"));
     // The audio offset calibration lies over the settings and goes away by its close button.
@@ -502,9 +537,8 @@ TEST_F(ScreensTest, TourOfEveryScreenReachedByTaps) {
     Press(child + "GunSetLayer/calibratePanel/btn_close");
     EXPECT_FALSE(Live(child + "GunSetLayer/calibratePanel"));
     Press(set + "/btn_rate");
-    Shot("rating");
     EXPECT_GT(LabelInk("Canvas_High/GunRateLayer/root/content/title"), 60);
-    ExpectLaidOut("Canvas_High/GunRateLayer");
+    Look("rating", "Canvas_High/GunRateLayer");
     Press("Canvas_High/GunRateLayer/root/closeBtn");
 
     Press(Tab("btn_song"));
@@ -513,38 +547,105 @@ TEST_F(ScreensTest, TourOfEveryScreenReachedByTaps) {
     // No stars yet: the star reward only says so.
     TapAt(ScreenPointOf(*card->btn_starReward->gameObject()));
     StepSeconds(0.3f);
-    Shot("tip");
     engine::GameObject* tip = nullptr;
     Walk(*engine::GameObject::Find("Canvas_High"), [&](engine::GameObject& g) {
         if (g.name() == "GunTipWindow") tip = &g;
     });
     ASSERT_NE(tip, nullptr) << "no tip came up";
     EXPECT_GT(LabelInk(PathOf(*tip) + "/Text"), 60);
+    Look("tip", PathOf(*tip));
     StepSeconds(3);
 
     TapAt(ScreenPointOf(*card->btn_keyReward->gameObject()));
     StepSeconds(1);
     const std::string keys = "Canvas/SafeArea/GunKeyCollectLayer";
     ASSERT_TRUE(Live(keys));
-    Shot("keys");
-    EXPECT_GT(LabelInk(keys + "/top/title"), 60);
-    ExpectLaidOut(keys);
-    Press(keys + "/closeBtn");
+    EXPECT_GT(LabelInk(keys + "/content/top/title"), 60);
+    Look("keys", keys);
+    Press(keys + "/content/closeBtn");
 
     card = Chapter();
     TapAt(ScreenPointOf(*card->gameObject()->transform()->Find("btn_dailyLogin")->gameObject()));
     StepSeconds(1);
     const std::string login = "Canvas_High/UIDailyLoginLayer";
     ASSERT_TRUE(Live(login));
-    Shot("login");
     EXPECT_GT(LabelInk(login + "/root/title"), 60);
-    ExpectLaidOut(login);
+    Look("login", login);
     Press(login + "/root/rewardRoot/card1", 3);
     ASSERT_TRUE(GunRewardLayer::s_instance) << "claiming the day's reward shows no reward";
-    Shot("reward");
     const std::string reward = PathOf(*GunRewardLayer::s_instance->gameObject());
     EXPECT_GT(LabelInk(reward + "/root/title"), 60);
-    ExpectLaidOut(reward);
+    Look("reward", reward);
+    GunRewardLayer::s_instance->OnClickClose();
+    StepSeconds(1);
+
+    // The announcements of a new charm and of a new gun level, as a login card and the merge
+    // board make them.
+    for (const char* kind : {"8", "6"}) {
+        GunRewardUtil::ShowRewardLayer(kind, "2", true);
+        StepSeconds(1.5f);
+        ASSERT_TRUE(GunSpecialRewardLayer::s_instance) << kind;
+        const std::string special = PathOf(*GunSpecialRewardLayer::s_instance->gameObject());
+        EXPECT_GT(LabelInk(special + "/root/title"), 60);
+        if (std::string(kind) == "6") {
+            EXPECT_GT(Ink(BoxOf(special + "/root/renderTextureRoot")), 300)
+                << "the new gun's preview is empty";
+        }
+        Look(std::string("special_") + kind, special);
+        GunSpecialRewardLayer::s_instance->OnClickClose();
+        StepSeconds(1);
+    }
+
+    // Back on the songs, the back key asks before quitting.
+    CloseDailyLogin();
+    GunBackKey::Back();
+    StepSeconds(0.5f);
+    ASSERT_TRUE(GunQuitLayer::s_instance);
+    Look("quit", PathOf(*GunQuitLayer::s_instance->gameObject()));
+    GunBackKey::Back();
+    StepSeconds(0.5f);
+
+    // A play: its ready panel, the pause screen, the relive offer after a death (a bot that
+    // misses everything), and the result.
+    UISongItem* row = e2e_test::SongRow(1);
+    ASSERT_NE(row, nullptr);
+    TapAt(ScreenPointOf(*row->playBtn->gameObject()));
+    const std::string hud = "Canvas/SafeArea/GunGameUILayer";
+    ASSERT_TRUE(StepUntilReal([&] { return Live(hud + "/readyPanel/btn_start"); }, 60));
+    StepSeconds(1);
+    Look("ready", hud);
+    Press(hud + "/readyPanel/btn_start");
+    GunBackKey::Back();
+    StepSeconds(0.5f);
+    ASSERT_TRUE(Live("Canvas_High/GunGamePauseLayer")) << "the back key pauses a play";
+    Look("pause", "Canvas_High/GunGamePauseLayer");
+    GunBackKey::Back();
+    StepSeconds(1.5f);
+    GunAutoplaySource source;
+    engine::GameObject* bot = engine::GameObject::Create("Autoplay");
+    auto* autoplay = bot->AddComponent<engine::autoplay::AutoplayBot>();
+    autoplay->accuracy = 0;
+    autoplay->SetSource(&source);
+    ASSERT_TRUE(StepUntil([] { return Live("Canvas_High/GameReliveLayer/tr_exit"); }, 90));
+    Look("relive", "Canvas_High/GameReliveLayer");
+    Press("Canvas_High/GameReliveLayer/tr_exit");
+    const std::string over = "Canvas/SafeArea/GameOverLayer";
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            if (Live("Canvas_High/GunRateLayer")) Tap("Canvas_High/GunRateLayer/root/closeBtn");
+            return Live(over + "/bottonRoot/backBtn");
+        },
+        20));
+    StepSeconds(1);
+    Look("result", over);
+    engine::DestroyImmediate(bot);
 }
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndWindows, TourTest,
+                         testing::Combine(testing::Values("English", "Arabic"), testing::Values(540, 800)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace

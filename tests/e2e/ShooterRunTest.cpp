@@ -282,4 +282,49 @@ TEST_F(ShooterRunTest, AScreenshotTakesTheAskedSizeAndABadSizeIsRefused) {
         SCOPED_TRACE(bad);
         EXPECT_NE(Shooter({"--size", bad, "--frames", "1"}).code, 0);
     }
+    for (const char* bad : {"0", "5", "fast"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_NE(Shooter({"--step-hz", bad, "--frames", "1"}).code, 0);
+    }
 }
+
+namespace {
+
+// A picture is made in lockstep: the same flags on the same start give the same PNG, byte for
+// byte, however the network thread and the decoder happen to be scheduled (here: the tutorial's
+// first seconds on a fresh profile, which read and decipher every table and decode the song).
+TEST_F(ShooterRunTest, TheSameScreenshotFlagsGiveTheSamePicture) {
+    std::vector<std::string> pictures;
+    for (int run = 0; run < 2; ++run) {
+        std::filesystem::remove_all(data_ / "profile");
+        const auto png = data_ / ("run" + std::to_string(run) + ".png");
+        RunResult r = Shooter({"--autoplay", "--screenshot", png.string(), "--seconds", "9", "--step-hz", "30"});
+        ASSERT_EQ(r.code, 0) << r.out;
+        pictures.push_back(ReadFile(png));
+        ASSERT_GT(pictures.back().size(), 1000u);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "two runs of the same flags drew different pictures";
+}
+
+}  // namespace
+
+namespace {
+
+// Ads are in every run: a headless run goes through the house ads (the run's own flow closes
+// each as a player would) and still ends by itself; --no-ads leaves them out.
+TEST_F(ShooterRunTest, AHeadlessRunSitsThroughItsAdsAndEndsByItselfUnlessAdsAreOff) {
+    RunResult with = Shooter({"--autoplay", "--song", "2"});
+    ASSERT_EQ(with.code, 0) << with.err;
+    ASSERT_EQ(with.results.size(), 2u) << with.out;
+    const auto shown = TrackedEvents();
+    EXPECT_GT(std::count(shown.begin(), shown.end(), "ad_impression"), 0) << "no ad was shown";
+
+    std::filesystem::remove_all(data_ / "profile");
+    RunResult without = Shooter({"--autoplay", "--song", "2", "--no-ads"});
+    ASSERT_EQ(without.code, 0) << without.err;
+    ASSERT_EQ(without.results.size(), 2u) << without.out;
+    const auto none = TrackedEvents();
+    EXPECT_EQ(std::count(none.begin(), none.end(), "ad_impression"), 0);
+}
+
+}  // namespace

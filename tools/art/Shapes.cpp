@@ -203,8 +203,18 @@ std::string GunKind(const Recipe& r) {
     return cycle[r.index % 6];
 }
 
+// The tier within a kind (handgun1..4): its name's last digit, 1 when there is none.
+int GunTier(const Recipe& r) {
+    if (!r.name.empty() && r.name.back() >= '1' && r.name.back() <= '9') return r.name.back() - '0';
+    return 1;
+}
+
 void DrawGun(Canvas& cv, const Geo& g, const Recipe& r) {
-    Look l = LookOf(r, "metal");
+    // Each tier of a kind is forged in its own metal (steel, bronze, silver, gold), so the guns of
+    // one kind tell apart at a glance, at the size of a board slot too.
+    static const char* const kTierMetal[] = {"#5C6679", "#A0683A", "#B9C2D2", "#E3B53C"};
+    const int tier = GunTier(r);
+    Look l = LookOf(r, kTierMetal[std::clamp(tier, 1, 4) - 1]);
     Color accent = ResolveColor(r.Param("accent", "auto"), r.member, r.index);
     auto parts = GunParts(GunKind(r));
     // Parts are laid out on the full sprite (guns are wide), not its centred square.
@@ -224,13 +234,11 @@ void DrawGun(Canvas& cv, const Geo& g, const Recipe& r) {
     stripe.hh *= 0.3f;
     stripe.hw *= 0.8f;
     cv.Fill([&](Vec p) { return at(stripe, p); }, accent);
-    // The tier within a kind (handgun1..4) as small dots near the grip.
-    int tier = 1;
-    if (!r.name.empty() && r.name.back() >= '1' && r.name.back() <= '9') tier = r.name.back() - '0';
+    // And counted in pips along the main part.
     for (int i = 0; i < std::min(tier, 4); ++i) {
-        Vec d{g.m + (parts[0].x - parts[0].hw * 0.7f + i * 0.05f) * (g.w - 2 * g.m),
+        Vec d{g.m + (parts[0].x - parts[0].hw * 0.7f + i * 0.08f) * (g.w - 2 * g.m),
               g.m + (parts[0].y - parts[0].hh * 0.55f) * (g.h - 2 * g.m)};
-        cv.Fill([&](Vec p) { return Circle(p, d, g.s * 0.025f); }, l.detail);
+        cv.Fill([&](Vec p) { return Circle(p, d, g.s * 0.035f); }, l.detail);
     }
 }
 

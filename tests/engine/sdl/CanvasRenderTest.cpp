@@ -1,9 +1,10 @@
 // What the software renderer draws for canvases: images where their rectangles stand, tints,
-// canvas order, group alpha, partial fills, list masks and atlas sprites.
+// canvas order, group alpha, partial fills, list and mask clipping and atlas sprites.
 #include <cmath>
 
 #include "engine/assets/SpriteAtlas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/ScrollList.h"
 #include "tests/engine/sdl/FrontendFixture.h"
 #include "tests/support/UiBuilder.h"
@@ -114,6 +115,7 @@ TEST_F(CanvasRenderTest, FilledImagesShowOnlyTheirFilledPart) {
         bool clockwise;
         float amount;
         Vec2 filled, empty;
+        bool mirrored = false;  // laid out right to left
     };
     using FM = engine::Image::FillMethod;
     const Case cases[] = {
@@ -127,9 +129,11 @@ TEST_F(CanvasRenderTest, FilledImagesShowOnlyTheirFilledPart) {
         {FM::Radial360, 0, true, 0.75f, {0.5f, 0.5f}, {0.5f, -0.5f}},
         {FM::Radial90, 0, true, 0.5f, {0.3f, 0.9f}, {0.9f, 0.3f}},
         {FM::Radial180, 0, true, 0.5f, {-0.6f, 0.3f}, {0.6f, 0.3f}},
+        // Right to left a bar fills from its right end.
+        {FM::Horizontal, 0, true, 0.25f, {0.8f, 0}, {-0.2f, 0}, true},
     };
-    const Vec2 slots[] = {{-270, 700},  {270, 700},  {-270, 230},  {270, 230},
-                          {-270, -230}, {270, -230}, {-270, -700}, {270, -700}};
+    const Vec2 slots[] = {{-270, 700}, {270, 700},   {-270, 230}, {270, 230}, {-270, -230},
+                          {270, -230}, {-270, -700}, {270, -700}, {0, 0}};
     int i = 0;
     for (const Case& c : cases) {
         auto* img = Solid("fill", {400, 400}, slots[i++], Color::White());
@@ -138,6 +142,7 @@ TEST_F(CanvasRenderTest, FilledImagesShowOnlyTheirFilledPart) {
         img->fillOrigin = c.origin;
         img->fillClockwise = c.clockwise;
         img->fillAmount = c.amount;
+        img->rectTransform()->SetMirrored(c.mirrored);
     }
     StepFrames(1);
     Frame();
@@ -151,21 +156,60 @@ TEST_F(CanvasRenderTest, FilledImagesShowOnlyTheirFilledPart) {
     }
 }
 
-TEST_F(CanvasRenderTest, AListShowsNothingOutsideItsRectangle) {
-    auto* listObj = MakeRect("list", canvas_, {400, 400}, {0, 0});
-    listObj->AddComponent<engine::ScrollList>();
-    // A row that sticks out of the list on both sides, and one wholly below it.
-    Solid("row", {800, 100}, {0, 0}, Color::Bytes(0, 255, 0), listObj);
-    Solid("below", {100, 100}, {0, -400}, Color::Bytes(0, 255, 0), listObj);
-    // A sibling of the list is not clipped by it.
-    Solid("free", {800, 50}, {0, 500}, Color::Bytes(255, 0, 255));
-    StepFrames(1);
-    Frame();
-    EXPECT_TRUE(Near(At(Screen({0, 0})), 0, 255, 0));
-    EXPECT_TRUE(Near(At(Screen({180, 0})), 0, 255, 0));
-    EXPECT_TRUE(Near(At(Screen({300, 0})), 0, 0, 0)) << "the row is cut at the list's edge";
-    EXPECT_TRUE(Near(At(Screen({0, -400})), 0, 0, 0));
-    EXPECT_TRUE(Near(At(Screen({350, 500})), 255, 0, 255));
+// A scrolling list and a mask (the book's page under its title) both clip what lies below them.
+TEST_F(CanvasRenderTest, AListOrAMaskShowsNothingOutsideItsRectangle) {
+    for (const bool mask : {false, true}) {
+        SCOPED_TRACE(mask ? "mask" : "list");
+        auto* listObj = MakeRect("list", canvas_, {400, 400}, {0, 0});
+        if (mask)
+            listObj->AddComponent<engine::RectMask2D>();
+        else
+            listObj->AddComponent<engine::ScrollList>();
+        // A row that sticks out of the list on both sides, and one wholly below it.
+        Solid("row", {800, 100}, {0, 0}, Color::Bytes(0, 255, 0), listObj);
+        Solid("below", {100, 100}, {0, -400}, Color::Bytes(0, 255, 0), listObj);
+        // A sibling of the list is not clipped by it.
+        auto* free = Solid("free", {800, 50}, {0, 500}, Color::Bytes(255, 0, 255));
+        StepFrames(1);
+        Frame();
+        EXPECT_TRUE(Near(At(Screen({0, 0})), 0, 255, 0));
+        EXPECT_TRUE(Near(At(Screen({180, 0})), 0, 255, 0));
+        EXPECT_TRUE(Near(At(Screen({300, 0})), 0, 0, 0)) << "the row is cut at the list's edge";
+        EXPECT_TRUE(Near(At(Screen({0, -400})), 0, 0, 0));
+        EXPECT_TRUE(Near(At(Screen({350, 500})), 255, 0, 255));
+        engine::DestroyImmediate(listObj);
+        engine::DestroyImmediate(free->gameObject());
+    }
+}
+
+// On a right-to-left screen a picture keeps its look unless it is art that points the way the
+// text reads (a badge's chevrons): that one is drawn turned round.
+TEST_F(CanvasRenderTest, OnlyArtThatPointsTheWayTheTextReadsTurnsRoundRightToLeft) {
+    auto badge = [this](bool mirrored, bool turns) {
+        auto* img = MakeImage("badge", canvas_, {720, 224});
+        EXPECT_TRUE(img->SetSprite("Atlas/main", "zjm_img_easy"));
+        img->mirrorsWithLayout = turns;
+        img->rectTransform()->SetMirrored(mirrored);
+        StepFrames(1);
+        Frame();
+        std::vector<Rgba> row;
+        for (int x = 0; x < 360; ++x) row.push_back(At({90.f + x, 480}));
+        engine::DestroyImmediate(img->gameObject());
+        return row;
+    };
+    // Pixels of the row that differ from the other row, read forwards or backwards.
+    auto same = [](const std::vector<Rgba>& a, const std::vector<Rgba>& b, bool reversed) {
+        int off = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const Rgba& o = b[reversed ? a.size() - 1 - i : i];
+            off += !Near(a[i], o.r, o.g, o.b, 40);
+        }
+        return off;
+    };
+    const auto plain = badge(false, true), picture = badge(true, false), pointing = badge(true, true);
+    EXPECT_LT(same(picture, plain, false), 8) << "a picture keeps its look";
+    EXPECT_LT(same(pointing, plain, true), 8) << "pointing art is drawn turned round";
+    EXPECT_GT(same(pointing, plain, false), 20) << "the badge is not symmetric: the test would see nothing";
 }
 
 TEST_F(CanvasRenderTest, AtlasSpritesDrawTheirPictureTinted) {

@@ -1,6 +1,6 @@
 // Real SDL events pushed into SDL's queue and pumped by the frontend: the mouse and the touch
-// screen are one pointer for the game, escape is back (or quit), the window's state reaches the
-// game as focus and pause.
+// screen are one pointer for the game, escape and the mouse's back button are back (or quit), the
+// wheel and typed text reach the widgets, the window's state reaches the game as focus and pause.
 #include <SDL.h>
 
 #include "engine/core/Engine.h"
@@ -174,6 +174,67 @@ TEST_F(InputTest, EscapeIsBackWhenTheGameTakesItAndQuitOtherwise) {
     Key(SDLK_ESCAPE);
     EXPECT_FALSE(Pump()) << "nothing left to close: the game quits";
     EXPECT_EQ(backs, 2);
+}
+
+// The mouse's back button is back just as escape is.
+TEST_F(InputTest, TheMouseBackButtonIsBack) {
+    int backs = 0;
+    engine::sdl::SetBackHandler([&] { return ++backs > 0; });
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_X1;
+    e.button.state = SDL_PRESSED;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    EXPECT_TRUE(Pump());
+    EXPECT_EQ(backs, 1);
+    EXPECT_TRUE(frontend_->TakeBackPressed());
+    EXPECT_FALSE(engine::EventSystem::current().IsPointerDown(0)) << "the back button is not a tap";
+}
+
+// A player who confirmed quitting ends the run as closing the window does.
+TEST_F(InputTest, TheGameAskingToQuitEndsThePump) {
+    EXPECT_TRUE(Pump());
+    engine::Engine::Instance().RequestQuit();
+    EXPECT_FALSE(Pump());
+}
+
+// The wheel reaches the widget under the pointer, with its notches; typed text and backspace
+// reach the selected widget only.
+TEST_F(InputTest, WheelAndTypingReachTheWidgets) {
+    struct Probe : engine::Component, engine::IScrollHandler, engine::ITextInputHandler {
+        Vec2 notches{};
+        std::string typed;
+        void OnScroll(engine::PointerEventData& d) override { notches = notches + d.scrollDelta; }
+        void OnTextInput(const std::string& utf8) override { typed += utf8; }
+        void OnEditKey(engine::EditKey key) override {
+            if (key == engine::EditKey::Backspace && !typed.empty()) typed.pop_back();
+        }
+    };
+    auto* probe = engine::GameObject::Find("Canvas/right")->AddComponent<Probe>();
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = -2;
+    e.wheel.preciseY = -2;
+    e.wheel.mouseX = 420;
+    e.wheel.mouseY = kHeight / 2;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    e.wheel.mouseX = 120;  // over the other button: not the probe's
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    Pump();
+    EXPECT_EQ(probe->notches, (Vec2{0, -2}));
+
+    SDL_Event t{};
+    t.type = SDL_TEXTINPUT;
+    std::snprintf(t.text.text, sizeof t.text.text, "%s", "ab");
+    ASSERT_EQ(SDL_PushEvent(&t), 1);
+    Pump();
+    EXPECT_EQ(probe->typed, "") << "nothing selected yet";
+    engine::EventSystem::current().SetSelected(probe->gameObject());
+    std::snprintf(t.text.text, sizeof t.text.text, "%s", "\xC3\xA9t\xC3\xA9");
+    ASSERT_EQ(SDL_PushEvent(&t), 1);
+    Key(SDLK_BACKSPACE);
+    Pump();
+    EXPECT_EQ(probe->typed, "\xC3\xA9t\xC3") << "backspace is the widget's to interpret";
 }
 
 TEST_F(InputTest, ClosingTheWindowQuits) {

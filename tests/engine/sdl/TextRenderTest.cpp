@@ -120,22 +120,27 @@ TEST_F(TextRenderTest, ColourTagsColourTheirRunAndTheRestTakesTheLabelColour) {
 TEST_F(TextRenderTest, AlignmentPlacesTheInkInsideTheRectangle) {
     struct Case {
         engine::TextAnchor anchor;
+        bool mirrored;                      // laid out right to left
         engine::Rect mustInk, mustBeEmpty;  // screen rectangles within the label's 500 x 450 px
     };
     using A = engine::TextAnchor;
     // The label covers screen x 20..520, y 255..705.
     const Case cases[] = {
-        {A::UpperLeft, {20, 620, 150, 85}, {300, 255, 220, 300}},
-        {A::LowerRight, {370, 255, 150, 85}, {20, 500, 220, 205}},
-        {A::MiddleCenter, {200, 440, 140, 80}, {20, 620, 500, 85}},
+        {A::UpperLeft, false, {20, 620, 150, 85}, {300, 255, 220, 300}},
+        {A::LowerRight, false, {370, 255, 150, 85}, {20, 500, 220, 205}},
+        {A::MiddleCenter, false, {200, 440, 140, 80}, {20, 620, 500, 85}},
+        // Right to left, a label written to start at the left starts at the right.
+        {A::UpperLeft, true, {370, 620, 150, 85}, {20, 255, 220, 450}},
+        {A::LowerRight, true, {20, 255, 150, 85}, {300, 255, 220, 450}},
     };
     for (const Case& c : cases) {
         auto* t = Label("Wg", {1000, 900}, {0, 0}, 120);
+        t->rectTransform()->SetMirrored(c.mirrored);
         StepFrames(1);
         t->alignment = c.anchor;
         Frame();
-        EXPECT_GT(Inked(c.mustInk), 100) << int(c.anchor);
-        EXPECT_EQ(Inked(c.mustBeEmpty), 0) << int(c.anchor);
+        EXPECT_GT(Inked(c.mustInk), 100) << int(c.anchor) << (c.mirrored ? " mirrored" : "");
+        EXPECT_EQ(Inked(c.mustBeEmpty), 0) << int(c.anchor) << (c.mirrored ? " mirrored" : "");
         engine::DestroyImmediate(t->gameObject());
     }
 }
@@ -179,13 +184,16 @@ TEST_F(TextRenderTest, ALabelNamingAMissingFontFallsBackAndSaysSoOnce) {
 
 TEST_F(TextRenderTest, ArabicThatNobodyShapedIsShapedBeforeItIsDrawn) {
     // The same words given shaped and unshaped must come out the same; shaped text is not
-    // shaped twice (that would reverse it back).
-    const std::string raw = "العربية";
+    // shaped twice (that would reverse it back), even when it keeps a letter that has no joined
+    // form (the lone hamza of "شراء").
     struct Case {
-        std::string text;
+        std::string raw, text;
     };
-    for (const Case& c : {Case{raw}, Case{engine::text::ShapeArabic(raw)}}) {
-        auto* reference = Label(engine::text::ShapeArabic(raw), {600, 200}, {0, 400}, 100);
+    const std::string words = "العربية", hamza = "شراء سلاح";
+    for (const Case& c : {Case{words, words}, Case{words, engine::text::ShapeArabic(words)},
+                          Case{hamza, engine::text::ShapeArabic(hamza)}}) {
+        const std::string& raw = c.raw;
+        auto* reference = Label(raw, {600, 200}, {0, 400}, 100);  // shaped once, by the renderer
         auto* label = Label(c.text, {600, 200}, {0, -400}, 100);
         StepFrames(1);
         Frame();

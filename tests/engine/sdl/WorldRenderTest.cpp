@@ -5,6 +5,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Material.h"
 #include "engine/scene/Renderers.h"
+#include "engine/ui/CameraImage.h"
 #include "tests/engine/sdl/FrontendFixture.h"
 #include "tests/support/UiBuilder.h"
 
@@ -125,6 +126,32 @@ TEST_F(WorldRenderTest, TheInterfaceDrawsOverTheWorld) {
     Frame();
     EXPECT_TRUE(Near(At({270, 480}), 255, 255, 255));
     EXPECT_TRUE(Near(At({100, 100}), 255, 0, 0));
+}
+
+// A model shown in a panel of an overlay canvas (the merge board's gun): the camera that sees it
+// draws into the panel's picture, in the panel's place among the widgets, so what the canvas
+// draws before the picture lies under the model and what it draws after lies over it; the
+// camera draws nothing anywhere else.
+TEST_F(WorldRenderTest, ACameraImageShowsItsCameraInsideThePanelAmongTheWidgets) {
+    MakeCamera("Main Camera", 0, {0, 0, -10}, true)->backgroundColor = Color::Bytes(0, 0, 0);
+    auto* pref = MakeCamera("PrefCamera", 2, {0, -1000, -10}, false);
+    pref->rendersToImage = true;
+    pref->orthographicSize = 1;
+    auto* model = Block("model", {0, -1000, 0}, Color::Bytes(0, 255, 0), "Quad", pref->transform());
+    model->transform()->SetLocalScale({0.5f, 0.5f, 1});  // a quarter of the 2-unit view's height
+    auto* canvas = MakeCanvas("Canvas", 0);
+    MakeImage("board", canvas, {1080, 1920})->color = Color::Bytes(40, 40, 120);
+    auto* panel = MakeRect("panel", canvas, {400, 400}, {0, 400});
+    panel->AddComponent<engine::CameraImage>()->cameraPath = "PrefCamera";
+    MakeImage("badge", canvas, {60, 60}, {0, 400})->color = Color::Bytes(255, 255, 255);
+    StepFrames(1);
+    Frame();
+    // The panel spans 200 pixels around (270, 680); the model a quarter of that around its centre.
+    EXPECT_TRUE(Near(At({270 + 20, 680}), 0, 255, 0)) << "the model over the board";
+    EXPECT_TRUE(Near(At({270, 680}), 255, 255, 255)) << "the badge drawn after the panel covers the model";
+    EXPECT_TRUE(Near(At({270 + 60, 680}), 40, 40, 120)) << "the model keeps to its size in the panel";
+    EXPECT_TRUE(Near(At({270, 480}), 40, 40, 120)) << "the camera draws nowhere else";
+    EXPECT_TRUE(Near(At({270, 100}), 40, 40, 120));
 }
 
 TEST_F(WorldRenderTest, EffectsTrailsAndLinesLeaveInkWhileTheyPlay) {

@@ -73,3 +73,22 @@ TEST_F(CarouselTest, LettingGoSnapsToTheNearestCell) {
     EXPECT_FLOAT_EQ(carousel->position(), 2);
     EXPECT_EQ(carousel->selectedIndex(), 2);
 }
+
+// A notch of the wheel moves one cell: towards the player (or right) to the next, away (or left)
+// to the previous, never past the ends; notches while it glides add up.
+TEST_F(CarouselTest, WheelMovesOneCellANotch) {
+    EventSystem& es = EventSystem::current();
+    const Vec2 over = ScreenPointOf("Canvas/skins");
+    es.Scroll(over, {0, -1});
+    StepSeconds(1);
+    EXPECT_EQ(carousel->selectedIndex(), 2);
+    es.Scroll(over, {0, -1});
+    es.Scroll(over, {0, -1});
+    StepFrames(2);
+    es.Scroll(over, {1, 0});
+    StepSeconds(1);
+    EXPECT_EQ(carousel->selectedIndex(), 4) << "three notches from 2, the last one past the end";
+    es.Scroll(over, {0, 2});
+    StepSeconds(1);
+    EXPECT_EQ(carousel->selectedIndex(), 3);
+}

@@ -1,3 +1,4 @@
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SafeArea.h"
 
@@ -97,4 +98,46 @@ TEST_F(RectTransformTest, SafeAreaKeepsPagesClearOfTheNotch) {
     auto order = canvas->GetComponent<Canvas>()->GraphicsInDrawOrder();
     ASSERT_EQ(order.size(), 1u);
     EXPECT_EQ(order[0], img);
+}
+
+// Right to left, every rectangle stands mirrored while its values still read as written; a
+// screen attached later follows its canvas, a subtree marked "mirror": false keeps its place, and
+// switching back restores every place.
+TEST_F(RectTransformTest, RightToLeftMirrorsRectanglesButNotWhatTheySay) {
+    auto* canvas = MakeCanvas("Canvas", 0);
+    auto* corner = static_cast<RectTransform*>(MakeRect("corner", canvas, {100, 50})->transform());
+    corner->SetAnchors({0, 1}, {0, 1});
+    corner->SetPivot({0, 1});
+    corner->SetAnchoredPosition({20, -20});
+    const auto before = corner->GetWorldCorners();
+    ASSERT_EQ(before[1], (Vec3{-540 + 20, 960 - 20, 0}));  // upper-left, 20 in
+
+    Canvas::SetLayoutRightToLeft(true);
+    EXPECT_EQ(corner->GetWorldCorners()[2], (Vec3{540 - 20, 960 - 20, 0})) << "upper-right, 20 in";
+    EXPECT_EQ(corner->anchorMin(), (Vec2{0, 1}));
+    EXPECT_EQ(corner->pivot(), (Vec2{0, 1}));
+    EXPECT_EQ(corner->anchoredPosition(), (Vec2{20, -20}));
+    corner->SetAnchoredPosition({40, -20});  // code moves it along the row: inward from the right
+    EXPECT_EQ(corner->GetWorldCorners()[2].x, 540 - 40);
+
+    auto tmpl = Template::Parse(
+        R"({ "name": "layer", "rect": { "anchorMin": [0,0], "anchorMax": [1,1], "size": [0,0] },
+        "children": [ { "name": "back", "rect": { "anchorMin": [0,1], "anchorMax": [0,1], "pivot": [0,1],
+                        "size": [100,100], "anchoredPosition": [10,-10] } },
+                      { "name": "play", "rect": { "anchorMin": [0,0], "anchorMax": [0,0], "pivot": [0,0],
+                        "size": [100,100], "anchoredPosition": [0,0], "mirror": false },
+                        "children": [ { "name": "aim", "rect": { "size": [10,10], "anchoredPosition": [30,0] } } ] } ] })",
+        "test/layer");
+    GameObject* layer = Instantiate(*tmpl, canvas->transform());
+    auto* back = static_cast<RectTransform*>(layer->transform()->Find("back"));
+    auto* aim = static_cast<RectTransform*>(layer->transform()->Find("play/aim"));
+    EXPECT_TRUE(back->mirrored());
+    EXPECT_EQ(back->GetWorldCorners()[2], (Vec3{540 - 10, 960 - 10, 0}));
+    EXPECT_FALSE(aim->mirrored());
+    EXPECT_EQ(aim->position(), (Vec3{-540 + 50 + 30, -960 + 50, 0})) << "the play keeps its left to right";
+
+    Canvas::SetLayoutRightToLeft(false);
+    EXPECT_EQ(back->GetWorldCorners()[1], (Vec3{-540 + 10, 960 - 10, 0}));
+    EXPECT_EQ(corner->GetWorldCorners()[1], (Vec3{-540 + 40, 960 - 20, 0}));
+    EXPECT_EQ(aim->position(), (Vec3{-540 + 50 + 30, -960 + 50, 0}));
 }

@@ -97,3 +97,39 @@ TEST_F(ScrollListTest, DraggingUpScrollsDown) {
     DragFrom("Canvas/list", {0, 300}, 3);
     EXPECT_FLOAT_EQ(list->scrollPosition(), 300 - 10 + 10);  // the whole move counts, threshold included
 }
+
+// The wheel scrolls the list under the pointer a notch at a time, up or down, within its ends;
+// a turn over something else leaves it alone.
+TEST_F(ScrollListTest, WheelScrollsTheListUnderThePointer) {
+    EventSystem& es = EventSystem::current();
+    const Vec2 over = ScreenPointOf("Canvas/list");
+    es.Scroll(over, {0, -3});  // towards the player: further down the list
+    StepFrames(1);
+    EXPECT_FLOAT_EQ(list->scrollPosition(), 3 * list->wheelStep);
+    es.Scroll(over, {0, 1});
+    StepFrames(1);
+    EXPECT_FLOAT_EQ(list->scrollPosition(), 2 * list->wheelStep);
+    es.Scroll(over, {0, 10});
+    StepFrames(1);
+    EXPECT_FLOAT_EQ(list->scrollPosition(), 0) << "stops at the top";
+    es.Scroll(over + Vec2{0, 400}, {0, -3});  // above the list
+    StepFrames(1);
+    EXPECT_FLOAT_EQ(list->scrollPosition(), 0);
+}
+
+// Rows scrolled out of the list's window are neither touched nor drawn there.
+TEST_F(ScrollListTest, RowsOutsideTheWindowCannotBeTouched) {
+    GameObject* row0 = list->GetCellViewAtDataIndex(0);
+    ASSERT_TRUE(row0);
+    int clicks = 0;
+    row0->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+    list->SetScrollPosition(60);  // row 0 is now 60 % above the window's top edge
+    const Vec2 visible = ScreenPointOf(*row0) + Vec2{0, -35};
+    const Vec2 hidden = ScreenPointOf(*row0) + Vec2{0, 35};
+    TapAt(hidden);
+    StepFrames(1);
+    EXPECT_EQ(clicks, 0);
+    TapAt(visible);
+    StepFrames(1);
+    EXPECT_EQ(clicks, 1);
+}

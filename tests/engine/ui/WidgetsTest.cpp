@@ -2,10 +2,12 @@
 #include "engine/assets/Template.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UITweens.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 #include "tests/support/Harness.h"
 #include "tests/support/Pointer.h"
 #include "tests/support/UiBuilder.h"
@@ -164,6 +166,47 @@ TEST_F(WidgetsTest, HorizontalLayoutPlacesActiveChildrenAndReLaysWhenEnabled) {
     layout->SetEnabled(true);
     EXPECT_FLOAT_EQ(left(c), -370);
     EXPECT_FLOAT_EQ(layout->preferredWidth(), 20 + 100 + 10 + 50);
+
+    // Right to left the row runs from its right end: the first child stands at the right.
+    static_cast<RectTransform*>(row->transform())->SetMirrored(true);
+    layout->SetLayoutHorizontal();
+    auto right = [](GameObject* g) {
+        return static_cast<RectTransform*>(g->transform())->GetWorldCorners()[2].x;
+    };
+    EXPECT_FLOAT_EQ(right(a), 480);
+    EXPECT_FLOAT_EQ(right(c), 480 - 100 - 10);
+}
+
+// Rows of a column stand one under the other from its top, whatever their pivots, and follow a
+// row that is hidden or grows.
+TEST_F(WidgetsTest, VerticalLayoutStacksActiveChildrenFromTheTop) {
+    auto* column = MakeRect("column", canvas, {600, 800});
+    auto* layout = column->AddComponent<VerticalLayoutGroup>();
+    layout->spacing = 10;
+    layout->paddingTop = 20;
+    layout->childAlignment = TextAnchor::UpperCenter;
+    auto* a = MakeRect("a", column, {500, 100});
+    auto* b = MakeRect("b", column, {400, 50});
+    static_cast<RectTransform*>(b->transform())->SetPivot({0, 1});
+    auto* c = MakeRect("c", column, {300, 80});
+    StepFrames(1);
+    auto top = [](GameObject* g) {
+        return static_cast<RectTransform*>(g->transform())->GetWorldCorners()[1].y;
+    };
+    auto centre = [](GameObject* g) {
+        auto k = static_cast<RectTransform*>(g->transform())->GetWorldCorners();
+        return (k[0].x + k[2].x) / 2;
+    };
+    EXPECT_FLOAT_EQ(top(a), 400 - 20);
+    EXPECT_FLOAT_EQ(top(b), 400 - 20 - 100 - 10);
+    EXPECT_FLOAT_EQ(top(c), 400 - 20 - 100 - 10 - 50 - 10);
+    for (GameObject* g : {a, b, c}) EXPECT_FLOAT_EQ(centre(g), 0) << g->name();
+    EXPECT_FLOAT_EQ(layout->preferredHeight(), 20 + 100 + 10 + 50 + 10 + 80);
+
+    b->SetActive(false);
+    static_cast<RectTransform*>(a->transform())->SetSizeDelta({500, 200});
+    StepFrames(1);
+    EXPECT_FLOAT_EQ(top(c), 400 - 20 - 200 - 10);
 }
 
 TEST_F(WidgetsTest, ImageTakesItsSpriteFromAnAtlasByName) {
@@ -204,4 +247,55 @@ TEST_F(WidgetsTest, FadesAndSizesTweenUiState) {
     Destroy(label->gameObject());
     StepSeconds(1);  // the label's fade dies with it
     EXPECT_NEAR(img->color.a, 0, 1e-4);
+}
+
+// The search box: a press selects it, typed text lands at the end (several letters at once, any
+// script), backspace takes back one letter however many bytes it has, the placeholder shows only
+// while it is empty and unselected, and a press elsewhere or Enter ends the edit.
+TEST_F(WidgetsTest, AnInputFieldTakesTypingWhileSelected) {
+    auto tmpl = Template::Parse(R"({ "name": "search", "rect": { "size": [600, 100] },
+        "components": [ { "type": "Image" }, { "type": "InputField", "characterLimit": 8 } ],
+        "children": [ { "name": "Text", "rect": {}, "components": [ { "type": "Text" } ] },
+                      { "name": "Placeholder", "rect": {}, "components": [ { "type": "Text", "text": "Song" } ] } ] })",
+                                "test/search");
+    auto* field = Instantiate(*tmpl, canvas->transform())->GetComponent<InputField>();
+    MakeImage("elsewhere", canvas, {200, 200}, {0, -600});
+    auto* shown = field->FindChild<Text>("Text");
+    auto* placeholder = field->FindChild<GameObject>("Placeholder");
+    std::vector<std::string> changes, ends;
+    field->onValueChanged.AddListener([&](const std::string& t) { changes.push_back(t); });
+    field->onEndEdit.AddListener([&](const std::string& t) { ends.push_back(t); });
+    EventSystem& es = EventSystem::current();
+
+    es.TypeText("lost");
+    StepFrames(1);
+    EXPECT_EQ(field->text(), "") << "not selected: nothing lands";
+    EXPECT_TRUE(placeholder->activeSelf());
+
+    ASSERT_TRUE(Tap("Canvas/search"));
+    EXPECT_TRUE(field->isFocused());
+    EXPECT_FALSE(placeholder->activeSelf());
+    es.TypeText("Ca");
+    es.TypeText("f\xC3\xA9");
+    StepFrames(1);
+    EXPECT_EQ(field->text(), "Caf\xC3\xA9");
+    EXPECT_EQ(shown->text, "Caf\xC3\xA9|") << "a caret while selected";
+    es.PressEditKey(EditKey::Backspace);
+    StepFrames(1);
+    EXPECT_EQ(field->text(), "Caf");
+    es.TypeText("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 toolong");
+    StepFrames(1);
+    EXPECT_EQ(field->text(), "Caf") << "past the limit of 8 letters nothing is added";
+    EXPECT_EQ(changes, (std::vector<std::string>{"Ca", "Caf\xC3\xA9", "Caf"}));
+
+    ASSERT_TRUE(Tap("Canvas/elsewhere"));
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(shown->text, "Caf");
+    EXPECT_EQ(ends, (std::vector<std::string>{"Caf"}));
+    ASSERT_TRUE(Tap("Canvas/search"));
+    es.PressEditKey(EditKey::Enter);
+    StepFrames(1);
+    EXPECT_FALSE(field->isFocused());
+    field->SetText("");
+    EXPECT_TRUE(placeholder->activeSelf());
 }

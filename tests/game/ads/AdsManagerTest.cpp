@@ -6,6 +6,7 @@
 #include "game/ads/AdMaxType.h"
 #include "game/ads/NativeAdManager.h"
 #include "game/data/GunGameData.h"
+#include "game/platform/GunGlobalFunc.h"
 #include "tests/game/ads/AdsFixture.h"
 
 using testing_support::FindProp;
@@ -61,12 +62,35 @@ TEST_F(AdsTest, RewardedRequestsInsideThreeSecondsOfTheLastAreDroppedSilently) {
     }
 }
 
+// What a screen asks before a rewarded request the debounce would drop: the seconds it still has
+// to wait after an interstitial (the debounce is shared), through the game's one entry for ads.
+TEST_F(AdsTest, TheWaitForARewardedRequestCountsFromTheLastInterstitial) {
+    ads->adsTime = engine::DateTime::MinValue();
+    GunGlobalFunc::adsTime = engine::DateTime::MinValue();
+    EXPECT_EQ(GunGlobalFunc::RewardAdWait(), 0);
+    sdk->ready[MediationFormat::Interstitial] = true;
+    ads->ShowInterstitialVideo(AdType::ShowInts, "reviveNative");
+    EXPECT_NEAR(GunGlobalFunc::RewardAdWait(), 3, 1e-3);
+    engine::Clock::Advance(2);
+    EXPECT_NEAR(GunGlobalFunc::RewardAdWait(), 1, 1e-3);
+    engine::Clock::Advance(1);
+    EXPECT_GT(GunGlobalFunc::RewardAdWait(), 0) << "exactly 3 s is still inside";
+    engine::Clock::Advance(0.01);
+    EXPECT_EQ(GunGlobalFunc::RewardAdWait(), 0);
+}
+
+// The player's wait is wall time: frames alone (a paused game, a headless run far ahead of the
+// network) never run it out.
 TEST_F(AdsTest, ARewardedRequestWithNoAdWaitsUpToThreeSecondsThenSaysAdsNotReady) {
     ads->ShowRewardAds(AdType::UnlockSong, &receiver);
     EXPECT_EQ(sdk->Count("load", MediationFormat::Rewarded), 1) << "the adapter is asked to load one";
-    StepSeconds(2.8f);
+    StepSeconds(10);
+    EXPECT_TRUE(receiver.answers.empty()) << "game time alone does not end the wait";
+    engine::Clock::Advance(2.8);
+    StepFrames(1);
     EXPECT_TRUE(receiver.answers.empty());
-    StepSeconds(0.3f);
+    engine::Clock::Advance(0.3);
+    StepFrames(1);
     ASSERT_EQ(receiver.answers.size(), 1u);
     EXPECT_EQ(receiver.answers[0], std::make_pair(false, AdType::UnlockSong));
     EXPECT_EQ(sdk->Count("show", MediationFormat::Rewarded), 0);
@@ -78,7 +102,8 @@ TEST_F(AdsTest, ARewardedRequestWithNoAdWaitsUpToThreeSecondsThenSaysAdsNotReady
 
 TEST_F(AdsTest, AnAdThatLoadsWhileThePlayerWaitsIsShown) {
     ads->ShowRewardAds(AdType::UnlockSong, &receiver);
-    StepSeconds(1.5f);
+    engine::Clock::Advance(1.5);
+    StepFrames(1);
     sdk->ready[MediationFormat::Rewarded] = true;
     StepFrames(2);
     EXPECT_EQ(sdk->Count("show", MediationFormat::Rewarded), 1);

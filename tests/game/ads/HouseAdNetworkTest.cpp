@@ -3,6 +3,9 @@
 #include "engine/core/Time.h"
 #include "engine/messages/Messages.h"
 #include "engine/platform/JavaBridge.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/ads/HouseAdLayer.h"
 #include "game/ads/HouseAdNetwork.h"
@@ -128,18 +131,48 @@ TEST_F(HouseAdsTest, ANetworkThatNeverFillsReportsFailuresAndTheWaitingPlayerHea
     Start(0.f);
     ads->ShowRewardAds(AdType::Continue, &receiver);
     ASSERT_TRUE(StepUntilReal([&] { return capture->Count("product", "ad_reward_request_fail") >= 1; }, 10));
+    engine::Clock::Advance(3.1);  // the player has waited out the facade's 3 s
     ASSERT_TRUE(StepUntilReal([&] { return !receiver.answers.empty(); }, 10));
     EXPECT_EQ(receiver.answers[0], std::make_pair(false, AdType::Continue));
     EXPECT_EQ(Layer(), nullptr);
 }
 
-TEST_F(HouseAdsTest, TheBannerIsDrawnAtTheBottomAndHides) {
+// Whatever shape the window has (the phone's portrait, a wider window, a landscape desktop), the
+// banner sits on the bottom edge across the screen and a full-screen ad keeps its close button,
+// countdown and content on screen.
+TEST_F(HouseAdsTest, TheBannerSitsOnTheBottomEdgeAndFullScreenAdsFitAnyWindow) {
     Start(1.f);
     ads->cacheBanner();
     ads->ShowBanner();
     auto* banner = engine::GameObject::Find("Canvas_High/HouseBanner");
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(banner->activeSelf());
+    auto* canvas = engine::GameObject::Find("Canvas_High")->GetComponent<engine::Canvas>();
+    auto screenBox = [canvas](engine::GameObject* go) {
+        const auto c = static_cast<engine::RectTransform*>(go->transform())->GetWorldCorners();
+        const engine::Vec2 a = canvas->CanvasToScreenPoint(c[0]), b = canvas->CanvasToScreenPoint(c[2]);
+        return engine::Rect{a.x, a.y, b.x - a.x, b.y - a.y};
+    };
+    for (auto [w, h] :
+         {std::pair{540, 960}, std::pair{800, 960}, std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        engine::Screen::SetResolution(w, h);
+        for (engine::Canvas* c : engine::Canvas::SortedRootCanvases()) c->FitToScreen();
+        const engine::Rect b = screenBox(banner);
+        EXPECT_NEAR(b.y, 0, 1) << "on the bottom edge";
+        EXPECT_GE(b.x, -1);
+        EXPECT_LE(b.x + b.width, w + 1);
+        EXPECT_LT(b.height, h / 4.f);
+
+        HouseAdLayer* layer = HouseAdLayer::Open("A word from our game", 3);
+        ASSERT_NE(layer, nullptr);
+        for (const char* part : {"btn_Close", "txt_Countdown", "btn_Ad", "txt_Title"}) {
+            const engine::Rect r = screenBox(layer->transform()->Find(part)->gameObject());
+            EXPECT_TRUE(r.x >= -1 && r.y >= -1 && r.x + r.width <= w + 1 && r.y + r.height <= h + 1)
+                << part << " off screen at " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+        }
+        engine::DestroyImmediate(layer->gameObject());
+    }
     ads->HideBanner();
     EXPECT_FALSE(banner->activeSelf());
 }

@@ -1,8 +1,9 @@
-// The game as it ships: the packed content of this build tree read through file://, its server
-// tree behind the content server `./dev run` starts (a child process on 127.0.0.1), the real MP3 decoder and
-// the song audio through the resource facade, analytics captured, and the first scene with its start-up
-// objects. The build settings are the packed ones with the content server pointed at the local server and the
-// remote revenue file switched off (nothing leaves this machine). Main thread only.
+// The game as it ships: the packed content of this build tree read through file://, its server tree
+// behind the content server `./dev run` starts (a child process on 127.0.0.1), the start-up wiring
+// the app installs (MP3 decoder, songs through the resource facade, reward pop-ups and tutorial
+// hints), analytics captured, and the first scene with its start-up objects. The build settings are
+// the packed ones with the content server pointed at the local server and the remote revenue file
+// switched off (nothing leaves this machine). Main thread only.
 #pragma once
 #include <filesystem>
 
@@ -15,6 +16,7 @@
 #include "game/audio/GunAudioScript.h"
 #include "game/audio/GunFacadeSongLoader.h"
 #include "game/boot/GunLoadLayer.h"
+#include "game/boot/GunStartupWiring.h"
 #include "game/mainui/GunMainLayer.h"
 #include "game/resource/FileUtility.h"
 #include "game/resource/GunAudioDecoder.h"
@@ -43,21 +45,14 @@ protected:
         FileUtility::SetStreamingAssetsRoot(Packaged());
         FileUtility::SetPersistentRoot(dataDir());
         GunResmgrNative::ResetForTests();
-        GunAudioDecoder::SetDecoder(
-            [](std::span<const uint8_t> mp3, const std::string& name, std::string& error) {
-                std::string why;
-                auto clip = engine::AudioClip::DecodeMp3(mp3, name, &why);
-                if (!clip) error = why;
-                return clip;
-            });
-        GunAudioScript::SetSongLoader(std::make_unique<GunFacadeSongLoader>());
+        // What the app plugs in before its first scene, through the same call.
+        GunStartupWiring::Install();
         analytics_ = std::make_unique<testing_support::AnalyticsCapture>();
     }
     void TearDown() override {
         EngineTest::TearDown();
         server_.reset();
-        GunAudioScript::SetSongLoader(nullptr);
-        GunAudioDecoder::SetDecoder(nullptr);
+        GunStartupWiring::Uninstall();
         GunResmgrNative::ResetForTests();
         analytics_.reset();
         engine::BuildSettings::SetCurrent(nullptr);

@@ -3,6 +3,9 @@
 #include "engine/anim/Animator.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
+#include "game/book/GunIllustratedGroup.h"
+#include "game/book/GunIllustratedItem.h"
+#include "game/book/GunIllustratedLayer.h"
 #include "game/table/GunTable.h"
 #include "tests/game/composition/BoardFixture.h"
 
@@ -106,6 +109,33 @@ TEST_F(GunCompositionRulesTest, LeavingLevelOneIsSilent) {
     EXPECT_TRUE(engine::GameObject::Find("Canvas")->GetComponent<engine::GraphicRaycaster>()->enabled());
 }
 
+// The first merge leaves level 1 without a fanfare, but from then on the level-2 gun is the
+// player's: its bonuses on the board and in the play, and its place in the book.
+TEST_F(GunCompositionRulesTest, LeavingLevelOneHandsOutLevelTwosBonusesAtOnce) {
+    Board({1, 1}, 1);
+    ASSERT_EQ(GunCompositionUtil::GetCurMaxGunData()->lv, 1);
+    Open();
+    DragSlot(1, 0);
+    ASSERT_EQ(GunGameData::CurMaxGunLv(), 2);
+    const GunData* best = GunCompositionUtil::GetCurMaxGunData();
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best->lv, 2);
+    EXPECT_EQ(engine::GameObject::Find("Canvas/SafeArea/GunCompositionLayer/top/coinBuffTxt")
+                  ->GetComponent<engine::Text>()
+                  ->text,
+              "110%");
+    ASSERT_TRUE(Tap("Canvas/SafeArea/GunCompositionLayer/top/illustratedBtn"));
+    const std::string guns = "Canvas/SafeArea/GunIllustratedLayer/groupView/groupRoot/GunIllustratedGunGroup";
+    EXPECT_EQ(engine::GameObject::Find(guns + "/cnt")->GetComponent<engine::Text>()->text,
+              "2/" + std::to_string(GunTable::Instance()->GetGunDatas().Count()));
+    auto* book =
+        engine::GameObject::Find("Canvas/SafeArea/GunIllustratedLayer")->GetComponent<GunIllustratedLayer>();
+    ASSERT_FALSE(book->illustratedGroups.empty());
+    const GunIllustratedItem* second = book->illustratedGroups[0]->IllustratedItems.at(1);
+    EXPECT_TRUE(second->root->activeSelf() && !second->mask->activeSelf())
+        << "the player's own gun shows as locked";
+}
+
 TEST_F(GunCompositionRulesTest, DropsMoveOntoEmptySwapDifferentLevelsAndLeaveTopLevelPairsAlone) {
     const int top = GunTable::Instance()->GetGunDatas().Count();
     Board({2, 5, -1, top, top}, top);
@@ -179,8 +209,8 @@ TEST_F(GunCompositionRulesTest, ANewLevelFromTheBoardShowsInTheBookAndTheShowcas
     ASSERT_EQ(rewards.size(), 1u);
     GunLayerManager::SetOperationsState(true);  // the reward pop-up closing gives input back
     ASSERT_TRUE(Tap("Canvas/SafeArea/GunCompositionLayer/top/illustratedBtn"));
-    auto* counter =
-        engine::GameObject::Find("Canvas/SafeArea/GunIllustratedLayer/groupRoot/GunIllustratedGunGroup/cnt");
+    auto* counter = engine::GameObject::Find(
+        "Canvas/SafeArea/GunIllustratedLayer/groupView/groupRoot/GunIllustratedGunGroup/cnt");
     ASSERT_TRUE(counter);
     EXPECT_EQ(counter->GetComponent<engine::Text>()->text,
               "4/" + std::to_string(GunTable::Instance()->GetGunDatas().Count()));

@@ -33,8 +33,16 @@ TEST_F(GunCompositionShopTest, AGunWorth1001SellsFor500) {
     auto* label = engine::GameObject::Find(kLayer + "/delRT/delNumText");
     ASSERT_TRUE(label) << "the amount shows";
     EXPECT_EQ(label->GetComponent<engine::Text>()->text, "+500");
+    // Read on the bare button: the button's own coin and word are out of its way meanwhile.
+    engine::Transform* sell = engine::GameObject::Find(kLayer + "/delRT")->transform();
+    engine::GameObject* coin = sell->Find("icon")->gameObject();
+    engine::GameObject* word = sell->Find("label")->gameObject();
+    EXPECT_FALSE(coin->activeSelf());
+    EXPECT_FALSE(word->activeSelf());
     StepSeconds(0.6f);
     EXPECT_FALSE(label->activeSelf()) << "and floats away";
+    EXPECT_TRUE(coin->activeSelf());
+    EXPECT_TRUE(word->activeSelf());
 }
 
 TEST_F(GunCompositionShopTest, BelowLevelFiveTheShopSellsLevelOne) {

@@ -106,3 +106,38 @@ TEST_F(GunDragPanelBaseTest, ShowOnlyFormTurnsTheModelAlreadyThereAndPutsItBack)
     EXPECT_NEAR(Yaw(model->transform()), 0.0f, 1e-3f);
     EXPECT_EQ(model->transform()->localPosition(), (engine::Vec3{0, 0, 0}));
 }
+
+namespace {
+
+// The new-gun pop-up can come up while the board (which keeps the model) is hidden or was never
+// opened: its show-only panel then shows the best gun all the same, and leaves PrefRoot as it
+// found it.
+TEST_F(GunDragPanelBaseTest, ShowOnlyFormShowsTheBestGunWithoutTheBoard) {
+    Board({3}, 3);
+    for (const bool hiddenModel : {false, true}) {
+        SCOPED_TRACE(hiddenModel ? "the board's model put away" : "no model yet");
+        engine::GameObject* kept = nullptr;
+        if (hiddenModel) {
+            kept = engine::Instantiate(engine::Resources::LoadTemplate("Prefabs/GunUI/6008_handgun3"),
+                                       PrefRoot());
+            kept->SetName("6008_handgun3");
+            kept->SetActive(false);
+        }
+        auto* holder = engine::GameObject::Create("showcase");
+        auto* showcase = holder->AddComponent<GunDragPanelBase>();
+        showcase->isOnlyShow = true;
+        StepFrames(2);
+        ASSERT_NE(showcase->target(), nullptr);
+        EXPECT_EQ(showcase->target()->gameObject()->name(), "6008_handgun3");
+        EXPECT_TRUE(showcase->target()->gameObject()->activeInHierarchy());
+        engine::DestroyImmediate(holder);
+        StepFrames(1);
+        if (hiddenModel) {
+            EXPECT_FALSE(kept->activeSelf()) << "the board's model goes back to sleep";
+            engine::DestroyImmediate(kept);
+        }
+        EXPECT_EQ(PrefRoot()->childCount(), 0) << "nothing left under PrefRoot";
+    }
+}
+
+}  // namespace

@@ -70,6 +70,18 @@ TEST_F(LabelTest, ShowsItsKeyAndRelabelsOnceOnEveryLanguageChange) {
     EXPECT_EQ(posted, 1);
 }
 
+// A label shown later (a button that appears after a while) reads in the language on the very
+// frame it shows, not a frame later in the template's words.
+TEST_F(LabelTest, ALabelShownLaterReadsInTheLanguageAtOnce) {
+    Load("French");
+    FakeLabel* a = MakeLabel("hello", "placeholder");
+    a->gameObject()->SetActive(false);
+    testing_support::StepFrames(2);
+    a->text = "placeholder";
+    a->gameObject()->SetActive(true);
+    EXPECT_EQ(a->text, "Bonjour");
+}
+
 TEST_F(LabelTest, EmptyKeyTakesTheLabelsOwnText) {
     Load("German");
     FakeLabel* label = MakeLabel("", "hello");

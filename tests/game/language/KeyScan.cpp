@@ -71,6 +71,35 @@ void ScanObject(const nlohmann::json& node, const std::string& where, std::vecto
         if (name != "components") ScanObject(value, where, out);
 }
 
+// Digits, blanks, punctuation and the multiplication mark (x, X, ×) are figures; anything else
+// reads as a word.
+bool HasWords(const std::string& text) {
+    static const std::regex figure(R"(^(?:[\s0-9.,:;%+\-/()|!?#*xX]|\xC3\x97)*$)");
+    return !std::regex_match(text, figure);
+}
+
+void ScanLabels(const nlohmann::json& node, const std::string& where, const std::string& path,
+                std::vector<KeyUse>& out) {
+    if (node.is_array()) {
+        for (const auto& child : node) ScanLabels(child, where, path, out);
+        return;
+    }
+    if (!node.is_object()) return;
+    const std::string here = path + "/" + node.value("name", "?");
+    if (auto comps = node.find("components"); comps != node.end() && comps->is_array()) {
+        bool keyed = false;
+        std::string text;
+        for (const auto& c : *comps) {
+            if (!c.is_object()) continue;
+            if (c.value("type", "") == "GunLocalizationText") keyed = true;
+            if (c.value("type", "") == "Text" && c.contains("text") && c["text"].is_string())
+                text = c["text"].get<std::string>();
+        }
+        if (!keyed && HasWords(text)) out.push_back({text, where + " " + here});
+    }
+    if (auto kids = node.find("children"); kids != node.end()) ScanLabels(*kids, where, here, out);
+}
+
 std::vector<std::string> SplitTabs(const std::string& line, bool keepEmpty) {
     std::vector<std::string> cells;
     std::stringstream ss(line);
@@ -104,6 +133,15 @@ std::vector<KeyUse> ScanTemplates(const fs::path& root) {
     for (const auto& file : Files(root, {".json"})) {
         const auto doc = nlohmann::json::parse(Read(file), nullptr, false);
         if (!doc.is_discarded()) ScanObject(doc, file.string(), out);
+    }
+    return out;
+}
+
+std::vector<KeyUse> ScanUnkeyedLabels(const fs::path& root) {
+    std::vector<KeyUse> out;
+    for (const auto& file : Files(root, {".json"})) {
+        const auto doc = nlohmann::json::parse(Read(file), nullptr, false);
+        if (!doc.is_discarded()) ScanLabels(doc, file.string(), "", out);
     }
     return out;
 }

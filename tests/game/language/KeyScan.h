@@ -4,6 +4,9 @@
 //   GunTipWindow::Show("key") or GunTipWindow::Instance()->Show("key"), LangKey("key");
 // templates: a "GunLocalizationText" component's "key", or, when it has none, the "text" of
 // a text component on the same object; tables: every cell of a "des" column.
+// ScanUnkeyedLabels finds the template labels that would reach the player as they are written:
+// a text with words in it and no GunLocalizationText beside it. Figures and marks ("x0", "+25",
+// "03/03", "X") and empty texts (filled in by code) are not words.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -19,5 +22,7 @@ struct KeyUse {
 std::vector<KeyUse> ScanCode(const std::filesystem::path& root);
 std::vector<KeyUse> ScanTemplates(const std::filesystem::path& root);
 std::vector<KeyUse> ScanTables(const std::filesystem::path& folder);
+// `key` holds the label's text, `where` the template and the object's path in it.
+std::vector<KeyUse> ScanUnkeyedLabels(const std::filesystem::path& root);
 
 }  // namespace lang_test

@@ -101,6 +101,13 @@ TEST_F(ShippedLanguages, HoldsEveryKeyNamedByCodeTemplatesAndTables) {
         EXPECT_TRUE(keys.contains(use.key)) << '"' << use.key << "\" used in " << use.where;
 }
 
+// A label written into a template reaches every language as it stands unless a language key
+// drives it; only figures and marks may go without one.
+TEST_F(ShippedLanguages, EveryTemplateLabelThatReadsAsWordsHasAKey) {
+    for (const auto& label : lang_test::ScanUnkeyedLabels(testing_support::AssetsDir() / "Resources"))
+        ADD_FAILURE() << '"' << label.key << "\" has no language key: " << label.where;
+}
+
 // The scan itself: if it stopped seeing keys, the test above would pass on anything.
 TEST(KeyScan, SeesEveryWayCodeAndTemplatesNameAKey) {
     testing_support::TempDir dir;
@@ -128,6 +135,18 @@ TEST(KeyScan, SeesEveryWayCodeAndTemplatesNameAKey) {
     EXPECT_EQ(found,
               (std::multiset<std::string>{"Ads not ready", "Not Enough Coins", "perfect", "weapon", "gunfire",
                                           "say \"hi\"", "tap_to_play", "lv", "charm_des_1"}));
+
+    testing_support::WriteFile(dir / "Labels/L.json", R"({ "name": "root", "children": [
+        { "name": "keyed", "components": [ { "type": "Text", "text": "Play" }, { "type": "GunLocalizationText", "key": "play" } ] },
+        { "name": "bare", "components": [ { "type": "Text", "text": "Sell" } ] },
+        { "name": "row", "children": [ { "name": "deep", "components": [ { "type": "Text", "text": "Big Reward" } ] } ] },
+        { "name": "figures", "components": [ { "type": "Text", "text": "x0 +25 03/03" } ] },
+        { "name": "close", "components": [ { "type": "Text", "text": "\u00d7" } ] },
+        { "name": "filled", "components": [ { "type": "Text", "text": "" } ] } ] })");
+    std::vector<std::string> unkeyed;
+    for (const auto& u : lang_test::ScanUnkeyedLabels(dir / "Labels"))
+        unkeyed.push_back(u.key + " @" + u.where.substr(u.where.find(' ') + 1));
+    EXPECT_EQ(unkeyed, (std::vector<std::string>{"Sell @/root/bare", "Big Reward @/root/row/deep"}));
 }
 
 }  // namespace

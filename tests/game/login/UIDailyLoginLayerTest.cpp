@@ -109,6 +109,7 @@ TEST_F(DailyLoginTest, CardsShowTheirRewardByKind) {
     PutTable("DailyLoginRewardTable",
              "id\ttype\tvalue\n1\t2\t300\n2\t2\t1000\n3\t2\t100\n4\t3\t500\n5\t1\t5\n6\t8\t0\n7\t8\t0\n");
     GunDailyLoginDataManager::Instance()->Reload();
+    GunGameData::CurMaxGunLv(1);  // a gold card's 500 % of the level-1 gun's 50 coins
     UIDailyLoginLayer* layer = Open();
     struct Case {
         int id;
@@ -118,7 +119,7 @@ TEST_F(DailyLoginTest, CardsShowTheirRewardByKind) {
     const Case cases[] = {{1, "icn_zs2", "x300"},
                           {2, "icn_zs3", "x1000"},
                           {3, "icn_zs1", "x100"},
-                          {4, "js_icn_coin3", "x500"},
+                          {4, "js_icn_coin3", "x250"},
                           {5, "dlr__icn_song", "x1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -134,6 +135,20 @@ TEST_F(DailyLoginTest, CardsShowTheirRewardByKind) {
     EXPECT_EQ(Card(layer, 7)->rewardId(), second->id);
     EXPECT_TRUE(Card(layer, 6)->specialBg->activeSelf());
     EXPECT_EQ(Card(layer, 6)->titleTxt->text, "<color=\"#FFEF1A\">06</color>");
+}
+
+// The coins a gold card promises are the coins its claim pays, whatever the best gun is worth.
+TEST_F(DailyLoginTest, AGoldCardPaysWhatItPromises) {
+    PutTable("DailyLoginRewardTable",
+             "id\ttype\tvalue\n1\t3\t500\n2\t2\t10\n3\t2\t10\n4\t2\t10\n5\t2\t10\n6\t2\t10\n7\t2\t10\n");
+    GunDailyLoginDataManager::Instance()->Reload();
+    GunGameData::CurMaxGunLv(2);  // worth 105 coins
+    UIDailyLoginLayer* layer = Open();
+    EXPECT_EQ(Card(layer, 1)->descTxt->text, "x525");
+    const int64_t before = GunGameData::GetMyGold();
+    ASSERT_TRUE(Tap(kLayer + "root/rewardRoot/card1"));
+    StepFrames(1);
+    EXPECT_EQ(GunGameData::GetMyGold() - before, 525);
 }
 
 TEST_F(DailyLoginTest, ACharmCardRemembersTheCharmItGave) {

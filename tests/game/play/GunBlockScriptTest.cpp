@@ -3,6 +3,7 @@
 // changes and stars.
 #include <gtest/gtest.h>
 
+#include "engine/scene/Renderers.h"
 #include "game/play/GunMaterialColorManager.h"
 #include "tests/game/play/PlayFixture.h"
 
@@ -253,6 +254,44 @@ TEST_F(BlockTest, ReleasedBlocksGoBackToTheirPoolAndAreReused) {
     // Fourteen blocks fit in the 3.5 s lead at four a second; no more than that was ever made.
     EXPECT_LE(pool->idleCount(), 16u);
     EXPECT_GE(pool->idleCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A long block is drawn as long as its hold: its body, one picture stretched between the caps,
+// covers the whole distance from cap to cap whatever the hold's length.
+TEST_F(BlockTest, ALongBlocksBodyReachesFromCapToCap) {
+    std::vector<NodeData> map = {Hold(1, 4.f, 5.f, 0.5f), Hold(2, 8.f, 10.5f, 0.5f),
+                                 Hold(3, 12.f, 12.4f, 0.5f), Entry(4, eBlockType::Gold, 30.f)};
+    StartWithAim(map, -3, 6);
+    for (int index : {1, 2, 3}) {
+        SCOPED_TRACE(index);
+        StepToClock(map[static_cast<size_t>(index - 1)].startTime - 1);
+        GunBlockScript* block = Block(index);
+        ASSERT_NE(block, nullptr);
+        auto* body = block->_middle->gameObject()->GetComponent<engine::SpriteRenderer>();
+        ASSERT_TRUE(body && body->sprite);
+        const float drawn = body->sprite->size().y / 100.f * block->_middle->lossyScale().y;
+        const float between = block->_top->position().y - block->_bottom->position().y;
+        EXPECT_NEAR(drawn, between, 1e-3f) << "the body leaves a gap between its caps";
+    }
+}
+
+// Gold entries come on the plain block and carry a coin; a pooled block that carried one before
+// shows none for a normal entry.
+TEST_F(BlockTest, GoldBlocksCarryACoinAndOthersDoNot) {
+    std::vector<NodeData> map = {Entry(1, eBlockType::Gold, 1.f, 0.1f),
+                                 Entry(2, eBlockType::Normal, 3.f, 0.9f), Entry(3, eBlockType::Gold, 30.f)};
+    StartWithAim(map, 0);
+    StepToClock(0.1f);
+    ASSERT_NE(Block(1), nullptr);
+    ASSERT_NE(Block(1)->_goldMark, nullptr);
+    EXPECT_TRUE(Block(1)->_goldMark->activeSelf());
+    StepToClock(2.5f);  // the gold block left; its object may carry the normal entry now
+    ASSERT_NE(Block(2), nullptr);
+    EXPECT_FALSE(Block(2)->_goldMark->activeSelf());
 }
 
 }  // namespace

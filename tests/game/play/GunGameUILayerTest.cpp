@@ -10,6 +10,8 @@
 #include "engine/ui/Text.h"
 #include "game/language/GunLanguagesTable.h"
 #include "game/platform/GunCommonUtil.h"
+#include "game/ui/GunBackKey.h"
+#include "game/ui/GunQuitLayer.h"
 #include "tests/game/play/PlayFixture.h"
 
 using namespace play_test;
@@ -127,9 +129,19 @@ TEST_F(HudTest, APerfectLabelShowsTheLocalisedWordAndTheCombo) {
     auto* text = label->transform()->Find("hit_text")->gameObject()->GetComponent<engine::Text>();
     EXPECT_EQ(text->text, GunLanguagesTable::Instance()->Name("perfect") + " x7");
     EXPECT_EQ(GunGameData::PerfectCnt, 7);
+    // Seven hits inside the labels' lifetime: one label stands, the newest, not seven drawn on
+    // top of one another.
+    auto showing = [high](const char* name) {
+        int n = 0;
+        for (int i = 0; i < high->childCount(); ++i)
+            n += high->child(i)->name() == name && high->child(i)->activeSelf();
+        return n;
+    };
+    EXPECT_EQ(showing("perfect_ui"), 1);
     scene_->AddGold(1);
     EXPECT_EQ(GunGameData::GoodCnt, 1);
     EXPECT_NE(engine::GameObject::Find("Canvas_High/good_ui"), nullptr);
+    EXPECT_EQ(showing("perfect_ui"), 0) << "the good label takes the perfect one's place";
     StepSeconds(1);
     EXPECT_EQ(engine::GameObject::Find("Canvas_High/good_ui"), nullptr)
         << "labels return to their pool by themselves";
@@ -192,6 +204,39 @@ TEST_F(HudTest, BackFromTheReadyPanelAbandonsThePlayForTheMainScreen) {
     EXPECT_FALSE(GunGameScene::instance);
     EXPECT_FALSE(GunGameUILayer::s_instance);
     EXPECT_FALSE(GunGameData::GameEnd);
+    EXPECT_TRUE(LayerOpen(GunConsts::Layer::GunMainLayer));
+}
+
+// The back key in a play: before the start it first puts the skin panel away, then leaves as the
+// back button does; while playing it pauses, and on the pause screen it resumes.
+TEST_F(HudTest, TheBackKeyPausesAPlayAndResumesItFromThePauseScreen) {
+    std::vector<NodeData> map = {Entry(1, eBlockType::Gold, 30.f)};
+    Begin(1, map);
+    TapStart();
+    StepToClock(1);
+    ASSERT_TRUE(GunBackKey::Back());
+    StepFrames(1);
+    EXPECT_EQ(scene_->gameState, State::Pause);
+    EXPECT_TRUE(LayerOpen(GunConsts::Layer::GunGamePauseLayer));
+    EXPECT_FALSE(GunQuitLayer::s_instance) << "a play is paused, never quit";
+    GunBackKey::Back();
+    StepFrames(2);
+    EXPECT_EQ(scene_->gameState, State::Gaming);
+    EXPECT_FALSE(LayerOpen(GunConsts::Layer::GunGamePauseLayer));
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1);
+}
+
+TEST_F(HudTest, TheBackKeyBeforeTheStartClosesTheSkinPanelThenLeaves) {
+    GunGameData::GameSceneEnterCnt(1);  // the second play opens on the skin panel
+    std::vector<NodeData> map = {Entry(1, eBlockType::Gold, 30.f)};
+    Begin(1, map);
+    ASSERT_TRUE(Hud()->_isShowSkin);
+    GunBackKey::Back();
+    EXPECT_FALSE(Hud()->_isShowSkin);
+    EXPECT_TRUE(GunGameScene::instance);
+    GunBackKey::Back();
+    StepFrames(1);
+    EXPECT_FALSE(GunGameScene::instance);
     EXPECT_TRUE(LayerOpen(GunConsts::Layer::GunMainLayer));
 }
 

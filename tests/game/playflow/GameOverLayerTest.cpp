@@ -10,6 +10,8 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "game/ads/IAdRewarded.h"
+#include "game/analytics/AnalyticDataHelper.h"
+#include "game/analytics/FirebaseSDK.h"
 #include "game/data/GunGameData.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/play/GunGameScene.h"
@@ -17,6 +19,7 @@
 #include "game/table/GunSongTable.h"
 #include "game/ui/GunLayerManager.h"
 #include "tests/game/playflow/SoundWatch.h"
+#include "tests/support/AnalyticsCapture.h"
 #include "tests/support/Pointer.h"
 #include "tests/support/Tables.h"
 
@@ -276,15 +279,28 @@ TEST_F(GameOverLayerTest, TheLikelyChoiceTakesThePreferredPlace) {
     }
 }
 
-TEST_F(GameOverLayerTest, ReplayReentersTheSameSong) {
-    GameOverLayer* layer = Open({4, 0, 0, 0, false, false, 0.3f});
+// Both services hear the replayed song's id. (The debug line reads "song_id -1" for song 1: it
+// writes each property as "key -value".)
+TEST_F(GameOverLayerTest, ReplayReentersTheSameSongAndReportsItsId) {
+    AnalyticsCapture capture;
+    AnalyticDataHelper::initialised = true;
+    engine::GameObject::Create("Firebase")->AddComponent<FirebaseManager::FirebaseSDK>();
+    GameOverLayer* layer = Open({1, 0, 0, 0, false, false, 0.3f});
     StepSeconds(2);
     ASSERT_TRUE(layer);
     ASSERT_TRUE(Tap("Canvas/SafeArea/GameOverLayer/bottonRoot/replayBtn"));
     ASSERT_TRUE(GameLoadLayer::s_instance);
-    EXPECT_EQ(GameLoadLayer::s_instance->songId, 4);
+    EXPECT_EQ(GameLoadLayer::s_instance->songId, 1);
     EXPECT_EQ(GameLoadLayer::s_instance->from, "settlement_replay");
     EXPECT_TRUE(GunGameData::IsReplay);
+    const AnalyticsCall* event = capture.Last("event", "click_replay");
+    ASSERT_NE(event, nullptr);
+    ASSERT_NE(FindParam(*event, "song_id"), nullptr);
+    EXPECT_EQ(FindParam(*event, "song_id")->s, "1");
+    const AnalyticsCall* product = capture.Last("product", "click_overpage_replay");
+    ASSERT_NE(product, nullptr);
+    ASSERT_NE(FindProp(*product, "song_id"), nullptr);
+    EXPECT_EQ(FindProp(*product, "song_id")->ToText(), "1");
 }
 
 TEST_F(GameOverLayerTest, RatingPromptAtTheFirstThreeStarsInGroupAAndTheSecondElsewhere) {
@@ -318,6 +334,32 @@ TEST_F(GameOverLayerTest, RatingPromptAtTheFirstThreeStarsInGroupAAndTheSecondEl
             StepFrames(1);
         }
     }
+}
+
+// The key chests' big reward closes over the result and the end step runs again for its
+// buttons; the rating prompt and the chests are offered once.
+TEST_F(GameOverLayerTest, ARewardClosingAfterTheEndStepOffersNothingASecondTime) {
+    engine::SettingsStore::Current().SetString("ab_test_name", "1.0.0_A");
+    GunGameData::KeyCnt(3);
+    GameOverLayer* layer = Open({3, 3, 0, 5, false, true, 1});
+    StepSeconds(5);
+    auto count = [](const char* name) {
+        int n = 0;
+        for (const char* canvas : {"Canvas/SafeArea", "Canvas_High"}) {
+            engine::Transform* root = engine::GameObject::Find(canvas)->transform();
+            for (int i = 0; i < root->childCount(); ++i) n += root->GetChild(i)->gameObject()->name() == name;
+        }
+        return n;
+    };
+    ASSERT_EQ(count("GunRateLayer"), 1);
+    ASSERT_EQ(count("GunKeyCollectLayer"), 1);
+    GunGameData::KeyCnt(3);  // as many keys again: still no second chest screen
+    engine::Messages::Post("RewardLayerClose");
+    StepSeconds(2);
+    EXPECT_EQ(count("GunRateLayer"), 1);
+    EXPECT_EQ(count("GunKeyCollectLayer"), 1);
+    EXPECT_TRUE(Child(layer, "bottonRoot")->activeSelf());
+    EXPECT_TRUE(layer->GetComponent<engine::CanvasGroup>()->blocksRaycasts);
 }
 
 TEST_F(GameOverLayerTest, LeavingAfterAStarEndsTheTutorialAndItsFreeRelives) {

@@ -10,6 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
+#include "game/language/GunLanguagesTable.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/ui/GunLayerManager.h"
 #include "tests/game/playflow/SoundWatch.h"
@@ -117,18 +118,52 @@ TEST_F(GameReliveLayerTest, FreeReliveIsUsedAtOnceAndARefusedAdResumesTheCountdo
     StepSeconds(1);
     EXPECT_NEAR(paid->restTime, left - 1, 0.05f);
 
-    // A rewarded answer relives; a request dropped by the debounce stops the countdown for good.
+    // A rewarded answer relives; a request the debounce would drop waits for it (next test).
     GunGlobalFunc::adHooks.showRewardAds = [](AdType type, IAdRewarded* source) {
         source->OnAdRewarded(true, type);
         return true;
     };
-    engine::Clock::Advance(1);
-    ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/btn_ad"));
-    EXPECT_FALSE(paid->isUpdate);
-    EXPECT_TRUE(paidRef) << "within 3 s of the last request: no answer";
-    engine::Clock::Advance(3);
+    engine::Clock::Advance(3.5);
     ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/btn_ad"));
     EXPECT_FALSE(paidRef);
+}
+
+// The death's interstitial was asked for a moment ago, and the ads share one 3 s debounce: a
+// continue pressed now would be dropped without an answer. It shows as waiting instead (the
+// countdown held) and is asked for once, the moment the wall clock allows it.
+TEST_F(GameReliveLayerTest, AContinueTheDebounceWouldDropWaitsAndIsAskedOnceAllowed) {
+    const engine::DateTime interstitialAsked = engine::Clock::Now();
+    GunGlobalFunc::adHooks.rewardAdsWait = [interstitialAsked] {
+        return GunGlobalFunc::DebounceWait(interstitialAsked);
+    };
+    int asked = 0;
+    GunGlobalFunc::adHooks.showRewardAds = [&asked](AdType type, IAdRewarded* source) {
+        ++asked;
+        source->OnAdRewarded(true, type);
+        return true;
+    };
+    GameReliveLayer* layer = Open(0);
+    engine::Ref<GameReliveLayer> ref(layer);
+    engine::Clock::Advance(1);
+    StepSeconds(1);
+    ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/btn_ad"));
+    auto* label =
+        engine::GameObject::Find("Canvas_High/GameReliveLayer/btn_ad/label")->GetComponent<engine::Text>();
+    EXPECT_TRUE(layer->isWaitingForAd());
+    EXPECT_EQ(label->text, GunLanguagesTable::Instance()->Name("ad_waiting")) << "the button says it waits";
+    EXPECT_FALSE(layer->isUpdate) << "the countdown holds while it waits";
+    EXPECT_EQ(asked, 0);
+    const float left = layer->restTime;
+    StepSeconds(3);  // game time alone does not end a wall-clock wait
+    engine::Clock::Advance(1);
+    StepFrames(1);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FLOAT_EQ(layer->restTime, left);
+    Tap("Canvas_High/GameReliveLayer/btn_ad");  // pressing again adds nothing
+    engine::Clock::Advance(1.1);
+    StepFrames(1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(ref) << "the rewarded answer relived";
 }
 
 TEST_F(GameReliveLayerTest, MarkerPointsAtTheNextStarWithItsReward) {

@@ -24,7 +24,7 @@ using namespace testing_support;
 
 namespace {
 
-const std::string kLayer = "Canvas/SafeArea/GunKeyCollectLayer/";
+const std::string kLayer = "Canvas/SafeArea/GunKeyCollectLayer/content/";
 
 class KeyChestTest : public EngineTest {
 protected:

@@ -6,6 +6,7 @@
 #include "engine/messages/Messages.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
 #include "game/platform/GunCommonUtil.h"
@@ -115,6 +116,30 @@ TEST_F(RewardUtilTest, AGunLevelIsAnnouncedWithBeforeAndAfterRowsAndNothingGrant
     EXPECT_EQ(rows[2].Next, "104.0%");
     EXPECT_EQ(GunGameData::GetMyDiamond(), diamonds);
     EXPECT_EQ(GunGameData::GetMyGold(), gold);
+}
+
+// The pop-up's rows (level, coin bonus, crosshair size) stand one under the other inside their
+// box, whatever kind of reward it announces.
+TEST_F(RewardUtilTest, TheAnnouncementsRowsStandOneUnderTheOther) {
+    for (const char* type : {"6", "8"}) {
+        SCOPED_TRACE(type);
+        GunRewardUtil::ShowRewardLayer(type, "3", true);
+        StepFrames(2);
+        ASSERT_TRUE(GunSpecialRewardLayer::s_instance);
+        engine::Transform* root =
+            GunSpecialRewardLayer::s_instance->FindChild<engine::Transform>("root/desItemRoot");
+        const auto box = static_cast<engine::RectTransform*>(root)->GetWorldCorners();
+        ASSERT_EQ(root->childCount(), 3);
+        float above = box[1].y + 0.01f;
+        for (int i = 0; i < root->childCount(); ++i) {
+            const auto row = static_cast<engine::RectTransform*>(root->GetChild(i))->GetWorldCorners();
+            EXPECT_LE(row[1].y, above) << "row " << i << " overlaps the one above";
+            EXPECT_GE(row[0].y, box[0].y - 0.01f) << "row " << i << " hangs out of the box";
+            above = row[0].y + 0.01f;
+        }
+        GunSpecialRewardLayer::s_instance->OnClickClose();
+        StepFrames(1);
+    }
 }
 
 TEST_F(RewardUtilTest, ACharmIsGrantedWhenAnnouncedAndComparedWithTheEquippedCharm) {

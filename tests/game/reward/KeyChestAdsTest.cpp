@@ -12,7 +12,7 @@ using namespace testing_support;
 
 namespace {
 
-const std::string kLayer = "Canvas/SafeArea/GunKeyCollectLayer/";
+const std::string kLayer = "Canvas/SafeArea/GunKeyCollectLayer/content/";
 const MediationAdInfo kInfo{"unit", "REWARDED", "net", "", 0.01};
 
 class KeyChestAdsTest : public AdsTest {
@@ -38,10 +38,12 @@ protected:
 
 TEST_F(KeyChestAdsTest, AWatchedAdGivesThreeKeysAndAMissingAdLeavesThemAtNothing) {
     ASSERT_TRUE(Tap(kLayer + "bottom/adRoot/adBtn"));
-    StepSeconds(3.3f);  // the facade waits up to 3 s for an ad to load
+    engine::Clock::Advance(3.3);  // the facade waits up to 3 s of wall time for an ad to load
+    StepFrames(2);
     EXPECT_EQ(layer->KeyCnt(), 0);
     EXPECT_EQ(layer->adCnt(), 0);
-    EXPECT_TRUE(engine::GameObject::Find("Canvas/SafeArea/GunKeyCollectLayer/bottom/adRoot")->activeSelf());
+    EXPECT_TRUE(
+        engine::GameObject::Find("Canvas/SafeArea/GunKeyCollectLayer/content/bottom/adRoot")->activeSelf());
 
     engine::Clock::Advance(60);
     sdk->ready[MediationFormat::Rewarded] = true;

@@ -2,7 +2,10 @@
 // and the key and login shortcuts.
 #include "game/song/GunSongChapter.h"
 
+#include <map>
+
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
@@ -143,6 +146,33 @@ TEST_F(GunSongChapterTest, LoginShortcutOpensTheLoginRewardsAndTheResultCardHasN
     EXPECT_NE(engine::GameObject::Find("Canvas_High/UIDailyLoginLayer"), nullptr);
     engine::DestroyImmediate(list_->gameObject());
     EXPECT_EQ(Card("settlement_play")->btn_dailyLogin, nullptr);
+}
+
+// The result screen's card is the home card without its title and login shortcut: its reward
+// buttons carry the same pictures (the key, the red dots that say a reward waits).
+TEST_F(GunSongChapterTest, TheResultsCardShowsTheHomeCardsPicturesOnItsRewardButtons) {
+    GunSongChapter* home = Card();
+    std::map<std::string, std::string> pictures;
+    for (const char* button : {"star/btn_starReward", "key/btn_keyReward"}) {
+        engine::Transform* b = home->transform()->Find(button);
+        ASSERT_NE(b, nullptr);
+        for (int i = 0; i < b->childCount(); ++i)
+            if (auto* img = b->GetChild(i)->gameObject()->GetComponent<engine::Image>())
+                pictures[std::string(button) + "/" + b->GetChild(i)->gameObject()->name()] =
+                    img->sprite ? img->sprite->name : "";
+    }
+    ASSERT_GE(pictures.size(), 4u);
+    engine::DestroyImmediate(list_->gameObject());
+    GunSongChapter* over = Card("settlement_play");
+    for (const auto& [path, sprite] : pictures) {
+        SCOPED_TRACE(path);
+        engine::Transform* part = over->transform()->Find(path);
+        ASSERT_NE(part, nullptr) << "missing on the result's card";
+        auto* img = part->gameObject()->GetComponent<engine::Image>();
+        ASSERT_NE(img, nullptr);
+        ASSERT_TRUE(img->sprite) << "a plain square where a picture belongs";
+        EXPECT_EQ(img->sprite->name, sprite);
+    }
 }
 
 }  // namespace

@@ -153,3 +153,38 @@ TEST(GeneratedAtlas, EverySpriteNamedByCodeOrTemplatesExists) {
 }
 
 }  // namespace
+
+namespace {
+
+// Guns one level apart share their kind and often their frame colour; their pictures still
+// differ plainly, so the board's level-1 and level-2 guns are told apart without reading the
+// number.
+TEST(GeneratedAtlas, EveryGunLevelLooksUnlikeTheLevelBelow) {
+    auto atlas = ReadAtlas(GeneratedAtlasDir() / "gun.json");
+    auto pic = LoadPicture(GeneratedAtlasDir() / "gun.png");
+    ASSERT_TRUE(atlas && pic);
+    const std::vector<std::string> levels = {"6006_handgun1", "6007_handgun2", "6008_handgun3",
+                                             "6009_handgun4", "6010_smg1",     "6011_smg2",
+                                             "6012_smg3",     "6013_smg4"};
+    auto pixel = [&](const Rect& r, int x, int y, int c) {
+        return int(pic->rgba[(size_t(r.y + y) * pic->width + size_t(r.x + x)) * 4 + size_t(c)]);
+    };
+    for (size_t i = 1; i < levels.size(); ++i) {
+        SCOPED_TRACE(levels[i - 1] + " / " + levels[i]);
+        ASSERT_TRUE(atlas->count(levels[i - 1]) && atlas->count(levels[i]));
+        const Rect a = atlas->at(levels[i - 1]), b = atlas->at(levels[i]);
+        ASSERT_EQ(a.w, b.w);
+        ASSERT_EQ(a.h, b.h);
+        long diff = 0, ink = 0;
+        for (int y = 0; y < a.h; ++y)
+            for (int x = 0; x < a.w; ++x) {
+                if (pixel(a, x, y, 3) < 128 && pixel(b, x, y, 3) < 128) continue;
+                ++ink;
+                for (int c = 0; c < 3; ++c) diff += std::abs(pixel(a, x, y, c) - pixel(b, x, y, c));
+            }
+        ASSERT_GT(ink, 0);
+        EXPECT_GT(diff / ink, 60) << "mean colour distance over the gun's pixels";
+    }
+}
+
+}  // namespace
