@@ -55,14 +55,14 @@ void GunOffsetCalibration::Awake() {
     _player = go->AddComponent<engine::AudioSource>();
     // The clicks stand in for a song: they sound at the music volume, whatever the effects' is.
     _player->SetCategory(engine::AudioCategory::Music);
-    _progress = FindChild<engine::Text>("progress");
-    _resultText = FindChild<engine::Text>("result");
-    _apply = FindChild<engine::Button>("btn_apply");
-    _beat = FindChild<engine::Transform>("beat");
+    _progress = FindChild<engine::Text>("content/progress");
+    _resultText = FindChild<engine::Text>("content/result");
+    _apply = FindChild<engine::Button>("content/btn_apply");
+    _beat = FindChild<engine::Transform>("content/beat");
     FindChild<GunTapArea>("tapArea")->onTap = [this](float age) { Tap(age); };
     _apply->onClick.AddListener([this] { Apply(); });
-    FindChild<engine::Button>("btn_again")->onClick.AddListener([this] { Begin(); });
-    FindChild<engine::Button>("btn_close")->onClick.AddListener([this] { Close(); });
+    FindChild<engine::Button>("content/btn_again")->onClick.AddListener([this] { Begin(); });
+    FindChild<engine::Button>("content/btn_close")->onClick.AddListener([this] { Close(); });
 }
 
 void GunOffsetCalibration::OnEnable() {

@@ -24,7 +24,7 @@ using namespace testing_support;
 
 namespace {
 
-constexpr const char* kPanel = "Canvas/SafeArea/GunSetLayer/calibratePanel";
+constexpr const char* kPanel = "Canvas/SafeArea/GunSetLayer/calibratePanel/content";
 
 class CalibrationTest : public settings_test::SettingsTest {
 protected:
