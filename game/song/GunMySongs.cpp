@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/StaticState.h"
 #include "engine/store/SettingsStore.h"
 #include "game/resource/GunConsts.h"
 #include "game/resource/GunResourceManager.h"
@@ -28,6 +29,9 @@ Store& State() {
     static Store store;
     return store;
 }
+
+// A fresh start of the game opens the data directory again and finds no songs of the last one.
+[[maybe_unused]] const bool kMySongsReset = engine::OnStaticReset([] { State() = Store{}; });
 
 fs::path IndexFile() {
     return State().folder / "index.json";
