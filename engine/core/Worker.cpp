@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Lockstep.h"
 #include "engine/core/Log.h"
+#include "engine/core/StaticState.h"
 
 namespace engine {
 
@@ -13,6 +14,7 @@ Worker& Worker::Instance() {
 
 Worker::Worker() : thread_([this] { Loop(); }) {
     Engine::Instance().AddHook(FrameStage::Network, "Worker", [this] { Deliver(); });
+    OnStaticReset([this] { Forget(); });
 }
 
 Worker::~Worker() {
@@ -74,6 +76,20 @@ void Worker::Deliver() {
 
 int Worker::pending() const {
     return pending_;
+}
+
+void Worker::Forget() {
+    // The answers speak to objects of the run that ended; they are dropped outside the lock, as
+    // what they hold may be large.
+    std::deque<Job> jobs;
+    std::deque<std::function<void()>> results;
+    {
+        std::unique_lock lock(mutex_);
+        jobs.swap(jobs_);
+        idle_.wait(lock, [this] { return !busy_; });
+        results.swap(results_);
+    }
+    pending_ = 0;
 }
 
 void Worker::Drain() {

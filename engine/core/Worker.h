@@ -46,6 +46,9 @@ private:
     static void Failed(const char* what);
     void Loop();
     void Deliver();
+    // Drops every job not yet run and every answer not yet handed back (a fresh start of the game
+    // in the same process), after the job running now ends.
+    void Forget();
 
     mutable std::mutex mutex_;
     std::condition_variable wake_, idle_;

@@ -1,12 +1,14 @@
 // The worker thread: jobs run off the main thread, their answers come back on the main thread in
 // the Network stage of a later frame, in the order the jobs were given; a job that throws still
-// answers; Drain hands everything back at once.
+// answers; Drain hands everything back at once; a fresh start of the game hands back nothing of
+// the run before.
 #include "engine/core/Worker.h"
 
 #include <chrono>
 #include <stdexcept>
 #include <thread>
 
+#include "engine/core/StaticState.h"
 #include "tests/support/Harness.h"
 
 using engine::Worker;
@@ -49,4 +51,23 @@ TEST(WorkerTest, AJobThatThrowsAnswersWithNothingAndDrainWaitsForAll) {
     Worker::Instance().Drain();
     EXPECT_EQ(answered, (std::vector<std::string>{"[]", "ok"}));
     EXPECT_TRUE(log.Contains("bad bytes"));
+}
+
+// The jobs of a run that ended (the one running, one waiting) answer nothing into the next run,
+// whose frames go on as before.
+TEST(WorkerTest, AFreshStartDropsTheAnswersOfTheRunBefore) {
+    std::vector<int> answered;
+    Worker::Instance().Run<int>(
+        [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            return 1;
+        },
+        [&](int v) { answered.push_back(v); });
+    Worker::Instance().Run<int>([] { return 2; }, [&](int v) { answered.push_back(v); });
+    engine::ResetStaticState();
+    EXPECT_EQ(Worker::Instance().pending(), 0);
+    Worker::Instance().Run<int>([] { return 3; }, [&](int v) { answered.push_back(v); });
+    Worker::Instance().Drain();
+    StepFrames(1);
+    EXPECT_EQ(answered, (std::vector<int>{3}));
 }
