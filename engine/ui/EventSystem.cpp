@@ -1,5 +1,7 @@
 #include "engine/ui/EventSystem.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/StaticState.h"
@@ -96,8 +98,22 @@ EventSystem::Queued EventSystem::Make(Queued::Kind kind, int id, Vec2 p) {
     q.position = p;
     return q;
 }
-void EventSystem::PointerDown(int id, Vec2 p) {
-    queue_.push_back(Make(Queued::Down, id, p));
+void EventSystem::PointerDown(int id, Vec2 p, float age) {
+    Queued q = Make(Queued::Down, id, p);
+    q.age = age;
+    queue_.push_back(std::move(q));
+}
+void EventSystem::KeyDown(Key key, float age) {
+    Queued q = Make(Queued::KeyPress, static_cast<int>(key), {});
+    q.age = age;
+    queue_.push_back(std::move(q));
+}
+int EventSystem::AddKeyListener(KeyListener listener) {
+    keyListeners_.emplace_back(nextKeyListener_, std::move(listener));
+    return nextKeyListener_++;
+}
+void EventSystem::RemoveKeyListener(int id) {
+    std::erase_if(keyListeners_, [id](const auto& l) { return l.first == id; });
 }
 void EventSystem::PointerMove(int id, Vec2 p) {
     queue_.push_back(Make(Queued::Move, id, p));
@@ -155,6 +171,16 @@ void EventSystem::Handle(const Queued& q) {
         case Queued::Key:
             if (ITextInputHandler* input = SelectedInput()) input->OnEditKey(q.key);
             return;
+        case Queued::KeyPress: {
+            // A listener may remove itself (or another) while the press is handed out.
+            const auto listeners = keyListeners_;
+            for (const auto& [id, listener] : listeners) {
+                const bool alive = std::any_of(keyListeners_.begin(), keyListeners_.end(),
+                                               [id = id](const auto& l) { return l.first == id; });
+                if (alive) listener(static_cast<Key>(q.id), q.age);
+            }
+            return;
+        }
         default:
             break;
     }
@@ -168,7 +194,7 @@ void EventSystem::Handle(const Queued& q) {
     }
     switch (q.kind) {
         case Queued::Down:
-            HandleDown(q.id, q.position);
+            HandleDown(q.id, q.position, q.age);
             break;
         case Queued::Move:
             HandleMove(q.id, q.position);
@@ -248,13 +274,14 @@ void EventSystem::Refresh(Pointer& ptr) {
     ptr.data.pointerDrag = ptr.drag.get();
 }
 
-void EventSystem::HandleDown(int id, Vec2 p) {
+void EventSystem::HandleDown(int id, Vec2 p, float age) {
     Pointer& ptr = pointers_[id];
     ptr = Pointer{};
     auto& d = ptr.data;
     d.pointerId = id;
     d.position = d.pressPosition = p;
     d.clickTime = Time::unscaledTime();
+    d.pressAge = age;
     d.eligibleForClick = true;
     std::vector<RaycastResult> hits;
     RaycastAll(p, hits);
