@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <thread>
 #include <tuple>
 
 #include "app/AppFlow.h"
@@ -57,6 +59,7 @@ void StartAutoplay(const AppOptions& o, GunAutoplaySource& source) {
     engine::Engine::Instance().MarkPersistent(go);
     auto* bot = go->AddComponent<engine::autoplay::AutoplayBot>();
     if (o.autoplayAccuracy) bot->accuracy = *o.autoplayAccuracy;
+    source.acceptRelive = o.relive;
     bot->SetSource(&source);
 }
 
@@ -72,6 +75,10 @@ int RunFrames(const AppOptions& o) {
         if (smoke && frame >= 60) return 0;
         engine::Engine::Instance().Step(step);
         if (engine::Engine::Instance().quitRequested()) return 0;
+        // A frozen game (a pause, the lead-in before a play goes on) is stepped in real time:
+        // nothing moves, and what waits in wall time takes as long as it says, not thousands
+        // of frames.
+        if (engine::Time::timeScale() == 0) std::this_thread::sleep_for(std::chrono::duration<float>(step));
         if (o.autoplay || o.song) {
             flow.Poll(engine::Time::unscaledTime());
             if (flow.state() == AppFlow::State::Done) return 0;

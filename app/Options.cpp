@@ -27,6 +27,7 @@ std::string Usage() {
            "  --log-level L         debug, info, warning, error or off (default info)\n"
            "  --autoplay [ACC]      the autoplay bot plays (what ./dev run does without a display);\n"
            "                        ACC (0..1) is how many blocks it aims to hit, default all\n"
+           "  --relive              the bot accepts the relive offer (through the rewarded ad)\n"
            "  --song ID             after start-up (and the tutorial) enter song ID from the song\n"
            "                        list, downloading it when it is not packaged; exit once back\n"
            "  --content-server URL  where missing songs are downloaded from (overrides settings)\n"
@@ -106,6 +107,8 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
                 o.autoplayAccuracy = static_cast<float>(acc);
                 ++i;
             }
+        } else if (a == "--relive") {
+            o.relive = true;
         } else if (a == "--song") {
             const char* v = value("--song");
             int n = 0;

@@ -17,6 +17,7 @@ struct AppOptions {
     std::string logLevel = "info";                    // --log-level
     bool autoplay = false;                            // --autoplay [ACC]: the bot plays every song
     std::optional<float> autoplayAccuracy;            // ACC, 0..1: the share of blocks the bot aims for
+    bool relive = false;                              // --relive: the bot takes the relive offer (by ad)
     std::optional<int> song;                          // --song ID: after the tutorial, play this song too
     std::string contentServer;                        // --content-server URL: overrides the settings file
     std::string clickhouse;                           // --clickhouse URL: where analytics events go

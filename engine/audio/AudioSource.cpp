@@ -30,6 +30,7 @@ void AudioSource::Awake() {
 void AudioSource::SetClip(std::shared_ptr<const AudioClip> clip) {
     auto g = Lock();
     voice_->clip = std::move(clip);
+    voice_->gain = 1;
     voice_->playing = false;
     voice_->paused = false;
     voice_->position = 0;
@@ -127,6 +128,14 @@ float AudioSource::gain() const {
 void AudioSource::SetGain(float gain) {
     auto g = Lock();
     voice_->gain = std::clamp(gain, 0.f, 4.f);
+}
+AudioCategory AudioSource::category() const {
+    auto g = Lock();
+    return voice_->category;
+}
+void AudioSource::SetCategory(AudioCategory category) {
+    auto g = Lock();
+    voice_->category = category;
 }
 bool AudioSource::loop() const {
     auto g = Lock();

@@ -1,11 +1,13 @@
 // A player on a scene object: one clip, play/pause/stop, position get and set, volume, loop,
-// mute, a stop scheduled on the dsp clock, and the position the listener hears. Owned by its
+// mute, a stop scheduled on the dsp clock, and the position the listener hears. What it plays
+// is heard at clip × gain × volume × the AudioSystem's volume of its category. Owned by its
 // GameObject (add it with AddComponent<engine::AudioSource>()); the mixing happens in the
 // AudioSystem. Main thread only.
 #pragma once
 #include <cstdint>
 #include <memory>
 
+#include "engine/audio/AudioCategory.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 
@@ -20,7 +22,7 @@ public:
     AudioSource();
     ~AudioSource() override;
 
-    // A new clip stops whatever played and rewinds.
+    // A new clip stops whatever played, rewinds, and puts the gain back to 1.
     void SetClip(std::shared_ptr<const AudioClip> clip);
     std::shared_ptr<const AudioClip> clip() const;
 
@@ -49,10 +51,13 @@ public:
 
     float volume() const;
     void SetVolume(float volume);  // clamped to 0..1
-    // A factor of the clip's own, under the volume: what evens out the loudness of songs. The
-    // mixer plays volume × gain; 0..4.
+    // The clip's own level under the volume (0..4), e.g. a song's loudness gain; fades and the
+    // category volume multiply with it. Reset by SetClip.
     float gain() const;
     void SetGain(float gain);
+    // Music or effects (the default): which category volume of the AudioSystem applies.
+    AudioCategory category() const;
+    void SetCategory(AudioCategory category);
     bool loop() const;
     void SetLoop(bool loop);
     bool mute() const;

@@ -33,6 +33,16 @@ void AudioSystem::SetPaused(bool paused) {
     paused_ = paused;
 }
 
+void AudioSystem::SetCategoryVolume(AudioCategory category, float volume) {
+    std::lock_guard g(mutex_);
+    categoryVolume_[static_cast<int>(category)] = std::clamp(volume, 0.f, 1.f);
+}
+
+float AudioSystem::categoryVolume(AudioCategory category) const {
+    std::lock_guard g(mutex_);
+    return categoryVolume_[static_cast<int>(category)];
+}
+
 int AudioSystem::voiceCount() const {
     std::lock_guard g(mutex_);
     return static_cast<int>(voices_.size());
@@ -82,8 +92,9 @@ void AudioSystem::MixVoice(detail::Voice& v, float* out, int frames, int64_t sta
         stop();
         return;
     }
-    // The gain glides from where the last block ended, so per-frame volume fades never click.
-    const float target = v.mute ? 0.f : v.volume * v.gain;
+    // The gain glides from where the last block ended, so per-frame volume fades (and a volume
+    // slider dragged while a song plays) never click.
+    const float target = v.mute ? 0.f : v.volume * v.gain * categoryVolume_[static_cast<int>(v.category)];
     const float from = v.appliedGain;
     const float slope = (target - from) / static_cast<float>(frames);
     const float* pcm = clip->data().data();

@@ -1,5 +1,6 @@
-// The mixer of every AudioSource, the sample clock (`dspTime`) and the global pause. One per
-// process, created on first use with the null device; the app may hand it the SDL device.
+// The mixer of every AudioSource, the sample clock (`dspTime`), the global pause and a volume per
+// category of sound (music, effects) over every source of it. One per process, created on first
+// use with the null device; the app may hand it the SDL device.
 // Main-thread API, except Mix, which the device calls from its own thread (the SDL audio thread):
 // source state is shared under one short lock taken by both sides.
 #pragma once
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/audio/AudioCategory.h"
 #include "engine/audio/AudioDevice.h"
 
 namespace engine {
@@ -36,6 +38,11 @@ public:
     void SetPaused(bool paused);
     bool paused() const { return paused_.load(); }
 
+    // Multiplies every source of `category` (0..1), existing and future: the mixed sample is
+    // clip × source gain × source volume × category volume.
+    void SetCategoryVolume(AudioCategory category, float volume);
+    float categoryVolume(AudioCategory category) const;
+
     // Adds `frames` stereo frames of every playing source into `out` (which it clears first)
     // and advances the dsp clock. Device thread.
     void Mix(float* out, int frames);
@@ -56,6 +63,7 @@ private:
     std::unique_ptr<AudioDevice> device_;
     std::atomic<int64_t> dspFrames_{0};
     std::atomic<bool> paused_{false};
+    float categoryVolume_[static_cast<int>(AudioCategory::Count)] = {1, 1};  // under mutex_
 };
 
 }  // namespace engine

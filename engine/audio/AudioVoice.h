@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/audio/AudioCategory.h"
 #include "engine/audio/AudioClip.h"
 
 namespace engine::detail {
@@ -16,7 +17,8 @@ struct Voice {
     bool loop = false;
     bool mute = false;
     float volume = 1;
-    float gain = 1;             // the clip's own level (a song's loudness correction), times volume
+    float gain = 1;  // under the volume: a clip's own level (a song's loudness gain)
+    AudioCategory category = AudioCategory::Effects;
     float appliedGain = 0;      // gain at the end of the last mixed block, ramped towards volume
     int64_t scheduledEnd = -1;  // dsp frame at which playing stops, -1 when none
     int64_t heardPaused = 0;    // the heard frame at the moment of the pause

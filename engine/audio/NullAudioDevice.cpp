@@ -40,6 +40,9 @@ void NullAudioDevice::Advance(int64_t frames) {
     while (frames > 0) {
         const int64_t n = std::min(frames, kBlock);
         system_->Mix(scratch_.data(), static_cast<int>(n));
+        if (capture_)
+            capture_->insert(capture_->end(), scratch_.begin(),
+                             scratch_.begin() + n * AudioSystem::kChannels);
         frames -= n;
     }
 }

@@ -19,12 +19,16 @@ public:
 
     // Mixes `frames` samples now (the frame hook calls it; tests may too).
     void Advance(int64_t frames);
+    // Appends everything mixed from now on to `sink` (interleaved stereo), or stops when null: a
+    // test listens to what the mixer really made.
+    void SetCapture(std::vector<float>* sink) { capture_ = sink; }
 
 private:
     AudioSystem* system_ = nullptr;
     int hook_ = 0;
     double carry_ = 0;  // fractional frames left over from earlier steps
     std::vector<float> scratch_;
+    std::vector<float>* capture_ = nullptr;
 };
 
 }  // namespace engine

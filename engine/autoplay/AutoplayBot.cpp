@@ -36,7 +36,11 @@ void AutoplayBot::Send(char kind, Vec2 position) {
         events.PointerUp(kPointerId, position);
     else
         events.PointerMove(kPointerId, position);
-    if (recorder_) recorder_->push_back({Time::frameCount(), kind, position});
+    if (recorder_) {
+        const bool steering = source_->Steering();
+        recorder_->push_back({Time::frameCount(), kind, position, steering ? source_->Clock() : -1.0,
+                              steering && !targets_.empty() ? targets_.front().id : -1});
+    }
 }
 
 void AutoplayBot::Release() {
@@ -45,9 +49,10 @@ void AutoplayBot::Release() {
     down_ = false;
 }
 
-bool AutoplayBot::ChooseMiss(const AutoplayTarget& target) {
+AutoplayBot::Plan AutoplayBot::Choose(const AutoplayTarget& target) {
     // One draw per pass of a target, kept while it stays the next one; compared with the current
-    // accuracy, so raising it mid-play takes effect at once.
+    // accuracy, so raising it mid-play takes effect at once. Draws in [accuracy², accuracy) come
+    // late: a sloppier bot is also sloppier in time, and at accuracy 1 nothing is late.
     if (target.id != lastDecidedId_) {
         if (!seeded_) {
             rng_.seed(seed);
@@ -58,24 +63,40 @@ bool AutoplayBot::ChooseMiss(const AutoplayTarget& target) {
         lastDraw_ = draw(rng_);
         lastCounted_ = false;
     }
-    const bool miss = lastDraw_ >= accuracy;
-    if (miss && !lastCounted_) {
+    Plan plan = Plan::Hit;
+    if (lastDraw_ >= accuracy)
+        plan = Plan::Miss;
+    else if (lastDraw_ >= accuracy * accuracy && target.lateUntil > target.lateFrom)
+        plan = Plan::Late;
+    if (plan != Plan::Hit && !lastCounted_) {
         lastCounted_ = true;
-        ++missesChosen_;
+        ++(plan == Plan::Miss ? missesChosen_ : latesChosen_);
     }
-    return miss;
+    return plan;
 }
 
-float AutoplayBot::AimFor(const AutoplayTarget& target, bool miss) const {
+float AutoplayBot::AimFor(const AutoplayTarget& target, Plan plan) const {
     const float lo = source_->AimMin(), hi = source_->AimMax();
-    if (!miss) return std::clamp(target.x, lo, hi);
+    if (plan == Plan::Late) {
+        // Beside the target until a move made now would land well inside its late part: a move
+        // reaches the aim in the next frame, which judges it one or two frame times from the clock
+        // read here. A late part shorter than that cannot be aimed at, so such a target is hit on
+        // time.
+        constexpr double kInside = 0.005;
+        const double dt = std::max(Time::deltaTime(), 1e-4f);
+        const bool aimable = target.lateUntil - target.lateFrom > 2.5 * dt + kInside;
+        plan = aimable && source_->Clock() + dt <= target.lateFrom + kInside ? Plan::Miss : Plan::Hit;
+    }
+    if (plan == Plan::Hit) return std::clamp(target.x, lo, hi);
     // Well clear of the target, on whichever side has room for it.
     const float away = source_->Tolerance() * 2.5f;
     const float right = target.x + away, left = target.x - away;
     return right <= hi ? right : std::max(left, lo);
 }
 
-void AutoplayBot::Update() {
+// After every Update: the bot decides on what this frame judged, whatever order the engine keeps
+// components in, and its events are handled at the start of the next frame.
+void AutoplayBot::LateUpdate() {
     if (!source_) return;
     if (tapCooldown_ > 0) --tapCooldown_;
     Vec2 tap{};
@@ -94,7 +115,7 @@ void AutoplayBot::Update() {
     source_->Targets(targets_);
     if (targets_.empty()) return;
     const AutoplayTarget& next = targets_.front();
-    const float want = AimFor(next, ChooseMiss(next));
+    const float want = AimFor(next, Choose(next));
     const float error = want - source_->Aim();
     const float gain = source_->PointerGain();
     if (std::fabs(error) < 0.5f || gain <= 0) return;
@@ -103,9 +124,8 @@ void AutoplayBot::Update() {
     const float step = error / gain;
     if (down_ &&
         (pointer_.x + step < area.x + kEdgeMargin || pointer_.x + step > area.x + area.width - kEdgeMargin)) {
-        // Out of room for this finger: lift it, and the next frame starts a fresh drag.
+        // Out of room for this finger: lift it and start a fresh drag at once.
         Release();
-        return;
     }
     if (!down_) {
         // Press where the move has the most room: the far side from the direction of travel.

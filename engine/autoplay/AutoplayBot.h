@@ -1,8 +1,9 @@
 // A player stand-in: holds one pointer down on a drag surface and moves it so the aim sits on the
 // next target in time, through the same EventSystem path as a finger. `accuracy` 1 hits every
-// target; lower values deliberately aim beside some targets (chosen by a seeded random draw).
+// target on its moment; lower values deliberately aim beside some targets and come late to some
+// of the others (a share 1 − accuracy of the hits), chosen by a seeded random draw per target.
 // The game tells it what to aim at through IAutoplaySource. A component on any object; main thread
-// only. It queues pointer events in Update, so the EventSystem delivers them on the next frame.
+// only. It queues pointer events in LateUpdate, so the EventSystem delivers them on the next frame.
 #pragma once
 #include <cstdint>
 #include <random>
@@ -18,6 +19,8 @@ struct AutoplayTarget {
     double endTime = 0;  // the end of a hold (= time for taps)
     float x = 0;         // lateral position, in the source's aim units
     int id = 0;          // stable per target, so the miss draw is made once per target
+    // Arriving in (lateFrom, lateUntil] still hits, but late; equal when a target has no such part.
+    double lateFrom = 0, lateUntil = 0;
 };
 
 class IAutoplaySource {
@@ -43,11 +46,15 @@ public:
     virtual bool PendingTap(Vec2& screen) const = 0;
 };
 
-// One pointer event the bot queued, with the frame it was queued in (golden-run recordings).
+// One pointer event the bot queued, for golden-run recordings: the frame it was queued in and,
+// while steering, the source's clock then and the target the bot was after (what it had seen
+// judged so far); both negative otherwise.
 struct AutoplayPointerEvent {
     int frame = 0;
     char kind = 'm';  // 'd' down, 'm' move, 'u' up
     Vec2 position{};
+    double clock = -1;
+    int target = -1;
 };
 
 class AutoplayBot : public Component {
@@ -64,17 +71,19 @@ public:
     // Every event the bot sends is also appended here while set.
     void SetRecorder(std::vector<AutoplayPointerEvent>* recorder) { recorder_ = recorder; }
     IAutoplaySource* source() const { return source_; }
-    // How many targets the bot has chosen to miss so far.
+    // How many targets the bot has chosen to miss, and to reach late, so far.
     int missesChosen() const { return missesChosen_; }
+    int latesChosen() const { return latesChosen_; }
 
 protected:
     void Configure(const Props& props) override;
-    void Update() override;
+    void LateUpdate() override;
     void OnDisable() override;
 
 private:
-    bool ChooseMiss(const AutoplayTarget& target);
-    float AimFor(const AutoplayTarget& target, bool miss) const;
+    enum class Plan { Hit, Late, Miss };
+    Plan Choose(const AutoplayTarget& target);
+    float AimFor(const AutoplayTarget& target, Plan plan) const;
     void Release();
     void Send(char kind, Vec2 position);
 
@@ -88,6 +97,7 @@ private:
     float lastDraw_ = 1;
     bool lastCounted_ = false;
     int missesChosen_ = 0;
+    int latesChosen_ = 0;
     int tapCooldown_ = 0;
     std::vector<AutoplayTarget> targets_;
 };

@@ -130,6 +130,12 @@ struct Frontend::Impl {
         return {nx * static_cast<float>(PixelWidth()), (1 - ny) * static_cast<float>(PixelHeight())};
     }
 
+    // How long ago SDL stamped an event (milliseconds on its own tick clock).
+    static float AgeOf(Uint32 timestamp) {
+        const Uint32 now = SDL_GetTicks();
+        return now > timestamp ? static_cast<float>(now - timestamp) / 1000.f : 0.f;
+    }
+
     void Back() {
         backPressed = true;
         auto& handler = BackHandler();
@@ -152,6 +158,8 @@ struct Frontend::Impl {
             case SDL_KEYDOWN:
                 if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
                     Back();
+                else if (!e.key.repeat && e.key.keysym.sym == SDLK_SPACE)
+                    input.KeyDown(Key::Space, AgeOf(e.key.timestamp));
                 else if (e.key.keysym.sym == SDLK_BACKSPACE)
                     input.PressEditKey(EditKey::Backspace);
                 else if (!e.key.repeat &&
@@ -174,7 +182,7 @@ struct Frontend::Impl {
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_X1) Back();
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
                     mouseDown = true;
-                    input.PointerDown(0, FromWindow(e.button.x, e.button.y));
+                    input.PointerDown(0, FromWindow(e.button.x, e.button.y), AgeOf(e.button.timestamp));
                 }
                 break;
             case SDL_MOUSEMOTION:
@@ -190,7 +198,7 @@ struct Frontend::Impl {
             case SDL_FINGERDOWN: {
                 const int id = nextFinger++;
                 fingers[e.tfinger.fingerId] = id;
-                input.PointerDown(id, FromTouch(e.tfinger.x, e.tfinger.y));
+                input.PointerDown(id, FromTouch(e.tfinger.x, e.tfinger.y), AgeOf(e.tfinger.timestamp));
                 break;
             }
             case SDL_FINGERMOTION:

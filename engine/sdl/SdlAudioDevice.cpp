@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
@@ -35,16 +36,24 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string* error) {
             SDL_memset(stream, 0, static_cast<size_t>(len));
     };
     want.userdata = holder.get();
-    // No ALLOW_ flags: SDL converts to whatever the hardware wants, we always mix 44.1 kHz float stereo.
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+    // SDL converts rate, format and channels to whatever the hardware wants (we always mix 44.1 kHz
+    // float stereo), but the buffer is the driver's: its real size is what the latency rests on.
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (id == 0) {
         if (error) *error = std::string("SDL audio: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     const char* driver = SDL_GetCurrentAudioDriver();
-    std::unique_ptr<SdlAudioDevice> dev(
-        new SdlAudioDevice(id, got.samples, std::string("sdl:") + (driver ? driver : "?")));
+    std::string name = std::string("sdl:") + (driver ? driver : "?");
+    char* deviceName = nullptr;
+    SDL_AudioSpec hardware{};
+    if (SDL_GetDefaultAudioInfo(&deviceName, &hardware, 0) == 0) {
+        if (deviceName) name += std::string(" '") + deviceName + "'";
+        name += " (" + std::to_string(hardware.freq) + " Hz)";
+        SDL_free(deviceName);
+    }
+    std::unique_ptr<SdlAudioDevice> dev(new SdlAudioDevice(id, got.samples, name));
     *holder = dev.get();
     dev->holder_ = std::move(holder);
     return dev;
@@ -81,12 +90,22 @@ double SdlAudioDevice::Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+namespace {
+std::string Ms(int64_t frames) {
+    const long tenths = std::lround(static_cast<double>(frames) * 10000.0 / AudioSystem::kRate);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " ms";
+}
+}  // namespace
+
 void SdlAudioDevice::Start(AudioSystem& system) {
     startFrame_ = system.dspFrames();
     consumed_ = 0;
     system_ = &system;
+    startedAt_ = Now();
     SDL_PauseAudioDevice(id_, 0);
-    Log::Info("audio device " + name_ + ", " + std::to_string(bufferFrames_) + " frames per buffer");
+    Log::Info("audio device " + name_ + ", " + std::to_string(bufferFrames_) +
+              " frames per buffer, output latency " + Ms(clock_->latencyFrames()) +
+              " as SDL reports it; the player's audio offset covers the rest");
 }
 
 void SdlAudioDevice::Stop() {
@@ -99,7 +118,17 @@ void SdlAudioDevice::Stop() {
 }
 
 int64_t SdlAudioDevice::HeardFrame() const {
-    return startFrame_ + clock_->HeardFrame(Now());
+    const double now = Now();
+    // Two seconds in, the callbacks' pace shows the chunks the driver really pulls: a driver that
+    // asks for several buffers at a time keeps that much more queued.
+    if (!measured_ && now - startedAt_ > 2 && clock_->callbackPeriod() > 0) {
+        measured_ = true;
+        const auto pulled = static_cast<int64_t>(std::lround(clock_->callbackPeriod() * AudioSystem::kRate));
+        if (pulled > bufferFrames_ * 3 / 2) clock_->SetLatencyFrames(pulled + bufferFrames_);
+        Log::Info("audio device " + name_ + ": callbacks every " + Ms(pulled) + ", output latency " +
+                  Ms(clock_->latencyFrames()));
+    }
+    return startFrame_ + clock_->HeardFrame(now);
 }
 
 void SdlAudioDevice::Callback(void* user, uint8_t* stream, int bytes) {

@@ -1,7 +1,11 @@
-// The SDL2 sound output: SDL's audio thread pulls short buffers (512 frames, about 12 ms) from
-// the AudioSystem's mixer, and a DeviceClock fitted to those callbacks says which frame is being
-// heard. Made by the app and handed to AudioSystem::SetDevice, which owns it. Open, Start and
-// Stop are main thread; the callback runs on SDL's audio thread.
+// The SDL2 sound output: SDL's audio thread pulls short buffers (512 frames asked for, about
+// 12 ms; the driver may choose another size) from the AudioSystem's mixer, and a DeviceClock
+// fitted to those callbacks says which frame is being heard. The output latency it assumes is
+// what SDL reports (two of the driver's buffers: one playing, one queued), widened once the
+// callbacks show the driver pulls larger chunks; both are logged. What no layer reports (the
+// sound server's own buffer, a Bluetooth link) is the player's audio offset. Made by the app and
+// handed to AudioSystem::SetDevice, which owns it. Open, Start, Stop and HeardFrame are main
+// thread; the callback runs on SDL's audio thread.
 #pragma once
 #include <atomic>
 #include <memory>
@@ -27,6 +31,8 @@ public:
     int64_t HeardFrame() const override;
 
     int bufferFrames() const { return bufferFrames_; }
+    // Frames between the mixer and the speaker, as assumed now.
+    int64_t latencyFrames() const { return clock_->latencyFrames(); }
 
 private:
     SdlAudioDevice(uint32_t id, int bufferFrames, std::string name);
@@ -40,6 +46,8 @@ private:
     std::atomic<int64_t> consumed_{0};
     int64_t startFrame_ = 0;  // the system's dsp count when this device took over
     std::unique_ptr<DeviceClock> clock_;
+    double startedAt_ = 0;
+    mutable bool measured_ = false;            // the callbacks' real pace has been looked at
     std::unique_ptr<SdlAudioDevice*> holder_;  // what SDL's callback is given
 };
 

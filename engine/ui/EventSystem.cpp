@@ -101,8 +101,22 @@ EventSystem::Queued EventSystem::Make(Queued::Kind kind, int id, Vec2 p) {
     q.position = p;
     return q;
 }
-void EventSystem::PointerDown(int id, Vec2 p) {
-    queue_.push_back(Make(Queued::Down, id, p));
+void EventSystem::PointerDown(int id, Vec2 p, float age) {
+    Queued q = Make(Queued::Down, id, p);
+    q.age = age;
+    queue_.push_back(std::move(q));
+}
+void EventSystem::KeyDown(Key key, float age) {
+    Queued q = Make(Queued::KeyPress, static_cast<int>(key), {});
+    q.age = age;
+    queue_.push_back(std::move(q));
+}
+int EventSystem::AddKeyListener(KeyListener listener) {
+    keyListeners_.emplace_back(nextKeyListener_, std::move(listener));
+    return nextKeyListener_++;
+}
+void EventSystem::RemoveKeyListener(int id) {
+    std::erase_if(keyListeners_, [id](const auto& l) { return l.first == id; });
 }
 void EventSystem::PointerMove(int id, Vec2 p) {
     queue_.push_back(Make(Queued::Move, id, p));
@@ -165,6 +179,16 @@ void EventSystem::Handle(const Queued& q) {
         case Queued::Key:
             if (ITextInputHandler* input = SelectedInput()) input->OnEditKey(q.key);
             return;
+        case Queued::KeyPress: {
+            // A listener may remove itself (or another) while the press is handed out.
+            const auto listeners = keyListeners_;
+            for (const auto& [id, listener] : listeners) {
+                const bool alive = std::any_of(keyListeners_.begin(), keyListeners_.end(),
+                                               [id = id](const auto& l) { return l.first == id; });
+                if (alive) listener(static_cast<Key>(q.id), q.age);
+            }
+            return;
+        }
         default:
             break;
     }
@@ -178,7 +202,7 @@ void EventSystem::Handle(const Queued& q) {
     }
     switch (q.kind) {
         case Queued::Down:
-            HandleDown(q.id, q.position);
+            HandleDown(q.id, q.position, q.age);
             break;
         case Queued::Move:
             HandleMove(q.id, q.position);
@@ -281,7 +305,7 @@ void EventSystem::Refresh(Pointer& ptr) {
     ptr.data.pointerDrag = ptr.drag.get();
 }
 
-void EventSystem::HandleDown(int id, Vec2 p) {
+void EventSystem::HandleDown(int id, Vec2 p, float age) {
     auto it = FindPointer(id);
     if (it == pointers_.end()) it = pointers_.emplace(pointers_.end(), id, Pointer{});
     Pointer& ptr = it->second;
@@ -290,6 +314,7 @@ void EventSystem::HandleDown(int id, Vec2 p) {
     d.pointerId = id;
     d.position = d.pressPosition = p;
     d.clickTime = Time::unscaledTime();
+    d.pressAge = age;
     d.eligibleForClick = true;
     std::vector<RaycastResult>& hits = hits_;
     hits.clear();

@@ -17,6 +17,9 @@
 //  - Inject input with PointerDown/PointerMove/PointerUp (screen pixels, origin lower-left, one id
 //    per finger); it is handled in the next frame's Input stage. ScreenPointOf converts a UI
 //    object's centre to a screen point. tests/support/Pointer.h wraps this: Tap("Canvas/.../btn").
+//  - A press may say how long ago it really happened (the platform's event time); handlers read
+//    it as `pressAge` when timing matters more than a frame (tapping along with a click track).
+//  - Keys that act as a tap (space) go to key listeners, in order with the pointer events.
 //  - With multiTouchEnabled off (the default) only the first finger down counts until it lifts.
 //  - RaycastAll answers "what is under this point" in hit order; Execute runs one handler kind on a
 //    chosen object (what forwarding an event to the widget beneath needs).
@@ -25,6 +28,7 @@
 //    itself when pressed, and a press anywhere else drops the selection).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,7 @@ public:
     Vec2 delta{};     // movement since the last event of this pointer
     Vec2 pressPosition{};
     float clickTime = 0;  // unscaled time of the press
+    float pressAge = 0;   // seconds the press happened before it was handed to the event system
     int clickCount = 0;
     bool dragging = false;
     bool eligibleForClick = false;
@@ -109,6 +114,8 @@ public:
 
 enum class PointerHandler : int { PointerDown, PointerUp, PointerClick, BeginDrag, Drag, EndDrag, Scroll };
 
+enum class Key { Space };
+
 class EventSystem {
 public:
     static EventSystem& current();
@@ -118,10 +125,17 @@ public:
     // Input can be switched off wholesale (a frozen screen); queued events are then dropped.
     bool sendNavigationEvents = true;
 
-    // Pointer injection: queued now, handled in the next Input stage, in order.
-    void PointerDown(int pointerId, Vec2 screen);
+    // Pointer injection: queued now, handled in the next Input stage, in order. `age`: how long
+    // before this call the press happened, when the platform knows it.
+    void PointerDown(int pointerId, Vec2 screen, float age = 0);
     void PointerMove(int pointerId, Vec2 screen);
     void PointerUp(int pointerId, Vec2 screen);
+    // A key press, queued and handled like the pointer events; it goes to every key listener.
+    void KeyDown(Key key, float age = 0);
+    using KeyListener = std::function<void(Key key, float age)>;
+    int AddKeyListener(KeyListener listener);
+    void RemoveKeyListener(int id);
+
     // The wheel turned by `notches` with the pointer at `screen`.
     void Scroll(Vec2 screen, Vec2 notches);
     // Text typed and editing keys, for the selected object.
@@ -151,12 +165,13 @@ public:
 private:
     EventSystem();
     struct Queued {
-        enum Kind { Down, Move, Up, Wheel, Text, Key } kind = Down;
-        int id = 0;
+        enum Kind { Down, Move, Up, Wheel, Text, Key, KeyPress } kind = Down;
+        int id = 0;  // the pointer, or the engine::Key of a KeyPress
         Vec2 position{};
         Vec2 notches{};
         std::string text;
         EditKey key = EditKey::Enter;
+        float age = 0;  // of a press
     };
     struct Pointer {
         PointerEventData data;
@@ -164,7 +179,7 @@ private:
     };
     static Queued Make(Queued::Kind kind, int id, Vec2 p);
     void Handle(const Queued& q);
-    void HandleDown(int id, Vec2 p);
+    void HandleDown(int id, Vec2 p, float age);
     void HandleMove(int id, Vec2 p);
     void HandleUp(int id, Vec2 p);
     void HandleScroll(Vec2 p, Vec2 notches);
@@ -174,6 +189,8 @@ private:
 
     std::vector<Queued> queue_;
     bool processing_ = false;
+    std::vector<std::pair<int, KeyListener>> keyListeners_;
+    int nextKeyListener_ = 1;
     // Scratch of the raycasts of presses and releases, kept so they cost no allocation.
     mutable std::vector<Canvas*> canvases_;
     std::vector<RaycastResult> hits_;

@@ -1,5 +1,6 @@
 #include "game/audio/GunAudioScript.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/assets/ComponentRegistry.h"
@@ -55,22 +56,29 @@ GunSongLoader& GunAudioScript::songLoader() {
     return *Loader();
 }
 
+// The stored volumes are the mixer's music and effect volumes, so they reach every player of
+// their kind, made now or later; a player's own volume is left for fades and the call's level.
 void GunAudioScript::Awake() {
     _effectPath.reserve(96);  // every effect path is put together here, none allocates
     engine::SettingsStore& store = engine::SettingsStore::Current();
-    m_musicVolume = store.GetFloat("MusicVolume", 1);
-    m_musicPlayer = NewPlayer("musicPlayer", true, m_musicVolume);
-    m_soundVolume = store.GetFloat("SoundVolume", 1);
-    m_soundPlayer.push_back(NewPlayer("soundPlayer", false, m_soundVolume));
+    m_musicVolume = std::clamp(store.GetFloat("MusicVolume", 1), 0.f, 1.f);
+    m_soundVolume = std::clamp(store.GetFloat("SoundVolume", 1), 0.f, 1.f);
+    auto& mixer = engine::AudioSystem::Instance();
+    mixer.SetCategoryVolume(engine::AudioCategory::Music, m_musicVolume);
+    mixer.SetCategoryVolume(engine::AudioCategory::Effects, m_soundVolume);
+    m_musicPlayer = NewPlayer("musicPlayer", true, 1, engine::AudioCategory::Music);
+    m_soundPlayer.push_back(NewPlayer("soundPlayer", false, 1));
 }
 
 void GunAudioScript::OnDestroy() {
     if (s_audioScript.get() == this) s_audioScript.reset();
 }
 
-engine::AudioSource* GunAudioScript::NewPlayer(const std::string& name, bool loop, float volume) {
+engine::AudioSource* GunAudioScript::NewPlayer(const std::string& name, bool loop, float volume,
+                                               engine::AudioCategory category) {
     engine::GameObject* child = engine::GameObject::Create(name, transform());
     auto* source = child->AddComponent<engine::AudioSource>();
+    source->SetCategory(category);
     source->SetLoop(loop);
     source->SetMute(false);
     source->SetVolume(volume);
@@ -100,7 +108,7 @@ void GunAudioScript::playMusicByDownFile(const std::string& audioPath, bool isLo
             player->SetTime(0);
             player->Play();
             player->SetLoop(isLoop);
-            player->SetVolume(self->m_musicVolume);
+            player->SetVolume(1);  // the music volume is the mixer's, over this player
             player->SetGain(gain);
             if (loadCallback) loadCallback(true, error);
         },
@@ -159,7 +167,6 @@ void GunAudioScript::OnPreviewLoaded(int songId, float startTime, float endTime,
     if (!clip) return;
     m_musicPlayer->SetClip(std::move(clip));
     m_musicPlayer->SetLoop(false);
-    m_musicPlayer->SetVolume(m_musicVolume);
     m_musicPlayer->SetGain(SongGain(std::to_string(songId)));
     _isCanLoop = true;
     _playStartTime = startTime;
@@ -263,13 +270,13 @@ void GunAudioScript::stopSound() {
 }
 
 void GunAudioScript::setMusicVolume(float volume) {
-    m_musicVolume = volume;
-    m_musicPlayer->SetVolume(volume);
-    engine::SettingsStore::Current().SetFloat("MusicVolume", volume);
+    m_musicVolume = std::clamp(volume, 0.f, 1.f);
+    engine::AudioSystem::Instance().SetCategoryVolume(engine::AudioCategory::Music, m_musicVolume);
+    engine::SettingsStore::Current().SetFloat("MusicVolume", m_musicVolume);
 }
 
 void GunAudioScript::setSoundVolume(float volume) {
-    m_soundVolume = volume;
-    for (engine::AudioSource* player : m_soundPlayer) player->SetVolume(volume);
-    engine::SettingsStore::Current().SetFloat("SoundVolume", volume);
+    m_soundVolume = std::clamp(volume, 0.f, 1.f);
+    engine::AudioSystem::Instance().SetCategoryVolume(engine::AudioCategory::Effects, m_soundVolume);
+    engine::SettingsStore::Current().SetFloat("SoundVolume", m_soundVolume);
 }

@@ -1,7 +1,9 @@
 // The game's only sound output: the music player (a play's song, or a looping preview of a song
-// section with fades on the sample clock) and the effect, gun-shot and gun-draw players. One
-// instance on the persistent object "Audio", made by getAudioScript() and kept for the run.
-// Main thread only.
+// section with fades on the sample clock) and the effect, gun-shot and gun-draw players. The
+// stored music and sound volumes are the mixer's volumes of the music and effect categories, so
+// they reach every player, and a song's own gain (AudioSource::SetGain on the music player after
+// its clip goes in) multiplies under them. One instance on the persistent object "Audio", made by
+// getAudioScript() and kept for the run. Main thread only.
 #pragma once
 #include <functional>
 #include <memory>
@@ -77,7 +79,8 @@ protected:
     void OnDestroy() override;
 
 private:
-    engine::AudioSource* NewPlayer(const std::string& name, bool loop, float volume);
+    engine::AudioSource* NewPlayer(const std::string& name, bool loop, float volume,
+                                   engine::AudioCategory category = engine::AudioCategory::Effects);
     void PlayOneShot(const std::string& path, float volume);
     void OnPreviewLoaded(int songId, float startTime, float endTime, std::shared_ptr<engine::AudioClip> clip);
     void PreviewFrame();

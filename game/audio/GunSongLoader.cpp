@@ -1,8 +1,7 @@
 #include "game/audio/GunSongLoader.h"
 
 #include "engine/assets/Resources.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Lockstep.h"
+#include "engine/core/Worker.h"
 #include "game/resource/GunConsts.h"
 
 namespace {
@@ -11,14 +10,10 @@ std::string SongFile(const std::string& file) {
 }
 }  // namespace
 
-GunPackagedSongLoader::GunPackagedSongLoader() {
-    hook_ = engine::Engine::Instance().AddHook(engine::FrameStage::Network, "GunPackagedSongLoader",
-                                               [this] { Poll(); });
-}
+GunPackagedSongLoader::GunPackagedSongLoader() = default;
 
 GunPackagedSongLoader::~GunPackagedSongLoader() {
-    engine::Engine::Instance().RemoveHook(hook_);
-    for (auto& p : pending_) p->result.wait();  // the workers hold nothing of ours, but let them end
+    *alive_ = false;
 }
 
 void GunPackagedSongLoader::LoadAudio(const std::string& name, ClipCallback onload,
@@ -29,42 +24,25 @@ void GunPackagedSongLoader::LoadAudio(const std::string& name, ClipCallback onlo
         if (onload) onload(it->second, "");
         return;
     }
-    auto p = std::make_unique<Pending>();
-    p->file = file;
-    p->onload = std::move(onload);
-    p->onProgress = std::move(onProgress);
+    using Decoded = std::pair<std::shared_ptr<engine::AudioClip>, std::string>;
     auto path = engine::Resources::Find(file, {""});
-    p->result = std::async(std::launch::async,
-                           [file, path]() -> std::pair<std::shared_ptr<engine::AudioClip>, std::string> {
-                               if (!path) return {nullptr, file + ": no such song"};
-                               auto bytes = engine::Resources::ReadBytes(*path);
-                               if (!bytes) return {nullptr, file + ": cannot read " + path->string()};
-                               std::string error;
-                               auto clip = engine::AudioClip::DecodeMp3(*bytes, file, &error);
-                               return {clip, error};
-                           });
-    pending_.push_back(std::move(p));
-}
-
-void GunPackagedSongLoader::Poll() {
-    // Answers go out after the list is settled, so a callback may start another load.
-    std::vector<std::unique_ptr<Pending>> done;
-    // In lockstep a decode is done in the frame after it was asked for.
-    const auto wait = engine::Lockstep::enabled() ? std::chrono::seconds(120) : std::chrono::seconds(0);
-    for (auto it = pending_.begin(); it != pending_.end();) {
-        if ((*it)->result.wait_for(wait) == std::future_status::ready) {
-            done.push_back(std::move(*it));
-            it = pending_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto& p : done) {
-        auto [clip, error] = p->result.get();
-        if (clip && !loadedAudio_.count(p->file)) loadedAudio_[p->file] = clip;
-        if (p->onProgress) p->onProgress(1);
-        if (p->onload) p->onload(clip, clip ? "" : error);
-    }
+    engine::Worker::Instance().Run<Decoded>(
+        [file, path]() -> Decoded {
+            if (!path) return {nullptr, file + ": no such song"};
+            auto bytes = engine::Resources::ReadBytes(*path);
+            if (!bytes) return {nullptr, file + ": cannot read " + path->string()};
+            std::string error;
+            auto clip = engine::AudioClip::DecodeMp3(*bytes, file, &error);
+            return {clip, error};
+        },
+        [this, alive = alive_, file, onload = std::move(onload),
+         onProgress = std::move(onProgress)](Decoded d) {
+            if (!*alive) return;
+            auto [clip, error] = std::move(d);
+            if (clip && !loadedAudio_.count(file)) loadedAudio_[file] = clip;
+            if (onProgress) onProgress(1);
+            if (onload) onload(clip, clip ? "" : error);
+        });
 }
 
 bool GunPackagedSongLoader::IsLoaded(const std::string& file) {

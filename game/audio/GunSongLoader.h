@@ -1,15 +1,13 @@
 // Where the music player gets song clips: the resource facade's audio load, cache check and
-// cache clear, behind one small interface. Until the facade serves audio, the packaged loader
-// below reads "Songs/<id>.mp3" from the resource roots and decodes it on a worker thread,
-// answering in a later frame. Owned by GunAudioScript; main thread only (the worker touches
-// nothing but its own bytes).
+// cache clear, behind one small interface. Where the facade is not installed (tests, tools), the
+// packaged loader below reads "Songs/<id>.mp3" from the resource roots and decodes it on the
+// engine's worker thread, answering in a later frame. Owned by GunAudioScript; main thread only
+// (the worker touches nothing but its own bytes).
 #pragma once
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/audio/AudioClip.h"
 
@@ -35,15 +33,7 @@ public:
     void ClearAudioAsset() override;
 
 private:
-    struct Pending {
-        std::string file;
-        ClipCallback onload;
-        ProgressCallback onProgress;
-        std::future<std::pair<std::shared_ptr<engine::AudioClip>, std::string>> result;
-    };
-    void Poll();
-
     std::map<std::string, std::shared_ptr<engine::AudioClip>> loadedAudio_;
-    std::vector<std::unique_ptr<Pending>> pending_;
-    int hook_ = 0;
+    // Answers from the worker check this before touching the loader: it may be gone by then.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -335,6 +335,19 @@ int GunGameData::GetIsVibrate() {
 void GunGameData::SetIsVibrate(int value) {
     Store().SetInt("vibrate", value);
 }
+// A stored value out of range (an older build, a hand-edited profile) reads as the nearest end.
+float GunGameData::DragSensitivity() {
+    return std::clamp(Store().GetFloat("DragSensitivity", 1.f), kMinDragSensitivity, kMaxDragSensitivity);
+}
+void GunGameData::DragSensitivity(float value) {
+    Store().SetFloat("DragSensitivity", std::clamp(value, kMinDragSensitivity, kMaxDragSensitivity));
+}
+int GunGameData::AudioOffsetMs() {
+    return std::clamp(Store().GetInt("AudioOffsetMs", 0), -kMaxAudioOffsetMs, kMaxAudioOffsetMs);
+}
+void GunGameData::AudioOffsetMs(int value) {
+    Store().SetInt("AudioOffsetMs", std::clamp(value, -kMaxAudioOffsetMs, kMaxAudioOffsetMs));
+}
 bool GunGameData::IsShowRate() {
     return Store().GetInt("ShowRate", 1) == 1;
 }

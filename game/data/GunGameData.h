@@ -123,6 +123,15 @@ public:
     static engine::platform::SystemLanguage SystemLanguage();
     static int GetIsVibrate();
     static void SetIsVibrate(int value);
+    // How far a drag moves the aiming mark, against the game's own feel: 0.5x to 2x, default 1.
+    static constexpr float kMinDragSensitivity = 0.5f, kMaxDragSensitivity = 2.f;
+    static float DragSensitivity();
+    static void DragSensitivity(float value);  // clamped into range
+    // The player's audio offset in milliseconds (-200..200, default 0): how much later than the
+    // device says the player hears the song, as the calibration measured it.
+    static constexpr int kMaxAudioOffsetMs = 200;
+    static int AudioOffsetMs();
+    static void AudioOffsetMs(int value);  // clamped into range
     static bool IsShowRate();
     static void IsShowRate(bool value);
     static int64_t ReviewTime();

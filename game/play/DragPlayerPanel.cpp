@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/platform/Screen.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "game/composition/GunCompositionUtil.h"
+#include "game/data/GunGameData.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunPlayerScript.h"
 #include "game/table/GunFireTable.h"
@@ -17,6 +19,7 @@ void DragPlayerPanel::Awake() {
     targetRoot = FindChild<engine::RectTransform>("targetRoot");
     target = FindChild<engine::Image>("target");
     _baseSize = target->rectTransform()->sizeDelta();
+    _sensitivity = GunGameData::DragSensitivity();
     InitTargetSize();
 }
 
@@ -77,13 +80,25 @@ void DragPlayerPanel::Update() {
     if (auto* gun = GunPlayerScript::instance.get()) gun->SetPosX(GetRoadPosX());
 }
 
+float DragPlayerPanel::DragGain(float sensitivity) {
+    // The UI is GunLayerManager::width() units across whatever the screen's pixel width, so a
+    // fixed gain per pixel would move the mark at 0.75x the finger in a 540-pixel window and at
+    // 2x on a large screen.
+    const float unitsPerPixel = GunLayerManager::width() / static_cast<float>(engine::Screen::width());
+    return kDragFactor * unitsPerPixel * sensitivity;
+}
+
 void DragPlayerPanel::OnBeginDrag(engine::PointerEventData& data) {
     _initPosX = data.position.x;
     _initTargetX = markX();
+    // One gain for the whole drag, even if the window is resized under it; the setting is read
+    // here (a store read) and not on every move.
+    _sensitivity = GunGameData::DragSensitivity();
+    _gain = gain();
 }
 
 void DragPlayerPanel::OnDrag(engine::PointerEventData& data) {
-    const float x = std::clamp(_initTargetX + (data.position.x - _initPosX) * kDragFactor, -_sizeX, _sizeX);
+    const float x = std::clamp(_initTargetX + (data.position.x - _initPosX) * _gain, -_sizeX, _sizeX);
     const float y = target->rectTransform()->anchoredPosition().y;
     _targetPos = {x, y, 0};
     target->rectTransform()->SetAnchoredPosition({x, y});

@@ -1,7 +1,7 @@
-// The steering surface of the HUD: a horizontal drag anywhere moves the aiming mark (1.5 UI units
-// per screen pixel, clamped to the screen), the mark's position becomes the gun's lateral road
-// position every frame, and the gun model yaws toward it. The mark's width, widened by the best
-// gun and gun fire, is the lateral hit tolerance. Part of the HUD layer; main thread only.
+// The steering surface of the HUD: a horizontal drag anywhere moves the aiming mark (clamped to
+// the screen), the mark's position becomes the gun's lateral road position every frame, and the
+// gun model yaws toward it. The mark's width, widened by the best gun and gun fire, is the lateral
+// hit tolerance. Part of the HUD layer; main thread only.
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -17,7 +17,12 @@ class DragPlayerPanel : public engine::Component,
                         public engine::IDragHandler,
                         public engine::IEndDragHandler {
 public:
+    // UI units of mark travel per screen pixel of drag on the reference layout (a screen as many
+    // pixels wide as the UI is units wide).
     static constexpr float kDragFactor = 1.5f;
+    // UI units per screen pixel on this screen, for the player's sensitivity: a drag across a
+    // share of the screen moves the mark by the same share of its travel on any screen.
+    static float DragGain(float sensitivity);
 
     engine::RectTransform* targetRoot = nullptr;
     engine::Image* target = nullptr;
@@ -33,6 +38,9 @@ public:
     void OnEndDrag(engine::PointerEventData& data) override;
 
     float sizeX() const { return _sizeX; }
+    // The gain a drag moves the mark by now: the screen's, at the sensitivity read when the panel
+    // woke or the last drag began.
+    float gain() const { return DragGain(_sensitivity); }
     float markX() const;
     // The mark's template size before the gun widened it.
     engine::Vec2 baseTargetSize() const { return _baseSize; }
@@ -47,6 +55,8 @@ private:
 
     float _initPosX = 0;
     float _initTargetX = 0;
+    float _sensitivity = 1;
+    float _gain = kDragFactor;  // of the drag under way
     engine::Vec3 _targetPos{};
     float _sizeX = 0;
     engine::Vec2 _baseSize{};

@@ -8,6 +8,7 @@
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
 #include "game/play/GunPlayerScript.h"
+#include "game/playflow/GameReliveLayer.h"
 #include "game/ui/GunLayerManager.h"
 
 namespace {
@@ -45,7 +46,8 @@ float GunAutoplaySource::Aim() const {
 }
 
 float GunAutoplaySource::PointerGain() const {
-    return DragPlayerPanel::kDragFactor;
+    auto* panel = Panel();
+    return panel ? panel->gain() : DragPlayerPanel::DragGain(1);
 }
 
 float GunAutoplaySource::Tolerance() const {
@@ -86,11 +88,20 @@ void GunAutoplaySource::Targets(std::vector<engine::autoplay::AutoplayTarget>& o
         t.endTime = block->isLong() ? e.endTime : e.time;
         t.x = MarkXForRoad(block->posX(), scene->roadWidth, width);
         t.id = e.index;
+        // A hold's start is always perfect; any other block is good between its two window ends.
+        t.lateFrom = block->isLong() ? t.time : block->PerfectWindowEnd();
+        t.lateUntil = block->isLong() ? t.time : block->HitWindowEnd();
         out.push_back(t);
     }
 }
 
 bool GunAutoplaySource::PendingTap(engine::Vec2& screen) const {
+    if (GameReliveLayer* relive = GameReliveLayer::s_instance.get(); relive && acceptRelive) {
+        engine::Button* btn = relive->continueButton();
+        if (!relive->isUpdate || !btn->gameObject()->activeInHierarchy()) return false;
+        screen = engine::EventSystem::ScreenPointOf(*btn->gameObject());
+        return true;
+    }
     auto* scene = Scene();
     auto* hud = GunGameUILayer::s_instance.get();
     if (!scene || !hud || scene->gameState != GunGameScene::eGameState::WaitStart) return false;

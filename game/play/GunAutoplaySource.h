@@ -1,5 +1,6 @@
 // Tells the autoplay bot what the current play looks like: the clock, the aim in UI units of the
-// steering panel, the blocks ahead, and the start button while the ready panel waits. Owned by
+// steering panel, the blocks ahead, the start button while the ready panel waits and, when asked
+// to, the relive offer's continue button while its countdown runs. Owned by
 // whoever runs the bot (the app's --autoplay, tests); reads GunGameScene::instance each call, so
 // one source serves play after play. Main thread only.
 #pragma once
@@ -7,6 +8,9 @@
 
 class GunAutoplaySource : public engine::autoplay::IAutoplaySource {
 public:
+    // Take the relive offer after a death (through its rewarded ad) instead of letting it run out.
+    bool acceptRelive = false;
+
     bool Steering() const override;
     double Clock() const override;
     float Aim() const override;

@@ -1,5 +1,8 @@
 #include "game/play/GunBlockScript.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/anim/Animator.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
@@ -55,7 +58,7 @@ void GunBlockScript::InitData(const NodeData& data) {
     const int bpm = scene && scene->songData ? scene->songData->bpm : 0;
     // A row without a tempo would make the hold interval infinite; score it as at 120 bpm.
     _timeTimer = 60.f / (static_cast<float>(bpm > 0 ? bpm : 120) * 4.f);
-    _time = 0;
+    _holdTick = 0;
     _colorAdvanced = false;
     _effect.reset();
     _effectLst.clear();
@@ -105,13 +108,25 @@ float GunBlockScript::PerfectWindowEnd() const {
 
 int GunBlockScript::GetScoreLevel() const {
     auto* scene = GunGameScene::instance.get();
-    const float clock = scene ? scene->musicPlayTime : 0.f;
+    return ScoreLevelAt(scene ? scene->musicPlayTime : 0.f);
+}
+
+int GunBlockScript::ScoreLevelAt(float clock) const {
     if (clock <= PerfectWindowEnd()) return 2;
     if (clock <= HitWindowEnd()) return 1;
     return 0;
 }
 
-void GunBlockScript::Tick(float dt) {
+// Hold scores are counted on the song's own sixteenth notes from the hold's start, not by adding
+// up frame times: a sum of frames overshoots every interval by part of a frame, so a hold used to
+// score more at 240 Hz than at 30. The small slack absorbs float noise on ticks that fall exactly
+// on a frame or on the hold's end.
+int GunBlockScript::HoldTickAt(float clock) const {
+    const float held = std::max(0.f, clock - _data.startTime);
+    return static_cast<int>(std::floor(held / _timeTimer + 1e-3f));
+}
+
+void GunBlockScript::Tick() {
     auto* scene = GunGameScene::instance.get();
     auto* gun = GunPlayerScript::instance.get();
     if (!scene || !gun) return;
@@ -123,17 +138,25 @@ void GunBlockScript::Tick(float dt) {
     const eBlockState begun = state;
 
     if (begun == eBlockState::eCollider && isLong()) {
-        if (clock < _data.startTime || clock > _data.endTime) {
+        if (clock < _data.startTime) {
             Release();
             return;
         }
         if (covered) {
-            if (_time >= _timeTimer) {
-                _time = 0;
-                ColliderBlock();
+            // Every sixteenth passed since the last frame scores, up to the one on the hold's end,
+            // however the frames happened to fall around them, each judged at its own moment.
+            const int due = HoldTickAt(std::min(clock, _data.endTime));
+            while (_holdTick < due) {
+                ++_holdTick;
+                ScoreHit(
+                    std::min(_data.startTime + static_cast<float>(_holdTick) * _timeTimer, _data.endTime));
             }
-            _time += dt;
-        } else {
+        }
+        if (clock > _data.endTime) {
+            Release();
+            return;
+        }
+        if (!covered) {
             AttachHitEffect();
             Release();
             return;
@@ -164,9 +187,16 @@ void GunBlockScript::ApplyNextColor() {
 }
 
 void GunBlockScript::ColliderBlock() {
+    auto* scene = GunGameScene::instance.get();
+    ScoreHit(scene ? scene->musicPlayTime : 0.f);
+}
+
+void GunBlockScript::ScoreHit(float moment) {
+    // The hold begins here: later scores count the sixteenths from this moment on.
+    if (isLong() && state != eBlockState::eCollider) _holdTick = HoldTickAt(std::min(moment, _data.endTime));
     if (auto* platform = GunPlatformUtil::getInstance()) platform->vibrate(0);
     auto* scene = GunGameScene::instance.get();
-    if (scene) scene->AddGold(GetScoreLevel());
+    if (scene) scene->AddGold(ScoreLevelAt(moment));
     state = eBlockState::eCollider;
     if (auto* hud = GunGameUILayer::s_instance.get()) hud->ColiderBlock();
     if (auto* gun = GunPlayerScript::instance.get()) gun->ColiderBlock();

@@ -1,7 +1,8 @@
 // A block on the road for one beat-map entry: placed at time × speed, it judges itself every
 // Gaming frame against the session clock and the gun's lateral position (hit, perfect, miss),
 // scores, triggers the feedback of HUD, gun and scene, and returns itself to its pool. Long blocks
-// are held and score again every sixteenth note. Pooled; owned by its GameObject. Main thread only.
+// are held and score again on every sixteenth note of the song that the clock passes while the gun
+// stays on them. Pooled; owned by its GameObject. Main thread only.
 #pragma once
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     bool InitBlockAni(bool isInit);
     const NodeData& GetNodeData() const { return _data; }
     int GetScoreLevel() const;
+    // The judgement level of a hit at song moment `clock`.
+    int ScoreLevelAt(float clock) const;
     void ColliderBlock();
     void MissBlock();
     void Release();
@@ -47,13 +50,17 @@ public:
     float PerfectWindowEnd() const;
     // One Gaming frame of judgement, run by the session after it advanced its clock, so every
     // block sees the same moment whatever order the engine keeps its components in.
-    void Tick(float dt);
+    void Tick();
+    // Sixteenth notes of the hold the clock has passed at `clock` (0 at its start).
+    int HoldTickAt(float clock) const;
 
 protected:
     void Configure(const engine::Props& props) override;
     void Awake() override;
 
 private:
+    // A hit judged at song moment `moment` (now, or a hold's sixteenth passed during the frame).
+    void ScoreHit(float moment);
     void AttachHitEffect();
     void ApplyNextColor();
 
@@ -67,6 +74,6 @@ private:
     engine::Vec3 _topPos{}, _bottomPos{};
     float _bodySize = 0;
     float _timeTimer = 0.125f;
-    float _time = 0;
+    int _holdTick = 0;  // the last sixteenth of the hold that has scored
     bool _colorAdvanced = false;
 };

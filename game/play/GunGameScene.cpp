@@ -1,6 +1,7 @@
 #include "game/play/GunGameScene.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/anim/Animator.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -161,6 +162,8 @@ bool GunGameScene::GameStart() {
     if (!_songBlockList || _songBlockList->empty()) return false;
     gameState = eGameState::Gaming;
     musicPlayTime = 0;
+    _clock = 0;
+    _audioOffset = GunGameData::AudioOffsetMs() / 1000.0;
     _goldPerHit = GoldPerHit();  // the skins chosen on the ready panel are on by now
     BlockAdd();
     if (auto* audio = Audio(); audio && audio->m_musicPlayer) {
@@ -172,7 +175,9 @@ bool GunGameScene::GameStart() {
 
 void GunGameScene::Update() {
     if (gameState != eGameState::Gaming) return;
-    musicPlayTime = AdvanceClock(engine::Time::deltaTime());
+    if (musicPlayTime != static_cast<float>(_clock)) _clock = musicPlayTime;
+    _clock = AdvanceClock(engine::Time::deltaTime());
+    musicPlayTime = static_cast<float>(_clock);
     auto* hud = GunGameUILayer::s_instance.get();
     if (musicPlayTime >= _endTime && hud) hud->mIsCanControl = false;
     if (musicPlayTime >= _endTime + 1) {
@@ -184,13 +189,15 @@ void GunGameScene::Update() {
     ReturnDueEffects();
 }
 
-float GunGameScene::AdvanceClock(float dt) {
-    // The silent device's clock is the frame clock itself: there is nothing to steer toward.
+double GunGameScene::AdvanceClock(float dt) {
+    // The silent device's clock is the frame clock itself: there is nothing to steer toward. On a
+    // real one the clock follows what the player hears: the device's heard position, later by the
+    // player's audio offset (what the device does not know of its own latency).
     auto* audio = Audio();
     const bool audible = audio && audio->m_musicPlayer && audio->m_musicPlayer->isPlaying() &&
                          engine::AudioSystem::Instance().device().name() != "null";
-    const double heard = audible ? audio->m_musicPlayer->heardTime() : -1.0;
-    return _musicSync.Advance(musicPlayTime, dt, heard);
+    const double heard = audible ? std::max(0.0, audio->m_musicPlayer->heardTime() - _audioOffset) : -1.0;
+    return _musicSync.Advance(_clock, dt, heard);
 }
 
 void GunGameScene::TickBlocks() {
@@ -200,7 +207,7 @@ void GunGameScene::TickBlocks() {
         if (gameState != eGameState::Gaming) break;  // a miss may have ended the play this frame
         if (std::find(_curShowBlockLst.begin(), _curShowBlockLst.end(), block) == _curShowBlockLst.end())
             continue;
-        block->Tick(engine::Time::deltaTime());
+        block->Tick();
     }
 }
 
@@ -222,6 +229,47 @@ void GunGameScene::LateUpdate() {
     engine::Vec3 p = cameraTrans->localPosition();
     p.y = gun->transform()->localPosition().y + _initCameraPosY;
     cameraTrans->SetLocalPosition(p);
+}
+
+// Where the gun and the camera stand at the current clock, as the Gaming frames put them; a
+// rewound play shows its road from the rewind point during the lead-in.
+void GunGameScene::PlaceOnRoad() {
+    auto* gun = GunPlayerScript::instance.get();
+    if (!gun) return;
+    engine::Vec3 g = gun->transform()->localPosition();
+    g.y = musicPlayTime * GunNodeTable::Instance()->speed;
+    gun->transform()->SetLocalPosition(g);
+    if (!cameraTrans) return;
+    engine::Vec3 c = cameraTrans->localPosition();
+    c.y = g.y + _initCameraPosY;
+    cameraTrans->SetLocalPosition(c);
+}
+
+void GunGameScene::LeadIn() {
+    gameState = eGameState::Pause;
+    engine::Time::SetTimeScale(0);
+    if (auto* audio = Audio()) audio->pauseMusic();
+    if (auto* gun = GunPlayerScript::instance.get()) gun->StopAni();
+    _leadInEnd = engine::Clock::Now().AddSeconds(kLeadInSeconds);
+    if (!_leadIn) StartRoutine(RunLeadIn());
+    _leadIn = true;
+}
+
+engine::Routine GunGameScene::RunLeadIn() {
+    // Wall time: the player counts along with it, and nothing of the game moves meanwhile.
+    for (;;) {
+        const double left = _leadInEnd.SecondsSince(engine::Clock::Now());
+        if (left <= 0) break;
+        if (auto* hud = GunGameUILayer::s_instance.get()) hud->ShowLeadIn(static_cast<int>(std::ceil(left)));
+        co_await engine::NextFrame();
+    }
+    _leadIn = false;
+    engine::Time::SetTimeScale(1);
+    if (auto* hud = GunGameUILayer::s_instance.get()) hud->ShowLeadIn(0);
+    if (gameState != eGameState::Pause) co_return;  // the play was left meanwhile
+    gameState = eGameState::Gaming;
+    if (auto* audio = Audio()) audio->resumeMusic();
+    if (auto* gun = GunPlayerScript::instance.get()) gun->ResumeAni();
 }
 
 void GunGameScene::BlockAdd() {
@@ -370,18 +418,21 @@ engine::Routine GunGameScene::DieAfter(float seconds) {
 }
 
 void GunGameScene::Relive() {
+    ++reliveCount;
     _isStartInit = false;
     auto* audio = Audio();
-    if (audio) audio->resumeMusic();
     comboCount = 0;
     const float r = _dieTime >= 3 ? _dieTime - 3 : 0;
+    // The music waits at the rewind point through the lead-in and goes on with the play.
     if (audio && audio->m_musicPlayer) audio->m_musicPlayer->SetTime(r);
     musicPlayTime = r;
+    _clock = r;
     if (!_isColiderColor) {
         _isChangeColor = _colorTime < r;
         ApplyColor(GetLastColor());
     }
-    gameState = eGameState::Gaming;
+    LeadIn();
+    PlaceOnRoad();
     for (size_t i = _curShowBlockLst.size(); i-- > 0;) {
         if (i >= _curShowBlockLst.size()) continue;  // a release above shortened the list
         GunBlockScript* block = _curShowBlockLst[i];
@@ -390,6 +441,7 @@ void GunGameScene::Relive() {
         else
             _isStartInit = block->InitBlockAni(_isStartInit);
     }
+    // Game time: counted from the end of the lead-in.
     engine::Ref<GunGameScene> self(this);
     GunTimerUtil::Instance()->After(0.5f, [self] {
         if (self)
@@ -434,6 +486,7 @@ void GunGameScene::SnapshotTotals(bool finished) {
     lastPlay.miss = missCount;
     lastPlay.maxCombo = maxCombo;
     lastPlay.stars = GunGameData::GetGameStarCnt;
+    lastPlay.relives = reliveCount;
     lastPlay.musicPlayTime = musicPlayTime;
     lastPlay.endTime = _endTime;
     lastPlay.finished = finished;
@@ -442,6 +495,9 @@ void GunGameScene::SnapshotTotals(bool finished) {
 void GunGameScene::Close() {
     if (_closed) return;
     _closed = true;
+    // A play closed in the middle of its lead-in takes its frozen time scale with it.
+    if (_leadIn) engine::Time::SetTimeScale(1);
+    _leadIn = false;
     SnapshotTotals(_reachedEnd);
     // Blocks on the road and effects under the gun go with the scene; the pools drop the idle rest.
     _curShowBlockLst.clear();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Clock.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "game/play/GunMusicSync.h"
@@ -34,6 +35,7 @@ struct GunPlayTotals {
     int32_t perfect = 0, good = 0, miss = 0;
     int32_t maxCombo = 0;
     int32_t stars = 0;  // stars taken in the play (GunGameData::GetGameStarCnt at its close)
+    int32_t relives = 0;
     float musicPlayTime = 0;
     float endTime = 0;
     bool finished = false;  // the song played to its end (GameOver), not abandoned
@@ -72,13 +74,22 @@ public:
     int32_t comboCount = 0;
     int32_t maxCombo = 0;   // longest perfect run of the play, for the result line and golden runs
     int32_t missCount = 0;  // penalised misses of the play
+    int32_t reliveCount = 0;
     float musicPlayTime = 0;
     bool mIsGetKey = false;
 
     void Init(int songId, std::vector<NodeData>& nodeDatas, const std::string& enterType);
     bool GameStart();
     void GameDie(bool isDelay, float dieTime);
+    // Rewinds 3 s before the death, resets the blocks, and goes on after the lead-in.
     void Relive();
+    // The lead-in before a play goes on after a pause or a relive: the play holds (state Pause,
+    // time scale 0, music paused) while a 3-2-1 countdown runs in wall time, then the time scale
+    // is 1 again, the state Gaming and the music and the gun's animation run. Timers of game time
+    // set before it (the pause lock, the relive's control delay) count only from its end.
+    static constexpr double kLeadInSeconds = 3;
+    void LeadIn();
+    bool InLeadIn() const { return _leadIn; }
     void GameOver();
     void GameExit(GunConsts::Layer layer);
     void Close();
@@ -124,8 +135,10 @@ protected:
 
 private:
     engine::Routine DieAfter(float seconds);
+    engine::Routine RunLeadIn();
+    void PlaceOnRoad();
     engine::Routine EndAfterSecond();
-    float AdvanceClock(float dt);
+    double AdvanceClock(float dt);
     void TickBlocks();
     void ReturnDueEffects();
     void ApplyColor(engine::Color color);
@@ -157,9 +170,15 @@ private:
     std::vector<GunBlockScript*> _curShowBlockLst;  // pooled objects; removed before they are released
     bool _isStartInit = false;
     GunMusicSync _musicSync;
+    // The clock kept in double: a float summed frame by frame drifts by an amount that depends on
+    // the frame rate. `musicPlayTime` is its float view; setting that from outside moves it.
+    double _clock = 0;
+    double _audioOffset = 0;                 // seconds, the player's, read when the play starts
     std::vector<GunBlockScript*> _tickList;  // the road as it was when this frame's judging began
     std::vector<EffectReturn> _effectReturns;
     std::vector<int> _diamondEntries;  // sorted entry indices
     bool _reachedEnd = false;
     bool _closed = false;
+    bool _leadIn = false;
+    engine::DateTime _leadInEnd;
 };

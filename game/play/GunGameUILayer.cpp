@@ -96,6 +96,7 @@ void GunGameUILayer::Awake() {
     btn_start = FindChild<engine::Button>("readyPanel/btn_start");
     btn_back = FindChild<engine::Button>("readyPanel/btn_back");
     btn_pause = FindChild<engine::Button>("topObj/btn_pause");
+    txt_leadIn = FindChild<engine::Text>("leadIn");
     btn_skin = FindChild<engine::Button>("skinBtns/btn_skin");
     btn_gunFireSkin = FindChild<engine::Button>("skinBtns/btn_gunFireSkin");
     btn_charmSkin = FindChild<engine::Button>("skinBtns/btn_charmSkin");
@@ -242,6 +243,15 @@ void GunGameUILayer::Update() {
 void GunGameUILayer::OnApplicationPause(bool paused) {
     auto* scene = Scene();
     if (paused && scene && scene->gameState == GunGameScene::eGameState::Gaming) OnClickPause();
+    // Back from the background in the middle of a lead-in: the player gets the whole count again.
+    if (!paused && scene && scene->InLeadIn()) scene->LeadIn();
+}
+
+void GunGameUILayer::ShowLeadIn(int second) {
+    if (second == _leadInShown) return;
+    _leadInShown = second;
+    txt_leadIn->gameObject()->SetActive(second > 0);
+    if (second > 0) txt_leadIn->SetText(std::to_string(second));
 }
 
 void GunGameUILayer::SetStarProgress(int index, float time) {

@@ -92,6 +92,7 @@ public:
     engine::GameObject* tr_guideRoot = nullptr;
     engine::Animator* sg_finger = nullptr;
     engine::Text* txt_guide = nullptr;
+    engine::Text* txt_leadIn = nullptr;  // the 3-2-1 before a play goes on
 
     std::map<int, float> _processStarTimeDic;
     bool mIsCanControl = true;
@@ -131,6 +132,8 @@ public:
     void ShowGuide(const NodeData& data);
     void PressGuideEnd();
     void NormalGuideEnd();
+    // Shows `second` of the lead-in countdown in large; 0 hides it.
+    void ShowLeadIn(int second);
 
     // What the skin panel asks of the play: wearing skins on the session's gun.
     void SetPlayerSkin(const std::string& skinId) override;
@@ -162,6 +165,7 @@ private:
     void BindButtons();
 
     engine::TweenPtr _fingerTween;
+    int _leadInShown = 0;
     engine::Ref<engine::GameObject> _lastJudgement;  // the judgement label showing, if any
     std::vector<int> _listenerIds;
 };

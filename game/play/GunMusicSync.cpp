@@ -2,22 +2,22 @@
 
 #include <algorithm>
 
-float GunMusicSync::Advance(float clock, float dt, double heard) {
-    const float next = clock + dt;
+double GunMusicSync::Advance(double clock, float dt, double heard) {
+    const double next = clock + dt;
     if (heard < 0 || dt <= 0) return next;
-    const float gap = static_cast<float>(heard) - next;
+    const double gap = heard - next;
     if (gap > hitchThreshold) {
         // The frame loop fell behind (a long frame, a capped delta): catch up at once.
         ++hitches_;
-        return static_cast<float>(heard);
+        return heard;
     }
     if (gap < -hitchThreshold) {
         // The music stalled: wait for it rather than run ahead of what is heard.
         ++hitches_;
         return clock;
     }
-    const float limit = maxRate * dt;
-    const float nudge = std::clamp(gap * gain, -limit, limit);
+    const double limit = maxRate * dt;
+    const double nudge = std::clamp(gap * gain, -limit, limit);
     // Never backwards: a nudge can slow the clock but not reverse it.
     return std::max(clock, next + nudge);
 }

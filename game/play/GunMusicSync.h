@@ -15,7 +15,7 @@ public:
 
     // The clock after a frame of `dt` seconds, given the heard song position (negative when the
     // music is not playing, in which case the clock just advances).
-    float Advance(float clock, float dt, double heard);
+    double Advance(double clock, float dt, double heard);
 
     int hitches() const { return hitches_; }
 

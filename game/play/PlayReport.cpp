@@ -29,6 +29,7 @@ std::string PlayReport::Line(const GunGameScene::PlayTotals& t) {
     s += ",\"perfect\":" + std::to_string(t.perfect);
     s += ",\"good\":" + std::to_string(t.good);
     s += ",\"miss\":" + std::to_string(t.miss);
+    s += ",\"relives\":" + std::to_string(t.relives);
     s += ",\"finished\":" + std::string(t.finished ? "true" : "false") + "}";
     return s;
 }

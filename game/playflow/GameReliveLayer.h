@@ -27,6 +27,8 @@ public:
     void ShowTime();
     void ShowProcess();
     void onInvokeNoThanks();
+    // The continue button (the autoplay bot taps it to take the offer).
+    engine::Button* continueButton() const { return btn_ad; }
 
     float restTime = 5;
     bool isUpdate = true;

@@ -7,13 +7,11 @@
 #include "engine/text/Format.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
 #include "game/platform/GunGlobalFunc.h"
 #include "game/platform/GunTimerUtil.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
-#include "game/play/GunPlayerScript.h"
 
 ENGINE_COMPONENT(GunGamePauseLayer);
 
@@ -31,18 +29,15 @@ void GunGamePauseLayer::Awake() {
 }
 
 void GunGamePauseLayer::onClickBack() {
-    // Game time: the pause button comes back one second into the resumed play, so a double tap
-    // cannot pause again at once.
+    // Game time: the pause button comes back one second into the resumed play (the lead-in holds
+    // game time still), so a double tap cannot pause again at once.
     GunTimerUtil::Instance()->After(1, [] {
         if (GunGameUILayer* hud = GunGameUILayer::s_instance.get()) hud->btn_pause->interactable = true;
     });
-    engine::Time::SetTimeScale(1);
-    if (GunGameScene* scene = GunGameScene::instance.get())
-        scene->gameState = GunGameScene::eGameState::Gaming;
-    GunAudioScript::getAudioScript()->resumeMusic();
-    if (GunPlayerScript* gun = GunPlayerScript::instance.get()) gun->ResumeAni();
     Close();
     GunGlobalFunc::HideBanner();
+    // A 3-2-1 lead-in, then the time scale, the state, the music and the gun's hand go on.
+    if (GunGameScene* scene = GunGameScene::instance.get()) scene->LeadIn();
 }
 
 void GunGamePauseLayer::onClickExit() {

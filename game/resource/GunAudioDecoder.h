@@ -1,6 +1,7 @@
 // The one seam between content delivery and the audio engine: turns the bytes of an MP3 into a
 // clip, through engine/audio's MP3 decoder unless another one was installed (tests wrap it to see
-// which bytes were decoded). Main thread only.
+// which bytes were decoded). SetDecoder is main thread, before any song loads; Decode runs on the
+// engine's worker thread (engine::Worker), so an installed decoder must be safe there.
 #pragma once
 #include <cstdint>
 #include <functional>

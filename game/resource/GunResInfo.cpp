@@ -1,5 +1,6 @@
 #include "game/resource/GunResInfo.h"
 
+#include "engine/core/Worker.h"
 #include "engine/net/WebRequest.h"
 #include "engine/text/Format.h"
 #include "game/platform/GunGameLog.h"
@@ -112,15 +113,26 @@ void GunResInfo::BeginLoadAssetAudio(std::string tag, OnAudio onLoad) {
                 onLoad(nullptr, tag, error);
                 return;
             }
-            std::string decodeError;
-            auto clip = GunAudioDecoder::Decode(*data, clipName, decodeError);
-            if (clip) {
-                GunGameLog::Info("(Res) Success create asset Audio, tag: {0}", tag);
-                onLoad(clip, tag, std::nullopt);
-            } else {
-                GunGameLog::Error("(Res) Failed create asset Audio, tag: {0}", tag);
-                onLoad(nullptr, tag, decodeError);
-            }
+            // A song takes a few hundred milliseconds to decode: on the worker, so no frame of the
+            // main screen, a preview or a song entry waits for it. The answer comes in a later frame.
+            using Decoded = std::pair<GunAudioDecoder::Clip, std::string>;
+            auto bytes = std::make_shared<std::vector<uint8_t>>(*data);
+            engine::Worker::Instance().Run<Decoded>(
+                [bytes, clipName] {
+                    std::string decodeError;
+                    auto clip = GunAudioDecoder::Decode(*bytes, clipName, decodeError);
+                    return Decoded{clip, decodeError};
+                },
+                [tag, onLoad](Decoded decoded) {
+                    if (decoded.first) {
+                        GunGameLog::Info("(Res) Success create asset Audio, tag: {0}", tag);
+                        onLoad(decoded.first, tag, std::nullopt);
+                    } else {
+                        GunGameLog::Error("(Res) Failed create asset Audio, tag: {0}", tag);
+                        onLoad(nullptr, tag,
+                               decoded.second.empty() ? "the song could not be decoded" : decoded.second);
+                    }
+                });
         });
     if (!started) onLoad(nullptr, tag, std::string("这个资源不能加载"));
 }

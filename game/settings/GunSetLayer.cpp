@@ -1,15 +1,20 @@
 #include "game/settings/GunSetLayer.h"
 
+#include <cmath>
+
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/BuildSettings.h"
+#include "engine/text/Format.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
 #include "game/platform/GunGlobalFunc.h"
+#include "game/settings/GunOffsetCalibration.h"
 #include "game/ui/GunLayerManager.h"
 
 ENGINE_COMPONENT(GunSetLayer);
@@ -29,6 +34,32 @@ void GunSetLayer::Awake() {
     text_language = FindChild<engine::Text>("panel/btn_language/text_language");
 
     btn_vibrate->onClick.AddListener([this] { OnClickVibrate(); });
+    musicSlider = FindChild<engine::Slider>("panel/musicRow/slider");
+    soundSlider = FindChild<engine::Slider>("panel/soundRow/slider");
+    sensitivitySlider = FindChild<engine::Slider>("panel/sensitivityRow/slider");
+    musicValue_ = FindChild<engine::Text>("panel/musicRow/value");
+    soundValue_ = FindChild<engine::Text>("panel/soundRow/value");
+    sensitivityValue_ = FindChild<engine::Text>("panel/sensitivityRow/value");
+    text_offset = FindChild<engine::Text>("panel/btn_offset/text_offset");
+    calibration = FindChild<GunOffsetCalibration>("calibratePanel");
+    calibration->onClosed = [this] { RefreshSound(); };
+    // Heard while the slider moves: the mixer takes the volume at once.
+    musicSlider->onValueChanged.AddListener([this](float v) {
+        if (auto* a = GunAudioScript::getAudioScript()) a->setMusicVolume(v);
+        RefreshSound();
+    });
+    soundSlider->onValueChanged.AddListener([this](float v) {
+        if (auto* a = GunAudioScript::getAudioScript()) a->setSoundVolume(v);
+        RefreshSound();
+    });
+    sensitivitySlider->onValueChanged.AddListener([this](float v) {
+        GunGameData::DragSensitivity(v);
+        RefreshSound();
+    });
+    FindChild<engine::Button>("panel/btn_offset")->onClick.AddListener([this] {
+        ButtonSound();
+        calibration->Begin();
+    });
     FindChild<engine::Button>("panel/btn_language")->onClick.AddListener([] {
         GunLayerManager::ShowLayer(GunConsts::Layer::GunLanguageLayer);
     });
@@ -52,6 +83,27 @@ void GunSetLayer::Start() {
         engine::Messages::Subscribe("RefreshLanguage", [this](const engine::Message&) { RefreshLanguage(); });
     RefreshLanguage();
     RefreshVibrate();
+}
+
+// Shown again after the calibration or another screen changed a setting.
+void GunSetLayer::OnEnable() {
+    LayerBase::OnEnable();
+    RefreshSound();
+}
+
+void GunSetLayer::RefreshSound() {
+    GunAudioScript* audio = GunAudioScript::getAudioScript();
+    const float music = audio ? audio->getMusicVolume() : 1.f, sound = audio ? audio->getSoundVolume() : 1.f;
+    const float sensitivity = GunGameData::DragSensitivity();
+    musicSlider->SetValueWithoutNotify(music);
+    soundSlider->SetValueWithoutNotify(sound);
+    sensitivitySlider->SetValueWithoutNotify(sensitivity);
+    musicValue_->SetText(engine::text::Format("{0}%", static_cast<int>(std::lround(music * 100))));
+    soundValue_->SetText(engine::text::Format("{0}%", static_cast<int>(std::lround(sound * 100))));
+    sensitivityValue_->SetText(engine::text::Format("{0:N1}x", sensitivity));
+    const int offset = GunGameData::AudioOffsetMs();
+    text_offset->SetText(GunLanguagesTable::Instance()->Name(
+        "offset_ms", engine::text::Format(offset > 0 ? "+{0}" : "{0}", offset)));
 }
 
 void GunSetLayer::OnDestroy() {

@@ -1,6 +1,7 @@
-// The settings page: vibration switch, language, rate us, the legal pages in the system browser,
-// and the version. A tab page of the main screen (or a screen of its own when opened without a
-// parent); it follows "RefreshLanguage" while it exists. Main thread only.
+// The settings page: vibration switch, music and effects volume, drag sensitivity, the audio
+// offset and its calibration, language, rate us, the legal pages in the system browser, and the
+// version. A tab page of the main screen (or a screen of its own when opened without a parent);
+// it follows "RefreshLanguage" while it exists. Main thread only.
 #pragma once
 #include "engine/messages/Messages.h"
 #include "game/ui/LayerBase.h"
@@ -8,8 +9,10 @@
 namespace engine {
 class Button;
 class GameObject;
+class Slider;
 class Text;
 }  // namespace engine
+class GunOffsetCalibration;
 
 class GunSetLayer : public LayerBase {
 public:
@@ -17,19 +20,31 @@ public:
     engine::Text* text_version = nullptr;
     engine::Text* text_language = nullptr;
     engine::GameObject* vibrateObj = nullptr;
+    engine::Slider* musicSlider = nullptr;
+    engine::Slider* soundSlider = nullptr;
+    engine::Slider* sensitivitySlider = nullptr;
+    engine::Text* text_offset = nullptr;
+    GunOffsetCalibration* calibration = nullptr;
 
     static constexpr float kKnobOnX = 27.5f;
 
     void OnClickVibrate();
     void RefreshLanguage();
     void RefreshVibrate();
+    // The sliders' value labels and the offset row, from the stored settings.
+    void RefreshSound();
 
 protected:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
 
+    void OnEnable() override;
+
 private:
     engine::Transform* knob_ = nullptr;
+    engine::Text* musicValue_ = nullptr;
+    engine::Text* soundValue_ = nullptr;
+    engine::Text* sensitivityValue_ = nullptr;
     engine::Subscription languageSub_;
 };

@@ -529,6 +529,13 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     Look("languages", "Canvas_High/GunLanguageLayer");
     Press("Canvas_High/GunLanguageLayer/panel/backbtn");
     EXPECT_FALSE(Live("Canvas_High/GunLanguageLayer"));
+    // The audio offset calibration lies over the settings and goes away by its close button.
+    Press(set + "/btn_offset");
+    Look("calibration", child + "GunSetLayer/calibratePanel");
+    ExpectLaidOut(child + "GunSetLayer/calibratePanel");
+    EXPECT_GT(LabelInk(child + "GunSetLayer/calibratePanel/content/hint"), 60);
+    Press(child + "GunSetLayer/calibratePanel/content/btn_close");
+    EXPECT_FALSE(Live(child + "GunSetLayer/calibratePanel"));
     Press(set + "/btn_rate");
     EXPECT_GT(LabelInk("Canvas_High/GunRateLayer/root/content/title"), 60);
     Look("rating", "Canvas_High/GunRateLayer");
@@ -613,7 +620,7 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     ASSERT_TRUE(Live("Canvas_High/GunGamePauseLayer")) << "the back key pauses a play";
     Look("pause", "Canvas_High/GunGamePauseLayer");
     GunBackKey::Back();
-    StepSeconds(1.5f);
+    StepWallSeconds(3.5f);  // the lead-in counts 3-2-1 in wall time before the play goes on
     GunAutoplaySource source;
     engine::GameObject* bot = engine::GameObject::Create("Autoplay");
     auto* autoplay = bot->AddComponent<engine::autoplay::AutoplayBot>();

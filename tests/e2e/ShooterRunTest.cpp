@@ -165,6 +165,44 @@ TEST_F(ShooterRunTest, FreshInstallPlaysTheTutorialThenADownloadedSongAndARestar
     engine::SettingsStore::SetCurrent(nullptr);
 }
 
+// The step rate of a headless run changes nothing a play scores: the tutorial and a packaged
+// song with holds, perfect at 30 and at 240 steps a second, print the same result lines.
+TEST_F(ShooterRunTest, TheStepRateChangesNothingTheResultLinesSay) {
+    std::vector<std::vector<nlohmann::json>> runs;
+    for (const char* hz : {"30", "240"}) {
+        SCOPED_TRACE(hz);
+        std::filesystem::remove_all(data_ / "profile");
+        RunResult r = Shooter({"--autoplay", "--song", "2", "--step-hz", hz});
+        ASSERT_EQ(r.code, 0) << r.out;
+        ASSERT_EQ(r.results.size(), 2u) << r.out;
+        for (const auto& line : r.results) {
+            EXPECT_EQ(line["miss"], 0);
+            EXPECT_EQ(line["good"], 0);
+        }
+        runs.push_back(r.results);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_NE(Shooter({"--step-hz", "0", "--frames", "1"}).code, 0) << "a rate that cannot step is refused";
+}
+
+// A careless bot told to take the relive offer dies, relives (free in the tutorial, through the
+// rewarded ad afterwards), comes late to some blocks and finishes; each result line says how
+// often it relived.
+TEST_F(ShooterRunTest, ACarelessBotTakesTheReliveOfferAndTheResultLineCountsIt) {
+    RunResult r = Shooter({"--autoplay", "0.85", "--relive", "--song", "2"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    ASSERT_EQ(r.results.size(), 2u) << r.out;
+    int relives = 0, goods = 0;
+    for (const auto& line : r.results) {
+        EXPECT_EQ(line["finished"], true) << "no offer ran out";
+        ASSERT_TRUE(line.contains("relives"));
+        relives += line["relives"].get<int>();
+        goods += line["good"].get<int>();
+    }
+    EXPECT_GT(relives, 0);
+    EXPECT_GT(goods, 0);
+}
+
 // A song of the player's own, imported by the command-line importer at each difficulty, plays in
 // the shipped game like any other: the bot at full accuracy earns all three stars on every map.
 // One removed is gone for good: its files, its progress, and from the list of the next run.
@@ -173,8 +211,8 @@ TEST_F(ShooterRunTest, OwnSongsPlayToThreeStarsAtEveryDifficultyAndARemovedOneIs
     const std::string importer = (BuildDir() / "bin/shooter-import").string();
     const std::string profile = (data_ / "profile").string();
     for (int d = 1; d <= 4; ++d)
-        ASSERT_EQ(RunProgram({importer, mp3.string(), "--data-dir", profile, "--difficulty", std::to_string(d),
-                              "--title", "Mine " + std::to_string(d)}),
+        ASSERT_EQ(RunProgram({importer, mp3.string(), "--data-dir", profile, "--difficulty",
+                              std::to_string(d), "--title", "Mine " + std::to_string(d)}),
                   0);
     for (int d = 1; d <= 4; ++d) {
         SCOPED_TRACE(d);

@@ -100,6 +100,14 @@ void StepSeconds(float seconds, float dt) {
     StepFrames(frames, dt);
 }
 
+void StepWallSeconds(float seconds, float dt) {
+    const int frames = static_cast<int>(seconds / dt + 0.5f);
+    for (int i = 0; i < frames; ++i) {
+        engine::Clock::Advance(dt);
+        engine::Engine::Instance().Step(dt);
+    }
+}
+
 void EngineTest::SetUp() {
     // Whatever ran before in this process (a case run whole with others) leaves nothing behind.
     engine::Engine::Instance().Shutdown();

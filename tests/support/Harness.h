@@ -43,7 +43,7 @@ std::string ReadFile(const std::filesystem::path& file);
 // nothing but exec: a forked copy of a threaded process may inherit a lock (the allocator's) that
 // no thread of the copy will ever release.
 struct ProgramIo {
-    std::vector<std::string> env = {};  // "NAME=value" entries added to this process's environment
+    std::vector<std::string> env = {};         // "NAME=value" entries added to this process's environment
     std::filesystem::path out = {}, err = {};  // where standard output and error go; empty: inherited
 };
 // Starts a program: its pid, or -1 when it could not be started.
@@ -75,6 +75,9 @@ private:
 // Steps the engine with a fixed delta (1/60 s by default).
 void StepFrames(int frames, float dt = 1.0f / 60.0f);
 void StepSeconds(float seconds, float dt = 1.0f / 60.0f);
+// Steps frames with the fake wall clock moving along with them, as it does in a window: for
+// countdowns shown in real time (the lead-in before a play goes on).
+void StepWallSeconds(float seconds, float dt = 1.0f / 60.0f);
 // Steps until the predicate holds or `maxSeconds` of frames have run; true when it held. Only for
 // what game time alone brings about (timers, animations, the play clock): work of other threads
 // waits through StepUntilReal.

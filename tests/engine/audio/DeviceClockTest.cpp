@@ -3,6 +3,7 @@
 
 #include "engine/audio/DeviceClock.h"
 #include "tests/support/Harness.h"
+#include "tests/support/SoundCardSim.h"
 
 using engine::DeviceClock;
 
@@ -67,4 +68,40 @@ TEST(DeviceClockTest, BeforeAnyCallbackNothingIsHeard) {
     clock.OnCallback(5.0, 512);
     EXPECT_LE(clock.HeardFrame(5.0), 512);
     EXPECT_GE(clock.HeardFrame(5.0), 0);
+}
+
+// On the simulated card: the estimate stays within 2 ms of what the card plays, through doubled
+// requests and stalled callbacks (each that ran the queue dry starts the line again once), except
+// in the tenth of a second after each stall's return.
+TEST(DeviceClockTest, FollowsThePlayedSongThroughDoublesAndStalls) {
+    struct Case {
+        const char* name;
+        double doubled;
+        std::vector<testing_support::SoundCardModel::Stall> stalls;
+    };
+    for (const Case& c : {Case{"steady", 0, {}}, Case{"doubled", 0.2, {}},
+                          Case{"stalls", 0.02, {{5, 0.1}, {12, 0.25}, {16, 0.03}}}}) {
+        SCOPED_TRACE(c.name);
+        testing_support::SoundCardModel m;
+        m.ppm = 80;
+        m.doubledChance = c.doubled;
+        m.stalls = c.stalls;
+        DeviceClock clock(44100, m.threshold + m.block);
+        testing_support::SoundCardSim card(m, clock);
+        double worst = 0;
+        for (double t = 1; t < 20; t += 1.0 / 60) {
+            card.RunUntil(t);
+            bool afterStall = false;
+            for (const auto& s : c.stalls) afterStall |= t >= s.at && t < s.at + s.length + 0.1;
+            if (afterStall) continue;
+            worst =
+                std::max(worst, std::fabs(static_cast<double>(clock.HeardFrame(t)) - card.HeardFrames(t)));
+        }
+        EXPECT_LT(worst, 88.2) << "frames";
+        // A 30 ms stall leaves the queue enough to play on: no new line.
+        EXPECT_EQ(clock.restarts(), c.stalls.empty() ? 0 : 2);
+        if (c.doubled == 0) {
+            EXPECT_NEAR(clock.callbackPeriod(), 1024.0 / 44100, 0.001);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 // The bot steering a drag surface through the real event system: an aim that moves 1.5 units per
-// pixel of drag (clamped like a screen), targets sweeping past, hits counted when a target's
-// moment comes with the aim on it.
+// pixel of drag (clamped like a screen), targets sweeping past, judged like the game's blocks: a
+// hit on the first frame from a target's moment with the aim on it, late (good) after its
+// `lateFrom`, missed once past its `lateUntil`.
 #include "engine/autoplay/AutoplayBot.h"
 
 #include <cmath>
@@ -42,7 +43,7 @@ public:
     std::vector<AutoplayTarget> course;
     float tolerance = 60;
     double clock = 0;
-    int hits = 0, misses = 0;
+    int hits = 0, goods = 0, misses = 0;
     size_t next = 0;
 
     bool Steering() const override { return true; }
@@ -63,7 +64,15 @@ protected:
     void Update() override {
         clock += Time::deltaTime();
         while (next < course.size() && course[next].time <= clock) {
-            (std::fabs(course[next].x - panel->aim) <= tolerance ? hits : misses)++;
+            const AutoplayTarget& t = course[next];
+            if (std::fabs(t.x - panel->aim) <= tolerance) {
+                ++hits;
+                if (clock > t.lateFrom) ++goods;
+            } else if (clock >= std::max(t.time, t.lateUntil)) {
+                ++misses;
+            } else {
+                break;  // still inside its window
+            }
             ++next;
         }
     }
@@ -83,8 +92,11 @@ protected:
         // Targets a quarter second apart, anywhere on the road, some far across from the last.
         std::mt19937 rng(11);
         std::uniform_real_distribution<float> x(-440, 440);
-        for (int i = 0; i < 80; ++i)
-            course_->course.push_back({0.5 + 0.25 * i, 0.5 + 0.25 * i, x(rng), i + 1});
+        for (int i = 0; i < 80; ++i) {
+            const double t = 0.5 + 0.25 * i;
+            // Good from 70 ms to 170 ms after its moment.
+            course_->course.push_back({t, t, x(rng), i + 1, t + 0.07, t + 0.17});
+        }
         bot_ = GameObject::Create("bot")->AddComponent<AutoplayBot>();
         bot_->SetSource(course_);
         bot_->SetRecorder(&log_);
@@ -104,8 +116,10 @@ TEST_F(AutoplayBotTest, PerfectAccuracyHitsEveryTarget) {
     bot_->accuracy = 1;
     PlayCourse();
     EXPECT_EQ(course_->hits, 80);
+    EXPECT_EQ(course_->goods, 0) << "every hit on its moment";
     EXPECT_EQ(course_->misses, 0);
     EXPECT_EQ(bot_->missesChosen(), 0);
+    EXPECT_EQ(bot_->latesChosen(), 0);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front().kind, 'd') << "the aim moves only through a finger on the surface";
     for (const auto& e : log) {
@@ -114,13 +128,28 @@ TEST_F(AutoplayBotTest, PerfectAccuracyHitsEveryTarget) {
     }
 }
 
-TEST_F(AutoplayBotTest, LowerAccuracyMissesAboutThatShareAndOnlyTheTargetsItChose) {
-    bot_->accuracy = 0.6f;
-    bot_->seed = 42;
-    PlayCourse();
-    EXPECT_EQ(course_->misses, bot_->missesChosen()) << "every miss was chosen, every other target hit";
-    EXPECT_GT(course_->misses, 80 * 0.2);
-    EXPECT_LT(course_->misses, 80 * 0.6);
+// Below accuracy 1 the bot misses about 1 − accuracy of the targets and comes late to about that
+// share of the rest, at 30, 60 and 144 frames a second: exactly the targets it chose.
+TEST_F(AutoplayBotTest, LowerAccuracyMissesAndComesLateToAboutThatShareAndOnlyTheTargetsItChose) {
+    for (float hz : {30.f, 60.f, 144.f}) {
+        SCOPED_TRACE(hz);
+        AutoplayBot* bot = GameObject::Create("careless")->AddComponent<AutoplayBot>();
+        DestroyImmediate(bot_->gameObject());
+        bot_ = bot;
+        bot->SetSource(course_);
+        bot->accuracy = 0.6f;
+        bot->seed = 42;
+        course_->clock = 0;
+        course_->next = 0;
+        course_->hits = course_->goods = course_->misses = 0;
+        testing_support::StepUntil([&] { return course_->next >= course_->course.size(); }, 40, 1.f / hz);
+        EXPECT_EQ(course_->misses, bot->missesChosen()) << "every miss was chosen, every other target hit";
+        EXPECT_EQ(course_->goods, bot->latesChosen()) << "every late hit was chosen";
+        EXPECT_GT(course_->misses, 80 * 0.2);
+        EXPECT_LT(course_->misses, 80 * 0.6);
+        EXPECT_GT(course_->goods, 80 * 0.6 * 0.2);
+        EXPECT_LT(course_->goods, 80 * 0.6 * 0.6);
+    }
 }
 
 }  // namespace

@@ -74,3 +74,20 @@ TEST_F(SdlAudioDeviceTest, WithoutAnAudioOutputTheGamePlaysOnSilently) {
     StepFrames(30);
     EXPECT_NEAR(source->time(), 0.5, 1e-4);
 }
+
+// The latency the heard position rests on is logged when the device starts, from what SDL
+// reports (two of its buffers), and again once the callbacks have shown their real pace.
+TEST_F(SdlAudioDeviceTest, TheOutputLatencyIsLoggedAtStartAndOnceMeasured) {
+    ASSERT_TRUE(engine::SdlAudioDevice::Install());
+    auto* device = dynamic_cast<engine::SdlAudioDevice*>(&engine::AudioSystem::Instance().device());
+    ASSERT_NE(device, nullptr);
+    EXPECT_GE(device->latencyFrames(), 2 * device->bufferFrames());
+    EXPECT_TRUE(log_.Contains("frames per buffer, output latency")) << "logged at start";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!log_.Contains("callbacks every") && std::chrono::steady_clock::now() < deadline) {
+        device->HeardFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(log_.Contains("callbacks every")) << "the measured pace is logged";
+    EXPECT_GE(device->latencyFrames(), 2 * device->bufferFrames());
+}

@@ -4,6 +4,7 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/NullAudioDevice.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -257,25 +258,76 @@ TEST_F(GunAudioScriptTest, DrawSoundCutsThePreviousOneOnItsOwnPlayer) {
     EXPECT_EQ(a->m_soundPlayer.size(), 1u);
 }
 
-TEST_F(GunAudioScriptTest, VolumesPersistAndTheNextInstanceUsesThem) {
+// A clip of one constant level, so what the mixer makes of it reads off directly.
+std::shared_ptr<engine::AudioClip> Level(float level, double seconds) {
+    std::vector<float> pcm(static_cast<size_t>(seconds * 44100) * 2, level);
+    return engine::AudioClip::FromPcm("level", pcm, 2, 44100);
+}
+
+// The mean of the last `frames` mixed frames, left channel.
+float Tail(const std::vector<float>& mixed, size_t frames) {
+    double sum = 0;
+    for (size_t f = mixed.size() / 2 - frames; f < mixed.size() / 2; ++f) sum += mixed[f * 2];
+    return static_cast<float>(sum / static_cast<double>(frames));
+}
+
+// The volume settings as the player hears them: the mixed output of the music player and of the
+// effect players (the first, and ones made after the setting changed) scales with the music and
+// effects volume; a song's own gain multiplies under the music volume; both are stored and the
+// next instance starts with them.
+TEST_F(GunAudioScriptTest, VolumeSettingsScaleWhatTheMixerMakesForEveryPlayerOldAndNew) {
+    auto* device = dynamic_cast<engine::NullAudioDevice*>(&engine::AudioSystem::Instance().device());
+    ASSERT_NE(device, nullptr);
+    std::vector<float> mixed;
+    device->SetCapture(&mixed);
     GunAudioScript* a = GunAudioScript::getAudioScript();
-    a->playSound("cheer", 1);
-    a->playSound("coin", 1);
+    struct Case {
+        float music, sound, songGain;
+    };
+    for (Case c :
+         {Case{1, 1, 1}, Case{0.5f, 1, 1}, Case{1, 0.25f, 1}, Case{0.8f, 0.5f, 0.5f}, Case{0, 0, 1}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "music " << c.music << " sound " << c.sound << " gain " << c.songGain);
+        a->setMusicVolume(c.music);
+        a->setSoundVolume(c.sound);
+        a->m_musicPlayer->SetClip(Level(0.4f, 2));
+        a->m_musicPlayer->SetGain(c.songGain);
+        a->m_musicPlayer->Play();
+        StepSeconds(0.2f);
+        EXPECT_NEAR(Tail(mixed, 1000), 0.4f * c.songGain * c.music, 1e-4) << "the song";
+        a->stopMusic();
+        // Three effects at once (the first time, two on players made after the volume was set),
+        // then each given the level clip in place of its sound.
+        for (int i = 0; i < 3; ++i) a->playSound("cheer", 1);
+        ASSERT_EQ(a->m_soundPlayer.size(), 3u);
+        for (auto* p : a->m_soundPlayer) {
+            p->SetClip(Level(0.1f, 2));
+            p->Play();
+        }
+        StepSeconds(0.2f);
+        EXPECT_NEAR(Tail(mixed, 1000), 3 * 0.1f * c.sound, 1e-4) << "every effect player";
+        a->stopSound();
+        StepFrames(1);
+    }
+    device->SetCapture(nullptr);
+    EXPECT_FLOAT_EQ(engine::SettingsStore::Current().GetFloat("MusicVolume"), 0);
     a->setMusicVolume(0.5f);
     a->setSoundVolume(0.25f);
     EXPECT_FLOAT_EQ(engine::SettingsStore::Current().GetFloat("MusicVolume"), 0.5f);
     EXPECT_FLOAT_EQ(engine::SettingsStore::Current().GetFloat("SoundVolume"), 0.25f);
-    EXPECT_FLOAT_EQ(a->m_musicPlayer->volume(), 0.5f);
-    for (auto* p : a->m_soundPlayer) EXPECT_FLOAT_EQ(p->volume(), 0.25f);
 
     engine::DestroyImmediate(a->gameObject());
+    engine::AudioSystem::Instance().SetCategoryVolume(engine::AudioCategory::Music, 1);
     GunAudioScript* b = GunAudioScript::getAudioScript();
     ASSERT_NE(b, nullptr);
     EXPECT_FLOAT_EQ(b->getMusicVolume(), 0.5f);
-    EXPECT_FLOAT_EQ(b->m_soundPlayer[0]->volume(), 0.25f);
+    EXPECT_FLOAT_EQ(b->getSoundVolume(), 0.25f);
+    EXPECT_FLOAT_EQ(engine::AudioSystem::Instance().categoryVolume(engine::AudioCategory::Music), 0.5f)
+        << "the next session's music plays at the stored volume";
     bool ok = false;
     b->playMusicByDownFile(
         "12", false, [&](bool success, std::string) { ok = success; }, nullptr);
     ASSERT_TRUE(testing_support::StepUntilReal([&] { return ok; }));
-    EXPECT_FLOAT_EQ(b->m_musicPlayer->volume(), 0.5f) << "the next play session uses the stored volume";
+    EXPECT_EQ(b->m_musicPlayer->category(), engine::AudioCategory::Music);
+    EXPECT_FLOAT_EQ(b->m_musicPlayer->gain(), 1) << "a new song starts at its own level";
 }

@@ -1,5 +1,6 @@
-// Blocks judging themselves at fixed 60 Hz steps: the hit and perfect windows, lane placement,
-// long holds scored on the sixteenth note, which misses cost a heart, colour changes and stars.
+// Blocks judging themselves at fixed steps: the hit and perfect windows, lane placement, long
+// holds scored on the song's sixteenth notes at any frame rate, which misses cost a heart, colour
+// changes and stars.
 #include <gtest/gtest.h>
 
 #include "engine/scene/Renderers.h"
@@ -108,35 +109,36 @@ TEST_F(BlockTest, LanesSpreadAcrossTheRoadScaledByDifficulty) {
     GunGameData::DifficultyX = 1;
 }
 
-TEST_F(BlockTest, AHeldLongBlockScoresEverySixteenthNoteAtOneHundredTwenty) {
+// A one-second hold at 120 bpm scores on contact and then on each of its eight sixteenth notes
+// (the last on its end), every one perfect: the same nine scores whatever the frame rate, each on
+// the first frame at or after its note.
+class HoldAtRate : public BlockTest, public testing::WithParamInterface<float> {};
+
+TEST_P(HoldAtRate, ScoresOnEverySixteenthNoteOfTheSong) {
+    const float dt = 1.f / GetParam();
     std::vector<NodeData> map = {Hold(1, 10.f, 11.f, 0.5f)};
     StartWithAim(map, 0);
-    std::vector<float> scoredAt;
+    std::vector<float> scoredAt;  // the clock of the frame of each score
     int64_t gold = 0;
     while (scene_->musicPlayTime < 11.5f) {
-        StepFrames(1);
-        if (scene_->goldCount != gold) {
-            gold = scene_->goldCount;
-            scoredAt.push_back(scene_->musicPlayTime);
-        }
+        StepFrames(1, dt);
+        for (; gold < scene_->goldCount; gold += 100) scoredAt.push_back(scene_->musicPlayTime);
     }
-    ASSERT_GE(scoredAt.size(), 8u);
-    EXPECT_LT(scoredAt.front() - 10.f, 1.f / 60 + 1e-4)
-        << "the first score comes on the first frame of contact";
-    // At 60 steps a second each interval is the sixteenth note rounded up to whole frames.
-    for (size_t i = 1; i < scoredAt.size(); ++i) {
-        const float gap = scoredAt[i] - scoredAt[i - 1];
-        EXPECT_GE(gap, 0.125f - 1e-4) << "score " << i;
-        EXPECT_LE(gap, 0.125f + 2.f / 60 + 1e-4) << "score " << i;
+    ASSERT_EQ(scoredAt.size(), 9u);
+    EXPECT_LT(scoredAt.front() - 10.f, dt + 1e-4) << "the first score comes on the first frame of contact";
+    for (size_t k = 1; k < scoredAt.size(); ++k) {
+        const float note = 10.f + 0.125f * static_cast<float>(k);
+        EXPECT_GE(scoredAt[k], note - 1e-4) << "score " << k;
+        EXPECT_LT(scoredAt[k], note + dt + 1e-4) << "score " << k;
     }
-    const float mean = (scoredAt.back() - scoredAt.front()) / static_cast<float>(scoredAt.size() - 1);
-    EXPECT_LE(mean, 0.125f + 1.f / 60 + 1e-4);
-    EXPECT_LE(scoredAt.back(), 11.f + 1e-4) << "no score after the hold ends";
     EXPECT_EQ(scene_->missCount, 0);
-    EXPECT_EQ(GunGameData::PerfectCnt, static_cast<int>(scoredAt.size()))
-        << "holds score perfect to their end";
+    EXPECT_EQ(GunGameData::PerfectCnt, 9) << "holds score perfect to their end";
     EXPECT_FALSE(OnRoad(1));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, HoldAtRate, testing::Values(30.f, 60.f, 144.f, 240.f), [](const auto& info) {
+    return std::to_string(static_cast<int>(info.param)) + "Hz";
+});
 
 TEST_F(BlockTest, LeavingAHoldEarlyCostsNothing) {
     std::vector<NodeData> map = {Hold(1, 10.f, 12.f, 0.5f)};

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Renderers.h"
@@ -99,14 +102,78 @@ TEST_F(SessionTest, ReliveRewindsThreeSecondsOrToTheStart) {
         // What the relive layer does when the player accepts.
         engine::Destroy(engine::GameObject::Find("Canvas_High/GameReliveLayer"));
         scene_->Relive();
-        EXPECT_EQ(scene_->gameState, State::Gaming);
         EXPECT_FLOAT_EQ(scene_->musicPlayTime, c.rewind);
         EXPECT_NEAR(music->time(), c.rewind, 1e-3);
+        // The lead-in holds the rewound play and its music for three seconds of wall time.
+        EXPECT_EQ(scene_->gameState, State::Pause);
+        testing_support::StepWallSeconds(2.9f);
+        EXPECT_EQ(scene_->gameState, State::Pause);
+        EXPECT_FLOAT_EQ(scene_->musicPlayTime, c.rewind);
+        EXPECT_FALSE(music->isPlaying());
+        testing_support::StepWallSeconds(0.15f);
+        EXPECT_EQ(scene_->gameState, State::Gaming);
+        EXPECT_TRUE(music->isPlaying());
         EXPECT_FALSE(Hud()->mIsCanControl);
         StepSeconds(0.55f);
-        EXPECT_TRUE(Hud()->mIsCanControl) << "the pause button returns half a second after the relive";
+        EXPECT_TRUE(Hud()->mIsCanControl) << "the pause button returns half a second into the play";
         scene_->GameExit(GunConsts::Layer::GunMainLayer);
         StepFrames(1);
+    }
+}
+
+// A sound card whose listener hears `lag` frames behind the mix (what the device reports),
+// mixed in step with the frames as the null device does, but not the null device: the play
+// steers toward it.
+class LaggingDevice final : public engine::AudioDevice {
+public:
+    explicit LaggingDevice(int64_t lag) : lag_(lag) {}
+    std::string name() const override { return "lagging"; }
+    void Start(engine::AudioSystem& system) override {
+        system_ = &system;
+        hook_ = engine::Engine::Instance().AddHook(engine::FrameStage::AudioClock, "lagging", [this] {
+            const double exact = engine::Time::unscaledDeltaTime() * engine::AudioSystem::kRate + carry_;
+            const auto frames = static_cast<int>(exact);
+            carry_ = exact - frames;
+            buffer_.resize(static_cast<size_t>(frames) * 2);
+            if (frames > 0) system_->Mix(buffer_.data(), frames);
+        });
+    }
+    void Stop() override { engine::Engine::Instance().RemoveHook(hook_); }
+    int64_t HeardFrame() const override { return std::max<int64_t>(0, system_->dspFrames() - lag_); }
+
+private:
+    engine::AudioSystem* system_ = nullptr;
+    int64_t lag_;
+    int hook_ = 0;
+    double carry_ = 0;
+    std::vector<float> buffer_;
+};
+
+// On a real device the clock follows the song as the player hears it: the device's heard
+// position (its own latency taken off), later again by the player's audio offset.
+TEST_F(SessionTest, OnARealDeviceTheClockFollowsTheHeardSongLaterByThePlayersOffset) {
+    struct Case {
+        int offsetMs;
+    };
+    for (Case c : {Case{0}, Case{30}, Case{-40}}) {
+        SCOPED_TRACE(c.offsetMs);
+        engine::AudioSystem::Instance().SetDevice(std::make_unique<LaggingDevice>(2048));
+        GunGameData::AudioOffsetMs(c.offsetMs);
+        GunGameData::GameSceneEnterCnt(5);
+        std::vector<NodeData> map = {Entry(1, eBlockType::Gold, 20.0f)};
+        Begin(1, map);
+        auto* music = GunAudioScript::getAudioScript()->m_musicPlayer;
+        music->SetClip(engine::AudioClip::FromPcm("song", std::vector<float>(44100 * 2 * 30, 0.f), 2, 44100));
+        TapStart();
+        StepToClock(5);
+        // What the next frame's Update reads (this device mixes at the end of each frame).
+        const double heard = music->heardTime();
+        EXPECT_NEAR(heard, music->time() - 2048.0 / 44100, 1e-3) << "the device's latency is taken off";
+        StepFrames(1);
+        EXPECT_NEAR(scene_->musicPlayTime, heard - c.offsetMs / 1000.0, 0.002);
+        scene_->GameExit(GunConsts::Layer::GunMainLayer);
+        StepFrames(1);
+        engine::AudioSystem::Instance().SetDevice(nullptr);
     }
 }
 

@@ -221,6 +221,11 @@ TEST_F(HudTest, TheBackKeyPausesAPlayAndResumesItFromThePauseScreen) {
     EXPECT_FALSE(GunQuitLayer::s_instance) << "a play is paused, never quit";
     GunBackKey::Back();
     StepFrames(2);
+    EXPECT_FALSE(LayerOpen(GunConsts::Layer::GunGamePauseLayer));
+    // The play goes on after its 3-2-1 lead-in, which the back key does not cut short.
+    EXPECT_TRUE(scene_->InLeadIn());
+    GunBackKey::Back();
+    testing_support::StepWallSeconds(3.1f);
     EXPECT_EQ(scene_->gameState, State::Gaming);
     EXPECT_FALSE(LayerOpen(GunConsts::Layer::GunGamePauseLayer));
     EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1);

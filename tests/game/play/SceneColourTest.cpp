@@ -171,7 +171,7 @@ TEST_F(ColourTest, AClosedPlayPrintsOneResultLine) {
     testing_support::StepUntil([] { return !GunGameScene::instance; }, 10);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], R"({"event":"result","song":2,"stars":0,"gold":100,"diamonds":0,"key":true,)"
-                        R"("perfect":1,"good":0,"miss":1,"finished":true})");
+                        R"("perfect":1,"good":0,"miss":1,"relives":0,"finished":true})");
     PlayReport::Enable(false);
     PlayReport::SetSink(nullptr);
 }

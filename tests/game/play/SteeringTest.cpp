@@ -2,6 +2,8 @@
 // travel and drag gain, the road mapping, yaw, mark width from the gun, IsInSize bounds, charms.
 #include <gtest/gtest.h>
 
+#include "engine/platform/Screen.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "tests/game/play/PlayFixture.h"
 
@@ -44,6 +46,46 @@ TEST_F(SteeringTest, TheMarkTravelsOneAndAHalfUnitsPerPixelWithinTheScreen) {
     DragBy(260);
     EXPECT_NEAR(MarkX(), -50, 1e-3) << "a new drag starts from where the mark is";
 }
+
+// The same feel on any window: a drag across a fifth of the window moves the mark by the same
+// share of its travel (1.5x the finger, as on the 1080-pixel reference layout) at 540, 800 and
+// 1440 pixels wide, scaled by the player's sensitivity and clamped at the screen's edges.
+class DragGainAtWidth : public SteeringTest, public testing::WithParamInterface<int> {
+protected:
+    // The window resized to the width (the phone's shape kept), as the desktop frontend does it.
+    void SetUp() override {
+        SteeringTest::SetUp();
+        const int w = GetParam();
+        engine::Screen::SetResolution(w, w * 16 / 9);
+        for (engine::Canvas* c : engine::Canvas::SortedRootCanvases()) c->FitToScreen();
+        StepFrames(1);
+    }
+};
+
+TEST_P(DragGainAtWidth, ADragAcrossAShareOfTheWindowMovesTheMarkByTheSameShare) {
+    const float w = static_cast<float>(GetParam());
+    ASSERT_NEAR(Panel()->sizeX(), 440, 1e-3) << "the mark's travel in UI units is the same on every screen";
+    struct Case {
+        float sensitivity;
+        float mark;  // UI units, after a drag of a fifth of the window from the centre
+    };
+    for (Case c : {Case{1, 324}, Case{0.5f, 162}, Case{2, 440}, Case{7, 440}}) {
+        SCOPED_TRACE(c.sensitivity);
+        GunGameData::DragSensitivity(c.sensitivity);
+        PlaceMark(0);
+        const engine::Vec2 from{w * 0.5f, w * 0.8f};
+        testing_support::Drag(from, {from.x + w / 5, from.y}, 5);
+        EXPECT_NEAR(MarkX(), c.mark, 0.5f);
+        if (c.mark < 440) {
+            // On screen: the mark moved 1.5 × sensitivity times as far as the finger.
+            EXPECT_NEAR(MarkX() * w / 1080.f, 1.5f * c.sensitivity * w / 5, 0.5f);
+        }
+    }
+    EXPECT_FLOAT_EQ(GunGameData::DragSensitivity(), GunGameData::kMaxDragSensitivity) << "stored clamped";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DragGainAtWidth, testing::Values(540, 800, 1440),
+                         [](const auto& info) { return std::to_string(info.param) + "Wide"; });
 
 TEST_F(SteeringTest, TheMarkMapsOntoTheRoadAndTheGunYawsTowardIt) {
     EXPECT_NEAR(Gun()->mSizeOffset, 200.f / 1080 * 3, 1e-4);  // ≈ 0.5556

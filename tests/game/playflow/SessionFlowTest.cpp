@@ -64,9 +64,13 @@ protected:
         ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/btn_ad"));
         StepFrames(1);
         EXPECT_FALSE(GameReliveLayer::s_instance);
-        EXPECT_EQ(scene->gameState, State::Gaming);
         EXPECT_EQ(hud->curHp, 1);
         EXPECT_EQ(GunGameData::FreeReliveCnt, freeAfter);
+        // The lead-in first, then the play goes on.
+        EXPECT_TRUE(scene->InLeadIn());
+        testing_support::StepWallSeconds(3.05f);
+        EXPECT_EQ(scene->gameState, State::Gaming);
+        EXPECT_EQ(scene->reliveCount, 1);
     }
 };
 
@@ -113,9 +117,24 @@ TEST_F(SessionFlowTest, ResumeFromPauseGivesThePauseButtonBackOnlyAfterASecond) 
     EXPECT_EQ(scene->musicPlayTime, clock) << "the play is frozen";
 
     ASSERT_TRUE(Tap("Canvas_High/GunGamePauseLayer/panel/btn_back"));
+    EXPECT_FALSE(engine::GameObject::Find("Canvas_High/GunGamePauseLayer"));
+    // A 3-2-1 lead-in in wall time: the play stays frozen, however many frames go by.
+    StepSeconds(5);
+    EXPECT_EQ(scene->musicPlayTime, clock);
+    EXPECT_EQ(engine::Time::timeScale(), 0);
+    std::vector<std::string> shown;
+    while (scene->InLeadIn()) {
+        const auto* count = hud->txt_leadIn;
+        if (count->gameObject()->activeInHierarchy() && (shown.empty() || shown.back() != count->text))
+            shown.push_back(count->text);
+        EXPECT_EQ(scene->gameState, State::Pause);
+        EXPECT_FALSE(GunAudioScript::getAudioScript()->m_musicPlayer->isPlaying());
+        testing_support::StepWallSeconds(0.1f);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"3", "2", "1"}));
+    EXPECT_FALSE(hud->txt_leadIn->gameObject()->activeInHierarchy());
     EXPECT_EQ(engine::Time::timeScale(), 1);
     EXPECT_EQ(scene->gameState, State::Gaming);
-    EXPECT_FALSE(engine::GameObject::Find("Canvas_High/GunGamePauseLayer"));
     EXPECT_FALSE(hud->btn_pause->interactable);
     StepSeconds(0.9f);
     EXPECT_FALSE(hud->btn_pause->interactable);

@@ -1,5 +1,6 @@
 // The player's own songs in the home list: under their header after the shipped songs, free to
 // play, each with a remove button that takes the song, its files and its progress away for good.
+#include "engine/audio/AudioSystem.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -78,7 +79,10 @@ TEST_F(MySongsListTest, OwnSongsFollowTheirHeaderFreeToPlayWithARemoveButton) {
     loader_->held.back().onload(
         engine::AudioClip::FromPcm("mine", std::vector<float>(4410 * 2, 0.1f), 2, 44100), "");
     EXPECT_NEAR(audio->m_musicPlayer->gain(), 0.501f, 0.001f);
-    EXPECT_FLOAT_EQ(audio->m_musicPlayer->volume(), audio->getMusicVolume());
+    // The music volume is the mixer's over the music player, multiplying with that gain.
+    EXPECT_EQ(audio->m_musicPlayer->category(), engine::AudioCategory::Music);
+    EXPECT_FLOAT_EQ(engine::AudioSystem::Instance().categoryVolume(engine::AudioCategory::Music),
+                    audio->getMusicVolume());
 
     // With nothing being imported the header tells how to bring songs in.
     EXPECT_EQ(GunMySongsHeader::StatusText(), "Drop MP3 files on the window to add your own songs");
