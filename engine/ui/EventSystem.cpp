@@ -81,6 +81,7 @@ EventSystem& EventSystem::current() {
 
 EventSystem::EventSystem() {
     pointers_.reserve(10);  // fingers down at once; a press then costs no allocation
+    queue_.reserve(64);     // a frame's input, so queueing it costs none either
     Engine::Instance().AddHook(FrameStage::Input, "EventSystem", [this] { ProcessQueued(); });
     // A fresh start of the game: no finger down, nothing queued, the default settings.
     OnStaticReset([this] {
