@@ -177,4 +177,19 @@ TEST_F(CalibrationTest, TheSoundRowsSetTheVolumesAndTheSensitivity) {
     EXPECT_EQ(value("sensitivityRow"), "0.5x");
 }
 
+// A knob at either end of its bar sticks out past the bar by half its width; a player grabs the
+// knob wherever they see it, that outer half included.
+TEST_F(CalibrationTest, AKnobAtTheEndOfItsBarCanBeGrabbedWhereItSticksOut) {
+    GunSetLayer* set = Open();
+    set->musicSlider->SetValue(1.f);
+    engine::GameObject* knob = engine::GameObject::Find("Canvas/SafeArea/GunSetLayer/panel/musicRow/slider/handle");
+    ASSERT_TRUE(knob);
+    const engine::Rect bar = ScreenRectOf(*set->musicSlider->gameObject());
+    const engine::Rect r = ScreenRectOf(*knob);
+    ASSERT_GT(r.x + r.width, bar.x + bar.width) << "the knob reaches past the bar's end";
+    const engine::Vec2 outer{r.x + r.width - 2, r.y + r.height / 2};
+    Drag(outer, {bar.x + bar.width / 2, outer.y});
+    EXPECT_NEAR(engine::AudioSystem::Instance().categoryVolume(engine::AudioCategory::Music), 0.5f, 0.05f);
+}
+
 }  // namespace

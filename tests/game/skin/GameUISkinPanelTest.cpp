@@ -5,6 +5,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/composition/GunCompositionUtil.h"
@@ -84,6 +85,25 @@ protected:
     std::vector<AdType> adsAsked;
     bool adAnswer = true;
 };
+
+// The panel opens while the banner ad shows along the bottom edge; none of its buttons may sit
+// under it.
+TEST_F(GameUISkinPanelTest, NoButtonHidesBehindTheBanner) {
+    auto banner = engine::Resources::LoadTemplate("Prefabs/Ads/HouseBanner");
+    ASSERT_TRUE(banner);
+    const engine::Rect ad =
+        ScreenRectOf(*engine::Instantiate(banner, engine::GameObject::Find("Canvas_High")->transform()));
+    ASSERT_GT(ad.height, 0);
+    Open(eSkinType::eGun);
+    std::vector<engine::Button*> buttons;
+    panel->gameObject()->GetComponentsInChildren(buttons);
+    ASSERT_FALSE(buttons.empty());
+    for (engine::Button* b : buttons) {
+        if (!b->gameObject()->activeInHierarchy()) continue;
+        const engine::Rect r = ScreenRectOf(*b->gameObject());
+        EXPECT_GE(r.y, ad.y + ad.height) << b->gameObject()->name() << " reaches under the banner";
+    }
+}
 
 TEST_F(GameUISkinPanelTest, GunSkinsUpToTheBestLevelAreOwnedAndTheRestLocked) {
     Open(eSkinType::eGun, 3);
