@@ -1,1 +1,2 @@
 target_link_libraries(bench_audio_decode PRIVATE shooter_synth)
+add_dependencies(bench_audio_decode shooter-bench-decode)

@@ -1,15 +1,12 @@
-// Decoding a 3-minute synthesised song with our decoder beside the mpg123 command-line tool on
-// the same file, and the mixer's cost per second of sound with 8 sources playing.
+// Decoding a 3-minute synthesised song as whole processes: shooter-bench-decode (the game's own
+// decoder, to the mixer's float stereo) beside `mpg123 -q -w /dev/null` on the same file,
+// alternating, nine runs each; and the mixer's cost per second of sound with 8 sources playing.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "bench/WholeProcess.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
@@ -26,40 +23,6 @@ std::filesystem::path SongFile() {
     }();
     return file;
 }
-
-std::vector<uint8_t> SongBytes() {
-    std::ifstream in(SongFile(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-double oursSeconds = 0, cliSeconds = 0;
-
-void BM_DecodeOurs(benchmark::State& state) {
-    const auto bytes = SongBytes();
-    std::string error;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        auto clip = engine::AudioClip::DecodeMp3(bytes, "song", &error);
-        benchmark::DoNotOptimize(clip);
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        oursSeconds = oursSeconds > 0 ? std::min(oursSeconds, took) : took;
-        if (!clip) state.SkipWithError(error.c_str());
-    }
-}
-BENCHMARK(BM_DecodeOurs)->Unit(benchmark::kMillisecond)->Iterations(9);
-
-void BM_DecodeMpg123Cli(benchmark::State& state) {
-    // The command reads the file itself, so ours above is timed from bytes already in memory
-    // plus the conversion to float stereo that it does not do; both decode every frame.
-    const std::string cmd = "mpg123 -q -t " + SongFile().string();
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (std::system(cmd.c_str()) != 0) state.SkipWithError("mpg123 command failed");
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        cliSeconds = cliSeconds > 0 ? std::min(cliSeconds, took) : took;
-    }
-}
-BENCHMARK(BM_DecodeMpg123Cli)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void BM_MixEightSourcesPerSecondOfSound(benchmark::State& state) {
     std::vector<float> pcm(44100 * 2 * 3);
@@ -89,13 +52,13 @@ BENCHMARK(BM_MixEightSourcesPerSecondOfSound)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string song = SongFile().string();
+    bench::Series ours{"shooter-bench-decode"}, cli{"mpg123 -q -w /dev/null"};
+    bench::TimeSideBySide(ours, {(testing_support::BuildDir() / "bin/shooter-bench-decode").string(), song},
+                          cli, {"mpg123", "-q", "-w", "/dev/null", song}, 9);
+    bench::PrintSideBySide("MP3 decode of a 3-minute song", ours, cli, 1.10);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (oursSeconds > 0 && cliSeconds > 0)
-        std::printf(
-            "decode of a 3-minute song, best of 9: ours %.1f ms, mpg123 command %.1f ms, ratio %.2f (goal <= "
-            "1.10)\n",
-            oursSeconds * 1000, cliSeconds * 1000, oursSeconds / cliSeconds);
     benchmark::Shutdown();
-    return 0;
+    return ours.failed || cli.failed ? 1 : 0;
 }

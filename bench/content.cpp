@@ -1,18 +1,13 @@
 // Content delivery figures, each beside a reference measured in the same run (the download
 // figure lives in bench/download.cpp):
-// - AES-128-CBC deciphering beside `openssl enc -d -aes-128-cbc` on the same bytes;
 // - LoadAllConfig of every shipped table, packed by shooter-pack.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,9 +17,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/store/SettingsStore.h"
-#include "game/resource/Encryption.h"
 #include "game/resource/FileUtility.h"
-#include "game/resource/GunConsts.h"
 #include "game/resource/GunResmgrNative.h"
 #include "game/resource/GunResourceManager.h"
 #include "tests/support/Harness.h"
@@ -43,63 +36,6 @@ void Quiet() {
     engine::Time::SetTimeScale(1);
     engine::SettingsStore::SetCurrent(engine::SettingsStore::OpenInMemory());
 }
-
-// ---------------------------------------------------------------------------------------------
-// Cipher
-
-constexpr size_t kCipherBytes = 64u << 20;
-const char* kCipherKey = "qwertyui";
-double g_oursAesMBs = 0, g_opensslMBs = 0;
-
-std::vector<uint8_t> Enciphered() {
-    static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> plain(kCipherBytes);
-        std::mt19937 rng(3);
-        for (auto& b : plain) b = static_cast<uint8_t>(rng());
-        return Encryption::Encrypt(plain, kCipherKey);
-    }();
-    return bytes;
-}
-
-void BM_AesDecipherOurs(benchmark::State& state) {
-    const auto cipher = Enciphered();
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        auto plain = Encryption::Decrypt(cipher, kCipherKey);
-        benchmark::DoNotOptimize(plain);
-        const double mbs = static_cast<double>(cipher.size()) / (1 << 20) / Seconds(Clock::now() - t0);
-        g_oursAesMBs = std::max(g_oursAesMBs, mbs);
-        if (!plain) state.SkipWithError("decipher failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(cipher.size()));
-}
-BENCHMARK(BM_AesDecipherOurs)->Unit(benchmark::kMillisecond)->Iterations(7);
-
-void BM_AesDecipherOpensslCli(benchmark::State& state) {
-    testing_support::TempDir work;
-    const auto cipher = Enciphered();
-    const fs::path in = work / "cipher.bin";
-    std::ofstream(in, std::ios::binary)
-        .write(reinterpret_cast<const char*>(cipher.data()), static_cast<std::streamsize>(cipher.size()));
-    std::string hex;
-    for (uint8_t b : Encryption::GetRijndaelManaged(kCipherKey)) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02x", b);
-        hex += two;
-    }
-    // The command reads the bytes from a file (in the page cache after the write above), so its
-    // figure carries a process start and a read that ours, working in memory, does not.
-    const std::string cmd =
-        "openssl enc -d -aes-128-cbc -K " + hex + " -iv " + hex + " -in '" + in.string() + "' -out /dev/null";
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (std::system(cmd.c_str()) != 0) return state.SkipWithError("openssl command failed");
-        const double mbs = static_cast<double>(cipher.size()) / (1 << 20) / Seconds(Clock::now() - t0);
-        g_opensslMBs = std::max(g_opensslMBs, mbs);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(cipher.size()));
-}
-BENCHMARK(BM_AesDecipherOpensslCli)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 
 // ---------------------------------------------------------------------------------------------
 // LoadAllConfig
@@ -183,11 +119,6 @@ BENCHMARK(BM_LoadAllConfigOfShippedTables)->Unit(benchmark::kMillisecond)->Itera
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (g_oursAesMBs > 0 && g_opensslMBs > 0)
-        std::printf(
-            "AES-128-CBC decipher of 64 MB, best of 7: ours %.0f MB/s, openssl command %.0f MB/s, ratio "
-            "%.2f\n",
-            g_oursAesMBs, g_opensslMBs, g_oursAesMBs / g_opensslMBs);
     if (g_config.tables > 0)
         std::printf(
             "LoadAllConfig of the shipped tables, best of 10 at 60 frames/s: %d tables (%zu bytes of text) "

@@ -1,3 +1,4 @@
-# The bench replaces the global operator new/delete with counting ones over malloc/free; GCC then
-# pairs the inlined library news with our free and warns of a mismatch that is not there.
-target_compile_options(bench_play PRIVATE -Wno-mismatched-new-delete)
+# The play figure runs the app's own start-up and frame loop, downloading songs from the content
+# server of this build.
+target_link_libraries(bench_play PRIVATE shooter_app)
+add_dependencies(bench_play shooter-content-server shooter-pack)

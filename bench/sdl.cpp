@@ -1,161 +1,236 @@
-// The desktop renderer's cost: one busy play frame (a road of blocks, trails and effects under
-// a perspective camera, a HUD of atlas images, a progress ring and changing numbers) drawn by
-// SDL's software renderer at 540 x 960. Reports the median and 99th percentile frame time over
-// a fixed run, and how often the glyph cache answered while the numbers changed.
-#include <benchmark/benchmark.h>
+// The desktop renderer's cost on the real play: the app's own run (start-up, song list, song 12
+// downloaded from this build's content server, played by the autoplay bot) drawn every frame of
+// the play by SDL's software renderer into a 540 x 960 surface, as a window without a GPU would.
+// Every frame is drawn from the moment the play scene is there, as a window would; the frames of
+// the running play are measured (wall time, thread CPU time and, where the kernel lets us count
+// them, instructions, which the machine's other load does not move). The median, 99th percentile
+// and worst are printed beside the 8 ms budget, and beside the floor of any frame on the same
+// renderer in the same run: clearing the surface and copying one full-screen picture onto it.
+//
+//   bench_sdl [SONG] [FRAMES]     default song 12, 900 frames of play (15 s) after its first 2 s
+#include <linux/perf_event.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
-#include "engine/assets/Resources.h"
-#include "engine/core/Engine.h"
-#include "engine/scene/Camera.h"
-#include "engine/scene/Material.h"
-#include "engine/scene/Renderers.h"
-#include "engine/sdl/Frontend.h"
-#include "engine/ui/Text.h"
-#include "tests/support/UiBuilder.h"
+#include <SDL.h>
 
-using namespace engine;
-using namespace testing_support;
+#include "app/App.h"
+#include "app/Options.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/sdl/Frontend.h"
+#include "engine/store/SettingsStore.h"
+#include "game/data/GunGameData.h"
+#include "game/play/GunGameScene.h"
+#include "tests/support/ContentServer.h"
+#include "tests/support/Harness.h"
+
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-struct BusyFrame {
-    std::unique_ptr<sdl::Frontend> frontend;
-    std::vector<Text*> numbers;
-    std::vector<Transform*> blocks;
-    Image* ring = nullptr;
-    int frame = 0;
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
-    BusyFrame() {
-        Engine::Instance().Shutdown();
-        Resources::SetRoots({std::filesystem::path(SHOOTER_ASSETS_DIR) / "Resources",
-                             std::filesystem::path(SHOOTER_BUILD_DIR) / "Resources"});
-        std::string error;
-        frontend = sdl::Frontend::OpenOffscreen(540, 960, &error);
-        if (!frontend) {
-            std::fprintf(stderr, "bench_sdl: %s\n", error.c_str());
-            std::exit(1);
-        }
-        frontend->SetDrawEveryFrame(false);
-
-        auto* camObj = GameObject::Create("Main Camera");
-        camObj->SetTag("MainCamera");
-        camObj->transform()->SetPosition({0, 4, -8});
-        camObj->transform()->SetLocalEulerAngles({20, 0, 0});
-        auto* cam = camObj->AddComponent<Camera>();
-        cam->orthographic = false;
-        cam->backgroundColor = Color::Bytes(20, 24, 40);
-
-        auto road = std::make_shared<Material>();
-        road->SetMainColor(Color::Bytes(60, 70, 110));
-        auto* roadObj = GameObject::Create("road");
-        roadObj->transform()->SetLocalEulerAngles({90, 0, 0});
-        roadObj->transform()->SetLocalScale({6, 200, 1});
-        auto* rr = roadObj->AddComponent<MeshRenderer>();
-        rr->mesh = "Quad";
-        rr->sharedMaterial = road;
-        // 120 blocks along the road, long and short, in four colours.
-        const Color colours[4] = {Color::Bytes(255, 77, 109), Color::Bytes(88, 168, 255),
-                                  Color::Bytes(91, 224, 122), Color::Bytes(255, 211, 77)};
-        for (int i = 0; i < 120; ++i) {
-            auto* b = GameObject::Create("block");
-            b->transform()->SetPosition({-2.f + float(i % 4) * 1.3f, 0.5f, 2.f + float(i) * 1.5f});
-            b->transform()->SetLocalScale({1, 1, i % 5 == 0 ? 4.f : 1.f});
-            auto* mr = b->AddComponent<MeshRenderer>();
-            mr->mesh = "Cube";
-            mr->sharedMaterial = std::make_shared<Material>();
-            mr->sharedMaterial->SetMainColor(colours[i % 4]);
-            blocks.push_back(b->transform());
-        }
-        for (int i = 0; i < 8; ++i) {
-            auto* fx = GameObject::Create("fx");
-            fx->transform()->SetPosition({-2.f + float(i) * 0.6f, 1, 3.f + float(i)});
-            auto* ps = fx->AddComponent<ParticleSystem>();
-            ps->loop = true;
-            ps->startColor = colours[i % 4];
-        }
-
-        auto* canvas = MakeCanvas("Canvas", 0);
-        for (int i = 0; i < 3; ++i)
-            MakeImage("heart", canvas, {90, 90}, {-470.f + 100.f * float(i), 880})
-                ->SetSprite("Atlas/common", "yxn_icn_ax1");
-        for (int i = 0; i < 3; ++i)
-            MakeImage("key", canvas, {90, 90}, {170.f + 100.f * float(i), 880})
-                ->SetSprite("Atlas/common", "yxn_icn_ys2");
-        ring = MakeImage("ring", canvas, {300, 300}, {0, -600});
-        ring->SetSprite("Atlas/common", "white");
-        ring->type = Image::Type::Filled;
-        auto* bar = MakeImage("bar", canvas, {800, 30}, {0, 800});
-        bar->color = Color::Bytes(255, 239, 26);
-        for (int i = 0; i < 12; ++i) {
-            auto* t = MakeRect("num", canvas, {500, 80},
-                               {-250.f + 500.f * float(i % 2), 600.f - 90.f * float(i / 2)})
-                          ->AddComponent<Text>();
-            t->fontSize = 56;
-            numbers.push_back(t);
-        }
-        Engine::Instance().Step(1 / 60.f);
+// Instructions this thread runs in user space; -1 when the kernel does not let us count them.
+class InstructionCounter {
+public:
+    InstructionCounter() {
+        perf_event_attr attr{};
+        attr.size = sizeof attr;
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
     }
-    ~BusyFrame() { Engine::Instance().Shutdown(); }
-
-    void Next() {
-        ++frame;
-        for (size_t i = 0; i < numbers.size(); ++i)
-            numbers[i]->text = "<color=#FFEF1A>Gold</color> " + std::to_string(frame * 37 + int(i) * 1000);
-        for (Transform* b : blocks) {
-            Vec3 p = b->position();
-            p.z -= 0.15f;
-            if (p.z < -4) p.z += 180;
-            b->SetPosition(p);
-        }
-        ring->SetFillAmount(float(frame % 120) / 120.f);
-        Engine::Instance().Step(1 / 60.f);
-        frontend->DrawNow();
+    ~InstructionCounter() {
+        if (fd_ >= 0) close(fd_);
     }
+    double Read() const {
+        long long n = 0;
+        return fd_ >= 0 && read(fd_, &n, sizeof n) == sizeof n ? static_cast<double>(n) : -1;
+    }
+
+private:
+    int fd_ = -1;
 };
 
-void BM_BusyPlayFrame(benchmark::State& state) {
-    BusyFrame scene;
-    for (auto _ : state) scene.Next();
-    const sdl::RenderStats s = scene.frontend->stats();
-    state.counters["draw_calls"] = s.drawCalls;
-    state.counters["glyph_hit_rate"] = s.glyphLookups ? double(s.glyphHits) / double(s.glyphLookups) : 0;
-}
-BENCHMARK(BM_BusyPlayFrame)->Unit(benchmark::kMillisecond);
+struct Samples {
+    std::vector<double> wall, cpu, instructions;
+};
 
-// Median and tail of a fixed run: a frame budget is about the slow frames, not the mean.
-void PrintPercentiles() {
-    BusyFrame scene;
-    std::vector<double> ms;
-    for (int i = 0; i < 30; ++i) scene.Next();  // fonts opened, textures loaded
-    const int64_t lookups0 = scene.frontend->stats().glyphLookups, hits0 = scene.frontend->stats().glyphHits;
-    for (int i = 0; i < 300; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        scene.Next();
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+// Times `draw` three ways at once.
+template <class F>
+void Measure(Samples& s, const InstructionCounter& counter, F draw) {
+    const double i0 = counter.Read(), c0 = ThreadCpuMs();
+    const auto t0 = SteadyClock::now();
+    draw();
+    s.wall.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count());
+    s.cpu.push_back(ThreadCpuMs() - c0);
+    if (i0 >= 0) s.instructions.push_back(counter.Read() - i0);
+}
+
+double At(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<size_t>(static_cast<double>(v.size() - 1) * p)];
+}
+
+// ---- the real play ----------------------------------------------------------------------------
+
+struct PlayRun {
+    engine::sdl::Frontend* frontend = nullptr;
+    const InstructionCounter* counter = nullptr;
+    AppOptions* options = nullptr;
+    int frames = 900;
+    float skipSeconds = 2;
+    Samples samples;
+    engine::sdl::RenderStats last;
+};
+PlayRun g_run;
+
+// Drawn from the Render stage, after the frame's logic, from the moment the play scene exists;
+// once enough frames of the running play are in, the run is told to stop at the current game time.
+void DrawPlayFrame() {
+    GunGameScene* scene = GunGameScene::instance.get();
+    if (!scene || static_cast<int>(g_run.samples.wall.size()) >= g_run.frames) return;
+    if (scene->gameState != GunGameScene::eGameState::Gaming || scene->musicPlayTime < g_run.skipSeconds) {
+        g_run.frontend->DrawNow();
+        return;
     }
-    std::sort(ms.begin(), ms.end());
-    const sdl::RenderStats s = scene.frontend->stats();
-    const double lookups = double(s.glyphLookups - lookups0), hits = double(s.glyphHits - hits0);
-    std::printf("busy play frame, software renderer, 540x960, %zu frames: median %.2f ms, p99 %.2f ms\n",
-                ms.size(), ms[ms.size() / 2], ms[ms.size() * 99 / 100]);
-    std::printf("  %d draw calls, %d world objects, %d canvas graphics per frame\n", s.drawCalls,
-                s.worldObjects, s.graphics);
-    std::printf("  glyph cache during play: %.0f lookups, hit rate %.4f\n", lookups,
-                lookups > 0 ? hits / lookups : 0);
+    Measure(g_run.samples, *g_run.counter, [] { g_run.frontend->DrawNow(); });
+    g_run.last = g_run.frontend->stats();
+    if (static_cast<int>(g_run.samples.wall.size()) >= g_run.frames)
+        g_run.options->seconds = engine::Time::time();
+}
+
+// A profile past the tutorial, made by the shooter itself, with diamonds for every unlock.
+bool SeedProfile(const fs::path& data, const std::string& server) {
+    const std::string bin = (testing_support::BuildDir() / "bin/shooter").string();
+    if (testing_support::RunProgram({bin, "--headless", "--autoplay", "--log-level", "off", "--data-dir",
+                                     data.string(), "--content-server", server},
+                                    {.out = "/dev/null"}) != 0)
+        return false;
+    engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(data / "settings.sqlite"));
+    GunGameData::ChangeMyDiamond(100000, "bench");
+    engine::SettingsStore::SetCurrent(nullptr);
+    return true;
+}
+
+// ---- the floor --------------------------------------------------------------------------------
+
+Samples Floor(int frames, const InstructionCounter& counter) {
+    Samples s;
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_RGBA8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_RGBA8888);
+    SDL_FillRect(picture, nullptr, 0x336699ff);
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(r, picture);
+    for (int i = 0; i < frames; ++i) {
+        Measure(s, counter, [&] {
+            SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+            SDL_RenderClear(r);
+            SDL_RenderCopy(r, tex, nullptr, nullptr);
+            SDL_RenderFlush(r);
+        });
+    }
+    SDL_DestroyTexture(tex);
+    SDL_FreeSurface(picture);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(target);
+    return s;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    PrintPercentiles();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int song = argc > 1 ? std::atoi(argv[1]) : 12;
+    g_run.frames = argc > 2 ? std::atoi(argv[2]) : 900;
+    const fs::path build = testing_support::BuildDir();
+    if (!fs::exists(build / "packaged/settings.json") || !fs::exists(build / "server")) {
+        std::fprintf(stderr, "bench_sdl: content not packed (run ./dev bench)\n");
+        return 1;
+    }
+    testing_support::TempDir work;
+    testing_support::ContentServer server(build / "server");
+    if (server.url().empty() || !SeedProfile(work.path(), server.url())) {
+        std::fprintf(stderr, "bench_sdl: no content server, or the first run (tutorial) failed\n");
+        return 1;
+    }
+
+    std::string error;
+    auto frontend = engine::sdl::Frontend::OpenOffscreen(540, 960, &error);
+    if (!frontend) {
+        std::fprintf(stderr, "bench_sdl: %s\n", error.c_str());
+        return 1;
+    }
+    frontend->SetDrawEveryFrame(false);
+    const InstructionCounter counter;
+    g_run.frontend = frontend.get();
+    g_run.counter = &counter;
+    const int hook =
+        engine::Engine::Instance().AddHook(engine::FrameStage::Render, "bench draw", DrawPlayFrame);
+
+    std::vector<std::string> args{
+        argv[0],     "--headless",         "--autoplay", "--log-level",        "error",
+        "--song",    std::to_string(song), "--data-dir", work.path().string(), "--content-server",
+        server.url()};
+    std::vector<char*> cargs;
+    for (std::string& a : args) cargs.push_back(a.data());
+    AppOptions options;
+    if (!ParseOptions(static_cast<int>(cargs.size()), cargs.data(), options, error)) {
+        std::fprintf(stderr, "bench_sdl: %s\n", error.c_str());
+        return 1;
+    }
+    g_run.options = &options;
+    const int code = RunApp(options, argv[0]);
+    engine::Engine::Instance().RemoveHook(hook);
+    if (static_cast<int>(g_run.samples.wall.size()) < g_run.frames) {
+        std::fprintf(stderr, "bench_sdl: the play gave %zu of %d frames (exit %d)\n",
+                     g_run.samples.wall.size(), g_run.frames, code);
+        return 1;
+    }
+    const Samples floor = Floor(300, counter);
+
+    const Samples& s = g_run.samples;
+    std::printf("real play frame, song %d, software renderer, 540x960, %zu frames after %.0f s of play:\n",
+                song, s.wall.size(), g_run.skipSeconds);
+    std::printf("  wall ms:       median %6.2f  p99 %6.2f  max %6.2f\n", At(s.wall, .5), At(s.wall, .99),
+                At(s.wall, 1));
+    std::printf("  thread CPU ms: median %6.2f  p99 %6.2f  max %6.2f\n", At(s.cpu, .5), At(s.cpu, .99),
+                At(s.cpu, 1));
+    if (!s.instructions.empty())
+        std::printf("  instructions:  median %6.2fM p99 %6.2fM max %6.2fM\n", At(s.instructions, .5) / 1e6,
+                    At(s.instructions, .99) / 1e6, At(s.instructions, 1) / 1e6);
+    std::printf(
+        "  last frame: %d draw calls, %d world objects, %d canvas graphics; glyph cache hit rate %.4f\n",
+        g_run.last.drawCalls, g_run.last.worldObjects, g_run.last.graphics,
+        g_run.last.glyphLookups ? double(g_run.last.glyphHits) / double(g_run.last.glyphLookups) : 0.0);
+    std::printf(
+        "floor (clear + one full-screen copy), same renderer and size: median %.2f ms wall, %.2f ms CPU",
+        At(floor.wall, .5), At(floor.cpu, .5));
+    if (!floor.instructions.empty()) std::printf(", %.2fM instructions", At(floor.instructions, .5) / 1e6);
+    std::printf("\np99 / 8 ms budget: %.2f wall, %.2f CPU (goal <= 1.00); median / floor: %.1f wall",
+                At(s.wall, .99) / 8.0, At(s.cpu, .99) / 8.0,
+                At(s.wall, .5) / std::max(1e-6, At(floor.wall, .5)));
+    if (!s.instructions.empty() && !floor.instructions.empty())
+        std::printf(", %.1f instructions",
+                    At(s.instructions, .5) / std::max(1.0, At(floor.instructions, .5)));
+    std::printf("\n");
+    frontend.reset();
     return 0;
 }

@@ -23,6 +23,10 @@ struct TweenManager {
     static TweenManager& Get() {
         static TweenManager m;
         if (!m.hook) {
+            // Room for the tweens of every screen at once, so starting one in a play never grows
+            // the lists.
+            m.tweens.reserve(256);
+            m.stepping.reserve(256);
             m.hook = Engine::Instance().AddHook(FrameStage::Animation, "Tweens", [] {
                 Tween::StepAll(Time::deltaTime(), Time::unscaledDeltaTime());
             });
@@ -241,24 +245,32 @@ void Sequence::Adopt(const TweenPtr& t) {
     t->autoKill_ = false;
 }
 
+// Items are kept in start order (equal starts in the order they were added), so a frame walks
+// them as they are.
+void Sequence::Add(Item item) {
+    auto at = std::upper_bound(items_.begin(), items_.end(), item.at,
+                               [](float start, const Item& i) { return start < i.at; });
+    items_.insert(at, std::move(item));
+}
+
 SequencePtr Sequence::Append(TweenPtr t) {
     Adopt(t);
     lastStart_ = duration_;
-    items_.push_back({t, {}, duration_ + 0});
+    Add({t, {}, duration_ + 0});
     duration_ += t->delay_ + t->Duration(true);
     return Self();
 }
 
 SequencePtr Sequence::Join(TweenPtr t) {
     Adopt(t);
-    items_.push_back({t, {}, lastStart_});
+    Add({t, {}, lastStart_});
     duration_ = std::max(duration_, lastStart_ + t->delay_ + t->Duration(true));
     return Self();
 }
 
 SequencePtr Sequence::Insert(float at, TweenPtr t) {
     Adopt(t);
-    items_.push_back({t, {}, at});
+    Add({t, {}, at});
     duration_ = std::max(duration_, at + t->delay_ + t->Duration(true));
     return Self();
 }
@@ -280,7 +292,7 @@ SequencePtr Sequence::AppendCallback(std::function<void()> fn) {
 }
 
 SequencePtr Sequence::InsertCallback(float at, std::function<void()> fn) {
-    items_.push_back({nullptr, std::move(fn), at});
+    Add({nullptr, std::move(fn), at});
     duration_ = std::max(duration_, at);
     return Self();
 }
@@ -297,16 +309,14 @@ void Sequence::OnRestart() {
 }
 
 void Sequence::Apply(float, float loopTime) {
-    std::vector<Item*> order;
-    for (auto& i : items_) order.push_back(&i);
-    std::stable_sort(order.begin(), order.end(), [](Item* a, Item* b) { return a->at < b->at; });
     // Tweens not reached yet are rewound latest first, so after a restart each value ends up at
     // the start of the earliest tween that drives it.
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        Item* i = *it;
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+        Item* i = &*it;
         if (i->tween && i->tween->begun_ && loopTime - i->at - i->tween->delay_ < 0) i->tween->Goto(0);
     }
-    for (Item* i : order) {
+    for (Item& item : items_) {
+        Item* i = &item;
         if (killed_) return;
         float local = loopTime - i->at;
         if (!i->tween) {

@@ -151,7 +151,8 @@ private:
     };
     SequencePtr Self() { return std::static_pointer_cast<Sequence>(shared_from_this()); }
     void Adopt(const TweenPtr& t);
-    std::vector<Item> items_;
+    void Add(Item item);
+    std::vector<Item> items_;  // in start order
     float lastStart_ = 0;
     float lastLoopTime_ = 0;
 };

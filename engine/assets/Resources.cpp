@@ -53,11 +53,8 @@ std::optional<fs::path> Resources::Find(std::string_view path, std::initializer_
     return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> Resources::ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return data;
+std::optional<Bytes> Resources::ReadBytes(const fs::path& file) {
+    return ReadFileBytes(file);
 }
 
 std::shared_ptr<const Template> Resources::LoadTemplate(std::string_view path) {

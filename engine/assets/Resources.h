@@ -13,6 +13,8 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/Bytes.h"
+
 namespace engine {
 
 class Template;
@@ -31,7 +33,8 @@ public:
     // The file behind a resource path, trying each extension in turn (".json", ".txt", ...).
     static std::optional<std::filesystem::path> Find(std::string_view path,
                                                      std::initializer_list<std::string_view> extensions);
-    static std::optional<std::vector<uint8_t>> ReadBytes(const std::filesystem::path& file);
+    // The whole file in one read, into memory left uninitialised until the read fills it.
+    static std::optional<Bytes> ReadBytes(const std::filesystem::path& file);
 
     // Null (and an error logged) when missing or broken.
     static std::shared_ptr<const Template> LoadTemplate(std::string_view path);

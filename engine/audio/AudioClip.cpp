@@ -1,13 +1,11 @@
 #include "engine/audio/AudioClip.h"
 
-#include <mpg123.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "engine/assets/Resources.h"
+#include "engine/audio/Mp3.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -16,14 +14,14 @@ namespace {
 
 // Linear interpolation is enough here: content is authored at 44.1 kHz, other rates only come
 // from outside files, and the game plays them through phone-grade speakers at worst.
-std::vector<float> ToMixerFormat(std::span<const float> in, int channels, int rate) {
+UninitializedVector<float> ToMixerFormat(std::span<const float> in, int channels, int rate) {
     const int64_t frames = channels > 0 ? static_cast<int64_t>(in.size()) / channels : 0;
     auto sample = [&](int64_t f, int c) {
         const int src = channels == 1 ? 0 : std::min(c, channels - 1);
         return in[static_cast<size_t>(f * channels + src)];
     };
     if (rate == AudioClip::kRate) {
-        std::vector<float> out(static_cast<size_t>(frames) * 2);
+        UninitializedVector<float> out(static_cast<size_t>(frames) * 2);
         if (channels == 2) {
             std::copy(in.begin(), in.begin() + frames * 2, out.begin());
         } else {
@@ -37,7 +35,7 @@ std::vector<float> ToMixerFormat(std::span<const float> in, int channels, int ra
     if (frames == 0 || rate <= 0) return {};
     const double step = static_cast<double>(rate) / AudioClip::kRate;
     const int64_t outFrames = static_cast<int64_t>(static_cast<double>(frames) / step);
-    std::vector<float> out(static_cast<size_t>(outFrames) * 2);
+    UninitializedVector<float> out(static_cast<size_t>(outFrames) * 2);
     for (int64_t o = 0; o < outFrames; ++o) {
         const double pos = o * step;
         const int64_t i = static_cast<int64_t>(pos);
@@ -46,35 +44,6 @@ std::vector<float> ToMixerFormat(std::span<const float> in, int channels, int ra
         for (int c = 0; c < 2; ++c) out[o * 2 + c] = sample(i, c) * (1 - t) + sample(j, c) * t;
     }
     return out;
-}
-
-void InitMpg123Once() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-#if MPG123_API_VERSION < 46
-        mpg123_init();
-#endif
-    });
-}
-
-struct Mpg123Handle {
-    mpg123_handle* h = nullptr;
-    ~Mpg123Handle() {
-        if (h) {
-            mpg123_close(h);
-            mpg123_delete(h);
-        }
-    }
-};
-
-// A song's samples are tens of megabytes written once front to back; in 2 MB pages the kernel
-// maps them with a few dozen faults instead of thousands. Only a hint: where the kernel says no,
-// nothing changes.
-void AskForHugePages(std::vector<float>& v) {
-    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(v.data()) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(v.data() + v.capacity()) & ~(kHuge - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 uint32_t Le32(const uint8_t* p) {
@@ -102,71 +71,19 @@ std::shared_ptr<AudioClip> AudioClip::DecodeMp3(std::span<const uint8_t> bytes, 
         if (error) *error = name + ": " + why;
         return nullptr;
     };
-    InitMpg123Once();
-    Mpg123Handle m;
-    int err = MPG123_OK;
-    m.h = mpg123_new(nullptr, &err);
-    if (!m.h) return fail("the MP3 decoder could not start");
-    // Quiet: a broken file is reported through `error`, never on stderr. The resync limit keeps
-    // the decoder from "finding" frames deep inside something that is not MP3 at all.
-    mpg123_param(m.h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    mpg123_param(m.h, MPG123_RESYNC_LIMIT, 4096, 0);
-    mpg123_format_none(m.h);
-    for (long rate : {8000L, 11025L, 12000L, 16000L, 22050L, 24000L, 32000L, 44100L, 48000L})
-        mpg123_format(m.h, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    if (mpg123_open_feed(m.h) != MPG123_OK) return fail("the MP3 decoder could not start");
-    if (mpg123_feed(m.h, bytes.data(), bytes.size()) != MPG123_OK) return fail("the MP3 data was refused");
-
-    long rate = 0;
-    int channels = 0, encoding = 0;
-    std::vector<float> pcm;
-    bool sized = false;
-    for (;;) {
-        off_t frameNumber = 0;
-        unsigned char* audio = nullptr;
-        size_t done = 0;
-        // Frame by frame straight out of the decoder's own buffer: one copy, into the clip.
-        const int r = mpg123_decode_frame(m.h, &frameNumber, &audio, &done);
-        if (r == MPG123_NEW_FORMAT) {
-            if (channels != 0)
-                return fail("the stream changes format mid-way");  // not something our content has
-            mpg123_getformat(m.h, &rate, &channels, &encoding);
-            continue;
-        }
-        if (done && audio) {
-            if (!sized) {
-                // The encoder's info frame gives the length, but a damaged one may claim anything:
-                // no MP3 carries more than about 24 samples per byte, so that bounds the guess.
-                const off_t length = mpg123_length(m.h);
-                const size_t most = bytes.size() * 24;
-                const size_t frames =
-                    length > 0 ? std::min(static_cast<size_t>(length), most) : bytes.size() * 12;
-                pcm.reserve(frames * static_cast<size_t>(channels) + 4096);
-                AskForHugePages(pcm);
-                sized = true;
-            }
-            // 16-bit out of the decoder: its integer synthesis is the fastest it has, and the
-            // scaling below costs less than its float path.
-            const int16_t* s16 = reinterpret_cast<const int16_t*>(audio);
-            const size_t n = done / sizeof(int16_t);
-            const size_t at = pcm.size();
-            pcm.resize(at + n);
-            for (size_t i = 0; i < n; ++i) pcm[at + i] = s16[i] * (1.f / 32768.f);
-        }
-        if (r == MPG123_OK) continue;
-        if (r == MPG123_NEED_MORE || r == MPG123_DONE) break;
-        if (pcm.empty()) return fail(std::string("not an MP3 file (") + mpg123_plain_strerror(r) + ")");
-        break;  // a damaged tail: keep what decoded
-    }
-    if (channels == 0 || pcm.empty()) return fail("not an MP3 file (no audio frames found)");
+    Mp3Pcm pcm;
+    std::string why;
+    if (!DecodeMp3Pcm(bytes, pcm, &why)) return fail(why);
+    const long rate = pcm.rate;
+    const int channels = pcm.channels;
     auto clip = std::make_shared<AudioClip>();
     clip->name_ = std::move(name);
     clip->sourceRate_ = static_cast<int>(rate);
     clip->sourceChannels_ = channels;
     if (rate == kRate && channels == 2)
-        clip->data_ = std::move(pcm);
+        clip->data_ = std::move(pcm.samples);
     else
-        clip->data_ = ToMixerFormat(pcm, channels, static_cast<int>(rate));
+        clip->data_ = ToMixerFormat(pcm.samples, channels, static_cast<int>(rate));
     return clip;
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Bytes.h"
+
 namespace engine {
 
 class AudioClip {
@@ -39,11 +41,11 @@ public:
     int64_t samples() const { return static_cast<int64_t>(data_.size() / kChannels); }  // frames
     float length() const { return static_cast<float>(samples()) / kRate; }
     // Interleaved left/right frames.
-    const std::vector<float>& data() const { return data_; }
+    std::span<const float> data() const { return data_; }
 
 private:
     std::string name_;
-    std::vector<float> data_;
+    UninitializedVector<float> data_;
     int sourceRate_ = kRate;
     int sourceChannels_ = kChannels;
 };

@@ -64,6 +64,9 @@ public:
     float accuracy = 1;
     uint32_t seed = 1;
 
+    // Room for every target on a busy road, so steering never grows the list mid-play.
+    AutoplayBot() { targets_.reserve(256); }
+
     void SetSource(IAutoplaySource* source) { source_ = source; }
     // Every event the bot sends is also appended here while set.
     void SetRecorder(std::vector<AutoplayPointerEvent>* recorder) { recorder_ = recorder; }

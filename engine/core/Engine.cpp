@@ -47,6 +47,7 @@ void Engine::LeaveScope() {
 
 void Engine::Step(float dt) {
     if (dt < 0) dt = 0;
+    if (stepObserver_) stepObserver_(true);
     EnterScope();
     Time::frameCount_ += 1;
     Time::unscaledDeltaTime_ = dt;
@@ -75,6 +76,7 @@ void Engine::Step(float dt) {
         for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->slot_ = static_cast<int>(i);
         behavioursDirty_ = false;
     }
+    if (stepObserver_) stepObserver_(false);
 }
 
 int Engine::AddHook(FrameStage stage, std::string name, std::function<void()> fn) {

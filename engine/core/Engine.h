@@ -36,6 +36,11 @@ public:
     // they were added. An exception escaping a hook is logged and the frame goes on.
     int AddHook(FrameStage stage, std::string name, std::function<void()> fn);
     void RemoveHook(int id);
+    // Told as every Step begins (true) and once it has ended (false), outside every hook: a
+    // whole-run measurement (allocations per frame) brackets frames with it. One at a time;
+    // null removes it.
+    using StepObserver = void (*)(bool begin);
+    void SetStepObserver(StepObserver observer) { stepObserver_ = observer; }
 
     Scene& ActiveScene();
     Scene& PersistentScene();
@@ -129,6 +134,7 @@ private:
     std::vector<uint64_t> runningStack_;
     bool behavioursDirty_ = false;
     bool paused_ = false;
+    StepObserver stepObserver_ = nullptr;
     bool quitRequested_ = false;
 };
 

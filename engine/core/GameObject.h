@@ -44,6 +44,11 @@ public:
     GameObject* parent() const { return parent_; }
     int childCount() const { return static_cast<int>(children_.size()); }
     GameObject* child(int index) const { return children_[static_cast<size_t>(index)].get(); }
+    // Room for `count` more children than it has now, so pooled objects moved under it later (a
+    // play's blocks and labels) never grow its list mid-play.
+    void ReserveChildren(int count) {
+        if (count > 0) children_.reserve(children_.size() + static_cast<size_t>(count));
+    }
     // "Canvas/SafeArea" from a scene root, or a bare name anywhere; active objects only.
     static GameObject* Find(std::string_view pathOrName);
 

@@ -57,16 +57,17 @@ void Worker::Loop() {
 }
 
 void Worker::Deliver() {
+    std::unique_lock lock(mutex_);
+    // A run that must come out the same every time takes every result in the frame after its
+    // job was given, however long the job took.
+    if (Lockstep::enabled())
+        idle_.wait_for(lock, std::chrono::duration<double>(Lockstep::kMaxWaitSeconds),
+                       [this] { return jobs_.empty() && !busy_; });
+    // Most frames have nothing to hand out; they make no list (even an empty deque allocates).
+    if (results_.empty()) return;
     std::deque<std::function<void()>> ready;
-    {
-        std::unique_lock lock(mutex_);
-        // A run that must come out the same every time takes every result in the frame after its
-        // job was given, however long the job took.
-        if (Lockstep::enabled())
-            idle_.wait_for(lock, std::chrono::duration<double>(Lockstep::kMaxWaitSeconds),
-                           [this] { return jobs_.empty() && !busy_; });
-        ready.swap(results_);
-    }
+    ready.swap(results_);
+    lock.unlock();
     // Answers go out after the queue is settled, so one may start another job.
     for (auto& r : ready) {
         --pending_;

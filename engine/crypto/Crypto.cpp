@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <memory>
+#include <type_traits>
 
 namespace engine {
 
@@ -14,20 +15,25 @@ std::vector<uint8_t> Digest(const EVP_MD* md, std::span<const uint8_t> data) {
     return std::vector<uint8_t>(out, out + len);
 }
 
-std::span<const uint8_t> Bytes(std::string_view s) {
+std::span<const uint8_t> AsBytes(std::string_view s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-std::optional<std::vector<uint8_t>> Run(bool encrypt, std::span<const uint8_t> in,
-                                        std::span<const uint8_t, 16> key, std::span<const uint8_t, 16> iv) {
+// The cipher writes every byte of `out` it keeps, so the buffer starts uninitialised, in large
+// pages when it is large.
+template <class Buffer>
+std::optional<Buffer> Run(bool encrypt, std::span<const uint8_t> in, std::span<const uint8_t, 16> key,
+                          std::span<const uint8_t, 16> iv) {
     if (!encrypt && (in.empty() || in.size() % 16 != 0)) return std::nullopt;
     CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     if (!ctx ||
         EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1)
         return std::nullopt;
-    std::vector<uint8_t> out(in.size() + 16);
+    Buffer out(in.size() + 16);
+    constexpr bool fresh = std::is_same_v<Buffer, Bytes>;  // a std::vector has written its zeros already
+    AskForLargePages(out.data(), fresh ? out.size() : 0);
     int n = 0, tail = 0;
     if (EVP_CipherUpdate(ctx.get(), out.data(), &n, in.data(), static_cast<int>(in.size())) != 1)
         return std::nullopt;
@@ -48,7 +54,7 @@ std::string Md5Hex(std::span<const uint8_t> data) {
 }
 
 std::string Md5Hex(std::string_view text) {
-    return Md5Hex(Bytes(text));
+    return Md5Hex(AsBytes(text));
 }
 
 std::string Sha1Base64(std::span<const uint8_t> data) {
@@ -59,7 +65,7 @@ std::string Sha1Base64(std::span<const uint8_t> data) {
 }
 
 std::string Sha1Base64(std::string_view text) {
-    return Sha1Base64(Bytes(text));
+    return Sha1Base64(AsBytes(text));
 }
 
 namespace {
@@ -95,14 +101,13 @@ std::string Sha1Stream::FinalBase64() {
 
 std::vector<uint8_t> Aes128CbcEncrypt(std::span<const uint8_t> plain, std::span<const uint8_t, 16> key16,
                                       std::span<const uint8_t, 16> iv16) {
-    auto r = Run(true, plain, key16, iv16);
+    auto r = Run<std::vector<uint8_t>>(true, plain, key16, iv16);
     return r ? std::move(*r) : std::vector<uint8_t>{};
 }
 
-std::optional<std::vector<uint8_t>> Aes128CbcDecrypt(std::span<const uint8_t> cipher,
-                                                     std::span<const uint8_t, 16> key16,
-                                                     std::span<const uint8_t, 16> iv16) {
-    return Run(false, cipher, key16, iv16);
+std::optional<Bytes> Aes128CbcDecrypt(std::span<const uint8_t> cipher, std::span<const uint8_t, 16> key16,
+                                      std::span<const uint8_t, 16> iv16) {
+    return Run<Bytes>(false, cipher, key16, iv16);
 }
 
 }  // namespace engine

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Bytes.h"
+
 namespace engine {
 
 // 32 lowercase hexadecimal digits.
@@ -39,8 +41,7 @@ private:
 std::vector<uint8_t> Aes128CbcEncrypt(std::span<const uint8_t> plain, std::span<const uint8_t, 16> key16,
                                       std::span<const uint8_t, 16> iv16);
 // Nothing when the input is not a whole number of blocks or the padding is wrong.
-std::optional<std::vector<uint8_t>> Aes128CbcDecrypt(std::span<const uint8_t> cipher,
-                                                     std::span<const uint8_t, 16> key16,
-                                                     std::span<const uint8_t, 16> iv16);
+std::optional<Bytes> Aes128CbcDecrypt(std::span<const uint8_t> cipher, std::span<const uint8_t, 16> key16,
+                                      std::span<const uint8_t, 16> iv16);
 
 }  // namespace engine

@@ -31,6 +31,7 @@ struct State {
     std::vector<std::pair<Ref<BoxCollider>, Ref<BoxCollider>>> enter3d;
     std::vector<Ref<Component>> receivers;
     int hook = 0;
+    size_t made2d = 0, made3d = 0;  // colliders that exist, enabled or not
 };
 
 bool Has(const std::vector<Pair>& sorted, const Pair& key) {
@@ -41,6 +42,27 @@ State& S() {
     if (!s.hook)
         s.hook = Engine::Instance().AddHook(FrameStage::Animation, "Contacts", [] { ContactSystem::Step(); });
     return s;
+}
+
+// Every list gets room for all colliders that exist, enabled or not, and as many contacts: pooled
+// objects are made while a play loads and only enabled during it, so the lists never grow then.
+void Reserve2d(State& s) {
+    const size_t n = s.made2d;
+    for (auto* v : {&s.touching2d, &s.now2d}) v->reserve(n);
+    s.colliders2d.reserve(n);
+    s.c2.reserve(n);
+    s.pairs2d.reserve(n);
+    s.enter2d.reserve(n);
+    s.exit2d.reserve(n);
+    s.receivers.reserve(16);
+}
+void Reserve3d(State& s) {
+    const size_t n = s.made3d;
+    for (auto* v : {&s.touching3d, &s.now3d}) v->reserve(n);
+    s.boxes.reserve(n);
+    s.bx.reserve(n);
+    s.enter3d.reserve(n);
+    s.receivers.reserve(16);
 }
 
 Pair Key(const void* a, const void* b) {
@@ -81,6 +103,14 @@ void Collider2D::Configure(const Props& p) {
     size = p.GetVec2("size", size);
     radius = p.Float("radius", radius);
 }
+void Collider2D::Awake() {
+    State& s = S();
+    ++s.made2d;
+    Reserve2d(s);
+}
+void Collider2D::OnDestroy() {
+    --S().made2d;
+}
 void Collider2D::OnEnable() {
     S().colliders2d.push_back(this);
 }
@@ -108,6 +138,14 @@ void BoxCollider::Configure(const Props& p) {
     center = p.GetVec3("center", center);
     size = p.GetVec3("size", size);
     contactTags = p.StringList("contactTags");
+}
+void BoxCollider::Awake() {
+    State& s = S();
+    ++s.made3d;
+    Reserve3d(s);
+}
+void BoxCollider::OnDestroy() {
+    --S().made3d;
 }
 void BoxCollider::OnEnable() {
     S().boxes.push_back(this);

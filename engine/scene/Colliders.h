@@ -27,8 +27,10 @@ public:
 
 protected:
     void Configure(const Props& props) override;
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
 };
 
 class BoxCollider : public Component {
@@ -43,8 +45,10 @@ public:
 
 protected:
     void Configure(const Props& props) override;
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
 };
 
 class ContactSystem {

@@ -68,13 +68,22 @@ struct Frontend::Impl {
     }
 
     void Attach() {
-        scene = std::make_unique<SceneRenderer>(renderer);
+        scene = std::make_unique<SceneRenderer>(renderer, SoftwareTargetFormat());
         SceneRenderer* r = scene.get();
         Text::SetMeasurer([r](const Text& t, const std::string& plain) { return r->MeasureText(t, plain); });
         hook = Engine::Instance().AddHook(FrameStage::Render, "sdl.render", [this] {
             if (drawEveryFrame && !minimised) Draw();
         });
         ScreenChanged();
+    }
+
+    // What a software renderer draws into; unknown for a GPU, which scales and tints for nothing
+    // (the scene renderer then leaves sprites to it).
+    Uint32 SoftwareTargetFormat() const {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE))
+            return SDL_PIXELFORMAT_UNKNOWN;
+        return surface ? surface->format->format : SDL_GetWindowPixelFormat(window);
     }
 
     void Draw() {

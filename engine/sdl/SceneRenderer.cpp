@@ -169,8 +169,8 @@ struct SceneRenderer::WorldItem {
     int sortingOrder = 0;
 };
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
-    : renderer_(renderer), fonts_(std::make_unique<Fonts>(renderer)) {
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Uint32 targetFormat)
+    : renderer_(renderer), fonts_(std::make_unique<Fonts>(renderer)), sprites_(renderer, targetFormat) {
     // Loaded now rather than at the first picture, so the first frame does not stall on it.
     IMG_Init(IMG_INIT_PNG);
 }
@@ -182,9 +182,17 @@ SceneRenderer::~SceneRenderer() {
 }
 
 SDL_Texture* SceneRenderer::TextureFor(const std::string& path, int* w, int* h) {
+    const Tex& t = TextureEntry(path);
+    if (w) *w = t.w;
+    if (h) *h = t.h;
+    return t.texture;
+}
+
+SceneRenderer::Tex& SceneRenderer::TextureEntry(const std::string& path) {
     auto it = textures_.find(path);
     if (it == textures_.end()) {
         Tex t;
+        t.path = path;
         if (auto file = Resources::Find(path, {".png"})) {
             if (SDL_Surface* s = IMG_Load(file->string().c_str())) {
                 t.texture = SDL_CreateTextureFromSurface(renderer_, s);
@@ -198,9 +206,7 @@ SDL_Texture* SceneRenderer::TextureFor(const std::string& path, int* w, int* h) 
         if (!t.texture) Log::Warning("renderer: no picture for \"" + path + "\" (is the art built?)");
         it = textures_.emplace(path, t).first;
     }
-    if (w) *w = it->second.w;
-    if (h) *h = it->second.h;
-    return it->second.texture;
+    return it->second;
 }
 
 namespace {
@@ -400,6 +406,42 @@ void SceneRenderer::Draw() {
         if (!viaCamera) DrawCanvas(*c);
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+    sprites_.EndFrame();
+}
+
+size_t SceneRenderer::FirstVisible(Camera& camera,
+                                   const std::vector<std::pair<float, const WorldItem*>>& mine,
+                                   const SDL_Rect& clip) {
+    for (size_t i = mine.size(); i-- > 0;) {
+        const auto& [depth, it] = mine[i];
+        if (depth < camera.nearClipPlane || depth > camera.farClipPlane) continue;
+        auto* sr = dynamic_cast<SpriteRenderer*>(it->component);
+        SpriteShot shot;
+        SpriteCache::Sprite sprite;
+        if (sr && ShootSprite(camera, *sr, shot) && Upright(shot, sprite) &&
+            sprites_.CoversOpaque(sprite, clip))
+            return i;
+    }
+    return SIZE_MAX;
+}
+
+size_t SceneRenderer::DrawStill(Camera& camera, const std::vector<std::pair<float, const WorldItem*>>& mine,
+                                size_t first, const SDL_Rect& clip) {
+    run_.clear();
+    for (size_t i = first; i < mine.size(); ++i) {
+        const auto& [depth, it] = mine[i];
+        SpriteCache::Sprite s{};  // no texture: draws nothing
+        if (depth >= camera.nearClipPlane && depth <= camera.farClipPlane) {
+            auto* sr = dynamic_cast<SpriteRenderer*>(it->component);
+            if (!sr) break;
+            SpriteShot shot;
+            if (ShootSprite(camera, *sr, shot) && !(shot.tex->texture && Upright(shot, s))) break;
+        }
+        run_.push_back(s);
+    }
+    const size_t held = sprites_.DrawStill(&camera, run_, clip);
+    drawCalls_ += held ? 1 : 0;
+    return first + held;
 }
 
 // Free renderers (under no camera) belong to the main camera; a camera that holds renderers in
@@ -411,12 +453,7 @@ void SceneRenderer::DrawCamera(Camera& camera, bool clears, bool isUiCamera,
                   static_cast<int>(std::lround(height_ - pr.y - pr.height)),
                   static_cast<int>(std::lround(pr.width)), static_cast<int>(std::lround(pr.height))};
     SDL_RenderSetClipRect(renderer_, &clip);
-    if (clears) {
-        SDL_Color bg = ToSdlColor(camera.backgroundColor);
-        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-        SDL_RenderFillRect(renderer_, &clip);
-        ++drawCalls_;
-    }
+    cameraClip_ = clip;
     Camera* main = Camera::main();
     const bool drawsFree = main ? &camera == main : true;
 
@@ -430,12 +467,69 @@ void SceneRenderer::DrawCamera(Camera& camera, bool clears, bool isUiCamera,
             return a.second->sortingOrder < b.second->sortingOrder;
         return a.first > b.first;  // far first, so near things cover them
     });
-    for (auto& [depth, it] : mine) {
+    const size_t first = FirstVisible(camera, mine, clip);
+    if (clears && first == SIZE_MAX) {
+        // An opaque fill: written, not blended.
+        SDL_Color bg = ToSdlColor(camera.backgroundColor);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+        SDL_RenderFillRect(renderer_, &clip);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        ++drawCalls_;
+    }
+    const size_t from = first == SIZE_MAX ? 0 : DrawStill(camera, mine, first, clip);
+    for (size_t i = from; i < mine.size(); ++i) {
+        const auto& [depth, it] = mine[i];
         if (depth < camera.nearClipPlane || depth > camera.farClipPlane) continue;
         DrawWorld(camera, *it);
         ++world_;
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+// Where a sprite's corners land and how it is tinted; false when there is nothing to draw (behind
+// the camera, or fully transparent).
+bool SceneRenderer::ShootSprite(Camera& camera, const SpriteRenderer& sr, SpriteShot& out) {
+    const Transform& t = *sr.transform();
+    bool behind = false;
+    auto screen = [&](Vec3 world) {
+        Vec3 s = camera.WorldToScreenPoint(t.TransformPoint(world));
+        if (s.z < camera.nearClipPlane) behind = true;
+        return ToSdl(s.xy());
+    };
+    const Vec2 half = sr.sprite->size() / (2 * kPixelsPerUnit);
+    out.corners = {screen({-half.x, -half.y, 0}), screen({-half.x, half.y, 0}), screen({half.x, half.y, 0}),
+                   screen({half.x, -half.y, 0})};
+    if (behind) return false;
+    out.color = ToSdlColor(Mul(sr.color, MaterialTint(const_cast<SpriteRenderer&>(sr))));
+    if (out.color.a == 0) return false;
+    out.tex = &TextureEntry(sr.sprite->texture);
+    out.source = sr.sprite->rect;
+    out.flipX = sr.flipX;
+    out.flipY = sr.flipY;
+    return true;
+}
+
+// A sprite whose picture's x runs straight across the screen (to a hundredth of a degree) and its y
+// straight up or down (mirrored).
+bool SceneRenderer::Upright(const SpriteShot& shot, SpriteCache::Sprite& out) const {
+    const auto& p = shot.corners;
+    const float ex = p[3].x - p[0].x, ey = p[3].y - p[0].y;  // the picture's x on screen
+    const float fx = p[1].x - p[0].x, fy = p[1].y - p[0].y;  // its y (up the picture)
+    const float w = std::sqrt(ex * ex + ey * ey), h = std::sqrt(fx * fx + fy * fy);
+    if (w < 0.5f || h < 0.5f || ex <= 0 || std::fabs(ey) > 2e-4f * w || std::fabs(fx) > 2e-4f * h)
+        return false;
+    const Rect& r = shot.source;
+    out.path = &shot.tex->path;
+    out.texture = shot.tex->texture;
+    out.source = {static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
+                  static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height))};
+    out.destination = {(p[0].x + p[2].x) / 2 - w / 2, (p[0].y + p[2].y) / 2 - h / 2, w, h};
+    out.flipX = shot.flipX;
+    // Seen from behind (mirrored), the picture's y runs the other way round.
+    out.flipY = fy > 0 ? !shot.flipY : shot.flipY;
+    out.tint = shot.color;
+    return true;
 }
 
 void SceneRenderer::DrawWorld(Camera& camera, const WorldItem& item) {
@@ -453,23 +547,23 @@ void SceneRenderer::DrawWorld(Camera& camera, const WorldItem& item) {
     };
 
     if (auto* sr = dynamic_cast<SpriteRenderer*>(item.component)) {
-        int tw = 0, th = 0;
-        SDL_Texture* tex = TextureFor(sr->sprite->texture, &tw, &th);
-        Vec2 half = sr->sprite->size() / (2 * kPixelsPerUnit);
-        bool behind = false;
-        std::array<SDL_FPoint, 4> p{screen(t.TransformPoint({-half.x, -half.y, 0}), behind),
-                                    screen(t.TransformPoint({-half.x, half.y, 0}), behind),
-                                    screen(t.TransformPoint({half.x, half.y, 0}), behind),
-                                    screen(t.TransformPoint({half.x, -half.y, 0}), behind)};
-        if (behind) return;
-        const Rect& r = sr->sprite->rect;
+        SpriteShot shot;
+        if (!ShootSprite(camera, *sr, shot)) return;
+        SDL_Texture* tex = shot.tex->texture;
+        SpriteCache::Sprite upright;
+        if (tex && Upright(shot, upright) && sprites_.Draw(upright, cameraClip_)) {
+            ++drawCalls_;
+            return;
+        }
+        const auto& p = shot.corners;
+        const Rect& r = shot.source;
+        const SDL_Color col = shot.color;
+        if (tex && CopyRect(tex, p, r, shot.flipX, shot.flipY, col)) return;
+        const int tw = shot.tex->w, th = shot.tex->h;
         float u0 = tw ? r.x / tw : 0, u1 = tw ? (r.x + r.width) / tw : 1;
         float vTop = th ? r.y / th : 0, vBottom = th ? (r.y + r.height) / th : 1;
-        const SDL_Color col = ToSdlColor(Mul(sr->color, MaterialTint(*sr)));
-        if (col.a == 0) return;
-        if (tex && CopyRect(tex, p, {r.x, r.y, r.width, r.height}, sr->flipX, sr->flipY, col)) return;
-        if (sr->flipX) std::swap(u0, u1);
-        if (sr->flipY) std::swap(vTop, vBottom);
+        if (shot.flipX) std::swap(u0, u1);
+        if (shot.flipY) std::swap(vTop, vBottom);
         Quad(tex, p, {SDL_FPoint{u0, vBottom}, {u0, vTop}, {u1, vTop}, {u1, vBottom}}, col);
         return;
     }

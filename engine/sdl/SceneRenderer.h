@@ -14,6 +14,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/sdl/Fonts.h"
+#include "engine/sdl/SpriteCache.h"
 
 namespace engine {
 class Camera;
@@ -25,6 +26,7 @@ class Text;
 class GameObject;
 class Renderer;
 class ParticleSystem;
+class SpriteRenderer;
 struct Sprite;
 }  // namespace engine
 
@@ -32,7 +34,8 @@ namespace engine::sdl {
 
 class SceneRenderer {
 public:
-    explicit SceneRenderer(SDL_Renderer* renderer);
+    // `targetFormat` is the pixel format of what `renderer` draws into.
+    SceneRenderer(SDL_Renderer* renderer, Uint32 targetFormat);
     ~SceneRenderer();
 
     // Draws one frame into the renderer's target (not presented).
@@ -50,6 +53,23 @@ public:
 
 private:
     struct WorldItem;
+    struct Tex {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+        std::string path;
+    };
+    // A sprite renderer as it lands on the screen this frame.
+    struct SpriteShot {
+        Tex* tex = nullptr;
+        std::array<SDL_FPoint, 4> corners{};  // lower-left, upper-left, upper-right, lower-right
+        Rect source{};
+        SDL_Color color{};
+        bool flipX = false, flipY = false;
+    };
+    bool ShootSprite(Camera& camera, const SpriteRenderer& sr, SpriteShot& out);
+    // The sprite as the cache draws it: upright on screen; false when it is turned.
+    bool Upright(const SpriteShot& shot, SpriteCache::Sprite& out) const;
+    Tex& TextureEntry(const std::string& resourcePath);
     SDL_Texture* TextureFor(const std::string& resourcePath, int* w = nullptr, int* h = nullptr);
 
     void DrawCamera(Camera& camera, bool clears, bool isUiCamera, const std::vector<WorldItem>& items);
@@ -68,16 +88,24 @@ private:
     void Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx);
     bool CopyRect(SDL_Texture* texture, const std::array<SDL_FPoint, 4>& p, Rect source, bool flipX,
                   bool flipY, SDL_Color color);
+    // The last sprite of `mine` (far to near) that covers the camera's rectangle with opaque
+    // pixels, which hides everything before it and the camera's clear; SIZE_MAX when none does.
+    size_t FirstVisible(Camera& camera, const std::vector<std::pair<float, const WorldItem*>>& mine,
+                        const SDL_Rect& clip);
+    // The sprites from the covering one (`first`) up that the sprite cache can draw, handed to it
+    // to draw what has not changed since the last frame from one kept picture; returns where
+    // ordinary drawing goes on.
+    size_t DrawStill(Camera& camera, const std::vector<std::pair<float, const WorldItem*>>& mine,
+                     size_t first, const SDL_Rect& clip);
     void Quad(SDL_Texture* texture, const std::array<SDL_FPoint, 4>& p, const std::array<SDL_FPoint, 4>& uv,
               SDL_Color color);
 
     SDL_Renderer* renderer_;
     std::unique_ptr<Fonts> fonts_;
-    struct Tex {
-        SDL_Texture* texture = nullptr;
-        int w = 0, h = 0;
-    };
     std::unordered_map<std::string, Tex> textures_;
+    SpriteCache sprites_;
+    std::vector<SpriteCache::Sprite> run_;  // scratch of DrawStill
+    SDL_Rect cameraClip_{};
     int width_ = 0, height_ = 0;
     int drawCalls_ = 0, graphics_ = 0, world_ = 0;
     std::vector<WorldItem> items_;  // the world renderers of the frame being drawn

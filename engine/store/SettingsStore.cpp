@@ -61,9 +61,13 @@ void Exec(sqlite3* db, const char* sql, const std::filesystem::path& file) {
     }
 }
 
+// Not marked persistent, although they live as long as the store: SQLite then keeps their
+// cursors in the connection's lookaside memory, where a persistent statement takes one from the
+// heap on every step, and a read on every hit of a play would allocate. The connection has no
+// other statements to compete for it.
 sqlite3_stmt* Prepare(sqlite3* db, const char* sql, const std::filesystem::path& file) {
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v3(db, sql, -1, 0, &s, nullptr) != SQLITE_OK)
         throw std::runtime_error("settings store: " + file.string() + ": " + sqlite3_errmsg(db));
     return s;
 }

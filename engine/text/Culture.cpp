@@ -4,56 +4,73 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace engine::text {
 namespace {
 
-// Shortest digits and decimal exponent of a value: 1234.5 → ("12345", 3).
-template <class T>
-bool ShortestDigits(T value, std::string& digits, int& exponent, bool& negative) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    if (r.ec != std::errc()) return false;
-    std::string_view s(buf, static_cast<size_t>(r.ptr - buf));
-    negative = !s.empty() && s[0] == '-';
-    if (negative) s.remove_prefix(1);
-    size_t e = s.find('e');
-    digits.clear();
-    for (char c : s.substr(0, e)) {
-        if (c != '.') digits += c;
-    }
-    exponent = std::atoi(std::string(s.substr(e + 1)).c_str());
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    return true;
-}
+// The longest round-trip text: a sign, 17 digits, a point, "E-308".
+constexpr size_t kRoundTripMax = 32;
 
-// .NET's general format: fixed notation while the exponent is above -5 and below `limit`.
+// .NET's general format of the shortest digits that read back as `value`: fixed notation while
+// the decimal exponent is above -5 and below `limit`. Written into `out` (no allocation, the
+// texts go on labels every frame); returns the length.
 template <class T>
-std::string RoundTrip(T value, int limit) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    if (value == 0) return std::signbit(value) ? "-0" : "0";
-    std::string digits;
+size_t RoundTrip(T value, int limit, char (&out)[kRoundTripMax]) {
+    size_t n = 0;
+    auto put = [&](std::string_view s) {
+        std::memcpy(out + n, s.data(), s.size());
+        n += s.size();
+    };
+    auto zeros = [&](int count) {
+        for (; count > 0; --count) out[n++] = '0';
+    };
+    if (std::isnan(value)) return put("NaN"), n;
+    if (std::isinf(value)) return put(value > 0 ? "Infinity" : "-Infinity"), n;
+    if (value == 0) return put(std::signbit(value) ? "-0" : "0"), n;
+    // Shortest digits and decimal exponent: 1234.5 -> "12345", 3.
+    char sci[64];
+    const auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    if (r.ec != std::errc()) return put("0"), n;
+    std::string_view s(sci, static_cast<size_t>(r.ptr - sci));
+    const bool neg = s.front() == '-';
+    if (neg) s.remove_prefix(1);
+    const size_t e = s.find('e');
+    char digits[kRoundTripMax];
+    size_t nd = 0;
+    for (char c : s.substr(0, e))
+        if (c != '.') digits[nd++] = c;
+    while (nd > 1 && digits[nd - 1] == '0') --nd;
+    std::string_view ex = s.substr(e + 1);
+    const bool expNeg = ex.front() == '-';
+    if (ex.front() == '-' || ex.front() == '+') ex.remove_prefix(1);
     int exp = 0;
-    bool neg = false;
-    if (!ShortestDigits(value, digits, exp, neg)) return "0";
-    std::string out = neg ? "-" : "";
+    std::from_chars(ex.data(), ex.data() + ex.size(), exp);
+    if (expNeg) exp = -exp;
+    const std::string_view d(digits, nd);
+    if (neg) put("-");
     if (exp < -4 || exp >= limit) {
-        out += digits[0];
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        char eb[16];
-        std::snprintf(eb, sizeof eb, "E%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
-        return out + eb;
-    }
-    if (exp < 0) {
-        out += "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
-    } else if (static_cast<int>(digits.size()) <= exp + 1) {
-        out += digits + std::string(static_cast<size_t>(exp + 1 - static_cast<int>(digits.size())), '0');
+        put(d.substr(0, 1));
+        if (nd > 1) put("."), put(d.substr(1));
+        put(exp < 0 ? "E-" : "E+");
+        const int a = std::abs(exp);
+        if (a >= 100) out[n++] = static_cast<char>('0' + a / 100);
+        out[n++] = static_cast<char>('0' + a / 10 % 10);
+        out[n++] = static_cast<char>('0' + a % 10);
+    } else if (exp < 0) {
+        put("0.");
+        zeros(-exp - 1);
+        put(d);
+    } else if (static_cast<int>(nd) <= exp + 1) {
+        put(d);
+        zeros(exp + 1 - static_cast<int>(nd));
     } else {
-        out += digits.substr(0, static_cast<size_t>(exp + 1)) + "." + digits.substr(static_cast<size_t>(exp + 1));
+        put(d.substr(0, static_cast<size_t>(exp + 1)));
+        put(".");
+        put(d.substr(static_cast<size_t>(exp + 1)));
     }
-    return out;
+    return n;
 }
 
 // Integer and fraction digits of |value| rounded to `decimals`, halves away from zero, worked on
@@ -125,8 +142,18 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-std::string FloatToString(float value) { return RoundTrip(value, 7); }
-std::string DoubleToString(double value) { return RoundTrip(value, 15); }
+std::string FloatToString(float value) {
+    char buf[kRoundTripMax];
+    return std::string(buf, RoundTrip(value, 7, buf));
+}
+std::string DoubleToString(double value) {
+    char buf[kRoundTripMax];
+    return std::string(buf, RoundTrip(value, 15, buf));
+}
+void AppendDouble(std::string& out, double value) {
+    char buf[kRoundTripMax];
+    out.append(buf, RoundTrip(value, 15, buf));
+}
 std::string FormatNumber(double value, int decimals) { return Fixed(value, decimals, true); }
 std::string FormatFixed(double value, int decimals) { return Fixed(value, decimals, false); }
 

@@ -12,6 +12,8 @@ namespace engine::text {
 // Shortest text that reads back as the same value: 37.5 → "37.5", 40 → "40", 1e-05 → "1E-05".
 std::string FloatToString(float value);
 std::string DoubleToString(double value);
+// DoubleToString's text appended to `out`; no allocation while `out` has room.
+void AppendDouble(std::string& out, double value);
 
 // "N" with `decimals`: digit groups and a fixed number of decimals, halves rounded away from
 // zero (1234.5 with 2 → "1,234.50").

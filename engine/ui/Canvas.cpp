@@ -102,14 +102,20 @@ void Canvas::FitToScreen() {
 
 std::vector<Canvas*> Canvas::SortedRootCanvases() {
     std::vector<Canvas*> out;
+    SortedRootCanvases(out);
+    return out;
+}
+
+void Canvas::SortedRootCanvases(std::vector<Canvas*>& out) {
+    out.clear();
     for (Canvas* c : Canvases().enabled) {
         if (c->isRootCanvas()) out.push_back(c);
     }
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
+    // Enable serials are unique, so the order is total and a plain sort (no scratch buffer) does.
+    std::sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
         if (a->sortingOrder != b->sortingOrder) return a->sortingOrder > b->sortingOrder;
         return a->enableSerial_ > b->enableSerial_;
     });
-    return out;
 }
 
 static void CollectGraphics(GameObject* g, const Canvas* self, std::vector<Graphic*>& out) {

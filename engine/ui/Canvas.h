@@ -46,6 +46,8 @@ public:
 
     // Enabled root canvases, highest sorting order first; equal orders keep the later-enabled first.
     static std::vector<Canvas*> SortedRootCanvases();
+    // The same into `out` (cleared first), which keeps its capacity: for every press and frame.
+    static void SortedRootCanvases(std::vector<Canvas*>& out);
     // The active, enabled graphics this canvas draws, back to front (nested canvases that sort on
     // their own are left to themselves). Renderers draw in this order; the raycaster hits in its
     // reverse.

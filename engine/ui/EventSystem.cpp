@@ -1,6 +1,7 @@
 #include "engine/ui/EventSystem.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -79,6 +80,8 @@ EventSystem& EventSystem::current() {
 }
 
 EventSystem::EventSystem() {
+    pointers_.reserve(10);  // fingers down at once; a press then costs no allocation
+    queue_.reserve(64);     // a frame's input, so queueing it costs none either
     Engine::Instance().AddHook(FrameStage::Input, "EventSystem", [this] { ProcessQueued(); });
     // A fresh start of the game: no finger down, nothing queued, the default settings.
     OnStaticReset([this] {
@@ -88,6 +91,7 @@ EventSystem::EventSystem() {
         queue_.clear();
         pointers_.clear();
         primary_ = -1;
+        processing_ = false;
     });
 }
 
@@ -153,11 +157,16 @@ void EventSystem::SetSelected(GameObject* object) {
 }
 
 void EventSystem::ProcessQueued() {
-    while (!queue_.empty()) {
-        Queued q = queue_.front();
-        queue_.pop_front();
+    // A handler may queue more (or call in here again); they are handled in this pass too, in
+    // order. The list keeps its capacity, so steady input costs no allocation.
+    if (processing_) return;
+    processing_ = true;
+    for (size_t i = 0; i < queue_.size(); ++i) {
+        const Queued q = queue_[i];
         if (sendNavigationEvents) Handle(q);
     }
+    queue_.clear();
+    processing_ = false;
 }
 
 void EventSystem::Handle(const Queued& q) {
@@ -221,7 +230,8 @@ void EventSystem::HandleScroll(Vec2 p, Vec2 notches) {
 }
 
 void EventSystem::RaycastAll(Vec2 screen, std::vector<RaycastResult>& out) const {
-    for (Canvas* c : Canvas::SortedRootCanvases()) {
+    Canvas::SortedRootCanvases(canvases_);
+    for (Canvas* c : canvases_) {
         if (auto* r = c->GetComponent<GraphicRaycaster>()) r->Raycast(screen, out);
     }
 }
@@ -239,10 +249,23 @@ Vec2 EventSystem::ScreenPointOf(const GameObject& object) {
 bool EventSystem::Execute(GameObject* target, PointerEventData& data, PointerHandler kind) {
     if (!target) return false;
     Ref<GameObject> alive(target);
-    std::vector<Ref<Component>> comps;
+    // Handlers run on a snapshot of the target's components (they may add or destroy some). The
+    // snapshots are kept, one per nesting level (a handler may forward the event on), so a drag
+    // costs no allocation once the first ones have grown. A deque, because a deeper level added
+    // while an outer one is being walked must not move the outer one.
+    static std::deque<std::vector<Ref<Component>>> snapshots;
+    static size_t depth = 0;
+    if (snapshots.size() <= depth) snapshots.resize(depth + 1);
+    std::vector<Ref<Component>>& comps = snapshots[depth];
+    comps.clear();
     for (auto& c : target->components()) comps.emplace_back(c.get());
+    struct Nest {
+        size_t& d;
+        ~Nest() { --d; }
+    } nest{++depth};
     bool handled = false;
-    for (auto& ref : comps) {
+    for (size_t i = 0; i < comps.size(); ++i) {
+        Ref<Component>& ref = comps[i];
         Component* c = ref.get();
         if (!c || !c->isActiveAndEnabled() || !Implements(c, kind)) continue;
         handled = true;
@@ -253,6 +276,7 @@ bool EventSystem::Execute(GameObject* target, PointerEventData& data, PointerHan
         }
         if (!alive) break;
     }
+    comps.clear();  // no handle outlives the event
     return handled;
 }
 
@@ -269,13 +293,23 @@ GameObject* EventSystem::ExecuteHierarchy(GameObject* start, PointerEventData& d
     return h;
 }
 
+std::vector<std::pair<int, EventSystem::Pointer>>::iterator EventSystem::FindPointer(int id) {
+    return std::find_if(pointers_.begin(), pointers_.end(), [id](const auto& p) { return p.first == id; });
+}
+
+bool EventSystem::IsPointerDown(int pointerId) const {
+    return std::any_of(pointers_.begin(), pointers_.end(), [pointerId](const auto& p) { return p.first == pointerId; });
+}
+
 void EventSystem::Refresh(Pointer& ptr) {
     ptr.data.pointerPress = ptr.press.get();
     ptr.data.pointerDrag = ptr.drag.get();
 }
 
 void EventSystem::HandleDown(int id, Vec2 p, float age) {
-    Pointer& ptr = pointers_[id];
+    auto it = FindPointer(id);
+    if (it == pointers_.end()) it = pointers_.emplace(pointers_.end(), id, Pointer{});
+    Pointer& ptr = it->second;
     ptr = Pointer{};
     auto& d = ptr.data;
     d.pointerId = id;
@@ -283,7 +317,8 @@ void EventSystem::HandleDown(int id, Vec2 p, float age) {
     d.clickTime = Time::unscaledTime();
     d.pressAge = age;
     d.eligibleForClick = true;
-    std::vector<RaycastResult> hits;
+    std::vector<RaycastResult>& hits = hits_;
+    hits.clear();
     RaycastAll(p, hits);
     if (!hits.empty()) d.pointerCurrentRaycast = d.pointerPressRaycast = hits.front();
     GameObject* hit = hits.empty() ? nullptr : hits.front().gameObject;
@@ -301,7 +336,7 @@ void EventSystem::HandleDown(int id, Vec2 p, float age) {
 }
 
 void EventSystem::HandleMove(int id, Vec2 p) {
-    auto it = pointers_.find(id);
+    auto it = FindPointer(id);
     if (it == pointers_.end()) return;
     Pointer& ptr = it->second;
     auto& d = ptr.data;
@@ -329,18 +364,19 @@ void EventSystem::HandleMove(int id, Vec2 p) {
 }
 
 void EventSystem::HandleUp(int id, Vec2 p) {
-    auto it = pointers_.find(id);
+    auto it = FindPointer(id);
     if (it == pointers_.end()) return;
     if (!(it->second.data.position == p)) {
         HandleMove(id, p);
-        it = pointers_.find(id);
+        it = FindPointer(id);
     }
     Pointer ptr = it->second;
     pointers_.erase(it);
     auto& d = ptr.data;
     Refresh(ptr);
     if (GameObject* press = ptr.press.get()) Execute(press, d, PointerHandler::PointerUp);
-    std::vector<RaycastResult> hits;
+    std::vector<RaycastResult>& hits = hits_;
+    hits.clear();
     RaycastAll(p, hits);
     GameObject* hit = hits.empty() ? nullptr : hits.front().gameObject;
     if (!hits.empty()) d.pointerCurrentRaycast = hits.front();

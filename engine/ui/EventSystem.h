@@ -28,9 +28,7 @@
 //    itself when pressed, and a press anywhere else drops the selection).
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +37,8 @@
 #include "engine/ui/GraphicRaycaster.h"
 
 namespace engine {
+
+class Canvas;
 
 class PointerEventData {
 public:
@@ -145,7 +145,7 @@ public:
     void SetSelected(GameObject* object);
     // Handles queued events now (tests that want no frame in between).
     void ProcessQueued();
-    bool IsPointerDown(int pointerId) const { return pointers_.count(pointerId) != 0; }
+    bool IsPointerDown(int pointerId) const;
 
     // Everything under the screen point, in hit order (topmost canvas, topmost graphic first).
     void RaycastAll(Vec2 screen, std::vector<RaycastResult>& out) const;
@@ -185,11 +185,17 @@ private:
     void HandleScroll(Vec2 p, Vec2 notches);
     ITextInputHandler* SelectedInput() const;
     void Refresh(Pointer& ptr);
+    std::vector<std::pair<int, Pointer>>::iterator FindPointer(int id);
 
-    std::deque<Queued> queue_;
+    std::vector<Queued> queue_;
+    bool processing_ = false;
     std::vector<std::pair<int, KeyListener>> keyListeners_;
     int nextKeyListener_ = 1;
-    std::map<int, Pointer> pointers_;
+    // Scratch of the raycasts of presses and releases, kept so they cost no allocation.
+    mutable std::vector<Canvas*> canvases_;
+    std::vector<RaycastResult> hits_;
+    // Pressed pointers by id, a handful at most.
+    std::vector<std::pair<int, Pointer>> pointers_;
     int primary_ = -1;  // the finger that counts while multi-touch is off
     Ref<GameObject> selected_;
 };

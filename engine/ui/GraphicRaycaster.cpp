@@ -50,11 +50,12 @@ void Visit(GameObject* g, bool blocks, Walk& w) {
 void GraphicRaycaster::Raycast(Vec2 screenPoint, std::vector<RaycastResult>& out) const {
     auto* canvas = GetComponent<Canvas>();
     if (!canvas || !isActiveAndEnabled()) return;
-    std::vector<RaycastResult> hits;
-    Walk w{canvas->ScreenToCanvasPoint(screenPoint), canvas, &hits};
+    const size_t first = out.size();
+    Walk w{canvas->ScreenToCanvasPoint(screenPoint), canvas, &out};
     Visit(gameObject(), CanvasGroup::BlocksRaycastsAt(gameObject()->parent()), w);
-    std::stable_sort(hits.begin(), hits.end(), [](auto& a, auto& b) { return a.depth > b.depth; });
-    out.insert(out.end(), hits.begin(), hits.end());
+    // Every visited object has a depth of its own, so a plain sort (no scratch buffer) is exact.
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+              [](auto& a, auto& b) { return a.depth > b.depth; });
 }
 
 }  // namespace engine

@@ -59,6 +59,7 @@ GunSongLoader& GunAudioScript::songLoader() {
 // The stored volumes are the mixer's music and effect volumes, so they reach every player of
 // their kind, made now or later; a player's own volume is left for fades and the call's level.
 void GunAudioScript::Awake() {
+    _effectPath.reserve(96);  // every effect path is put together here, none allocates
     engine::SettingsStore& store = engine::SettingsStore::Current();
     m_musicVolume = std::clamp(store.GetFloat("MusicVolume", 1), 0.f, 1.f);
     m_soundVolume = std::clamp(store.GetFloat("SoundVolume", 1), 0.f, 1.f);
@@ -211,6 +212,15 @@ void GunAudioScript::PreviewFrame() {
 }
 
 // ---- effects ------------------------------------------------------------------------------
+
+void GunAudioScript::PreparePlaySounds(const std::string& gunSkinId) {
+    // Shots overlap at most this many deep: a dense song hits about 20 times a second (holds
+    // score every sixteenth) and a shot lasts a third of a second.
+    constexpr size_t kEffectPlayers = 12;
+    for (const std::string& path : {GunSoundPath + gunSkinId, SoundEffPath + "star1", SoundEffPath + "_inGameDiamond"})
+        engine::Resources::Load<engine::AudioClip>(path);
+    while (m_soundPlayer.size() < kEffectPlayers) m_soundPlayer.push_back(NewPlayer("soundPlayer", false, m_soundVolume));
+}
 
 void GunAudioScript::PlayOneShot(const std::string& path, float volume) {
     auto clip = engine::Resources::Load<engine::AudioClip>(path);

@@ -45,6 +45,9 @@ public:
     void playGunSound(const std::string& audioPath, float volume);
     void PlayGunDrawSound(const std::string& audioPath, float volume);
     void playSound_btn() { playSound("tap_btn", 1); }
+    // Loads the sounds a play makes (this gun's shot, the key, the diamond) and makes effect
+    // players enough for a busy song, so no hit reads a file or builds a player mid-play.
+    void PreparePlaySounds(const std::string& gunSkinId);
     void stopSound();
 
     float getMusicVolume() const { return m_musicVolume; }

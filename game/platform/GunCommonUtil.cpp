@@ -6,7 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/scene/Camera.h"
-#include "engine/text/Format.h"
+#include "engine/text/Culture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "game/analytics/AnalyticDataHelper.h"
@@ -20,14 +20,21 @@
 #include "game/ui/GunLayerManager.h"
 
 std::string GunCommonUtil::NumberFormat(double number, int digits) {
+    std::string out;
+    NumberFormat(number, digits, out);
+    return out;
+}
+
+void GunCommonUtil::NumberFormat(double number, int digits, std::string& out) {
     double scaled = number;
     size_t i = 0;
     while (scaled >= 1000) {
         scaled /= 1000;
         ++i;
     }
-    if (i >= unitList.size()) return engine::text::Format("{0}", number);
-    return engine::text::Format("{0}{1}", Round(scaled, digits), unitList[i]);
+    if (i >= unitList.size()) return engine::text::AppendDouble(out, number);
+    engine::text::AppendDouble(out, Round(scaled, digits));
+    out += unitList[i];
 }
 
 double GunCommonUtil::Round(double value, int digits) {

@@ -20,6 +20,8 @@ public:
 
     // Divided by 1000 per unit, rounded to `digits` after the unit is chosen: 999.96 -> "1000".
     static std::string NumberFormat(double number, int digits);
+    // The same appended to `out`: a label's own text is its kept buffer (gold on every hit).
+    static void NumberFormat(double number, int digits, std::string& out);
     // floor(10^digits x value + 0.5) / 10^digits, the power taken in single precision.
     static double Round(double value, int digits);
     static engine::Vec3 GetCenterLocalPosition(const engine::RectTransform* rect);

@@ -1,9 +1,9 @@
 // One object pool: idle clones of one template, handed out first in, first out. Idle objects sit
 // inactive under the "PoolRoot" object. Owned by PoolManager. Main thread only.
 #pragma once
-#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/assets/Template.h"
 #include "engine/core/GameObject.h"
@@ -26,10 +26,15 @@ public:
 
     const std::string& name() const { return _prefName; }
     size_t idleCount() const { return _prefs.size(); }
+    // Idle objects, oldest first (to prepare them before a play).
+    const std::vector<engine::Ref<engine::GameObject>>& idle() const { return _prefs; }
 
 private:
     std::string _prefName;
-    std::deque<engine::Ref<engine::GameObject>> _prefs;
+    // Oldest first. A vector rather than a deque: it keeps the capacity the pool filled it to, so
+    // taking and returning objects during play never allocates (a deque gives up and takes
+    // blocks as its ends move).
+    std::vector<engine::Ref<engine::GameObject>> _prefs;
     std::shared_ptr<const engine::Template> _pref;
     std::string _path = "{0}/{1}";
 };

@@ -13,8 +13,10 @@ public:
 
 protected:
     void Configure(const engine::Props& props) override;
+    void Awake() override;
     void OnDestroy() override;
 
 private:
+    void MakeTimeEvent();
     std::shared_ptr<TimeEvent> _timeEvent;
 };

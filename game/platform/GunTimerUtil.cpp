@@ -9,6 +9,11 @@ ENGINE_COMPONENT(GunTimerUtil);
 
 void TimeEvent::SetExcuteTime(float delayTime) { excuteTime = engine::Time::time() + delayTime; }
 
+// Room for every pooled effect of a busy song to be scheduled at once, so a play never grows it.
+void GunTimerUtil::OnAwake() {
+    timeEventList.reserve(512);
+}
+
 void GunTimerUtil::AddTimeEvent(const std::shared_ptr<TimeEvent>& e) {
     if (!e || e->times == 0) return;
     e->SetExcuteTime(e->delay);

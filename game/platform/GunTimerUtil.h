@@ -20,6 +20,7 @@ public:
     size_t scheduledCount() const;
 
 protected:
+    void OnAwake() override;
     void Update() override;
 
 private:

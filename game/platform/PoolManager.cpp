@@ -1,5 +1,7 @@
 #include "game/platform/PoolManager.h"
 
+#include <algorithm>
+
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
 #include "engine/assets/Resources.h"
@@ -29,6 +31,7 @@ void GunPoolGameObjectUtil::CreatePref(bool isShow, float expansionTime) {
     if (!_pref) return;
     engine::GameObject* obj = engine::Instantiate(*_pref, PoolManager::PoolRoot());
     if (!obj) return;
+    ++PoolManager::_objectsBuilt;
     obj->SetName(_prefName);
     if (expansionTime == 0) {
         obj->SetActive(isShow);
@@ -43,11 +46,12 @@ void GunPoolGameObjectUtil::CreatePref(bool isShow, float expansionTime) {
 
 engine::GameObject* GunPoolGameObjectUtil::Create() {
     // Idle objects can be destroyed behind the pool's back (with a parent, say); skip those.
-    while (!_prefs.empty() && !_prefs.front()) _prefs.pop_front();
+    auto firstAlive = std::find_if(_prefs.begin(), _prefs.end(), [](const auto& idle) { return idle.get() != nullptr; });
+    _prefs.erase(_prefs.begin(), firstAlive);
     if (_prefs.empty()) CreatePref(true, 0);
     if (_prefs.empty()) return nullptr;
     engine::GameObject* obj = _prefs.front().get();
-    _prefs.pop_front();
+    _prefs.erase(_prefs.begin());
     if (auto* item = obj->GetComponent<GunPoolItem>()) item->StartTimer();
     obj->SetActive(true);
     return obj;
@@ -99,6 +103,11 @@ void PoolManager::PoolExpansion(const std::string& prefName, int count, float ex
     GetOrCreate(prefName, prefPath).PoolExpansion(count, expansionTime);
 }
 
+void PoolManager::FillTo(const std::string& prefName, int count, float expansionTime, const std::string& prefPath) {
+    GunPoolGameObjectUtil& pool = GetOrCreate(prefName, prefPath);
+    pool.PoolExpansion(count - static_cast<int>(pool.idleCount()), expansionTime);
+}
+
 engine::GameObject* PoolManager::CreatePref(const std::string& prefName, const std::string& prefPath) {
     return GetOrCreate(prefName, prefPath).Create();
 }
@@ -130,14 +139,26 @@ void PoolManager::Clear() {
 
 void GunPoolItem::Configure(const engine::Props& props) { waitTime = props.Float("waitTime", waitTime); }
 
-void GunPoolItem::StartTimer() {
-    auto* timers = GunTimerUtil::Instance();
-    // A reused object must not be sent back by the timer of its previous use.
-    if (_timeEvent) timers->RemoveTimeEvent(_timeEvent);
+// One event per item, made when the item is (while the pool fills) and rescheduled on every use:
+// a hit effect costs no allocation.
+void GunPoolItem::Awake() {
+    MakeTimeEvent();
+}
+
+void GunPoolItem::MakeTimeEvent() {
     engine::Ref<engine::GameObject> self(gameObject());
     _timeEvent = TimeEvent::Make(waitTime, [self] {
         if (self) PoolManager::Release(self.get());
     });
+}
+
+void GunPoolItem::StartTimer() {
+    auto* timers = GunTimerUtil::Instance();
+    // A reused object must not be sent back by the timer of its previous use.
+    if (_timeEvent) timers->RemoveTimeEvent(_timeEvent);
+    if (!_timeEvent) MakeTimeEvent();
+    _timeEvent->delay = waitTime;
+    _timeEvent->times = 1;
     timers->AddTimeEvent(_timeEvent);
 }
 

@@ -14,6 +14,8 @@
 class PoolManager {
 public:
     static void PoolExpansion(const std::string& prefName, int count, float expansionTime, const std::string& prefPath);
+    // Expands the pool of `prefName` until it holds `count` idle objects (none when it does).
+    static void FillTo(const std::string& prefName, int count, float expansionTime, const std::string& prefPath);
     static engine::GameObject* CreatePref(const std::string& prefName, const std::string& prefPath);
     static engine::GameObject* CreatePref(const std::shared_ptr<const engine::Template>& prefObj);
     static void Release(engine::GameObject* obj);
@@ -23,9 +25,14 @@ public:
     // The parent of every idle pooled object; created on first use and kept across scenes.
     static engine::Transform* PoolRoot();
     static GunPoolGameObjectUtil* FindPool(const std::string& prefName);
+    // Objects the pools have built from their templates since the process began (Clear does not
+    // lower it): a play that is set up well builds none once it runs.
+    static size_t ObjectsBuilt() { return _objectsBuilt; }
 
 private:
     static GunPoolGameObjectUtil& GetOrCreate(const std::string& prefName, const std::string& prefPath);
     static inline std::vector<std::pair<std::string, std::unique_ptr<GunPoolGameObjectUtil>>> _poolUtils;
     static inline engine::Ref<engine::Transform> mPoolRoot;
+    static inline size_t _objectsBuilt = 0;
+    friend class GunPoolGameObjectUtil;
 };

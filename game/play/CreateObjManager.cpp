@@ -7,6 +7,11 @@ CreateObjManager& CreateObjManager::Instance() {
     return manager;
 }
 
+void CreateObjManager::Prepare(const std::vector<int>& entryIndices) {
+    // A pickup of an entry, and room for a second one reused from the pool before it is gone.
+    for (int index : entryIndices) _createObjs[index].reserve(2);
+}
+
 void CreateObjManager::AddCreateObj(CreateObjScriptBase* createObj) {
     auto& group = _createObjs[createObj->GetData().index];
     std::erase_if(group, [](const engine::Ref<CreateObjScriptBase>& r) { return !r; });

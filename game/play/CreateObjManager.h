@@ -13,6 +13,8 @@ public:
     static CreateObjManager& Instance();
 
     void AddCreateObj(CreateObjScriptBase* createObj);
+    // Makes the groups of these entries now, before the play, so spawning their pickups does not.
+    void Prepare(const std::vector<int>& entryIndices);
     void ColiderCreateObj(CreateObjScriptBase* createObj);
     // A new play starts with no groups (pickups of the last play went back to their pools).
     void Clear() { _createObjs.clear(); }

@@ -15,12 +15,15 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Renderers.h"
 #include "engine/text/Format.h"
+#include "engine/ui/Canvas.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/composition/GunCompositionUtil.h"
 #include "game/data/GunGameData.h"
+#include "game/platform/GunPlatformUtil.h"
 #include "game/platform/GunRandomUtil.h"
 #include "game/platform/GunTimerUtil.h"
 #include "game/platform/PoolManager.h"
+#include "game/play/CreateObjManager.h"
 #include "game/play/GunBlockScript.h"
 #include "game/play/GunGameUILayer.h"
 #include "game/play/GunMaterialColorManager.h"
@@ -132,10 +135,27 @@ void GunGameScene::Init(int songId_, std::vector<NodeData>& nodeDatas, const std
         }
     }
     GunPickupSpawner::Plan(nodeDatas, songData ? songData->diamond : 0, _diamondEntries);
+    CreateObjManager::Instance().Prepare(_diamondEntries);
+    GunPlatformUtil::getInstance();  // the first hit vibrates: the bridge is made now, not then
+    ReserveForPools();
     BlockAdd();
     SetPlayerSkin("");
     SetPlayCharmSkin("");
     if (auto* gun = GunPlayerScript::instance.get()) gun->SetBulletEffect(GunGameData::GunFireSkinId());
+}
+
+// Pooled objects hang under the block root, the gun and the high canvas while they are out; those
+// get room for every object the pools hold, so taking one never grows a list mid-play.
+void GunGameScene::ReserveForPools() {
+    auto idle = [](const char* name) {
+        const GunPoolGameObjectUtil* pool = PoolManager::FindPool(name);
+        return pool ? static_cast<int>(pool->idleCount()) : 0;
+    };
+    blockTrans->gameObject()->ReserveChildren(idle("block2D") + idle("block_long") + idle("Star") + idle("Key") +
+                                              idle("Diamond"));
+    if (auto* gun = GunPlayerScript::instance.get()) gun->gameObject()->ReserveChildren(idle("target_hit"));
+    if (engine::Canvas* high = GunLayerManager::highCanvas())
+        high->gameObject()->ReserveChildren(idle("good_ui") + idle("perfect_ui") + idle("miss_ui"));
 }
 
 bool GunGameScene::GameStart() {
@@ -144,6 +164,7 @@ bool GunGameScene::GameStart() {
     musicPlayTime = 0;
     _clock = 0;
     _audioOffset = GunGameData::AudioOffsetMs() / 1000.0;
+    _goldPerHit = GoldPerHit();  // the skins chosen on the ready panel are on by now
     BlockAdd();
     if (auto* audio = Audio(); audio && audio->m_musicPlayer) {
         audio->m_musicPlayer->SetTime(0);
@@ -291,16 +312,23 @@ void GunGameScene::ReturnDueEffects() {
     _effectReturns.resize(kept);
 }
 
-void GunGameScene::AddGold(int collisionLevel) {
-    curCollisionLv = collisionLevel;
+// The best gun's buff × 100 × the worn charm's buff. Neither can change while a play runs (the
+// board and the skins are out of reach), so it is worked out when the play starts, not on every
+// hit: both come from the profile, whose every read is a query of the store.
+int64_t GunGameScene::GoldPerHit() const {
     const GunData* best = GunCompositionUtil::GetCurMaxGunData();
     const double coinBuff = best ? best->coinBuff : 1.0;
     auto* gun = GunPlayerScript::instance.get();
     const double charmBuff = gun ? gun->GetCharmCoinBuff() : 1.0;
     // Products such as 1.5 × 100 × 1.2 land a hair under the whole number in binary; the
     // fraction is dropped only after rounding that noise away.
-    const double exact = coinBuff * 100.0 * charmBuff;
-    const int64_t gold = static_cast<int64_t>(exact + 1e-6);
+    return static_cast<int64_t>(coinBuff * 100.0 * charmBuff + 1e-6);
+}
+
+void GunGameScene::AddGold(int collisionLevel) {
+    curCollisionLv = collisionLevel;
+    if (_goldPerHit < 0) _goldPerHit = GoldPerHit();
+    const int64_t gold = _goldPerHit;
     _addGold = gold;
     comboCount = collisionLevel >= 2 ? comboCount + 1 : 0;
     maxCombo = std::max(maxCombo, comboCount);

@@ -143,6 +143,8 @@ private:
     void ReturnDueEffects();
     void ApplyColor(engine::Color color);
     void SnapshotTotals(bool finished);
+    void ReserveForPools();
+    int64_t GoldPerHit() const;
 
     struct EffectReturn {
         engine::Ref<engine::GameObject> effect;
@@ -160,6 +162,7 @@ private:
     bool _isCallGameOver = false;
     float _initCameraPosY = 0;
     int64_t _addGold = 0;
+    int64_t _goldPerHit = -1;  // worked out when the play starts
     float _dieTime = 0;
     bool _isChangeColor = false;
     bool _isColiderColor = false;

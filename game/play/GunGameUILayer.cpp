@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/anim/Animator.h"
+#include "engine/anim/Ease.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
@@ -169,6 +170,7 @@ void GunGameUILayer::Start() {
         if (!used) continue;
         auto* img = heart->GetComponent<engine::Image>();
         UseSprite(img, "yxn_icn_ax1");
+        heart->ReserveChildren(1);  // the heart's break effect moves onto the heart it takes
         hpItems.push_back(img);
     }
     // The template's hearts cap what the table may ask for.
@@ -180,6 +182,7 @@ void GunGameUILayer::Start() {
         auto* img = keyRoot->GetChild(i)->gameObject()->GetComponent<engine::Image>();
         if (!img) continue;
         UseSprite(img, static_cast<int>(keyItems.size()) < keyCnt ? "yxn_icn_ys2" : "yxn_icn_ys1");
+        img->gameObject()->ReserveChildren(1);  // the key's flash moves onto the slot it fills
         keyItems.push_back(img);
     }
     RefreshDiamondShow();
@@ -227,6 +230,8 @@ void GunGameUILayer::Update() {
     // Labels fly on game time in every state, as tweens would: a pause holds them in the air.
     const float dt = engine::Time::deltaTime();
     for (auto& flight : list_addScoreTween) flight.Advance(dt);
+    for (auto& flight : _starFlights) flight.Advance(dt);
+    AdvanceKeyFlight(dt);
     auto* scene = Scene();
     if (!scene || scene->gameState != GunGameScene::eGameState::Gaming) return;
     if (_processStarTimeDic.size() < 3) return;
@@ -251,6 +256,39 @@ void GunGameUILayer::ShowLeadIn(int second) {
 
 void GunGameUILayer::SetStarProgress(int index, float time) {
     _processStarTimeDic[index] = time;
+    // Each star of the map gets its flying star now, while the play is being set up.
+    if (_starFlights.size() < _processStarTimeDic.size()) IdleStarFlight();
+}
+
+// A flight not in the air; a new star is made when every one is (more stars than the map has).
+GunStarFlight& GunGameUILayer::IdleStarFlight() {
+    for (GunStarFlight& f : _starFlights)
+        if (!f.running) return f;
+    GunStarFlight& f = _starFlights.emplace_back();
+    f.star = engine::Instantiate(*starObj, progress_bg->transform());
+    if (f.star) f.star->SetActive(false);
+    return f;
+}
+
+void GunStarFlight::Start(engine::Transform* toSlot, engine::Vec3 worldFrom) {
+    slot = toSlot;
+    star->SetActive(true);
+    star->transform()->SetPosition(worldFrom);
+    from = star->transform()->localPosition();
+    to = slot->localPosition();
+    elapsed = 0;
+    running = true;
+}
+
+void GunStarFlight::Advance(float dt) {
+    if (!running) return;
+    elapsed += dt;
+    const float k = std::min(elapsed / kDuration, 1.f);
+    star->transform()->SetLocalPosition(from + (to - from) * engine::Evaluate(engine::Ease::OutQuad, k));
+    if (k < 1) return;
+    running = false;
+    for (int i = 0; i < std::min(2, slot->childCount()); ++i) slot->GetChild(i)->gameObject()->SetActive(true);
+    star->SetActive(false);
 }
 
 void GunGameUILayer::RefreshGold(int64_t value, int collisionLevel) {
@@ -263,15 +301,18 @@ void GunGameUILayer::RefreshGold(int64_t value, int collisionLevel) {
             }
         }
         engine::Text* label = list_addScore[pick];
-        label->text = "+" + GunCommonUtil::NumberFormat(static_cast<double>(value), 1);
+        label->text.assign(1, '+');
+        GunCommonUtil::NumberFormat(static_cast<double>(value), 1, label->text);
         label->color.a = 1;
         const engine::Vec3 p = label->transform()->localPosition();
         label->transform()->SetLocalPosition({p.x, -50, 0});
         label->gameObject()->SetActive(true);
         if (pick < list_addScoreTween.size()) list_addScoreTween[pick].Restart();
     }
-    if (auto* scene = Scene())
-        txt_Gold->text = GunCommonUtil::NumberFormat(static_cast<double>(scene->goldCount), 1);
+    if (auto* scene = Scene()) {
+        txt_Gold->text.clear();
+        GunCommonUtil::NumberFormat(static_cast<double>(scene->goldCount), 1, txt_Gold->text);
+    }
     if (collisionLevel == 1) {
         GunGameData::GoodCnt += 1;
         ShowObj("good_ui");
@@ -341,22 +382,34 @@ void GunGameUILayer::AddKey() {
     if (keyCnt <= 0) return;
     keyObj->SetActive(true);
     keyObj->transform()->SetPosition(_dragPlayerPanel->target->transform()->position());
-    engine::DOMove(keyObj->transform(), keyItems[static_cast<size_t>(keyCnt - 1)]->transform()->position(),
-                   1);
-    StartRoutine(KeyFlight(keyCnt - 1));
+    _keyFlight = {keyCnt - 1, keyObj->transform()->position(),
+                  keyItems[static_cast<size_t>(keyCnt - 1)]->transform()->position(), 0, true};
 }
 
-engine::Routine GunGameUILayer::KeyFlight(int slot) {
-    co_await engine::Seconds(1);
-    keyObj->SetActive(false);
-    engine::Image* img = keyItems[static_cast<size_t>(slot)];
-    UseSprite(img, "yxn_icn_ys2");
-    keyEffect->transform()->SetParent(img->transform(), false);
-    keyEffect->transform()->SetLocalPosition({0, 0, 0});
-    keyEffect->SetActive(true);
-    if (keyAni) keyAni->Play("key", -1, 0);
-    co_await engine::Seconds(1);
+// The key flies to its slot for a second (eased like the engine's default tween), the slot turns
+// to the taken key and flashes for a second more. Run on game time in the HUD's frame rather than
+// by a tween and a routine, so taking the key makes nothing.
+void GunGameUILayer::AdvanceKeyFlight(float dt) {
+    GunKeyFlight& f = _keyFlight;
+    if (!f.running) return;
+    const float before = f.elapsed;
+    f.elapsed += dt;
+    if (before < 1) {
+        const float k = std::min(f.elapsed, 1.f);
+        keyObj->transform()->SetPosition(f.from + (f.to - f.from) * engine::Evaluate(engine::Ease::OutQuad, k));
+        if (f.elapsed < 1) return;
+        keyObj->SetActive(false);
+        engine::Image* img = keyItems[static_cast<size_t>(f.slot)];
+        UseSprite(img, "yxn_icn_ys2");
+        keyEffect->transform()->SetParent(img->transform(), false);
+        keyEffect->transform()->SetLocalPosition({0, 0, 0});
+        keyEffect->SetActive(true);
+        if (keyAni) keyAni->Play("key", -1, 0);
+        return;
+    }
+    if (f.elapsed < 2) return;
     keyEffect->SetActive(false);
+    f.running = false;
 }
 
 void GunGameUILayer::GetStar(int index) {
@@ -372,19 +425,9 @@ engine::Transform* GunGameUILayer::GetCurStar() const {
 void GunGameUILayer::ShowStarEffect(engine::Vec3 /*worldPos*/) {
     engine::Transform* slot = GetCurStar();
     if (!slot) return;
-    engine::GameObject* star = engine::Instantiate(*starObj, progress_bg->transform());
-    if (!star) return;
-    star->SetActive(true);
-    star->transform()->SetPosition(_dragPlayerPanel->target->transform()->position());
-    engine::Ref<engine::Transform> slotRef(slot);
-    engine::Ref<engine::GameObject> starRef(star);
-    engine::DOLocalMove(star->transform(), slot->localPosition(), 1)->OnComplete([slotRef, starRef] {
-        if (slotRef) {
-            for (int i = 0; i < std::min(2, slotRef->childCount()); ++i)
-                slotRef->GetChild(i)->gameObject()->SetActive(true);
-        }
-        if (starRef) engine::Destroy(starRef.get());
-    });
+    GunStarFlight& flight = IdleStarFlight();
+    if (!flight.star) return;
+    flight.Start(slot, _dragPlayerPanel->target->transform()->position());
 }
 
 void GunGameUILayer::RefreshDiamondShow() {

@@ -41,6 +41,21 @@ struct GunScoreFlight {
     void Advance(float dt);
 };
 
+// One flying star: from the aiming mark to its slot on the star bar in a second (eased like the
+// engine's default tween), then the slot lights up and the star hides. One is made with the HUD
+// for every star of the beat map and started in place, so taking a star makes nothing.
+struct GunStarFlight {
+    static constexpr float kDuration = 1;
+    engine::GameObject* star = nullptr;
+    engine::Transform* slot = nullptr;
+    engine::Vec3 from{}, to{};
+    float elapsed = 0;
+    bool running = false;
+
+    void Start(engine::Transform* toSlot, engine::Vec3 worldFrom);
+    void Advance(float dt);
+};
+
 class GunGameUILayer : public LayerBase, public ISkinPanelHost {
 public:
     static engine::Ref<GunGameUILayer> s_instance;
@@ -83,6 +98,13 @@ public:
     bool mIsCanControl = true;
     engine::Vec2 progressSize{328, 22};
     std::vector<GunScoreFlight> list_addScoreTween;
+    std::vector<GunStarFlight> _starFlights;  // stars under progress_bg, made by SetStarProgress
+    struct GunKeyFlight {
+        int slot = -1;
+        engine::Vec3 from{}, to{};
+        float elapsed = 0;
+        bool running = false;
+    } _keyFlight;
     bool _isShowSkin = false;
     engine::Rect _initRect{0, 0, 1, 1};
     std::vector<engine::Image*> hpItems;
@@ -138,7 +160,8 @@ protected:
     void OnApplicationPause(bool paused) override;
 
 private:
-    engine::Routine KeyFlight(int slot);
+    void AdvanceKeyFlight(float dt);
+    GunStarFlight& IdleStarFlight();
     void BindButtons();
 
     engine::TweenPtr _fingerTween;

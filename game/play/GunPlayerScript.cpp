@@ -88,7 +88,10 @@ void GunPlayerScript::SetWeapon(const std::string& skinId) {
         }
     }
     PlayAni("draw");
-    if (auto* audio = GunAudioScript::getAudioScript()) audio->PlayGunDrawSound(skinId, 1);
+    if (auto* audio = GunAudioScript::getAudioScript()) {
+        audio->PlayGunDrawSound(skinId, 1);
+        audio->PreparePlaySounds(skinId);
+    }
     SetCharm(_charmSkinId);
 }
 
@@ -111,6 +114,15 @@ void GunPlayerScript::SetBulletEffect(const std::string& muzzleEffectName) {
     if (bulletEffect) engine::DestroyImmediate(bulletEffect.get());
     bulletEffect.reset();
     _muzzleEffectName = "muzzlefire" + muzzleEffectName;
+    PrepareMuzzleEffect();
+}
+
+// The flash is taken on the first shot; its pool holds one by then, so that shot builds nothing.
+void GunPlayerScript::PrepareMuzzleEffect() {
+    if (_muzzleEffectName.empty() || bulletEffect) return;
+    PoolManager::FillTo(_muzzleEffectName, 1, 1, "Prefabs/Effect");
+    engine::Transform* root = _muzzleEffectRoot ? _muzzleEffectRoot.get() : weaponRoot;
+    if (root) root->gameObject()->ReserveChildren(1);
 }
 
 void GunPlayerScript::ColiderBlock() {

@@ -62,6 +62,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    void PrepareMuzzleEffect();
     engine::Ref<engine::GameObject> _charmObj;
     engine::Ref<engine::Transform> _charmRoot;
     engine::Ref<engine::Transform> _muzzleEffectRoot;

@@ -20,7 +20,9 @@
 #include "game/platform/PoolManager.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunNodeTable.h"
+#include "game/play/GunPlayPools.h"
 #include "game/table/GunSongTable.h"
+#include "game/table/SongData.h"
 #include "game/ui/GunLayerManager.h"
 #include "game/ui/GunTipWindow.h"
 
@@ -36,22 +38,6 @@ namespace {
 constexpr float kBarWidth = 605;
 constexpr float kBarHeight = 21;
 
-struct PoolFill {
-    const char* name;
-    const char* path;
-    int count;
-    float expansionTime;
-};
-// What a play takes from its pools in the first seconds, made before the play starts so the
-// first blocks and effects do not build templates mid-song.
-constexpr PoolFill kPoolFill[] = {
-    {"block2D", "Prefabs/Games", 10, 0},     {"block_long", "Prefabs/Games", 10, 0},
-    {"Star", "Prefabs/Games", 1, 0},         {"good_ui", "Prefabs/Effect", 10, 1},
-    {"perfect_ui", "Prefabs/Effect", 40, 1}, {"miss_ui", "Prefabs/Effect", 5, 1},
-    {"target_hit", "Prefabs/Effect", 40, 1}, {"muzzlefire1", "Prefabs/Effect", 1, 1},
-    {"muzzlefire2", "Prefabs/Effect", 1, 1}, {"muzzlefire3", "Prefabs/Effect", 1, 1},
-    {"muzzlefire4", "Prefabs/Effect", 1, 1}, {"muzzlefire5", "Prefabs/Effect", 1, 1},
-};
 }  // namespace
 
 void GameLoadLayer::Awake() {
@@ -111,6 +97,10 @@ void GameLoadLayer::OnNodeData(std::vector<NodeData>* nodes, const std::string& 
     if (nodes) {
         AnalyticDataHelper::Track(EventName::load_success, AnalyticProps{{"type", "json"}, {"ID", songId}});
         _nodeDatas = nodes;
+        // The pools grow to what this beat map can have out at once, so no template is built
+        // during the play.
+        GunPlayPools::FillPools(GunPlayPools::Plan(*nodes, songData ? songData->diamond : 0,
+                                                   songData ? songData->bpm : 0));
         curProgress += 40;
         return;
     }
@@ -148,7 +138,7 @@ void GameLoadLayer::OnAudio(bool ok, const std::string& error) {
 }
 
 engine::Routine GameLoadLayer::PreLoad() {
-    for (const PoolFill& p : kPoolFill) PoolManager::PoolExpansion(p.name, p.count, p.expansionTime, p.path);
+    GunPlayPools::FillPools(GunPlayPools::Base());
     co_await engine::Seconds(1);
     curProgress += 30;
 }

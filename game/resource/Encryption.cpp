@@ -14,7 +14,7 @@ std::vector<uint8_t> Encryption::Encrypt(std::span<const uint8_t> plainBytes, st
     return Encrypt(plainBytes, GetRijndaelManaged(key));
 }
 
-std::optional<std::vector<uint8_t>> Encryption::Decrypt(std::span<const uint8_t> encryptedData, std::string_view key) {
+std::optional<engine::Bytes> Encryption::Decrypt(std::span<const uint8_t> encryptedData, std::string_view key) {
     return Decrypt(encryptedData, GetRijndaelManaged(key));
 }
 
@@ -22,6 +22,6 @@ std::vector<uint8_t> Encryption::Encrypt(std::span<const uint8_t> plainBytes, co
     return engine::Aes128CbcEncrypt(plainBytes, cipher, cipher);
 }
 
-std::optional<std::vector<uint8_t>> Encryption::Decrypt(std::span<const uint8_t> encryptedData, const Key& cipher) {
+std::optional<engine::Bytes> Encryption::Decrypt(std::span<const uint8_t> encryptedData, const Key& cipher) {
     return engine::Aes128CbcDecrypt(encryptedData, cipher, cipher);
 }

@@ -9,13 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Bytes.h"
+
 class Encryption {
 public:
     using Key = std::array<uint8_t, 16>;
     static Key GetRijndaelManaged(std::string_view secretKey);
     static std::vector<uint8_t> Encrypt(std::span<const uint8_t> plainBytes, std::string_view key);
     // Nothing when the data is not whole blocks or its padding is wrong.
-    static std::optional<std::vector<uint8_t>> Decrypt(std::span<const uint8_t> encryptedData, std::string_view key);
+    static std::optional<engine::Bytes> Decrypt(std::span<const uint8_t> encryptedData, std::string_view key);
     static std::vector<uint8_t> Encrypt(std::span<const uint8_t> plainBytes, const Key& cipher);
-    static std::optional<std::vector<uint8_t>> Decrypt(std::span<const uint8_t> encryptedData, const Key& cipher);
+    static std::optional<engine::Bytes> Decrypt(std::span<const uint8_t> encryptedData, const Key& cipher);
 };

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <span>
 
 #include "engine/assets/Resources.h"
 #include "engine/audio/AudioClip.h"
@@ -18,7 +19,7 @@ std::vector<uint8_t> Bytes(const std::filesystem::path& file) {
 
 // Signal-to-noise ratio (dB) of `decoded` against `reference`, both stereo frames, at the
 // offset that lines them up best (a decoder may keep a few samples of encoder delay).
-double BestSnr(const std::vector<float>& reference, const std::vector<float>& decoded, int& offsetOut) {
+double BestSnr(std::span<const float> reference, std::span<const float> decoded, int& offsetOut) {
     double best = -1e9;
     for (int offset = -1200; offset <= 1200; offset += 1) {
         double sig = 0, err = 0;

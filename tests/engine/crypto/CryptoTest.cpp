@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -39,16 +40,18 @@ TEST(CryptoTest, StreamedSha1EqualsTheDigestOfTheWholeWhateverThePieces) {
     EXPECT_EQ(stream.FinalBase64(), engine::Sha1Base64(std::string_view()));
 }
 
+// The plain text comes back whole; the large size takes the buffer made in large pages.
 TEST(CryptoTest, RoundTripsEveryLengthAroundTheBlockSize) {
     std::mt19937 rng(7);
-    for (size_t n : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 1000u}) {
+    for (size_t n : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{31}, size_t{32}, size_t{1000},
+                     (size_t{9} << 20) + 5}) {
         std::vector<uint8_t> plain(n);
         for (auto& b : plain) b = static_cast<uint8_t>(rng());
         auto c = engine::Aes128CbcEncrypt(plain, kKey, kKey);
         EXPECT_EQ(c.size(), (n / 16 + 1) * 16) << n;
         auto back = engine::Aes128CbcDecrypt(c, kKey, kKey);
         ASSERT_TRUE(back) << n;
-        EXPECT_EQ(*back, plain) << n;
+        EXPECT_TRUE(std::equal(back->begin(), back->end(), plain.begin(), plain.end())) << n;
     }
 }
 

@@ -49,6 +49,19 @@ public:
     void OnEndDrag(PointerEventData&) override { log->push_back("list:end"); }
 };
 
+// Passes a click on to another object from inside its own handler, as a layer hands a press to
+// what lies beneath it.
+class Forwarder : public Component, public IPointerClickHandler {
+public:
+    std::vector<std::string>* log = nullptr;
+    std::string tag;
+    GameObject* next = nullptr;
+    void OnPointerClick(PointerEventData& d) override {
+        log->push_back(tag + ":click");
+        if (next) EventSystem::Execute(next, d, PointerHandler::PointerClick);
+    }
+};
+
 const Vec2 kCentre{540, 960};
 
 }  // namespace
@@ -190,6 +203,28 @@ TEST_F(EventSystemTest, ExecuteRunsOneKindOnTheChosenObjectOnly) {
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(EventSystem::ExecuteHierarchy(child, data, PointerHandler::PointerDown), parent->gameObject());
     EXPECT_EQ(log, (std::vector<std::string>{"p:down"}));
+}
+
+// Each object forwards to the next from inside its first handler, three deep, and each has a
+// second handler after the first: every one runs once, in order, the outer ones after the
+// forwarding returns.
+TEST_F(EventSystemTest, AHandlerForwardingTheEventOnLeavesItsOwnObjectsOtherHandlersToRun) {
+    std::vector<std::string> log;
+    std::vector<GameObject*> objects;
+    for (const char* name : {"a", "b", "c"}) objects.push_back(MakeRect(name, low, {10, 10}));
+    for (size_t i = 0; i < objects.size(); ++i) {
+        auto* f = objects[i]->AddComponent<Forwarder>();
+        f->log = &log;
+        f->tag = objects[i]->name();
+        f->next = i + 1 < objects.size() ? objects[i + 1] : nullptr;
+        auto* after = objects[i]->AddComponent<Recorder>();
+        after->log = &log;
+        after->tag = objects[i]->name() + "2";
+    }
+    PointerEventData data;
+    EXPECT_TRUE(EventSystem::Execute(objects[0], data, PointerHandler::PointerClick));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"a:click", "b:click", "c:click", "c2:click", "b2:click", "a2:click"}));
 }
 
 TEST_F(EventSystemTest, ButtonInANonInteractableGroupDoesNotClick) {

@@ -1,6 +1,7 @@
 // Whole plays driven by the autoplay bot through real pointer input: every shipped song (beat map
 // and MP3 from our synthesiser) played perfectly ends with three stars, with the same judgement
-// counts whatever the frame rate; a careless bot dies and relives; and a recorded input log
+// counts whatever the frame rate, from pools filled for its beat map before the play that never
+// have to build an object during it; a careless bot dies and relives; and a recorded input log
 // replayed over a small beat map gives the same totals at every frame rate.
 #include <fstream>
 #include <functional>
@@ -14,6 +15,8 @@
 #include "engine/autoplay/AutoplayBot.h"
 #include "engine/core/Clock.h"
 #include "engine/ui/Button.h"
+#include "game/platform/PoolManager.h"
+#include "game/play/GunPlayPools.h"
 #include "game/playflow/GameReliveLayer.h"
 #include "game/resource/GunResourceManager.h"
 #include "game/table/GunSongTable.h"
@@ -70,8 +73,9 @@ private:
 
 class AutoplayPlayTest : public PlayTest {
 protected:
-    // Loads the beat map through the loader as the loading screen does, with the song's audio
-    // in the music player, then lets the bot (or a replayed log) play it to the end.
+    // Loads the beat map through the loader and fills the pools for it as the loading screen does,
+    // with the song's audio in the music player, then lets the bot (or a replayed log) play it to
+    // the end.
     void Prepare(int songId, const std::string& notesJson) {
         const SongData* song = GunSongTable::Instance()->GetDataBySongId(songId);
         ASSERT_NE(song, nullptr);
@@ -83,6 +87,7 @@ protected:
             song->configNote,
             [&](std::vector<NodeData>* nodes, const std::string&) { loaded = nodes != nullptr; });
         ASSERT_TRUE(loaded);
+        GunPlayPools::FillPools(GunPlayPools::Plan(GunNodeTable::Instance()->list, song->diamond, song->bpm));
         Begin(songId, GunNodeTable::Instance()->list, GunNodeTable::Instance()->speed);
     }
     AutoplayBot* AddBot(float accuracy, uint32_t seed) {
@@ -157,8 +162,11 @@ TEST_P(ShippedSong, APerfectBotFinishesWithThreeStarsAndEveryDiamondAtEveryFrame
         Prepare(id, notes);
         GunAudioScript::getAudioScript()->m_musicPlayer->SetClip(clip);
         AutoplayBot* bot = AddBot(1, 1);
+        const size_t built = PoolManager::ObjectsBuilt();
         const Outcome o = PlayToEnd(GunNodeTable::Instance()->list.back().time + 30, {}, steps);
         engine::DestroyImmediate(bot->gameObject());
+        EXPECT_EQ(PoolManager::ObjectsBuilt(), built)
+            << "a pool built objects during the play: its fill from the beat map came up short";
         EXPECT_TRUE(o.totals.finished);
         EXPECT_EQ(o.deaths, 0);
         EXPECT_EQ(o.totals.miss, 0) << Describe(o.totals);
@@ -179,6 +187,7 @@ TEST_F(AutoplayPlayTest, ACarelessBotDiesAndRelivesAndStillReachesTheEnd) {
     Prepare(6, testing_support::ReadFile(song.notes));
     GunAudioScript::getAudioScript()->m_musicPlayer->SetClip(LoadClip(song.mp3));
     AutoplayBot* bot = AddBot(0.8f, 7);
+    const size_t built = PoolManager::ObjectsBuilt();
     // With one heart back per relive a careless player dies again and again; after the second
     // death this one pulls itself together.
     const Outcome o = PlayToEnd(GunNodeTable::Instance()->list.back().time + 60, [bot](int deaths) {
@@ -189,6 +198,7 @@ TEST_F(AutoplayPlayTest, ACarelessBotDiesAndRelivesAndStillReachesTheEnd) {
     EXPECT_GE(o.totals.miss, 3 + (o.deaths - 1))
         << "three hearts before the first death, one before each other";
     EXPECT_GT(bot->missesChosen(), 0);
+    EXPECT_EQ(PoolManager::ObjectsBuilt(), built) << "misses, deaths and relives are within the fill too";
 }
 
 // With the relive offer accepted by the bot itself (the continue button, through the rewarded ad

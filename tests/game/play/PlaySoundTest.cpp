@@ -2,6 +2,7 @@
 // the level of the shot's clip times the call's 0.7 times the effects volume the player set, and
 // nothing sounds between the shots.
 #include <cmath>
+#include <span>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int kRate = engine::AudioSystem::kRate;
 
-double Rms(const std::vector<float>& pcm, size_t fromFrame, size_t frames) {
+double Rms(std::span<const float> pcm, size_t fromFrame, size_t frames) {
     const size_t a = fromFrame * 2, b = std::min(pcm.size(), (fromFrame + frames) * 2);
     double sum = 0;
     for (size_t i = a; i < b; ++i) sum += static_cast<double>(pcm[i]) * pcm[i];

@@ -76,7 +76,7 @@ TEST_F(FilesAndCipherTest, DecipherUndoesEncipherForAnyBytes) {
         EXPECT_EQ(cipher.size(), (n / 16 + 1) * 16) << n;  // the empty input is one padding block
         const auto back = Encryption::Decrypt(cipher, "qwertyui");
         ASSERT_TRUE(back) << n;
-        EXPECT_EQ(*back, plain) << n;
+        EXPECT_EQ(std::vector<uint8_t>(back->begin(), back->end()), plain) << n;
     }
 }
 
