@@ -10,23 +10,12 @@
 
 #include "tests/support/SyncFigures.h"
 
+using testing_support::RealMachine;
 using testing_support::RunSync;
 using testing_support::SyncFigures;
 using testing_support::SyncScenario;
 
 namespace {
-
-SyncScenario Card(const char* name, double ppm) {
-    SyncScenario s;
-    s.name = name;
-    s.card.ppm = ppm;
-    s.card.doubledChance = 0.02;
-    s.card.extraLatency = 0.030;
-    s.card.stalls = {{40, 0.100}, {130, 0.250}};
-    s.offset = 0.030;
-    s.hitches = {90};
-    return s;
-}
 
 // One scenario's row; its p99 is also given as a share of `reference`'s (0 for the references).
 SyncFigures Row(const SyncScenario& s, const SyncFigures* reference = nullptr) {
@@ -43,16 +32,16 @@ SyncFigures Row(const SyncScenario& s, const SyncFigures* reference = nullptr) {
 }  // namespace
 
 int main() {
-    SyncScenario frameTime = Card("reference: frame time alone", 0);
+    SyncScenario frameTime = RealMachine("reference: frame time alone", 0);
     frameTime.steer = false;
     const SyncFigures reference = Row(frameTime);
-    SyncScenario noOffset = Card("steered, no audio offset", 0);
+    SyncScenario noOffset = RealMachine("steered, no audio offset", 0);
     noOffset.offset = 0;
     Row(noOffset, &reference);
     for (double ppm : {100.0, -100.0, 0.0}) {
         char name[64];
         std::snprintf(name, sizeof name, "steered, %+.0f ppm", ppm);
-        Row(Card(name, ppm), &reference);
+        Row(RealMachine(name, ppm), &reference);
     }
     return 0;
 }

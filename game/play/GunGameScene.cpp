@@ -1,5 +1,7 @@
 #include "game/play/GunGameScene.h"
 
+#include "game/play/GunPlayPools.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,19 +41,6 @@ ENGINE_COMPONENT(GunGameScene);
 engine::Ref<GunGameScene> GunGameScene::instance;
 
 namespace {
-
-const char* BlockTemplate(eBlockType type) {
-    switch (type) {
-        case eBlockType::Long:
-            return "block_long";
-        case eBlockType::Star:
-            return "Star";
-        case eBlockType::Key:
-            return "Key";
-        default:
-            return "block2D";
-    }
-}
 
 GunAudioScript* Audio() {
     return GunAudioScript::getAudioScript();
@@ -276,7 +265,7 @@ void GunGameScene::BlockAdd() {
     if (!_songBlockList || _songBlockHead >= _songBlockList->size()) return;
     const NodeData& e = (*_songBlockList)[_songBlockHead];
     if (e.time - musicPlayTime > _addBlockTime) return;
-    engine::GameObject* obj = PoolManager::CreatePref(BlockTemplate(e.type), "Prefabs/Games");
+    engine::GameObject* obj = PoolManager::CreatePref(GunPlayPools::BlockTemplate(e.type), "Prefabs/Games");
     ++_songBlockHead;
     if (!obj) return;
     obj->transform()->SetParent(blockTrans, false);

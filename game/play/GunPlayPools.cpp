@@ -43,19 +43,6 @@ int Peak(std::vector<Out> spans) {
     return peak;
 }
 
-const char* BlockPool(eBlockType type) {
-    switch (type) {
-        case eBlockType::Long:
-            return "block_long";
-        case eBlockType::Star:
-            return "Star";
-        case eBlockType::Key:
-            return "Key";
-        default:
-            return "block2D";
-    }
-}
-
 bool IsLong(const NodeData& e) {
     return e.type == eBlockType::Long;
 }
@@ -120,7 +107,7 @@ std::vector<GunPoolFill> GunPlayPools::Plan(const std::vector<NodeData>& entries
         fills.push_back({name, path, count, expansionTime});
     };
     for (eBlockType t : {eBlockType::Normal, eBlockType::Long, eBlockType::Star, eBlockType::Key})
-        atLeast(BlockPool(t), kGames, Peak(blocks[blockSlot(t)]), 0);
+        atLeast(GunPlayPools::BlockTemplate(t), kGames, Peak(blocks[blockSlot(t)]), 0);
     const int labelPeak = Peak(labels);
     // Which judgement a hit gets is the player's: either label may be wanted for every hit.
     atLeast("good_ui", kEffect, labelPeak, 1);
@@ -138,4 +125,17 @@ std::vector<GunPoolFill> GunPlayPools::Plan(const std::vector<NodeData>& entries
 
 void GunPlayPools::FillPools(const std::vector<GunPoolFill>& fills) {
     for (const GunPoolFill& f : fills) PoolManager::FillTo(f.name, f.count, f.expansionTime, f.path);
+}
+
+const char* GunPlayPools::BlockTemplate(eBlockType type) {
+    switch (type) {
+        case eBlockType::Long:
+            return "block_long";
+        case eBlockType::Star:
+            return "Star";
+        case eBlockType::Key:
+            return "Key";
+        default:
+            return "block2D";
+    }
 }

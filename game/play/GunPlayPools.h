@@ -26,4 +26,6 @@ public:
     static void FillPools(const std::vector<GunPoolFill>& fills);
     // The fixed pre-fill every play gets, whatever its beat map.
     static std::vector<GunPoolFill> Base();
+    // The template (and pool) a block of this type is made from, in "Prefabs/Games".
+    static const char* BlockTemplate(eBlockType type);
 };

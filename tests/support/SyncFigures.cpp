@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "game/play/GunMusicSync.h"
 
@@ -78,6 +79,18 @@ SyncFigures RunSync(const SyncScenario& s) {
         f.jumps.push_back(w.jumps);
     }
     return f;
+}
+
+SyncScenario RealMachine(std::string name, double ppm) {
+    SyncScenario s;
+    s.name = std::move(name);
+    s.card.ppm = ppm;
+    s.card.doubledChance = 0.02;
+    s.card.extraLatency = 0.030;
+    s.card.stalls = {{40, 0.100}, {130, 0.250}};
+    s.offset = 0.030;
+    s.hitches = {90};
+    return s;
 }
 
 }  // namespace testing_support

@@ -33,4 +33,9 @@ struct SyncFigures {
 
 SyncFigures RunSync(const SyncScenario& scenario);
 
+// A card as a real machine's: `ppm` of skew, the odd doubled callback, 30 ms of output latency
+// the device does not report (taken back by the player's offset), callbacks stalled 100 ms at
+// 40 s and 250 ms at 130 s, and one long frame at 90 s.
+SyncScenario RealMachine(std::string name, double ppm);
+
 }  // namespace testing_support

@@ -19,15 +19,7 @@ using testing_support::SyncScenario;
 namespace {
 
 SyncScenario RealMachine(double ppm) {
-    SyncScenario s;
-    s.name = "skew " + std::to_string(static_cast<int>(ppm)) + " ppm";
-    s.card.ppm = ppm;
-    s.card.doubledChance = 0.02;
-    s.card.extraLatency = 0.030;
-    s.card.stalls = {{40, 0.100}, {130, 0.250}};
-    s.offset = 0.030;
-    s.hitches = {90};
-    return s;
+    return testing_support::RealMachine("skew " + std::to_string(static_cast<int>(ppm)) + " ppm", ppm);
 }
 
 void Print(const SyncScenario& s, const SyncFigures& f) {
