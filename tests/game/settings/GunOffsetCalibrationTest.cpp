@@ -28,12 +28,6 @@ constexpr const char* kPanel = "Canvas/SafeArea/GunSetLayer/calibratePanel/conte
 
 class CalibrationTest : public settings_test::SettingsTest {
 protected:
-    GunSetLayer* Open() {
-        auto* set = dynamic_cast<GunSetLayer*>(GunLayerManager::ShowLayer(GunConsts::Layer::GunSetLayer));
-        EXPECT_NE(set, nullptr);
-        StepFrames(2);
-        return set;
-    }
     // Where the click track is heard now (what the next frame's input stage will read).
     double Heard() const { return player_->heardTime(); }
 

@@ -21,12 +21,6 @@ constexpr const char* kList = "Canvas_High/GunLanguageLayer/panel";
 
 class GunSetLayerTest : public settings_test::SettingsTest {
 protected:
-    GunSetLayer* Open() {
-        auto* set = dynamic_cast<GunSetLayer*>(GunLayerManager::ShowLayer(GunConsts::Layer::GunSetLayer));
-        EXPECT_NE(set, nullptr);
-        StepFrames(2);
-        return set;
-    }
     static float KnobX() {
         return engine::GameObject::Find(std::string(kSet) + "/btn_vibrate/knob")
             ->transform()

@@ -5,6 +5,8 @@
 #include "engine/platform/BuildSettings.h"
 #include "engine/platform/OpenUrl.h"
 #include "game/platform/GunReviewUtils.h"
+#include "game/settings/GunSetLayer.h"
+#include "game/ui/GunLayerManager.h"
 #include "tests/game/mainui/ScreensFixture.h"
 
 namespace settings_test {
@@ -47,6 +49,13 @@ protected:
         GunReviewUtils::SetServiceFactory(nullptr);
         ScreensTest::TearDown();
         engine::BuildSettings::SetCurrent(nullptr);
+    }
+    // The settings screen, opened as its button opens it, after the frames that lay it out.
+    GunSetLayer* Open() {
+        auto* set = dynamic_cast<GunSetLayer*>(GunLayerManager::ShowLayer(GunConsts::Layer::GunSetLayer));
+        EXPECT_NE(set, nullptr);
+        testing_support::StepFrames(2);
+        return set;
     }
     std::vector<std::string> opened_;
 };
