@@ -30,19 +30,19 @@ constexpr float kCountdown = 5;
 
 void GameReliveLayer::Awake() {
     LayerBase::Awake();
-    tr_exit = FindChild<engine::Button>("tr_exit");
-    txt_restTime = FindChild<engine::Text>("progress360/txt_restTime");
-    btn_ad = FindChild<engine::Button>("btn_ad");
-    btn_adLabel = FindChild<engine::Text>("btn_ad/label");
-    progress360 = FindChild<engine::Image>("progress360");
-    rewardTr = FindChild<engine::Transform>("processBg/rewardTr");
-    rewardTxt = FindChild<engine::Text>("processBg/rewardTr/rewardTxt");
-    processBg = FindChild<engine::RectTransform>("processBg");
-    processTr = FindChild<engine::RectTransform>("processBg/processTr");
-    star1 = FindChild<engine::Transform>("processBg/slot1/star1");
-    star2 = FindChild<engine::Transform>("processBg/slot2/star2");
-    star3 = FindChild<engine::Transform>("processBg/slot3/star3");
-    adIcon = FindChild<engine::GameObject>("btn_ad/adIcon");
+    tr_exit = FindChild<engine::Button>("content/tr_exit");
+    txt_restTime = FindChild<engine::Text>("content/progress360/txt_restTime");
+    btn_ad = FindChild<engine::Button>("content/btn_ad");
+    btn_adLabel = FindChild<engine::Text>("content/btn_ad/label");
+    progress360 = FindChild<engine::Image>("content/progress360");
+    rewardTr = FindChild<engine::Transform>("content/processBg/rewardTr");
+    rewardTxt = FindChild<engine::Text>("content/processBg/rewardTr/rewardTxt");
+    processBg = FindChild<engine::RectTransform>("content/processBg");
+    processTr = FindChild<engine::RectTransform>("content/processBg/processTr");
+    star1 = FindChild<engine::Transform>("content/processBg/slot1/star1");
+    star2 = FindChild<engine::Transform>("content/processBg/slot2/star2");
+    star3 = FindChild<engine::Transform>("content/processBg/slot3/star3");
+    adIcon = FindChild<engine::GameObject>("content/btn_ad/adIcon");
 
     GunGlobalFunc::ShowBanner();
     s_instance = engine::Ref(this);

@@ -626,9 +626,9 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     auto* autoplay = bot->AddComponent<engine::autoplay::AutoplayBot>();
     autoplay->accuracy = 0;
     autoplay->SetSource(&source);
-    ASSERT_TRUE(StepUntil([] { return Live("Canvas_High/GameReliveLayer/tr_exit"); }, 90));
+    ASSERT_TRUE(StepUntil([] { return Live("Canvas_High/GameReliveLayer/content/tr_exit"); }, 90));
     Look("relive", "Canvas_High/GameReliveLayer");
-    Press("Canvas_High/GameReliveLayer/tr_exit");
+    Press("Canvas_High/GameReliveLayer/content/tr_exit");
     const std::string over = "Canvas/SafeArea/GameOverLayer";
     ASSERT_TRUE(StepUntil(
         [&] {

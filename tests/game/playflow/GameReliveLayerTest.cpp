@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -52,8 +54,8 @@ TEST_F(GameReliveLayerTest, CountsDownFiveSecondsWithATickAsEachSecondTurnsThenC
     GameReliveLayer* layer = Open(0);
     ASSERT_TRUE(layer);
     engine::Ref<GameReliveLayer> ref(layer);
-    auto* number = layer->FindChild<engine::Text>("progress360/txt_restTime");
-    auto* ring = layer->FindChild<engine::Image>("progress360");
+    auto* number = layer->FindChild<engine::Text>("content/progress360/txt_restTime");
+    auto* ring = layer->FindChild<engine::Image>("content/progress360");
     EXPECT_EQ(number->text, "5");
     std::vector<std::string> shown;
     while (ref && engine::Time::frameCount() - opened < 6 * 60) {
@@ -72,6 +74,33 @@ TEST_F(GameReliveLayerTest, CountsDownFiveSecondsWithATickAsEachSecondTurnsThenC
     for (size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i] - opened, (i + 1) * 60, 2) << i;
 }
 
+// A window wider than it is tall shows the whole offer, the decline button included, scaled down.
+TEST_F(GameReliveLayerTest, TheWholeOfferFitsInAnyWindow) {
+    struct Size {
+        int w, h;
+    };
+    for (Size size : {Size{540, 960}, Size{1000, 700}, Size{1280, 720}}) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        engine::Screen::SetResolution(size.w, size.h);
+        for (engine::Canvas* c : engine::Canvas::SortedRootCanvases()) c->FitToScreen();
+        GameReliveLayer* layer = Open(0);
+        ASSERT_TRUE(layer);
+        engine::Ref<GameReliveLayer> ref(layer);
+        StepSeconds(2.5f);
+        for (const char* part : {"content/panel", "content/btn_ad", "content/tr_exit", "content/progress360"}) {
+            engine::GameObject* g = Child(layer, part);
+            ASSERT_TRUE(g->activeInHierarchy()) << part;
+            const engine::Rect r = ScreenRectOf(*g);
+            EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= size.w + 0.5f &&
+                        r.y + r.height <= size.h + 0.5f)
+                << part << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+        }
+        layer->onClickExit();
+        StepFrames(2);
+        EXPECT_FALSE(ref);
+    }
+}
+
 TEST_F(GameReliveLayerTest, DeclineAppearsAfterTwoSecondsUnlessTheReliveIsFree) {
     struct Case {
         int freeRelives;
@@ -81,9 +110,9 @@ TEST_F(GameReliveLayerTest, DeclineAppearsAfterTwoSecondsUnlessTheReliveIsFree) 
     for (const Case& c : {Case{0, true, true}, Case{1, false, false}, Case{3, false, false}}) {
         SCOPED_TRACE(c.freeRelives);
         GameReliveLayer* layer = Open(c.freeRelives);
-        engine::GameObject* decline = Child(layer, "tr_exit");
+        engine::GameObject* decline = Child(layer, "content/tr_exit");
         StepFrames(1);
-        EXPECT_EQ(Child(layer, "btn_ad/adIcon")->activeSelf(), c.adIcon);
+        EXPECT_EQ(Child(layer, "content/btn_ad/adIcon")->activeSelf(), c.adIcon);
         EXPECT_FALSE(decline->activeSelf());
         StepSeconds(1.9f);
         EXPECT_FALSE(decline->activeSelf());
@@ -98,7 +127,7 @@ TEST_F(GameReliveLayerTest, FreeReliveIsUsedAtOnceAndARefusedAdResumesTheCountdo
     GameReliveLayer* free = Open(1);
     engine::Ref<GameReliveLayer> freeRef(free);
     StepFrames(1);
-    ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/btn_ad"));
+    ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/content/btn_ad"));
     EXPECT_EQ(GunGameData::FreeReliveCnt, 0);
     EXPECT_FALSE(freeRef) << "the free relive closes the offer at once";
 
@@ -110,7 +139,7 @@ TEST_F(GameReliveLayerTest, FreeReliveIsUsedAtOnceAndARefusedAdResumesTheCountdo
     GameReliveLayer* paid = Open(0);
     engine::Ref<GameReliveLayer> paidRef(paid);
     StepSeconds(1);
-    ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/btn_ad"));
+    ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/content/btn_ad"));
     ASSERT_TRUE(paidRef);
     EXPECT_TRUE(paid->isUpdate) << "the countdown goes on";
     EXPECT_TRUE(engine::GameObject::Find("Canvas_High/GunTipWindow")) << "\"Ads not ready\"";
@@ -124,7 +153,7 @@ TEST_F(GameReliveLayerTest, FreeReliveIsUsedAtOnceAndARefusedAdResumesTheCountdo
         return true;
     };
     engine::Clock::Advance(3.5);
-    ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/btn_ad"));
+    ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/content/btn_ad"));
     EXPECT_FALSE(paidRef);
 }
 
@@ -146,9 +175,9 @@ TEST_F(GameReliveLayerTest, AContinueTheDebounceWouldDropWaitsAndIsAskedOnceAllo
     engine::Ref<GameReliveLayer> ref(layer);
     engine::Clock::Advance(1);
     StepSeconds(1);
-    ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/btn_ad"));
+    ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/content/btn_ad"));
     auto* label =
-        engine::GameObject::Find("Canvas_High/GameReliveLayer/btn_ad/label")->GetComponent<engine::Text>();
+        engine::GameObject::Find("Canvas_High/GameReliveLayer/content/btn_ad/label")->GetComponent<engine::Text>();
     EXPECT_TRUE(layer->isWaitingForAd());
     EXPECT_EQ(label->text, GunLanguagesTable::Instance()->Name("ad_waiting")) << "the button says it waits";
     EXPECT_FALSE(layer->isUpdate) << "the countdown holds while it waits";
@@ -159,7 +188,7 @@ TEST_F(GameReliveLayerTest, AContinueTheDebounceWouldDropWaitsAndIsAskedOnceAllo
     StepFrames(1);
     EXPECT_EQ(asked, 0);
     EXPECT_FLOAT_EQ(layer->restTime, left);
-    Tap("Canvas_High/GameReliveLayer/btn_ad");  // pressing again adds nothing
+    Tap("Canvas_High/GameReliveLayer/content/btn_ad");  // pressing again adds nothing
     engine::Clock::Advance(1.1);
     StepFrames(1);
     EXPECT_EQ(asked, 1);
@@ -174,25 +203,25 @@ TEST_F(GameReliveLayerTest, MarkerPointsAtTheNextStarWithItsReward) {
         std::vector<bool> marks;
     };
     const Case cases[] = {
-        {0, "X15", "processBg/slot1", {false, false, false}},
-        {1, "X35", "processBg/slot2", {true, false, false}},
-        {2, "X100", "processBg/slot3", {true, true, false}},
+        {0, "X15", "content/processBg/slot1", {false, false, false}},
+        {1, "X35", "content/processBg/slot2", {true, false, false}},
+        {2, "X100", "content/processBg/slot3", {true, true, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stars);
         GameReliveLayer* layer = Open(0, c.stars, 0.25f);
         StepFrames(1);
-        EXPECT_EQ(layer->FindChild<engine::Text>("processBg/rewardTr/rewardTxt")->text, c.text);
-        engine::Transform* marker = layer->FindChild<engine::Transform>("processBg/rewardTr");
+        EXPECT_EQ(layer->FindChild<engine::Text>("content/processBg/rewardTr/rewardTxt")->text, c.text);
+        engine::Transform* marker = layer->FindChild<engine::Transform>("content/processBg/rewardTr");
         EXPECT_NEAR(marker->position().x, layer->FindChild<engine::Transform>(c.slot)->position().x - 0.5f,
                     0.001f);
         for (int i = 0; i < 3; ++i) {
             const std::string star =
-                "processBg/slot" + std::to_string(i + 1) + "/star" + std::to_string(i + 1);
+                "content/processBg/slot" + std::to_string(i + 1) + "/star" + std::to_string(i + 1);
             EXPECT_EQ(layer->FindChild<engine::GameObject>(star)->activeSelf(), c.marks[i]) << star;
         }
-        const float bar = layer->FindChild<engine::RectTransform>("processBg")->sizeDelta().x;
-        EXPECT_FLOAT_EQ(layer->FindChild<engine::RectTransform>("processBg/processTr")->sizeDelta().x,
+        const float bar = layer->FindChild<engine::RectTransform>("content/processBg")->sizeDelta().x;
+        EXPECT_FLOAT_EQ(layer->FindChild<engine::RectTransform>("content/processBg/processTr")->sizeDelta().x,
                         bar * 0.25f);
         layer->Close();
         StepFrames(1);

@@ -61,7 +61,7 @@ protected:
         hud->curHp = 0;  // the miss that emptied the last heart
         ASSERT_TRUE(Die(scene));
         EXPECT_EQ(scene->gameState, State::Die);
-        ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/btn_ad"));
+        ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/content/btn_ad"));
         StepFrames(1);
         EXPECT_FALSE(GameReliveLayer::s_instance);
         EXPECT_EQ(hud->curHp, 1);
