@@ -1,5 +1,7 @@
 #include "engine/text/CaseFold.h"
 
+#include "engine/text/Utf8.h"
+
 namespace engine::text {
 namespace {
 
@@ -22,24 +24,6 @@ long Next(std::string_view s, size_t& i) {
     }
     i += static_cast<size_t>(extra) + 1;
     return c;
-}
-
-void Append(std::string& out, long c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // Blocks where a capital and its small letter sit side by side, the capital first at `parity`.
@@ -84,7 +68,7 @@ std::string FoldCase(std::string_view utf8) {
         } else if (c == 0xDF || c == 0x1E9E) {
             out += "ss";
         } else {
-            Append(out, Lower(c));
+            AppendUtf8(out, static_cast<uint32_t>(Lower(c)));
         }
     }
     return out;

@@ -313,8 +313,8 @@ bool MeasureFrames(std::vector<float>& mono, const Options& o, Frames& f) {
         norm(kFrameWindow / 2 + 1);
     for (uint_t i = 0; i < kFrameWindow; ++i)
         window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * i / kFrameWindow));
-    fvec_t in{kFrameWindow, frame.data()}, compspec{kFrameWindow, comp.data()};
-    cvec_t spec{kFrameWindow / 2 + 1, norm.data(), nullptr};
+    fvec_t in{kFrameWindow, frame.data()}, complexSpectrum{kFrameWindow, comp.data()};
+    cvec_t spectrum{kFrameWindow / 2 + 1, norm.data(), nullptr};
     const double binHz = static_cast<double>(kRate) / kFrameWindow;
     // The tune is looked for above the bass and below the cymbals: the frame's strongest peak
     // there, when it stands well clear of its surroundings.
@@ -322,11 +322,11 @@ bool MeasureFrames(std::vector<float>& mono, const Options& o, Frames& f) {
     const size_t usable = mono.size() - kFrameWindow;
     return EachHop(usable, kFrameHop, o, 0.55f, 0.95f, [&](size_t at) {
         for (uint_t i = 0; i < kFrameWindow; ++i) frame[i] = mono[at + i] * window[i];
-        aubio_fft_do_complex(fft.get(), &in, &compspec);
-        aubio_fft_get_norm(&compspec, &spec);
+        aubio_fft_do_complex(fft.get(), &in, &complexSpectrum);
+        aubio_fft_get_norm(&complexSpectrum, &spectrum);
         double energy = 0, weighted = 0, band = 0;
         uint_t peak = tuneLo;
-        for (uint_t b = 1; b < spec.length; ++b) {
+        for (uint_t b = 1; b < spectrum.length; ++b) {
             const double e = static_cast<double>(norm[b]) * norm[b];
             energy += e;
             weighted += e * b * binHz;
