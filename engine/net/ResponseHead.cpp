@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "engine/text/Ascii.h"
+
 namespace engine::http {
 
 namespace {
@@ -14,9 +16,7 @@ std::string_view Trim(std::string_view s) {
 }  // namespace
 
 std::string FieldKey(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+    return text::AsciiLower(name);
 }
 
 HeadLine TakeHeadLine(std::string_view line, std::map<std::string, std::string>& fields) {

@@ -1,7 +1,6 @@
 #include "game/ads/AdsManager.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
@@ -10,6 +9,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/StaticState.h"
 #include "engine/core/Time.h"
+#include "engine/text/Ascii.h"
 #include "engine/text/Format.h"
 #include "game/ads/AdsEventExecutor.h"
 #include "game/ads/GlobalAdHooks.h"
@@ -27,10 +27,6 @@ ENGINE_COMPONENT(AdsManager);
 namespace {
 void Log(const std::string& line) {
     engine::Log::Info("[AdManager] " + line);
-}
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
 }
 std::string Bool(bool b) {
     return b ? "True" : "False";
@@ -331,9 +327,9 @@ void AdsManager::RewardedVideoAdShowFailedEvent(const std::string& error) {
 
 void AdsManager::AdRevenuePaidEvent(const MediationAdInfo& info) {
     AnalyticHelper::AdjustEvent(Event_Adjust_Type::ad_impression());
-    AnalyticDataHelper::Track(
-        EventName::ad_impression,
-        {{"adtype", Lower(info.adFormat)}, {"adrevenue", info.revenue}, {"unitid", info.adUnitIdentifier}});
+    AnalyticDataHelper::Track(EventName::ad_impression, {{"adtype", engine::text::AsciiLower(info.adFormat)},
+                                                         {"adrevenue", info.revenue},
+                                                         {"unitid", info.adUnitIdentifier}});
     RevenueHelper::ReportRevenue(RevenueImpression{info.adUnitIdentifier, info.adFormat, info.networkName,
                                                    info.placement, info.revenue});
 }

@@ -1,13 +1,13 @@
 #include "game/analytics/AnalyticHelper.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/StaticState.h"
 #include "engine/store/SettingsStore.h"
+#include "engine/text/Ascii.h"
 #include "engine/text/Format.h"
 #include "game/analytics/AnalyticsServices.h"
 #include "game/analytics/FirebaseSDK.h"
@@ -16,12 +16,6 @@
 ENGINE_COMPONENT(AnalyticHelper);
 
 namespace {
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 struct NullValue : std::exception {
     const char* what() const noexcept override { return "null parameter"; }
@@ -59,7 +53,7 @@ void AnalyticHelper::TrackEvent(EventDataType type, std::optional<AnalyticProps>
     GunGameLog::Debug(line);
     if (!data) data.emplace();
     data->emplace_back("u", userType);
-    if (!currentLocation.empty() && paged) data->emplace_back("p", Lower(currentLocation));
+    if (!currentLocation.empty() && paged) data->emplace_back("p", engine::text::AsciiLower(currentLocation));
     LogEvent(typeName, data);
 }
 
@@ -94,7 +88,7 @@ void AnalyticHelper::FirstShowWndEvnet(const std::string& name) {
 }
 
 void AnalyticHelper::SetLocaltion(const std::string& location) {
-    currentLocation = "show_" + Lower(location);
+    currentLocation = "show_" + engine::text::AsciiLower(location);
     LogEvent(currentLocation);
 }
 

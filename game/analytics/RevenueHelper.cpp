@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/store/SettingsStore.h"
+#include "engine/text/Ascii.h"
 #include "engine/text/Culture.h"
 #include "game/analytics/AnalyticHelper.h"
 #include "game/analytics/AnalyticsServices.h"
@@ -35,12 +36,6 @@ std::string AccumulatorEvent(int n) {
     return "Total_Ads_Revenue_00" + std::to_string(n);
 }
 
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 std::string Setting(const char* key, const char* fallback = "") {
     if (!engine::BuildSettings::HasCurrent()) return fallback;
     engine::Props s = engine::BuildSettings::Current().Section("revenue");
@@ -58,7 +53,7 @@ AnalyticProps ImpressionParams(const std::string& network, const std::string& un
 }
 
 void SendImpressionEvents(const std::string& format, const AnalyticProps& params) {
-    AnalyticHelper::LogEvent("ad_impression_" + Lower(format), params);
+    AnalyticHelper::LogEvent("ad_impression_" + engine::text::AsciiLower(format), params);
     AnalyticHelper::LogEvent("ad_impression_value", params);
     AnalyticHelper::LogEvent("ad_impression", params);
     AnalyticHelper::AdjustEvent(Event_Adjust_Type::ad_impression_value());

@@ -1,9 +1,10 @@
 #include "game/language/DeviceLanguage.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <utility>
+
+#include "engine/text/Ascii.h"
 
 namespace {
 
@@ -27,13 +28,6 @@ constexpr Mapping kLanguages[] = {
     {"vi", "Vietnamese"},
 };
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 }  // namespace
 
 std::string LanguageNameForLocale(std::string_view locale) {
@@ -42,8 +36,9 @@ std::string LanguageNameForLocale(std::string_view locale) {
     locale = locale.substr(0, locale.find_first_of(".@"));
     if (locale.empty() || locale == "C" || locale == "POSIX") return "English";
     const size_t sep = locale.find_first_of("_-");
-    const std::string lang = Lower(locale.substr(0, sep));
-    const std::string region = sep == std::string_view::npos ? "" : Lower(locale.substr(sep + 1));
+    const std::string lang = engine::text::AsciiLower(locale.substr(0, sep));
+    const std::string region =
+        sep == std::string_view::npos ? "" : engine::text::AsciiLower(locale.substr(sep + 1));
     if (lang == "zh") {
         if (region == "tw" || region == "hk" || region == "mo" || region == "hant")
             return "ChineseTraditional";
