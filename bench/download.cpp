@@ -35,7 +35,7 @@
 #include "engine/platform/BuildSettings.h"
 #include "engine/store/SettingsStore.h"
 #include "game/resource/FileUtility.h"
-#include "game/resource/GunConsts.h"
+#include "game/base/GunConsts.h"
 #include "game/resource/GunResmgrNative.h"
 #include "tests/support/Harness.h"
 

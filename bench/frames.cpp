@@ -32,7 +32,7 @@
 #include "game/play/GunGameUILayer.h"
 #include "game/resource/FileUtility.h"
 #include "game/resource/GunAudioDecoder.h"
-#include "game/resource/GunConsts.h"
+#include "game/base/GunConsts.h"
 #include "game/resource/GunResmgrNative.h"
 #include "game/resource/GunResourceManager.h"
 #include "game/song/UISongItem.h"

@@ -3,7 +3,7 @@
 // excepted, which an adapter must refuse itself). A scene component; main thread only.
 #pragma once
 #include "engine/core/Component.h"
-#include "game/ads/AdType.h"
+#include "game/base/AdType.h"
 
 class AdNetwork : public engine::Component {
 public:

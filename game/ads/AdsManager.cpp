@@ -19,7 +19,7 @@
 #include "game/analytics/Event_Adjust_Type.h"
 #include "game/analytics/RevenueHelper.h"
 #include "game/data/GunGameData.h"
-#include "game/platform/GunGlobalFunc.h"
+#include "game/base/GunGlobalFunc.h"
 #include "game/ui/GunTipWindow.h"
 
 ENGINE_COMPONENT(AdsManager);

@@ -2,7 +2,7 @@
 
 #include "game/ads/AdsManager.h"
 #include "game/ads/NativeAdManager.h"
-#include "game/platform/GunGlobalFunc.h"
+#include "game/base/GunGlobalFunc.h"
 
 void InstallGlobalAdHooks() {
     GunGlobalFunc::AdHooks& hooks = GunGlobalFunc::adHooks;

@@ -14,7 +14,7 @@
 #include "game/ads/HouseAdLayer.h"
 #include "game/ads/MsgType.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/platform/AndroidHost.h"
+#include "game/base/AndroidHost.h"
 
 using engine::platform::JavaHandle;
 using engine::platform::JavaValue;

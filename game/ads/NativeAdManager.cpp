@@ -13,7 +13,7 @@
 #include "game/analytics/Event_Adjust_Type.h"
 #include "game/analytics/RevenueHelper.h"
 #include "game/data/GunGameData.h"
-#include "game/platform/AndroidHost.h"
+#include "game/base/AndroidHost.h"
 
 void NativeAdManager::Initialize() {
     HouseNativeSdkHost::InstallFromSettings();

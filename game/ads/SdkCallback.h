@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/platform/AndroidHost.h"
+#include "game/base/AndroidHost.h"
 
 // One of the SDK's events, with add and remove (remove takes the id that add returned).
 class SdkEvent {

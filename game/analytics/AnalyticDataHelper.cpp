@@ -11,7 +11,7 @@
 #include "engine/platform/BuildSettings.h"
 #include "game/analytics/AnalyticsProfile.h"
 #include "game/analytics/AnalyticsServices.h"
-#include "game/platform/GunGameLog.h"
+#include "game/base/GunGameLog.h"
 
 ENGINE_COMPONENT(AnalyticDataHelper);
 

@@ -11,7 +11,7 @@
 #include "engine/text/Format.h"
 #include "game/analytics/AnalyticsServices.h"
 #include "game/analytics/FirebaseSDK.h"
-#include "game/platform/GunGameLog.h"
+#include "game/base/GunGameLog.h"
 
 ENGINE_COMPONENT(AnalyticHelper);
 

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "game/ads/AdType.h"
+#include "game/base/AdType.h"
 
 class AnalyticValue {
 public:

@@ -16,7 +16,7 @@
 #include "game/analytics/AnalyticsServices.h"
 #include "game/analytics/Event_Adjust_Type.h"
 #include "game/analytics/IHttpPoster.h"
-#include "game/platform/GunGameLog.h"
+#include "game/base/GunGameLog.h"
 
 ENGINE_COMPONENT(RevenueHelper);
 

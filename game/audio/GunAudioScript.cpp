@@ -11,8 +11,8 @@
 #include "engine/core/Time.h"
 #include "engine/messages/Messages.h"
 #include "engine/store/SettingsStore.h"
-#include "game/platform/GunGameLog.h"
-#include "game/resource/GunConsts.h"
+#include "game/base/GunGameLog.h"
+#include "game/base/GunConsts.h"
 #include "game/table/GunSongTable.h"
 
 ENGINE_COMPONENT(GunAudioScript);

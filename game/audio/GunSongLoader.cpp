@@ -2,7 +2,7 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/core/Worker.h"
-#include "game/resource/GunConsts.h"
+#include "game/base/GunConsts.h"
 
 namespace {
 std::string SongFile(const std::string& file) {

@@ -7,7 +7,7 @@
 #include "engine/ui/Text.h"
 #include "game/composition/GunCompositionUtil.h"
 #include "game/data/GunGameData.h"
-#include "game/platform/GunAtlasUtil.h"
+#include "game/base/GunAtlasUtil.h"
 #include "game/table/GunFireTable.h"
 
 ENGINE_COMPONENT(GunIllustratedGunItem);

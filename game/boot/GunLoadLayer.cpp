@@ -12,7 +12,7 @@
 #include "game/data/GunGameData.h"
 #include "game/guide/GunGuideUtil.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/platform/GunGlobalFunc.h"
+#include "game/base/GunGlobalFunc.h"
 #include "game/resource/GunResourceManager.h"
 #include "game/table/GunBlankTable.h"
 #include "game/table/GunSongTable.h"

@@ -14,7 +14,7 @@
 #include "game/composition/GunProgressSeams.h"
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/platform/GunAtlasUtil.h"
+#include "game/base/GunAtlasUtil.h"
 #include "game/table/GunBlankTable.h"
 #include "game/ui/GunLayerManager.h"
 #include "game/ui/GunTipWindow.h"

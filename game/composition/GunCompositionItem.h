@@ -7,7 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/ui/EventSystem.h"
-#include "game/ads/IAdRewarded.h"
+#include "game/base/IAdRewarded.h"
 #include "game/composition/GunCompositionItemData.h"
 
 namespace engine {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/anim/Tween.h"
-#include "game/ads/IAdRewarded.h"
+#include "game/base/IAdRewarded.h"
 #include "game/composition/GunLevelPool.h"
 #include "game/ui/LayerBase.h"
 

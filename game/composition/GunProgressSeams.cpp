@@ -1,7 +1,7 @@
 #include "game/composition/GunProgressSeams.h"
 
-#include "game/platform/GunGameLog.h"
-#include "game/platform/GunGlobalFunc.h"
+#include "game/base/GunGameLog.h"
+#include "game/base/GunGlobalFunc.h"
 #include "game/ui/GunLayerManager.h"
 
 void GunProgressSeams::ShowRewardAd(AdType type, IAdRewarded* source) {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "game/ads/AdType.h"
+#include "game/base/AdType.h"
 
 class IAdRewarded;
 class LayerBase;

@@ -11,8 +11,8 @@
 #include "engine/text/Culture.h"
 #include "game/language/DeviceLanguage.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/platform/GunGameLog.h"
-#include "game/platform/GunRandomUtil.h"
+#include "game/base/GunGameLog.h"
+#include "game/base/GunRandomUtil.h"
 #include "game/table/GunSongTable.h"
 #include "game/table/TableUtil.h"
 

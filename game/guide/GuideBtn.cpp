@@ -3,8 +3,8 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
 #include "game/guide/GunGuideUtil.h"
-#include "game/platform/GunGlobalFunc.h"
-#include "game/platform/GunTimerUtil.h"
+#include "game/base/GunGlobalFunc.h"
+#include "game/base/GunTimerUtil.h"
 #include "game/table/GuideTable.h"
 
 ENGINE_COMPONENT(GuideBtn);

@@ -11,7 +11,7 @@
 #include "engine/core/Object.h"
 #include "game/guide/GuideArrayData.h"
 #include "game/guide/eGuideConditionType.h"
-#include "game/platform/Singleton.h"
+#include "game/base/Singleton.h"
 
 namespace engine {
 class GameObject;

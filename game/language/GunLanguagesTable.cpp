@@ -9,8 +9,8 @@
 #include "engine/ui/Canvas.h"
 #include "game/language/DeviceLanguage.h"
 #include "game/language/LanguageGrid.h"
-#include "game/platform/GunGameLog.h"
-#include "game/resource/GunConsts.h"
+#include "game/base/GunGameLog.h"
+#include "game/base/GunConsts.h"
 #include "game/resource/GunResourceManager.h"
 
 ENGINE_COMPONENT(GunLanguagesTable);

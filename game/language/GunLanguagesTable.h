@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/text/Format.h"
-#include "game/platform/MonoSingleton.h"
+#include "game/base/MonoSingleton.h"
 
 using LanguageChangeHandler = std::function<void()>;
 

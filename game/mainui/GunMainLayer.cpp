@@ -11,7 +11,7 @@
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
 #include "game/mainui/GunTopPanel.h"
-#include "game/platform/GunGlobalFunc.h"
+#include "game/base/GunGlobalFunc.h"
 #include "game/song/UISongLayer.h"
 #include "game/ui/GunLayerManager.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "game/audio/GunAudioScript.h"
-#include "game/platform/PoolManager.h"
+#include "game/base/PoolManager.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
 

@@ -14,7 +14,7 @@
 #include "engine/core/Math.h"
 #include "game/play/GunMusicSync.h"
 #include "game/play/NodeData.h"
-#include "game/resource/GunConsts.h"
+#include "game/base/GunConsts.h"
 
 namespace engine {
 class Animator;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/platform/Singleton.h"
+#include "game/base/Singleton.h"
 #include "game/play/NodeData.h"
 
 class GunNodeTable : public Singleton<GunNodeTable> {

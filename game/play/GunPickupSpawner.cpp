@@ -4,7 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "game/data/GunGameData.h"
-#include "game/platform/PoolManager.h"
+#include "game/base/PoolManager.h"
 #include "game/play/CreateObjManager.h"
 #include "game/play/CreateObjScriptBase.h"
 #include "game/play/GunGameScene.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "game/platform/PoolManager.h"
+#include "game/base/PoolManager.h"
 #include "game/play/GunPickupSpawner.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/text/Culture.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
-#include "game/platform/PoolManager.h"
+#include "game/base/PoolManager.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunNodeTable.h"
 #include "game/table/GunCharmTable.h"

@@ -3,7 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
-#include "game/platform/GunGlobalFunc.h"
+#include "game/base/GunGlobalFunc.h"
 #include "game/play/GunGameScene.h"
 #include "game/playflow/GameLoadLayer.h"
 #include "game/playflow/GameOverLayer.h"

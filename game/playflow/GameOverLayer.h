@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/messages/Messages.h"
-#include "game/ads/IAdRewarded.h"
+#include "game/base/IAdRewarded.h"
 #include "game/ui/LayerBase.h"
 
 namespace engine {

@@ -14,7 +14,7 @@
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
 #include "game/mainui/GunTopPanel.h"
-#include "game/platform/GunGlobalFunc.h"
+#include "game/base/GunGlobalFunc.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
 #include "game/table/SongData.h"

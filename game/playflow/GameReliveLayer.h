@@ -5,7 +5,7 @@
 // for) shows as waiting and is asked for the moment the debounce allows.
 // Opened by the session when the player dies; closes itself. Main thread only.
 #pragma once
-#include "game/ads/IAdRewarded.h"
+#include "game/base/IAdRewarded.h"
 #include "game/ui/LayerBase.h"
 
 namespace engine {

@@ -8,8 +8,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
-#include "game/platform/GunGlobalFunc.h"
-#include "game/platform/GunTimerUtil.h"
+#include "game/base/GunGlobalFunc.h"
+#include "game/base/GunTimerUtil.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
 

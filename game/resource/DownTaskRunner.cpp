@@ -3,7 +3,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/StaticState.h"
 #include "engine/text/Format.h"
-#include "game/platform/GunGameLog.h"
+#include "game/base/GunGameLog.h"
 #include "game/resource/DownloadTaskHandler.h"
 
 DownTaskRunner::Timing& DownTaskRunner::Defaults() {

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "game/platform/GunGameLog.h"
+#include "game/base/GunGameLog.h"
 
 namespace fs = std::filesystem;
 

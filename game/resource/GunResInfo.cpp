@@ -3,7 +3,7 @@
 #include "engine/core/Worker.h"
 #include "engine/net/WebRequest.h"
 #include "engine/text/Format.h"
-#include "game/platform/GunGameLog.h"
+#include "game/base/GunGameLog.h"
 #include "game/resource/DownloadTaskHandler.h"
 #include "game/resource/GunResmgrNative.h"
 #include "game/resource/ManifestFormat.h"

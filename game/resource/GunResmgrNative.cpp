@@ -5,10 +5,10 @@
 #include "engine/core/Clock.h"
 #include "engine/net/WebRequest.h"
 #include "engine/text/Format.h"
-#include "game/platform/GunGameLog.h"
+#include "game/base/GunGameLog.h"
 #include "game/resource/DownloadTaskHandler.h"
 #include "game/resource/FileUtility.h"
-#include "game/resource/GunConsts.h"
+#include "game/base/GunConsts.h"
 #include "game/resource/ManifestFormat.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "engine/core/Log.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/text/Format.h"
-#include "game/platform/GunGameLog.h"
+#include "game/base/GunGameLog.h"
 #include "game/resource/Encryption.h"
-#include "game/resource/GunConsts.h"
+#include "game/base/GunConsts.h"
 #include "game/resource/GunResmgrNative.h"
 
 ENGINE_COMPONENT(GunResourceManager);

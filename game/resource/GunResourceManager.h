@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/platform/MonoSingleton.h"
+#include "game/base/MonoSingleton.h"
 #include "game/resource/GunAudioDecoder.h"
 
 class GunResmgrNative;

@@ -4,9 +4,9 @@
 
 #include "engine/crypto/Crypto.h"
 #include "engine/net/WebRequest.h"
-#include "game/platform/GunGameLog.h"
+#include "game/base/GunGameLog.h"
 #include "game/resource/FileUtility.h"
-#include "game/resource/GunConsts.h"
+#include "game/base/GunConsts.h"
 #include "game/resource/GunResmgrNative.h"
 #include "game/resource/ManifestFormat.h"
 

@@ -1,8 +1,8 @@
 #include "game/resource/RemoteVersion.h"
 
 #include "engine/net/WebRequest.h"
-#include "game/platform/GunGameLog.h"
-#include "game/resource/GunConsts.h"
+#include "game/base/GunGameLog.h"
+#include "game/base/GunConsts.h"
 #include "game/resource/GunResmgrNative.h"
 #include "game/resource/LocalVersion.h"
 #include "game/resource/ManifestFormat.h"

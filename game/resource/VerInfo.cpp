@@ -1,6 +1,6 @@
 #include "game/resource/VerInfo.h"
 
-#include "game/platform/GunGameLog.h"
+#include "game/base/GunGameLog.h"
 #include "game/resource/FileUtility.h"
 #include "game/resource/ManifestFormat.h"
 

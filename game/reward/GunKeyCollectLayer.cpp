@@ -12,7 +12,7 @@
 #include "game/ads/AdsManager.h"
 #include "game/ads/NativeAdManager.h"
 #include "game/data/GunGameData.h"
-#include "game/platform/GunGlobalFunc.h"
+#include "game/base/GunGlobalFunc.h"
 #include "game/reward/GunKeyRewardItem.h"
 #include "game/reward/GunRewardItem.h"
 #include "game/reward/GunRewardUtil.h"

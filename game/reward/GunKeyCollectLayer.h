@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/ads/IAdRewarded.h"
+#include "game/base/IAdRewarded.h"
 #include "game/reward/GunRewardPool.h"
 #include "game/ui/LayerBase.h"
 

@@ -1,6 +1,6 @@
 #include "game/reward/GunRewardPool.h"
 
-#include "game/platform/GunGameLog.h"
+#include "game/base/GunGameLog.h"
 
 GunRewardPool::GunRewardPool(std::vector<typeRewardPoolInfo> infos) {
     for (auto& info : infos) {

@@ -6,7 +6,7 @@
 #include "engine/text/Format.h"
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/platform/GunCommonUtil.h"
+#include "game/base/GunCommonUtil.h"
 #include "game/reward/GunRewardLayer.h"
 #include "game/reward/GunSpecialRewardLayer.h"
 #include "game/reward/eRewardType.h"

@@ -10,7 +10,7 @@
 #include "engine/ui/Image.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
-#include "game/platform/GunTimerUtil.h"
+#include "game/base/GunTimerUtil.h"
 #include "game/reward/GunSpecialRewardDesItem.h"
 #include "game/reward/eRewardType.h"
 #include "game/ui/GunLayerManager.h"

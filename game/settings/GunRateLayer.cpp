@@ -7,8 +7,8 @@
 #include "engine/ui/Button.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/data/GunGameData.h"
-#include "game/platform/GunGlobalFunc.h"
-#include "game/platform/GunReviewUtils.h"
+#include "game/base/GunGlobalFunc.h"
+#include "game/base/GunReviewUtils.h"
 
 ENGINE_COMPONENT(GunRateLayer);
 

@@ -9,7 +9,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/ui/Carousel.h"
-#include "game/ads/IAdRewarded.h"
+#include "game/base/IAdRewarded.h"
 #include "game/skin/ISkinPanelHost.h"
 #include "game/table/SkinData.h"
 

@@ -7,7 +7,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "game/platform/GunAtlasUtil.h"
+#include "game/base/GunAtlasUtil.h"
 #include "game/skin/GameUISkinPanel.h"
 
 ENGINE_COMPONENT(GunGameUISkinCell);

@@ -11,7 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/StaticState.h"
 #include "engine/store/SettingsStore.h"
-#include "game/resource/GunConsts.h"
+#include "game/base/GunConsts.h"
 #include "game/resource/GunResourceManager.h"
 #include "game/table/GunSongTable.h"
 

@@ -13,7 +13,7 @@
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/platform/GunGlobalFunc.h"
+#include "game/base/GunGlobalFunc.h"
 #include "game/song/GunMySongs.h"
 #include "game/song/UISongLayer.h"
 #include "game/table/SongData.h"

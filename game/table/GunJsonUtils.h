@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/assets/Resources.h"
-#include "game/platform/GunGameLog.h"
+#include "game/base/GunGameLog.h"
 #include "game/table/TableParser.h"
 
 class GunJsonUtils {

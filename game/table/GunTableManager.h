@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game/platform/GunGameLog.h"
-#include "game/platform/Singleton.h"
+#include "game/base/GunGameLog.h"
+#include "game/base/Singleton.h"
 #include "game/table/ITableManager.h"
 #include "game/table/TableParser.h"
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "engine/text/Culture.h"
-#include "game/platform/GunGameLog.h"
+#include "game/base/GunGameLog.h"
 
 namespace {
 

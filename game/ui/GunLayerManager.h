@@ -24,7 +24,7 @@
 #include <map>
 
 #include "engine/core/Object.h"
-#include "game/resource/GunConsts.h"
+#include "game/base/GunConsts.h"
 
 namespace engine {
 class Camera;

@@ -10,7 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
-#include "game/platform/GunGlobalFunc.h"
+#include "game/base/GunGlobalFunc.h"
 #include "game/play/DragPlayerPanel.h"
 #include "game/play/GunAutoplaySource.h"
 #include "game/play/GunGameScene.h"

@@ -25,7 +25,7 @@
 #include "game/composition/GunCompositionUtil.h"
 #include "game/data/GunGameData.h"
 #include "game/mainui/ComMarquee.h"
-#include "game/platform/GunCommonUtil.h"
+#include "game/base/GunCommonUtil.h"
 #include "game/play/GunAutoplaySource.h"
 #include "game/playflow/GameOverLayer.h"
 #include "game/reward/GunRewardLayer.h"

@@ -6,7 +6,7 @@
 #include "game/ads/AdMaxType.h"
 #include "game/ads/NativeAdManager.h"
 #include "game/data/GunGameData.h"
-#include "game/platform/GunGlobalFunc.h"
+#include "game/base/GunGlobalFunc.h"
 #include "tests/game/ads/AdsFixture.h"
 
 using testing_support::FindProp;

@@ -15,7 +15,7 @@
 #include "engine/autoplay/AutoplayBot.h"
 #include "engine/core/Clock.h"
 #include "engine/ui/Button.h"
-#include "game/platform/PoolManager.h"
+#include "game/base/PoolManager.h"
 #include "game/play/GunPlayPools.h"
 #include "game/playflow/GameReliveLayer.h"
 #include "game/resource/GunResourceManager.h"

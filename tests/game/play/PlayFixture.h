@@ -15,7 +15,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
-#include "game/platform/PoolManager.h"
+#include "game/base/PoolManager.h"
 #include "game/play/DragPlayerPanel.h"
 #include "game/play/GunAutoplaySource.h"
 #include "game/play/GunBlockScript.h"

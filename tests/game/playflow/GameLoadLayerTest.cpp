@@ -12,7 +12,7 @@
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/platform/GunGlobalFunc.h"
+#include "game/base/GunGlobalFunc.h"
 #include "game/play/GunGameScene.h"
 #include "game/ui/GunLayerManager.h"
 #include "tests/game/playflow/PlayFlowFixture.h"

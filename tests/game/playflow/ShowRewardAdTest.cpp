@@ -6,8 +6,8 @@
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/messages/Messages.h"
-#include "game/ads/IAdRewarded.h"
-#include "game/platform/GunGlobalFunc.h"
+#include "game/base/IAdRewarded.h"
+#include "game/base/GunGlobalFunc.h"
 #include "game/ads/GlobalAdHooks.h"
 #include "tests/support/Harness.h"
 

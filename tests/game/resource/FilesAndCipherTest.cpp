@@ -9,7 +9,7 @@
 #include "engine/platform/BuildSettings.h"
 #include "game/resource/Encryption.h"
 #include "game/resource/FileUtility.h"
-#include "game/resource/GunConsts.h"
+#include "game/base/GunConsts.h"
 #include "tests/support/Harness.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioClip.h"
-#include "game/resource/GunConsts.h"
+#include "game/base/GunConsts.h"
 #include "tests/game/resource/ContentFixture.h"
 #include "tests/support/AudioFixtures.h"
 

@@ -9,7 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
-#include "game/platform/GunCommonUtil.h"
+#include "game/base/GunCommonUtil.h"
 #include "game/reward/GunRewardItem.h"
 #include "game/reward/GunRewardLayer.h"
 #include "game/reward/GunRewardUtil.h"

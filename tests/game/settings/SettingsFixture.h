@@ -4,7 +4,7 @@
 #include "engine/messages/Messages.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/platform/OpenUrl.h"
-#include "game/platform/GunReviewUtils.h"
+#include "game/base/GunReviewUtils.h"
 #include "game/settings/GunSetLayer.h"
 #include "game/ui/GunLayerManager.h"
 #include "tests/game/mainui/ScreensFixture.h"

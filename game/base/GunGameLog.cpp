@@ -1,4 +1,4 @@
-#include "game/platform/GunGameLog.h"
+#include "game/base/GunGameLog.h"
 
 #include "engine/core/Log.h"
 

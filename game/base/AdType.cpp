@@ -1,4 +1,4 @@
-#include "game/ads/AdType.h"
+#include "game/base/AdType.h"
 
 #include <array>
 #include <string>

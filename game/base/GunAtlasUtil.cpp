@@ -1,4 +1,4 @@
-#include "game/platform/GunAtlasUtil.h"
+#include "game/base/GunAtlasUtil.h"
 
 GunAtlasUtil::Atlas GunAtlasUtil::Get(Atlas& slot, const char* path) {
     if (!slot) slot = engine::SpriteAtlas::Load(path);

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "game/platform/MonoSingleton.h"
-#include "game/platform/TimeEvent.h"
+#include "game/base/MonoSingleton.h"
+#include "game/base/TimeEvent.h"
 
 class GunTimerUtil : public MonoSingleton<GunTimerUtil> {
 public:

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "game/platform/MonoSingleton.h"
+#include "game/base/MonoSingleton.h"
 
 struct ReviewInfo {
     std::string token;

@@ -1,4 +1,4 @@
-#include "game/platform/GunTimerUtil.h"
+#include "game/base/GunTimerUtil.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 
 #include "engine/assets/Template.h"
 #include "engine/core/GameObject.h"
-#include "game/platform/GunPoolGameObjectUtil.h"
+#include "game/base/GunPoolGameObjectUtil.h"
 
 class PoolManager {
 public:

@@ -1,9 +1,9 @@
-#include "game/platform/GunReviewUtils.h"
+#include "game/base/GunReviewUtils.h"
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/platform/OpenUrl.h"
-#include "game/platform/GunGlobalFunc.h"
+#include "game/base/GunGlobalFunc.h"
 
 ENGINE_COMPONENT(GunReviewUtils);
 

@@ -1,4 +1,4 @@
-#include "game/platform/PoolManager.h"
+#include "game/base/PoolManager.h"
 
 #include <algorithm>
 
@@ -8,8 +8,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/StaticState.h"
 #include "engine/text/Format.h"
-#include "game/platform/GunPoolItem.h"
-#include "game/platform/GunTimerUtil.h"
+#include "game/base/GunPoolItem.h"
+#include "game/base/GunTimerUtil.h"
 
 ENGINE_COMPONENT(GunPoolItem);
 

@@ -1,10 +1,10 @@
-#include "game/platform/GunCommonUtil.h"
+#include "game/base/GunCommonUtil.h"
 
 #include "engine/assets/Resources.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/ui/RectTransform.h"
-#include "game/platform/GunAtlasUtil.h"
+#include "game/base/GunAtlasUtil.h"
 #include "tests/support/Harness.h"
 #include "tests/support/Pointer.h"
 

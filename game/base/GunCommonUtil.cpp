@@ -1,4 +1,4 @@
-#include "game/platform/GunCommonUtil.h"
+#include "game/base/GunCommonUtil.h"
 
 #include <cmath>
 #include <exception>
@@ -11,7 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/data/GunGameData.h"
-#include "game/platform/AndroidHost.h"
+#include "game/base/AndroidHost.h"
 #include "game/reward/eRewardType.h"
 #include "game/table/GunCharmTable.h"
 #include "game/table/GunFireTable.h"

@@ -1,4 +1,4 @@
-#include "game/platform/AndroidHost.h"
+#include "game/base/AndroidHost.h"
 
 using engine::platform::JavaClass;
 using engine::platform::JavaObject;

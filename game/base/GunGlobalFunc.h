@@ -8,7 +8,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Math.h"
-#include "game/ads/AdType.h"
+#include "game/base/AdType.h"
 
 class IAdRewarded;
 namespace engine {

@@ -1,4 +1,4 @@
-#include "game/platform/GunReviewUtils.h"
+#include "game/base/GunReviewUtils.h"
 
 #include "engine/platform/BuildSettings.h"
 #include "engine/platform/OpenUrl.h"

@@ -1,4 +1,4 @@
-#include "game/platform/Vibration.h"
+#include "game/base/Vibration.h"
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Engine.h"
@@ -7,7 +7,7 @@
 #include "engine/core/StaticState.h"
 #include "engine/core/Time.h"
 #include "engine/store/SettingsStore.h"
-#include "game/platform/AndroidHost.h"
+#include "game/base/AndroidHost.h"
 
 ENGINE_COMPONENT(VibrationBehaviour);
 

@@ -1,4 +1,4 @@
-#include "game/platform/GunRandomUtil.h"
+#include "game/base/GunRandomUtil.h"
 
 #include <random>
 #include <string>

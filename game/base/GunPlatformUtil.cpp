@@ -1,9 +1,9 @@
-#include "game/platform/GunPlatformUtil.h"
+#include "game/base/GunPlatformUtil.h"
 
 #include <exception>
 
 #include "engine/core/Log.h"
-#include "game/platform/Vibration.h"
+#include "game/base/Vibration.h"
 
 GunPlatformUtil* GunPlatformUtil::getInstance() {
     if (!s_instance) {

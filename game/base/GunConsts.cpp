@@ -1,4 +1,4 @@
-#include "game/resource/GunConsts.h"
+#include "game/base/GunConsts.h"
 
 #include "engine/crypto/Crypto.h"
 #include "engine/platform/BuildSettings.h"

@@ -1,7 +1,7 @@
-#include "game/platform/Vibration.h"
+#include "game/base/Vibration.h"
 
 #include "engine/store/SettingsStore.h"
-#include "game/platform/GunPlatformUtil.h"
+#include "game/base/GunPlatformUtil.h"
 #include "tests/support/Harness.h"
 
 using namespace testing_support;

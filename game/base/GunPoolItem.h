@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/core/Component.h"
-#include "game/platform/TimeEvent.h"
+#include "game/base/TimeEvent.h"
 
 class GunPoolItem : public engine::Component {
 public:

@@ -1,4 +1,4 @@
-#include "game/platform/GunGlobalFunc.h"
+#include "game/base/GunGlobalFunc.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@
 #include "engine/platform/OpenUrl.h"
 #include "engine/text/Format.h"
 #include "engine/ui/EventSystem.h"
-#include "game/ads/IAdRewarded.h"
+#include "game/base/IAdRewarded.h"
 
 std::string GunGlobalFunc::DifficultToString(int difficult) {
     switch (difficult) {

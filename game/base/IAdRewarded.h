@@ -2,7 +2,7 @@
 // an ad network, with `rewarded` true when the player earned the reward. Implemented by every
 // screen that offers a rewarded ad.
 #pragma once
-#include "game/ads/AdType.h"
+#include "game/base/AdType.h"
 
 class IAdRewarded {
 public:
