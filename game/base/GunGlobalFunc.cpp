@@ -72,6 +72,10 @@ engine::Ref<engine::Component> s_sourceAlive;
 bool s_sourceIsComponent = false;
 }  // namespace
 
+void GunGlobalFunc::EnterGame(int songId, const std::string& _from) {
+    if (enterGameFlow) enterGameFlow(songId, _from);
+}
+
 void GunGlobalFunc::ShowRewardAd(AdType type, IAdRewarded* source) {
     engine::Log::Info("AdManager ShowRewardAd ");
     if (DebounceWait(adsTime) > 0) return;

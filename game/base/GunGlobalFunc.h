@@ -1,7 +1,7 @@
 // Global entry points of the game: entering a song, the one rewarded-ad entry every screen uses
 // (with the native-ad close handler), small formatting helpers, the store and legal links, the
-// calendar-day comparison and pointer forwarding. EnterGame is defined beside the play flow it
-// starts (game/playflow). Static state only; main thread only.
+// calendar-day comparison and pointer forwarding. EnterGame hands over to the play flow it starts
+// (game/playflow installs it). Static state only; main thread only.
 #pragma once
 #include <functional>
 #include <string>
@@ -45,6 +45,10 @@ public:
     // Starts loading a song into a play; `_from` names where the player started it and travels
     // into the session unchanged. Refused while a song is loading or a play is running.
     static void EnterGame(int songId, const std::string& _from);
+    // The play flow (game/playflow, above every screen that starts a song) installs itself here
+    // when its library loads; until then EnterGame does nothing.
+    using EnterGameFlow = void (*)(int songId, const std::string& _from);
+    static inline EnterGameFlow enterGameFlow = nullptr;
     // The only way to ask for a rewarded ad. A request within 3 s of the last accepted one is
     // dropped without any answer; otherwise `source` hears OnAdRewarded exactly once.
     static void ShowRewardAd(AdType type, IAdRewarded* source);

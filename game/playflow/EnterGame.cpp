@@ -1,4 +1,5 @@
-// GunGlobalFunc::EnterGame lives with the flow it starts, so the platform folder does not reach up
+// The way into a song lives with the flow it starts, so the folders below (the song list, the
+// tutorial, game/base itself) start a play through GunGlobalFunc::EnterGame without reaching up
 // into the loading and result screens.
 #include "engine/core/GameObject.h"
 #include "game/audio/GunAudioScript.h"
@@ -9,7 +10,9 @@
 #include "game/playflow/GameOverLayer.h"
 #include "game/ui/GunLayerManager.h"
 
-void GunGlobalFunc::EnterGame(int songId, const std::string& _from) {
+namespace {
+
+void EnterGameFlow(int songId, const std::string& _from) {
     GunAudioScript::getAudioScript()->mIsPlayTryAudio = false;
     GunGameData::LastSongPlayId(songId);
     if (GameLoadLayer::s_instance || GunGameScene::instance) return;
@@ -19,3 +22,8 @@ void GunGlobalFunc::EnterGame(int songId, const std::string& _from) {
     auto* layer = dynamic_cast<GameLoadLayer*>(GunLayerManager::ShowLayer(GunConsts::Layer::GameLoadLayer));
     if (layer) layer->Init(songId, _from);
 }
+
+// Installed when this library loads: every executable that links the play flow can enter a song.
+const bool kEnterGameInstalled = (GunGlobalFunc::enterGameFlow = &EnterGameFlow, true);
+
+}  // namespace
