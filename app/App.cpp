@@ -25,7 +25,7 @@
 #include "engine/store/SettingsStore.h"
 #include "game/analytics/AnalyticsServices.h"
 #include "game/boot/GunStartupWiring.h"
-#include "game/play/GunAutoplaySource.h"
+#include "game/playflow/GunAutoplaySource.h"
 #include "game/play/PlayReport.h"
 #include "game/resource/FileUtility.h"
 #include "game/song/GunMySongs.h"

@@ -49,7 +49,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/data/GunGameData.h"
 #include "game/play/DragPlayerPanel.h"
-#include "game/play/GunAutoplaySource.h"
+#include "game/playflow/GunAutoplaySource.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
 #include "tests/support/ContentServer.h"

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "engine/core/Log.h"
-#include "game/play/BeatMapCheck.h"
+#include "game/beatmap/BeatMapCheck.h"
 #include "game/play/GunNodeTable.h"
-#include "game/play/NodeTableData.h"
+#include "game/beatmap/NodeTableData.h"
 #include "game/table/GunJsonUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -14,7 +14,7 @@
 #include "game/language/GunLanguagesTable.h"
 #include "game/base/GunGlobalFunc.h"
 #include "game/resource/GunResourceManager.h"
-#include "game/table/GunBlankTable.h"
+#include "game/composition/GunCompositionUtil.h"
 #include "game/table/GunSongTable.h"
 #include "game/ui/GunLayerManager.h"
 
@@ -63,7 +63,7 @@ engine::Routine GunLoadLayer::Initialize() {
     if (auto* ads = AdsManager::Instance()) ads->ShowBanner();
     GunLanguagesTable::Instance()->InitLanguage();
     GunGuideUtil::Instance()->InitGuideArrayDatas();
-    GunBlankTable::Instance();
+    GunCompositionUtil::SeedDefaultGuns();
 
     if (GunGameData::IsGuide() == 1) {
         GunGlobalFunc::EnterGame(GunSongTable::GuideSongId, "homepage");

@@ -55,7 +55,7 @@ void GunCompositionItem::RefreshData(const GunData* gunData) {
 void GunCompositionItem::InitState() {
     const int stored = GunGameData::GetGunItemUnlockType(_data.index);
     if (stored == -1 || stored == static_cast<int>(eGunItemUnlockType::eClose)) {
-        _data.unlockType = GunBlankTable::Instance()->CheckUnlockState(_data.index);
+        _data.unlockType = GunCompositionUtil::CheckUnlockState(_data.index);
         GunGameData::SetGunItemUnlockType(_data.index, static_cast<int>(_data.unlockType));
     } else {
         _data.unlockType = static_cast<eGunItemUnlockType>(stored);
@@ -64,7 +64,7 @@ void GunCompositionItem::InitState() {
 
 void GunCompositionItem::RefreshState() {
     if (_data.unlockType == eGunItemUnlockType::eClose) {
-        _data.unlockType = GunBlankTable::Instance()->CheckUnlockState(_data.index);
+        _data.unlockType = GunCompositionUtil::CheckUnlockState(_data.index);
         GunGameData::SetGunItemUnlockType(_data.index, static_cast<int>(_data.unlockType));
     }
     Draw();

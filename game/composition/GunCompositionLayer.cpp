@@ -22,7 +22,7 @@
 #include "game/composition/GunDragPanelBase.h"
 #include "game/composition/GunProgressSeams.h"
 #include "game/data/GunGameData.h"
-#include "game/base/GunCommonUtil.h"
+#include "game/ui/GunCommonUtil.h"
 #include "game/table/GunTable.h"
 #include "game/ui/GunLayerManager.h"
 #include "game/ui/GunTipWindow.h"

@@ -8,7 +8,9 @@
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
+#include "game/table/GunBlankTable.h"
 #include "game/table/GunTable.h"
+#include "game/table/TableUtil.h"
 
 namespace {
 struct Board {
@@ -151,4 +153,21 @@ const GunData* GunCompositionUtil::nextGunData() {
 int64_t GunCompositionUtil::ParseGold(const std::string& text) {
     int64_t value = 0;
     return engine::text::TryParseInt64(text, value) ? value : 0;
+}
+
+void GunCompositionUtil::SeedDefaultGuns() {
+    if (GunGameData::DefaultGunSet() != 0) return;
+    for (const auto& [index, row] : GunBlankTable::Instance()->GetBlankDatas())
+        SetGun(index, GunTable::Instance()->GetGunData(row->defaultLv));
+    GunGameData::DefaultGunSet(1);
+}
+
+eGunItemUnlockType GunCompositionUtil::CheckUnlockState(int index) {
+    const BlankData* row = GunBlankTable::Instance()->GetBlankData(index);
+    if (!row || row->type == "0") return eGunItemUnlockType::eOpen;
+    if (row->type == "1") return eGunItemUnlockType::eAdClose;
+    if (TableUtil::Split(row->type, '_').size() != 2) return eGunItemUnlockType::eOpen;
+    const GunData* best = GetCurMaxGunData();
+    if (!best || best->lv < GunBlankTable::Instance()->GetUnlockLv(index)) return eGunItemUnlockType::eClose;
+    return eGunItemUnlockType::eOpen;
 }

@@ -36,6 +36,13 @@ public:
     // The last merge result.
     static const GunData* nextGunData();
 
+    // Once per install: the starting guns of the slot table ("blankTable") go onto the board; a
+    // level the gun table lacks leaves its slot empty. Start-up calls it once the tables are in.
+    static void SeedDefaultGuns();
+    // A slot's lock by its rule in the slot table: "0" (or no row) open, "1" opened by an ad,
+    // "lv_N" open once the best gun reached is level N.
+    static eGunItemUnlockType CheckUnlockState(int index);
+
     // A gun's value or price text as a number (0 when unreadable).
     static int64_t ParseGold(const std::string& text);
 };

@@ -8,8 +8,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
+#include "game/data/GunUnlockState.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/base/GunCommonUtil.h"
+#include "game/ui/GunCommonUtil.h"
 #include "game/base/GunGlobalFunc.h"
 #include "game/reward/GunRewardUtil.h"
 #include "game/table/DailyLoginRewardData.h"
@@ -77,7 +78,7 @@ void GunDailyLoginRewardItem::Init(const DailyLoginRewardData& data) {
         // A gold card's value is a share of the best gun's worth, as the reward pop-up grants it;
         // the card promises the coins the player will get, not the share.
         _cnt = GunRewardUtil::ParseInt(_value).value_or(0);
-        const int64_t gold = GunCommonUtil::GetRewardGold(_cnt);
+        const int64_t gold = GunRewardUtil::GetRewardGold(_cnt);
         descTxt->text = gold != 0 ? "x" + GunCommonUtil::NumberFormat(static_cast<double>(gold), 1) : "";
         iconImg->SetSprite("Atlas/common", "js_icn_coin3");
     } else if (_type == "8") {
@@ -87,7 +88,7 @@ void GunDailyLoginRewardItem::Init(const DailyLoginRewardData& data) {
         const CharmData* charm = nullptr;
         if (position < _id) {
             // Two charm cards ahead in the cycle promise two different charms.
-            charm = GunCharmTable::Instance()->GetUnlockCharmData(GunGameData::DailyCharmRewardShowCnt);
+            charm = GunUnlockState::GetUnlockCharmData(GunGameData::DailyCharmRewardShowCnt);
             GunGameData::DailyCharmRewardShowCnt += 1;
         } else {
             charm = GunCharmTable::Instance()->GetCharmData(GunGameData::GetDailyLoginId(_id));

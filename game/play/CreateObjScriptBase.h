@@ -3,7 +3,7 @@
 // was taken. Pooled with their templates; owned by their GameObject. Main thread only.
 #pragma once
 #include "engine/core/Component.h"
-#include "game/play/NodeData.h"
+#include "game/beatmap/NodeData.h"
 
 namespace engine {
 class Collider2D;

@@ -8,6 +8,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/composition/GunCompositionUtil.h"
 #include "game/data/GunGameData.h"
+#include "game/data/GunUnlockState.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunPlayerScript.h"
 #include "game/table/GunFireTable.h"
@@ -43,7 +44,7 @@ void DragPlayerPanel::InitTargetSize() {
     auto* scene = GunGameScene::instance.get();
     // Only a play widens the mark: the gun tables are read for the play's own gun.
     if (const GunData* best = scene ? GunCompositionUtil::GetCurMaxGunData() : nullptr) {
-        const GunFireData* fire = GunFireTable::Instance()->GetCurMaxGunFireData();
+        const GunFireData* fire = GunUnlockState::GetCurMaxGunFireData();
         const float k = best->sizeBuff * (fire ? fire->sizeBuff : 1.f);
         mark->SetSizeDelta({_baseSize.x * k, _baseSize.y * k});
         targetRoot->SetLocalScale({k, k, k});

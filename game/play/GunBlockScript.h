@@ -9,7 +9,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "game/play/NodeData.h"
+#include "game/beatmap/NodeData.h"
 
 namespace engine {
 class Animator;

@@ -13,7 +13,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "game/play/GunMusicSync.h"
-#include "game/play/NodeData.h"
+#include "game/beatmap/NodeData.h"
 #include "game/base/GunConsts.h"
 
 namespace engine {

@@ -22,7 +22,7 @@
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
 #include "game/base/GunAtlasUtil.h"
-#include "game/base/GunCommonUtil.h"
+#include "game/ui/GunCommonUtil.h"
 #include "game/base/GunTimerUtil.h"
 #include "game/base/PoolManager.h"
 #include "game/play/DragPlayerPanel.h"

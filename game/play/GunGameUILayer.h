@@ -9,7 +9,7 @@
 
 #include "engine/anim/Tween.h"
 #include "engine/core/Math.h"
-#include "game/play/NodeData.h"
+#include "game/beatmap/NodeData.h"
 #include "game/skin/ISkinPanelHost.h"
 #include "game/table/SkinData.h"
 #include "game/ui/LayerBase.h"

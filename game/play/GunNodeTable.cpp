@@ -4,7 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "game/data/GunGameData.h"
-#include "game/play/NodeTableData.h"
+#include "game/beatmap/NodeTableData.h"
 #include "game/base/GunConsts.h"
 #include "game/resource/GunResourceManager.h"
 #include "game/table/GunJsonUtils.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/base/Singleton.h"
-#include "game/play/NodeData.h"
+#include "game/beatmap/NodeData.h"
 
 class GunNodeTable : public Singleton<GunNodeTable> {
 public:

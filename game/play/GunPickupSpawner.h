@@ -5,7 +5,7 @@
 #pragma once
 #include <vector>
 
-#include "game/play/NodeData.h"
+#include "game/beatmap/NodeData.h"
 
 namespace engine {
 class Transform;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/play/NodeData.h"
+#include "game/beatmap/NodeData.h"
 
 struct GunPoolFill {
     std::string name;  // template name, the pool's key

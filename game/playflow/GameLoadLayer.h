@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
-#include "game/play/NodeData.h"
+#include "game/beatmap/NodeData.h"
 #include "game/ui/LayerBase.h"
 
 namespace engine {

@@ -21,7 +21,7 @@
 #include "game/audio/GunAudioScript.h"
 #include "game/data/GunGameData.h"
 #include "game/mainui/GunTopPanel.h"
-#include "game/base/GunCommonUtil.h"
+#include "game/ui/GunCommonUtil.h"
 #include "game/base/GunGlobalFunc.h"
 #include "game/base/GunRandomUtil.h"
 #include "game/base/GunTimerUtil.h"

@@ -6,7 +6,6 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 #include "game/audio/GunAudioScript.h"
-#include "game/base/GunCommonUtil.h"
 #include "game/base/GunConsts.h"
 #include "game/reward/GunKeyCollectLayer.h"
 #include "game/reward/GunRewardItem.h"
@@ -56,9 +55,9 @@ void GunKeyRewardItem::OnRewardBtnClick() {
 engine::Routine GunKeyRewardItem::Reveal() {
     const int type = GunRewardUtil::ParseInt(_drawn->type).value_or(0);
     const int value = GunRewardUtil::ParseInt(_drawn->value).value_or(0);
-    item->Init(type, value, true, GunCommonUtil::SongFallbackDiamonds(kKeyChestLayer));
+    item->Init(type, value, true, GunRewardUtil::SongFallbackDiamonds(kKeyChestLayer));
     // The big reward is paid by its announcement so it is granted exactly once.
-    if (!_drawn->isBigReward) GunCommonUtil::GetReward(type, value, kKeyChestLayer);
+    if (!_drawn->isBigReward) GunRewardUtil::GetReward(type, value, kKeyChestLayer);
     co_await engine::Seconds(1.0f);
     GunAudioScript::getAudioScript()->playSound("add_diamond", 1);
     if (_drawn->isBigReward) GunRewardUtil::ShowRewardLayer(_drawn->type, _drawn->value, false);

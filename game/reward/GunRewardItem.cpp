@@ -6,9 +6,11 @@
 #include "engine/ui/Text.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/data/GunGameData.h"
+#include "game/data/GunUnlockState.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/base/GunCommonUtil.h"
+#include "game/ui/GunCommonUtil.h"
 #include "game/base/GunGlobalFunc.h"
+#include "game/reward/GunRewardUtil.h"
 #include "game/reward/eRewardType.h"
 #include "game/table/GunCharmTable.h"
 #include "game/table/GunFireTable.h"
@@ -48,7 +50,7 @@ void GunRewardItem::Init(int type, int value, bool isOnlyShow, int songFallbackD
     Bind();
     switch (static_cast<eRewardType>(type)) {
         case eRewardType::eSong: {
-            const SongData* song = GunSongTable::Instance()->GetUnlockDataBySongId(value);
+            const SongData* song = GunUnlockState::GetUnlockDataBySongId(value);
             if (!song) {
                 GetDiamondIcon(songFallbackDiamonds, isOnlyShow);
                 return;
@@ -63,7 +65,7 @@ void GunRewardItem::Init(int type, int value, bool isOnlyShow, int songFallbackD
             return;
         case eRewardType::eGold: {
             icon->SetSprite("Atlas/common", "js_icn_coin3");
-            const int64_t amount = GunCommonUtil::GetRewardGold(value);
+            const int64_t amount = GunRewardUtil::GetRewardGold(value);
             SetText(GunCommonUtil::NumberFormat(static_cast<double>(amount), 1));
             if (!isOnlyShow) {
                 GunGameData::ChangeMyGold(amount);
@@ -72,9 +74,9 @@ void GunRewardItem::Init(int type, int value, bool isOnlyShow, int songFallbackD
             return;
         }
         case eRewardType::eGunFireSkin: {
-            const GunFireData* fire = GunFireTable::Instance()->GetUnlockFireData();
+            const GunFireData* fire = GunUnlockState::GetUnlockFireData();
             if (!fire) {
-                GetDiamondIcon(GunCommonUtil::ExhaustedSkinDiamonds, isOnlyShow);
+                GetDiamondIcon(GunRewardUtil::ExhaustedSkinDiamonds, isOnlyShow);
                 return;
             }
             icon->SetSprite(kGunFireAtlas, std::to_string(fire->id));
@@ -83,9 +85,9 @@ void GunRewardItem::Init(int type, int value, bool isOnlyShow, int songFallbackD
             return;
         }
         case eRewardType::eCharmSkin: {
-            const CharmData* charm = GunCharmTable::Instance()->GetUnlockCharmData(0);
+            const CharmData* charm = GunUnlockState::GetUnlockCharmData(0);
             if (!charm) {
-                GetDiamondIcon(GunCommonUtil::ExhaustedSkinDiamonds, isOnlyShow);
+                GetDiamondIcon(GunRewardUtil::ExhaustedSkinDiamonds, isOnlyShow);
                 return;
             }
             icon->SetSprite(kCharmAtlas, std::to_string(charm->id));

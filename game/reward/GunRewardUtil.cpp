@@ -5,11 +5,14 @@
 #include "engine/core/StaticState.h"
 #include "engine/text/Format.h"
 #include "game/data/GunGameData.h"
+#include "game/data/GunUnlockState.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/base/GunCommonUtil.h"
+#include "game/analytics/AnalyticDataHelper.h"
+#include "game/ui/GunCommonUtil.h"
 #include "game/reward/GunRewardLayer.h"
 #include "game/reward/GunSpecialRewardLayer.h"
 #include "game/reward/eRewardType.h"
+#include "game/table/GunSongTable.h"
 #include "game/table/GunCharmTable.h"
 #include "game/table/GunFireTable.h"
 #include "game/table/GunTable.h"
@@ -59,9 +62,9 @@ std::optional<typeSpecialRewardInfo> GunRewardUtil::BuildSpecialInfo(int type, c
             return info;
         }
         case eRewardType::eGunFireSkin: {
-            const GunFireData* fire = GunFireTable::Instance()->GetUnlockFireData();
+            const GunFireData* fire = GunUnlockState::GetUnlockFireData();
             if (!fire) return std::nullopt;
-            const GunFireData* best = GunFireTable::Instance()->GetCurMaxGunFireData();
+            const GunFireData* best = GunUnlockState::GetCurMaxGunFireData();
             info.skinId = std::to_string(fire->id);
             info.desInfos = {{Title("lv"), "1", kWhiteOne},
                              {Title("coin_buff"), "100%", kWhiteFull},
@@ -70,7 +73,7 @@ std::optional<typeSpecialRewardInfo> GunRewardUtil::BuildSpecialInfo(int type, c
             return info;
         }
         case eRewardType::eCharmSkin: {
-            const CharmData* charm = GunCharmTable::Instance()->GetUnlockCharmData(0);
+            const CharmData* charm = GunUnlockState::GetUnlockCharmData(0);
             if (!charm) return std::nullopt;
             info.skinId = std::to_string(charm->id);
             info.color = charm->color;
@@ -114,3 +117,54 @@ void GunRewardUtil::ShowRewardLayer(const std::string& types, const std::string&
 namespace {
 [[maybe_unused]] const bool kRewardTypeReset = engine::OnStaticReset([] { GunRewardUtil::_rewardType = 0; });
 }  // namespace
+
+int64_t GunRewardUtil::GetRewardGold(int value) {
+    const GunData* gun = GunTable::Instance()->GetGunData(GunGameData::CurMaxGunLv());
+    if (!gun) return 0;
+    int64_t cost = 0;
+    try {
+        cost = std::stoll(gun->cost);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    return cost * value / 100;
+}
+
+void GunRewardUtil::GetReward(int type, int value, int layer) {
+    // The codes are eRewardType's, the same ones GunRewardItem shows, so a chest pays what it
+    // revealed.
+    switch (static_cast<eRewardType>(type)) {
+        case eRewardType::eSong:
+            if (const SongData* song = GunUnlockState::GetUnlockDataBySongId(value)) {
+                GunGameData::SetLocalSongData(song->id, LocalSongData(song->id, 1, 0, 0));
+            } else {
+                GunGameData::ChangeMyDiamond(SongFallbackDiamonds(layer), "Reward");
+            }
+            break;
+        case eRewardType::eDiamond:
+            GunGameData::ChangeMyDiamond(value, "Reward");
+            break;
+        case eRewardType::eGold: {
+            const int64_t amount = GetRewardGold(value);
+            GunGameData::ChangeMyGold(amount);
+            AnalyticDataHelper::Track("gain_coin", {{"way", std::string("keyReward")}, {"num", amount}});
+            break;
+        }
+        case eRewardType::eGunFireSkin:
+            if (const GunFireData* fire = GunUnlockState::GetUnlockFireData()) {
+                GunGameData::UnlockGunFire(fire->id);
+            } else {
+                GunGameData::ChangeMyDiamond(ExhaustedSkinDiamonds, "Reward");
+            }
+            break;
+        case eRewardType::eCharmSkin:
+            if (const CharmData* charm = GunUnlockState::GetUnlockCharmData(0)) {
+                GunGameData::UnlockCharm(charm->id);
+            } else {
+                GunGameData::ChangeMyDiamond(ExhaustedSkinDiamonds, "Reward");
+            }
+            break;
+        default:
+            break;
+    }
+}

@@ -8,6 +8,7 @@
 #include "game/composition/GunCompositionUtil.h"
 #include "game/composition/GunProgressSeams.h"
 #include "game/data/GunGameData.h"
+#include "game/data/GunUnlockState.h"
 #include "game/skin/GunGameUISkinCell.h"
 #include "game/table/GunCharmTable.h"
 #include "game/table/GunFireTable.h"
@@ -92,10 +93,10 @@ void GameUISkinPanel::ShowSkinLst(eSkinType skinType) {
                 break;
             }
             case eSkinType::eGunFire:
-                GunFireTable::Instance()->GetSkinIdLst(list);
+                GunUnlockState::GetGunFireSkinIdLst(list);
                 break;
             case eSkinType::eCharm:
-                GunCharmTable::Instance()->GetSkinIdLst(list);
+                GunUnlockState::GetCharmSkinIdLst(list);
                 break;
         }
     }

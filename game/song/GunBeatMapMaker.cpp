@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/play/eBlockType.h"
+#include "game/beatmap/eBlockType.h"
 
 namespace {
 

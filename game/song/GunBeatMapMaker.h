@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/audio/analysis/AudioAnalysis.h"
-#include "game/play/NodeTableData.h"
+#include "game/beatmap/NodeTableData.h"
 
 class GunBeatMapMaker {
 public:

@@ -7,7 +7,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Mp3Info.h"
 #include "engine/audio/analysis/AudioAnalysis.h"
-#include "game/play/BeatMapCheck.h"
+#include "game/beatmap/BeatMapCheck.h"
 #include "game/song/GunBeatMapMaker.h"
 
 namespace {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "game/data/GunGameData.h"
-
 namespace {
 SongData MakeGuideSong() {
     SongData s;
@@ -74,12 +72,4 @@ std::vector<const SongData*> GunSongTable::GetPlayerSongs() const {
 void GunSongTable::GetSongDatas(std::vector<const SongData*>& songDatas) const {
     songDatas.clear();
     for (const auto& [id, row] : _songDatas) songDatas.push_back(id == GuideSongId ? &GuideSong() : row);
-}
-
-const SongData* GunSongTable::GetUnlockDataBySongId(int songId) const {
-    for (const auto& [id, row] : _songDatas) {
-        if (id < songId || id == GuideSongId) continue;
-        if (GunGameData::GetLocalSongData(id).isUnlock == 0) return row;
-    }
-    return nullptr;
 }

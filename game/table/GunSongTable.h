@@ -22,8 +22,6 @@ public:
     int GetSongCount() const { return _songDatas.Count(); }
     // Every row in file order, the built-in guide record in place of a row 1008.
     void GetSongDatas(std::vector<const SongData*>& songDatas) const;
-    // The first row in file order with id >= songId, not the guide song and not yet unlocked.
-    const SongData* GetUnlockDataBySongId(int songId) const;
 
     static const SongData& GuideSong();
 

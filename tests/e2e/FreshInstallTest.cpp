@@ -9,7 +9,7 @@
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/play/GunAutoplaySource.h"
+#include "game/playflow/GunAutoplaySource.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
 #include "game/playflow/GameLoadLayer.h"

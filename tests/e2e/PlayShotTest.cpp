@@ -12,7 +12,7 @@
 #include "game/data/GunGameData.h"
 #include "game/base/GunGlobalFunc.h"
 #include "game/play/DragPlayerPanel.h"
-#include "game/play/GunAutoplaySource.h"
+#include "game/playflow/GunAutoplaySource.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
 #include "game/play/GunMaterialColorManager.h"

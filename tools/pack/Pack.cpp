@@ -15,7 +15,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/analysis/AudioAnalysis.h"
 #include "engine/crypto/Crypto.h"
-#include "game/play/BeatMapCheck.h"
+#include "game/beatmap/BeatMapCheck.h"
 #include "game/song/GunBeatMapMaker.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include "game/data/GunGameData.h"
 #include "game/guide/GuideBtn.h"
 #include "game/guide/GunGuideUtil.h"
-#include "game/base/GunCommonUtil.h"
+#include "game/ui/GunCommonUtil.h"
 #include "game/table/GuideTable.h"
 #include "game/table/GunSongTable.h"
 #include "game/ui/GunLayerManager.h"

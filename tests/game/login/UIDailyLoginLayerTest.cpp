@@ -6,6 +6,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
+#include "game/data/GunUnlockState.h"
 #include "game/guide/GunGuideUtil.h"
 #include "game/login/GunAccrualLoginRewards.h"
 #include "game/login/GunAccrualRewardItem.h"
@@ -129,8 +130,8 @@ TEST_F(DailyLoginTest, CardsShowTheirRewardByKind) {
     }
     EXPECT_EQ(Card(layer, 1)->titleTxt->text, "01");
     // Two charm cards ahead promise two different charms, the first not-owned ones in order.
-    const CharmData* first = GunCharmTable::Instance()->GetUnlockCharmData(0);
-    const CharmData* second = GunCharmTable::Instance()->GetUnlockCharmData(1);
+    const CharmData* first = GunUnlockState::GetUnlockCharmData(0);
+    const CharmData* second = GunUnlockState::GetUnlockCharmData(1);
     EXPECT_EQ(Card(layer, 6)->rewardId(), first->id);
     EXPECT_EQ(Card(layer, 7)->rewardId(), second->id);
     EXPECT_TRUE(Card(layer, 6)->specialBg->activeSelf());

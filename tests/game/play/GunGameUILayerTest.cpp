@@ -9,7 +9,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/base/GunCommonUtil.h"
+#include "game/ui/GunCommonUtil.h"
 #include "game/ui/GunBackKey.h"
 #include "game/ui/GunQuitLayer.h"
 #include "tests/game/play/PlayFixture.h"

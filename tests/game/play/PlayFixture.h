@@ -17,7 +17,7 @@
 #include "game/data/GunGameData.h"
 #include "game/base/PoolManager.h"
 #include "game/play/DragPlayerPanel.h"
-#include "game/play/GunAutoplaySource.h"
+#include "game/playflow/GunAutoplaySource.h"
 #include "game/play/GunBlockScript.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"

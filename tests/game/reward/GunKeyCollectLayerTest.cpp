@@ -6,6 +6,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
+#include "game/data/GunUnlockState.h"
 #include "game/reward/GunKeyCollectLayer.h"
 #include "game/reward/GunKeyRewardItem.h"
 #include "game/reward/GunRewardItem.h"
@@ -182,19 +183,19 @@ TEST_F(KeyChestTest, WhatAChestShowsIsWhatItGrants) {
     EXPECT_EQ(shown(0), "1.1k");
     EXPECT_EQ(layer->rewardItems[0]->item->icon->sprite->name, "js_icn_coin3");
 
-    const GunFireData* fire = GunFireTable::Instance()->GetUnlockFireData();
+    const GunFireData* fire = GunUnlockState::GetUnlockFireData();
     ASSERT_NE(fire, nullptr);
     OpenChest(1);
     EXPECT_EQ(layer->rewardItems[1]->item->icon->sprite->name, std::to_string(fire->id));
     EXPECT_EQ(GunGameData::GetGunFireState(fire->id), 1);
 
-    const CharmData* charm = GunCharmTable::Instance()->GetUnlockCharmData(0);
+    const CharmData* charm = GunUnlockState::GetUnlockCharmData(0);
     ASSERT_NE(charm, nullptr);
     OpenChest(2);
     EXPECT_EQ(layer->rewardItems[2]->item->icon->sprite->name, std::to_string(charm->id));
     EXPECT_EQ(GunGameData::GetCharmState(charm->id), 1);
 
-    const SongData* song = GunSongTable::Instance()->GetUnlockDataBySongId(1);
+    const SongData* song = GunUnlockState::GetUnlockDataBySongId(1);
     ASSERT_NE(song, nullptr);
     layer->OnAdRewarded(true, AdType::GetKey);
     OpenChest(3);

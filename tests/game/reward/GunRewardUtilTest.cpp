@@ -9,7 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
-#include "game/base/GunCommonUtil.h"
+#include "game/data/GunUnlockState.h"
 #include "game/reward/GunRewardItem.h"
 #include "game/reward/GunRewardLayer.h"
 #include "game/reward/GunRewardUtil.h"
@@ -59,7 +59,7 @@ protected:
 }  // namespace
 
 TEST_F(RewardUtilTest, ThreeRewardsInOneTextOpenThePlainLayerAtFourFifthsAndGrantAll) {
-    const SongData* song = GunSongTable::Instance()->GetUnlockDataBySongId(5);
+    const SongData* song = GunUnlockState::GetUnlockDataBySongId(5);
     ASSERT_NE(song, nullptr);
     const int64_t diamonds = GunGameData::GetMyDiamond(), gold = GunGameData::GetMyGold();
     GunRewardUtil::ShowRewardLayer("2_3_1", "100_50_5", false);
@@ -169,7 +169,7 @@ TEST_F(RewardUtilTest, WithNoCharmEquippedTheCurrentBonusIsAFullHundred) {
     std::vector<typeSpecialRewardDesInfo> rows = Rows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].Now, "100%");
-    const CharmData* first = GunCharmTable::Instance()->GetUnlockCharmData(0);
+    const CharmData* first = GunUnlockState::GetUnlockCharmData(0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(GunGameData::GetCharmState(first->id), 0) << "only shown";
 }
@@ -243,12 +243,12 @@ TEST_F(GetRewardTest, EachCodeGrantsTheKindTheRewardWidgetShows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        const SongData* song = GunSongTable::Instance()->GetUnlockDataBySongId(c.value);
-        const GunFireData* fire = GunFireTable::Instance()->GetUnlockFireData();
-        const CharmData* charm = GunCharmTable::Instance()->GetUnlockCharmData(0);
+        const SongData* song = GunUnlockState::GetUnlockDataBySongId(c.value);
+        const GunFireData* fire = GunUnlockState::GetUnlockFireData();
+        const CharmData* charm = GunUnlockState::GetUnlockCharmData(0);
         ASSERT_TRUE(fire && charm);
         const int64_t gold = GunGameData::GetMyGold(), diamonds = GunGameData::GetMyDiamond();
-        GunCommonUtil::GetReward(c.type, c.value, 22);
+        GunRewardUtil::GetReward(c.type, c.value, 22);
         EXPECT_EQ(GunGameData::GetMyGold() - gold, c.gold);
         EXPECT_EQ(GunGameData::GetMyDiamond() - diamonds, c.diamonds);
         EXPECT_EQ(song && GunGameData::GetLocalSongData(song->id).isUnlock == 1, c.unlocksSong);
@@ -263,7 +263,7 @@ TEST_F(GetRewardTest, ASongRewardWithEverySongUnlockedPaysTheChestsThousandAndEl
     for (const SongData* s : songs) GunGameData::SetLocalSongData(s->id, LocalSongData(s->id, 1, 0, 0));
     for (auto [layer, paid] : {std::pair{22, 1000}, std::pair{15, 200}}) {
         const int64_t before = GunGameData::GetMyDiamond();
-        GunCommonUtil::GetReward(1, 1, layer);
+        GunRewardUtil::GetReward(1, 1, layer);
         EXPECT_EQ(GunGameData::GetMyDiamond() - before, paid) << layer;
     }
 }

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "engine/audio/AudioClip.h"
-#include "game/play/BeatMapCheck.h"
-#include "game/play/eBlockType.h"
+#include "game/beatmap/BeatMapCheck.h"
+#include "game/beatmap/eBlockType.h"
 #include "game/song/GunBeatMapMaker.h"
 #include "tests/support/AudioFixtures.h"
 

@@ -8,7 +8,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Mp3Info.h"
 #include "engine/audio/analysis/AudioAnalysis.h"
-#include "game/play/BeatMapCheck.h"
+#include "game/beatmap/BeatMapCheck.h"
 #include "game/song/GunMySongs.h"
 #include "game/song/GunSongImport.h"
 #include "tests/support/AudioFixtures.h"

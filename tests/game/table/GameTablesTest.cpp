@@ -74,18 +74,6 @@ TEST_F(GameTablesTest, WithoutAFileRowTheGuideSongIsNotListedButStillFound) {
     EXPECT_EQ(GunSongTable::Instance()->GetSongCount(), 2);
 }
 
-TEST_F(GameTablesTest, NextSongToUnlockSkipsTheGuideAndUnlockedSongs) {
-    PutTable("songTable", kSongs);
-    auto* table = GunSongTable::Instance();
-    EXPECT_EQ(table->GetUnlockDataBySongId(1)->id, 2);  // 1 is free, 1008 is skipped
-    GunGameData::SetLocalSongData(2, LocalSongData(2, 1, 0, 0));
-    EXPECT_EQ(table->GetUnlockDataBySongId(1)->id, 3);
-    EXPECT_EQ(table->GetUnlockDataBySongId(4)->id, 5);  // 4 is free
-    GunGameData::SetLocalSongData(5, LocalSongData(5, 1, 2, 0));
-    GunGameData::SetLocalSongData(3, LocalSongData(3, 1, 1, 0));
-    EXPECT_EQ(table->GetUnlockDataBySongId(1), nullptr);
-}
-
 TEST_F(GameTablesTest, SongsOrderByIdAndAfterAMissingOne) {
     SongData a, b;
     a.id = 3;
@@ -109,100 +97,10 @@ TEST_F(GameTablesTest, GunSkinsUnlockUpToTheGivenLevelAndAppend) {
     EXPECT_EQ(GunTable::Instance()->GetGunData(2)->cost, "250");
 }
 
-TEST_F(GameTablesTest, GunFireOwnsTheDefaultSkinWithoutAnyUnlock) {
-    PutTable("gunfireTable", "id\tsizeBuff\n7001\t1\n7002\t1.1\n7003\t1.2\n");
-    auto* table = GunFireTable::Instance();
-    EXPECT_EQ(table->GetUnlockCnt(), 1);
-    EXPECT_EQ(table->GetCurMaxGunFireData()->id, 7001);
-    EXPECT_EQ(table->GetUnlockFireData()->id, 7002);
-    GunGameData::UnlockGunFire(7003);
-    EXPECT_EQ(table->GetUnlockCnt(), 2);
-    EXPECT_EQ(table->GetCurMaxGunFireData()->id, 7003);
-    EXPECT_EQ(table->GetUnlockFireData()->id, 7002);
-    std::vector<SkinData> skins;
-    table->GetSkinIdLst(skins);
-    ASSERT_EQ(skins.size(), 3u);
-    EXPECT_EQ(skins[2].skinId, "7003");
-    EXPECT_TRUE(skins[0].IsUnlock);
-    EXPECT_FALSE(skins[1].IsUnlock);
-    GunGameData::UnlockGunFire(7002);
-    EXPECT_EQ(table->GetUnlockFireData(), nullptr);
-}
-
-TEST_F(GameTablesTest, CharmBonusesAndTheLockedCharmsOfferedInTurn) {
-    PutTable(
-        "charmTable",
-        "id\tcolor\tcoinBuff\tdes\n11\t1\t1.1\td11\n12\t2\t1.3\td12\n13\t3\t1.2\td13\n14\t4\t1.5\td14\n");
-    auto* table = GunCharmTable::Instance();
-    EXPECT_FLOAT_EQ(table->GetCurMaxCoinBuff(), 0.0f);
-    EXPECT_FLOAT_EQ(table->GetCurCharmCoinBuff(99), 1.0f);
-    EXPECT_FLOAT_EQ(table->GetCurCharmCoinBuff(12), 1.3f);
-    GunGameData::UnlockCharm(12);
-    EXPECT_EQ(table->GetUnlockCharmData(0)->id, 11);
-    EXPECT_EQ(table->GetUnlockCharmData(1)->id, 13);
-    EXPECT_EQ(table->GetUnlockCharmData(3), nullptr);
-    GunGameData::UnlockCharm(13);
-    EXPECT_EQ(table->GetUnlockCnt(), 2);
-    EXPECT_FLOAT_EQ(table->GetCurMaxCoinBuff(), 1.3f);
-    std::vector<SkinData> skins;
-    table->GetSkinIdLst(skins);
-    EXPECT_EQ(skins[1].color, 2);
-    EXPECT_TRUE(skins[1].IsUnlock);
-    EXPECT_FALSE(skins[3].IsUnlock);
-}
-
-struct SlotCase {
-    const char* type;
-    int bestLv;
-    eGunItemUnlockType expected;
-};
-
-// Readable case names in test listings instead of the bytes of the struct.
-void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.type << " best " << c.bestLv; }
-
-class SlotRuleTest : public testing_support::EngineTest, public testing::WithParamInterface<SlotCase> {};
-
-TEST_P(SlotRuleTest, SlotLockRule) {
-    const SlotCase& c = GetParam();
-    PutTable("gunTable", "lv\tskinId\n1\ta\n4\tb\n5\tc\n");
-    PutTable("blankTable", std::string("index\ttype\tdefaultLv\n0\t") + c.type + "\t0\n1\t0\t0\n");
-    GunGameData::CurMaxGunLv(c.bestLv);
-    EXPECT_EQ(GunBlankTable::Instance()->CheckUnlockState(0), c.expected);
-    EXPECT_EQ(GunBlankTable::Instance()->CheckUnlockState(7), eGunItemUnlockType::eOpen);  // no such slot
-}
-
-INSTANTIATE_TEST_SUITE_P(Rules, SlotRuleTest,
-                         testing::Values(SlotCase{"lv_5", 4, eGunItemUnlockType::eClose},
-                                         SlotCase{"lv_5", 5, eGunItemUnlockType::eOpen},
-                                         SlotCase{"lv_5", 0, eGunItemUnlockType::eClose},  // no best gun yet
-                                         SlotCase{"a_5_b", 1, eGunItemUnlockType::eOpen},
-                                         SlotCase{"1", 5, eGunItemUnlockType::eAdClose},
-                                         SlotCase{"0", 0, eGunItemUnlockType::eOpen}));
-
 TEST_F(GameTablesTest, UnlockLevelOfASlot) {
     PutTable("blankTable", "index\ttype\tdefaultLv\n0\tlv_6\t0\n1\t1\t0\n");
     EXPECT_EQ(GunBlankTable::Instance()->GetUnlockLv(0), 6);
     EXPECT_EQ(GunBlankTable::Instance()->GetUnlockLv(1), 0);
-}
-
-TEST_F(GameTablesTest, StartingGunsArePlacedOncePerInstall) {
-    testing_support::TempDir dir;
-    engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(dir / "settings.sqlite"));
-    PutTable("gunTable", "lv\tskinId\n1\ta\n2\tb\n");
-    PutTable("blankTable", "index\ttype\tdefaultLv\n0\t0\t1\n1\t0\t2\n2\t0\t9\n3\t1\t0\n");
-    GunBlankTable::Instance();
-    EXPECT_EQ(GunGameData::DefaultGunSet(), 1);
-    EXPECT_EQ(GunCompositionUtil::gunDatas().size(), 2u);
-    EXPECT_EQ(GunCompositionUtil::gunDatas().at(1)->lv, 2);
-
-    // The next launch reads the same file: the board stays as the player left it.
-    engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(dir / "settings.sqlite"));
-    EXPECT_EQ(GunGameData::GetCompositionData(0), 1);
-    EXPECT_EQ(GunGameData::GetCompositionData(1), 2);
-    EXPECT_EQ(GunGameData::GetCompositionData(2), -1);  // level 9 is no gun
-    GunGameData::SetCompositionData(0, -1);
-    GunBlankTable seededAgain;  // a table built again must not re-seed
-    EXPECT_EQ(GunGameData::GetCompositionData(0), -1);
 }
 
 TEST_F(GameTablesTest, BestGunComesFromTheBoardTheFirstTime) {

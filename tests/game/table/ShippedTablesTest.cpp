@@ -6,6 +6,7 @@
 #include "engine/text/Culture.h"
 #include "game/table/AccualLoginDataManager.h"
 #include "game/table/GuideTable.h"
+#include "game/composition/GunCompositionUtil.h"
 #include "game/table/GunBlankTable.h"
 #include "game/table/GunChapterTable.h"
 #include "game/table/GunCharmTable.h"
@@ -118,7 +119,7 @@ TEST_F(ShippedTablesTest, SkinsChargeAndSlotsAreConsistent) {
         SCOPED_TRACE(slot);
         const BlankData* row = GunBlankTable::Instance()->GetBlankData(slot);
         ASSERT_NE(row, nullptr);
-        rules.insert(GunBlankTable::Instance()->CheckUnlockState(slot));
+        rules.insert(GunCompositionUtil::CheckUnlockState(slot));
         if (TableUtil::Split(row->type, '_').size() == 2) {
             EXPECT_NE(GunTable::Instance()->GetGunData(GunBlankTable::Instance()->GetUnlockLv(slot)),
                       nullptr);

@@ -1,4 +1,4 @@
-#include "game/play/NodeTableData.h"
+#include "game/beatmap/NodeTableData.h"
 
 const TableFields<NodeTableData>& NodeTableData::Fields() {
     static const TableFields<NodeTableData> fields = {

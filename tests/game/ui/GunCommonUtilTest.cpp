@@ -1,4 +1,4 @@
-#include "game/base/GunCommonUtil.h"
+#include "game/ui/GunCommonUtil.h"
 
 #include "engine/assets/Resources.h"
 #include "engine/core/GameObject.h"

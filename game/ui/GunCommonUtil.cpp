@@ -1,4 +1,4 @@
-#include "game/base/GunCommonUtil.h"
+#include "game/ui/GunCommonUtil.h"
 
 #include <cmath>
 #include <exception>
@@ -9,14 +9,7 @@
 #include "engine/text/Culture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
-#include "game/analytics/AnalyticDataHelper.h"
-#include "game/data/GunGameData.h"
 #include "game/base/AndroidHost.h"
-#include "game/reward/eRewardType.h"
-#include "game/table/GunCharmTable.h"
-#include "game/table/GunFireTable.h"
-#include "game/table/GunSongTable.h"
-#include "game/table/GunTable.h"
 #include "game/ui/GunLayerManager.h"
 
 std::string GunCommonUtil::NumberFormat(double number, int digits) {
@@ -89,55 +82,4 @@ engine::Vec2 PositionConvert::WorldPointToScreenPoint(engine::Vec3 worldPoint) {
 engine::Vec3 PositionConvert::ScreenPointToWorldPoint(engine::Vec2 screenPoint, float planeZ) {
     engine::Camera* cam = engine::Camera::main();
     return cam ? cam->ScreenToWorldPoint({screenPoint.x, screenPoint.y, planeZ}) : engine::Vec3{};
-}
-
-int64_t GunCommonUtil::GetRewardGold(int value) {
-    const GunData* gun = GunTable::Instance()->GetGunData(GunGameData::CurMaxGunLv());
-    if (!gun) return 0;
-    int64_t cost = 0;
-    try {
-        cost = std::stoll(gun->cost);
-    } catch (const std::exception&) {
-        return 0;
-    }
-    return cost * value / 100;
-}
-
-void GunCommonUtil::GetReward(int type, int value, int layer) {
-    // The codes are eRewardType's, the same ones GunRewardItem shows, so a chest pays what it
-    // revealed.
-    switch (static_cast<eRewardType>(type)) {
-        case eRewardType::eSong:
-            if (const SongData* song = GunSongTable::Instance()->GetUnlockDataBySongId(value)) {
-                GunGameData::SetLocalSongData(song->id, LocalSongData(song->id, 1, 0, 0));
-            } else {
-                GunGameData::ChangeMyDiamond(SongFallbackDiamonds(layer), "Reward");
-            }
-            break;
-        case eRewardType::eDiamond:
-            GunGameData::ChangeMyDiamond(value, "Reward");
-            break;
-        case eRewardType::eGold: {
-            const int64_t amount = GetRewardGold(value);
-            GunGameData::ChangeMyGold(amount);
-            AnalyticDataHelper::Track("gain_coin", {{"way", std::string("keyReward")}, {"num", amount}});
-            break;
-        }
-        case eRewardType::eGunFireSkin:
-            if (const GunFireData* fire = GunFireTable::Instance()->GetUnlockFireData()) {
-                GunGameData::UnlockGunFire(fire->id);
-            } else {
-                GunGameData::ChangeMyDiamond(ExhaustedSkinDiamonds, "Reward");
-            }
-            break;
-        case eRewardType::eCharmSkin:
-            if (const CharmData* charm = GunCharmTable::Instance()->GetUnlockCharmData(0)) {
-                GunGameData::UnlockCharm(charm->id);
-            } else {
-                GunGameData::ChangeMyDiamond(ExhaustedSkinDiamonds, "Reward");
-            }
-            break;
-        default:
-            break;
-    }
 }

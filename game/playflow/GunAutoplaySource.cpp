@@ -1,4 +1,4 @@
-#include "game/play/GunAutoplaySource.h"
+#include "game/playflow/GunAutoplaySource.h"
 
 #include "engine/platform/Screen.h"
 #include "engine/ui/Button.h"

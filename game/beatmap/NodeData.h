@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/play/eBlockType.h"
+#include "game/beatmap/eBlockType.h"
 
 struct NodeData {
     int32_t index = 0;

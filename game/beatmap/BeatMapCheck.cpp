@@ -1,4 +1,4 @@
-#include "game/play/BeatMapCheck.h"
+#include "game/beatmap/BeatMapCheck.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 // Small UI helpers: numbers shortened with unit suffixes (12.3k), rounding, rectangle centres,
-// screen points onto the interface, the Bluetooth audio query of the Android host, and the
-// reward grant the key chests use.
+// screen points onto the interface and the Bluetooth audio query of the Android host. (The reward
+// grant the key chests use is GunRewardUtil's: it reaches the profile and the tables.)
 // Static; main thread only.
 #pragma once
 #include <array>
@@ -30,16 +30,6 @@ public:
     static engine::Vec3 ScreenPointToUIPoint(const engine::RectTransform* rect, engine::Vec2 screenPoint);
     // Whether a Bluetooth audio device is connected, asked of the host activity; false on any error.
     static bool GetBluetoothState();
-
-    // Grants an eRewardType reward without showing it. `layer` is the GunConsts::Layer value of
-    // the asking screen: a song reward with every song unlocked pays 1000 diamonds on the key
-    // chests (22), 200 elsewhere. Exhausted gun fires and charms pay 1000 diamonds.
-    static void GetReward(int type, int value, int layer);
-    // Gold of a gold reward: the price of the best gun reached × value ÷ 100 (integer division).
-    static int64_t GetRewardGold(int value);
-    // Diamonds a song reward turns into when no song is left, as shown and as granted.
-    static int SongFallbackDiamonds(int layer) { return layer == 22 ? 1000 : 200; }
-    static constexpr int ExhaustedSkinDiamonds = 1000;
 };
 
 // World and screen points through the main camera.
