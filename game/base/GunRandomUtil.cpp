@@ -1,4 +1,5 @@
 #include "game/base/GunRandomUtil.h"
+#include "game/play/GunGameScene.h"
 
 #include <random>
 #include <string>
