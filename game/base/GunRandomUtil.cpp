@@ -1,5 +1,4 @@
 #include "game/base/GunRandomUtil.h"
-#include "game/play/GunGameScene.h"
 
 #include <random>
 #include <string>
