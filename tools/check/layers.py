@@ -124,6 +124,42 @@ def strongly_connected(graph):
     return sorted(comps, key=lambda c: (-len(c), c))
 
 
+def shortest_cycle(graph, comp):
+    """The shortest loop through the component's folders, from the upward edge that closes it when
+    there is one, as a list of folders that starts and ends with the same one."""
+    members = set(comp)
+    best = None
+    for start in comp:
+        # Breadth first from start back to start, inside the component.
+        prev, queue, found = {start: None}, [start], False
+        while queue and not found:
+            nxt = []
+            for v in queue:
+                for w in sorted(graph.get(v, {})):
+                    if w not in members:
+                        continue
+                    if w == start:
+                        prev[("end",)] = v
+                        found = True
+                        break
+                    if w not in prev:
+                        prev[w] = v
+                        nxt.append(w)
+                if found:
+                    break
+            queue = nxt
+        if not found:
+            continue
+        path, v = [start], prev[("end",)]
+        while v is not None:
+            path.append(v)
+            v = prev[v]
+        path.reverse()
+        if best is None or len(path) < len(best):
+            best = path
+    return best or comp + comp[:1]
+
+
 def read_rules(path):
     """layers.txt: `layer N: folder folder ...` lines (bottom first) and `allow A -> B` lines.
     Text after # is the reason and is kept out of the rule."""
@@ -167,12 +203,11 @@ def check(root, rules_path):
     pruned = {s: {d: v for d, v in ds.items() if (s, d) not in allowed} for s, ds in graph.items()}
     for comp in strongly_connected(pruned):
         detail = []
-        for s in comp:
-            for d in comp:
-                if d in pruned[s]:
-                    rel, lineno, target = pruned[s][d][0]
-                    detail.append(f"    {s} -> {d}  ({rel}:{lineno})")
-        errors.append("include cycle through " + ", ".join(comp) + ":\n" + "\n".join(detail))
+        path = shortest_cycle(pruned, comp)
+        for s, d in zip(path, path[1:]):
+            rel, lineno, target = pruned[s][d][0]
+            detail.append(f"    {s} -> {d}  ({rel}:{lineno})")
+        errors.append("include cycle through " + ", ".join(comp) + "; the shortest loop:\n" + "\n".join(detail))
     return errors
 
 
