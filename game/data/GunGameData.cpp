@@ -9,10 +9,10 @@
 #include "engine/platform/BuildSettings.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/text/Culture.h"
-#include "game/language/DeviceLanguage.h"
-#include "game/language/GunLanguagesTable.h"
 #include "game/base/GunGameLog.h"
 #include "game/base/GunRandomUtil.h"
+#include "game/language/DeviceLanguage.h"
+#include "game/language/GunLanguagesTable.h"
 #include "game/table/GunSongTable.h"
 #include "game/table/TableUtil.h"
 
@@ -530,19 +530,11 @@ void GunGameData::StampToday(std::string_view key) {
 }
 
 namespace {
-// A fresh start of the game finds the per-play flags as at start-up.
+// A fresh start of the game finds the flags of the run as at start-up.
 [[maybe_unused]] const bool kPlayFlagsReset = engine::OnStaticReset([] {
     GunGameData::IsNewUser = false;
-    GunGameData::PerfectCnt = 0;
-    GunGameData::GoodCnt = 0;
-    GunGameData::IsReplay = false;
-    GunGameData::GameProcess = 0;
     GunGameData::DailyCharmRewardShowCnt = 0;
-    GunGameData::GameEnd = false;
     GunGameData::_nativeCnt = 0;
-    GunGameData::GetGameStarCnt = 0;
     GunGameData::IsGunCanComposition = false;
-    GunGameData::FreeReliveCnt = 0;
-    GunGameData::DifficultyX = 1.0f;
 });
 }  // namespace

@@ -1,6 +1,7 @@
 // The player's profile: wallet, song progress, merge board, skins, keys, tutorial state, daily
-// counters, device settings, A/B group, plus the per-play flags several screens share. Every
-// getter reads SettingsStore::Current() and every setter writes it at once; nothing is cached.
+// counters, device settings, A/B group, plus a few flags of the run several screens share (the
+// state of one play is GunPlaySession's). Every getter reads SettingsStore::Current() and every
+// setter writes it at once; nothing is cached.
 // A grant that changes several keys (a purchase, a result, a claim) holds a `Transaction` around
 // them, so a kill or a full disk leaves the grant whole or absent, never half paid.
 // Static only; main thread only.
@@ -177,19 +178,12 @@ public:
     static int GetNativeCnt(std::string_view unitId);
     static int NativeCntAdd(std::string_view unitId);
 
-    // Per-play flags shared by the screens (not stored).
+    // Flags of this run of the game, shared by its screens (not stored). What one play shares
+    // with its screens is game/play/GunPlaySession's.
     static inline bool IsNewUser = false;
-    static inline int32_t PerfectCnt = 0;
-    static inline int32_t GoodCnt = 0;
-    static inline bool IsReplay = false;
-    static inline float GameProcess = 0;
     static inline int32_t DailyCharmRewardShowCnt = 0;
-    static inline bool GameEnd = false;
     static inline int32_t _nativeCnt = 0;
-    static inline int32_t GetGameStarCnt = 0;
     static inline bool IsGunCanComposition = false;
-    static inline int32_t FreeReliveCnt = 0;
-    static inline float DifficultyX = 1.0f;
 
 private:
     static bool DayCheck(std::string_view key);

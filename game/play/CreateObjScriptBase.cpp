@@ -11,8 +11,9 @@ void CreateObjScriptBase::Awake() {
     if (!_renderer) _renderer = TryFindChild<engine::SpriteRenderer>("sprite");
 }
 
-void CreateObjScriptBase::InitData(const NodeData& nodeData, int index) {
+void CreateObjScriptBase::InitData(const NodeData& nodeData, int index, engine::Ref<GunGameScene> play) {
     _nodeData = nodeData;
+    _play = play;
     _isDisable = false;
     if (_renderer) _renderer->color.a = 1;
     InitShow(index);

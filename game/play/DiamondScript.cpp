@@ -13,7 +13,7 @@ void DiamondScript::OnTriggerEnter2D(engine::Collider2D* other) {
     engine::GameObject* fx = PoolManager::CreatePref("Diamond_Hit", "Prefabs/Effect");
     if (fx) fx->transform()->SetPosition(transform()->position());
     _effect = engine::Ref<engine::GameObject>(fx);
-    auto* scene = GunGameScene::instance.get();
+    GunGameScene* scene = _play.get();
     // Hidden by Collect below; the effect goes back through the session, which outlives this frame.
     if (scene && fx) scene->ReturnLater(fx, 1.f);
     Collect();

@@ -6,13 +6,13 @@
 #include "engine/anim/Animator.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
-#include "game/data/GunGameData.h"
 #include "game/base/GunPlatformUtil.h"
 #include "game/base/PoolManager.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
 #include "game/play/GunMaterialColorManager.h"
 #include "game/play/GunNodeTable.h"
+#include "game/play/GunPlaySession.h"
 #include "game/play/GunPlayerScript.h"
 #include "game/table/SongData.h"
 
@@ -47,13 +47,14 @@ void GunBlockScript::Awake() {
     _effectLst.reserve(64);
 }
 
-void GunBlockScript::InitData(const NodeData& data) {
+void GunBlockScript::InitData(const NodeData& data, engine::Ref<GunGameScene> play) {
     _data = data;
+    _play = play;
     state = eBlockState::eInit;
     gameObject()->SetName(std::to_string(data.index));
-    auto* scene = GunGameScene::instance.get();
+    GunGameScene* scene = _play.get();
     const float roadWidth = scene ? scene->roadWidth : 3.f;
-    _posX = roadWidth * (((data.posX - 0.5f) * GunGameData::DifficultyX + 0.5f) * 2.f - 1.f);
+    _posX = roadWidth * (((data.posX - 0.5f) * GunPlaySession::DifficultyX + 0.5f) * 2.f - 1.f);
     transform()->SetLocalPosition({_posX, data.time * Speed(), 0});
     const int bpm = scene && scene->songData ? scene->songData->bpm : 0;
     // A row without a tempo would make the hold interval infinite; score it as at 120 bpm.
@@ -107,7 +108,7 @@ float GunBlockScript::PerfectWindowEnd() const {
 }
 
 int GunBlockScript::GetScoreLevel() const {
-    auto* scene = GunGameScene::instance.get();
+    GunGameScene* scene = _play.get();
     return ScoreLevelAt(scene ? scene->musicPlayTime : 0.f);
 }
 
@@ -127,7 +128,7 @@ int GunBlockScript::HoldTickAt(float clock) const {
 }
 
 void GunBlockScript::Tick() {
-    auto* scene = GunGameScene::instance.get();
+    GunGameScene* scene = _play.get();
     auto* gun = GunPlayerScript::instance.get();
     if (!scene || !gun) return;
     const float clock = scene->musicPlayTime;
@@ -181,13 +182,13 @@ void GunBlockScript::ApplyNextColor() {
     // Once per pass of the block: advancing on every frame until it is hit would run through the
     // whole palette in a few frames and leave a colour that depends on the frame rate.
     _colorAdvanced = true;
-    auto* scene = GunGameScene::instance.get();
+    GunGameScene* scene = _play.get();
     scene->PlayColorEffect(_data.time);
     GunMaterialColorManager::SetColor(scene->GetNextColor());
 }
 
 void GunBlockScript::ColliderBlock() {
-    auto* scene = GunGameScene::instance.get();
+    GunGameScene* scene = _play.get();
     ScoreHit(scene ? scene->musicPlayTime : 0.f);
 }
 
@@ -195,7 +196,7 @@ void GunBlockScript::ScoreHit(float moment) {
     // The hold begins here: later scores count the sixteenths from this moment on.
     if (isLong() && state != eBlockState::eCollider) _holdTick = HoldTickAt(std::min(moment, _data.endTime));
     if (auto* platform = GunPlatformUtil::getInstance()) platform->vibrate(0);
-    auto* scene = GunGameScene::instance.get();
+    GunGameScene* scene = _play.get();
     if (scene) scene->AddGold(ScoreLevelAt(moment));
     state = eBlockState::eCollider;
     if (auto* hud = GunGameUILayer::s_instance.get()) hud->ColiderBlock();
@@ -207,9 +208,9 @@ void GunBlockScript::ScoreHit(float moment) {
     if (_data.type == eBlockType::Key) {
         if (hud) hud->AddKey();
     } else if (_data.type == eBlockType::Star) {
-        GunGameData::GetGameStarCnt += 1;
+        const int stars = scene ? ++scene->session.GetGameStarCnt : 0;
         if (hud) {
-            hud->GetStar(GunGameData::GetGameStarCnt);
+            hud->GetStar(stars);
             hud->ShowStarEffect(transform()->position());
         }
     }
@@ -220,7 +221,7 @@ void GunBlockScript::MissBlock() {
     state = eBlockState::eMiss;
     if (_data.type == eBlockType::Gold || _data.type == eBlockType::Key) return;
     auto* hud = GunGameUILayer::s_instance.get();
-    auto* scene = GunGameScene::instance.get();
+    GunGameScene* scene = _play.get();
     if (hud) hud->miss();
     if (scene) {
         scene->MissBlock();
@@ -240,7 +241,7 @@ void GunBlockScript::AttachHitEffect() {
 }
 
 void GunBlockScript::Release() {
-    auto* scene = GunGameScene::instance.get();
+    GunGameScene* scene = _play.get();
     if (scene) scene->ReleaseBlcok(this);
     if (auto* pool = PoolManager::FindPool(_poolName))
         pool->Release(gameObject());

@@ -16,6 +16,7 @@ class Animator;
 class GameObject;
 class Transform;
 }  // namespace engine
+class GunGameScene;
 
 class GunBlockScript : public engine::Component {
 public:
@@ -32,7 +33,8 @@ public:
 
     eBlockState state = eBlockState::eInit;
 
-    void InitData(const NodeData& data);
+    // `play` is the play the block belongs to, which it reports its hits and misses to.
+    void InitData(const NodeData& data, engine::Ref<GunGameScene> play);
     void InitShow();
     bool InitBlockAni(bool isInit);
     const NodeData& GetNodeData() const { return _data; }
@@ -69,6 +71,7 @@ private:
     float _normalHalfHeight = 0.5f;  // the template's value; long blocks compute their own
     engine::Ref<engine::GameObject> _effect;
     std::vector<engine::Ref<engine::GameObject>> _effectLst;
+    engine::Ref<GunGameScene> _play;
     float _posX = 0;
     engine::Vec3 _size{};
     engine::Vec3 _topPos{}, _bottomPos{};

@@ -19,12 +19,12 @@
 #include "engine/text/Format.h"
 #include "engine/ui/Canvas.h"
 #include "game/audio/GunAudioScript.h"
-#include "game/composition/GunCompositionUtil.h"
-#include "game/data/GunGameData.h"
 #include "game/base/GunPlatformUtil.h"
 #include "game/base/GunRandomUtil.h"
 #include "game/base/GunTimerUtil.h"
 #include "game/base/PoolManager.h"
+#include "game/composition/GunCompositionUtil.h"
+#include "game/data/GunGameData.h"
 #include "game/play/CreateObjManager.h"
 #include "game/play/GunBlockScript.h"
 #include "game/play/GunGameUILayer.h"
@@ -32,6 +32,7 @@
 #include "game/play/GunNodeTable.h"
 #include "game/play/GunPickupSpawner.h"
 #include "game/play/GunPlayerScript.h"
+#include "game/play/IPlayScreen.h"
 #include "game/play/PlayReport.h"
 #include "game/table/GunSongTable.h"
 #include "game/ui/GunLayerManager.h"
@@ -102,7 +103,7 @@ void GunGameScene::Init(int songId_, std::vector<NodeData>& nodeDatas, const std
     const float w = GunLayerManager::width(), h = GunLayerManager::height();
     roadWidth = w / std::max(w, h) * mCamera->orthographicSize;
     FitRoadPicture();
-    GunGameData::GetGameStarCnt = 0;
+    session.GetGameStarCnt = 0;
 
     _enterType = enterType;
     _songBlockList = &nodeDatas;
@@ -114,7 +115,7 @@ void GunGameScene::Init(int songId_, std::vector<NodeData>& nodeDatas, const std
         _curColorIndex = 0;
         ApplyColor(listColors[0]);
     }
-    if (GunGameData::IsGuide() == 1) GunGameData::FreeReliveCnt = 3;
+    if (GunGameData::IsGuide() == 1) GunPlaySession::FreeReliveCnt = 3;
 
     GunLayerManager::ShowLayer(GunConsts::Layer::GunGameUILayer);
     if (auto* hud = GunGameUILayer::s_instance.get()) {
@@ -140,8 +141,8 @@ void GunGameScene::ReserveForPools() {
         const GunPoolGameObjectUtil* pool = PoolManager::FindPool(name);
         return pool ? static_cast<int>(pool->idleCount()) : 0;
     };
-    blockTrans->gameObject()->ReserveChildren(idle("block2D") + idle("block_long") + idle("Star") + idle("Key") +
-                                              idle("Diamond"));
+    blockTrans->gameObject()->ReserveChildren(idle("block2D") + idle("block_long") + idle("Star") +
+                                              idle("Key") + idle("Diamond"));
     if (auto* gun = GunPlayerScript::instance.get()) gun->gameObject()->ReserveChildren(idle("target_hit"));
     if (engine::Canvas* high = GunLayerManager::highCanvas())
         high->gameObject()->ReserveChildren(idle("good_ui") + idle("perfect_ui") + idle("miss_ui"));
@@ -271,10 +272,10 @@ void GunGameScene::BlockAdd() {
     obj->transform()->SetParent(blockTrans, false);
     auto* block = obj->GetComponent<GunBlockScript>();
     if (!block) return;
-    block->InitData(e);
+    block->InitData(e, engine::Ref<GunGameScene>(this));
     _curShowBlockLst.push_back(block);
     if (std::binary_search(_diamondEntries.begin(), _diamondEntries.end(), e.index))
-        GunPickupSpawner::SpawnDiamond(e, blockTrans);
+        GunPickupSpawner::SpawnDiamond(e, blockTrans, engine::Ref<GunGameScene>(this));
 }
 
 void GunGameScene::ReleaseBlcok(GunBlockScript* block) {
@@ -403,7 +404,10 @@ void GunGameScene::GameDie(bool isDelay, float dieTime) {
 engine::Routine GunGameScene::DieAfter(float seconds) {
     co_await engine::Seconds(seconds);
     if (auto* audio = Audio()) audio->pauseMusic();
-    GunLayerManager::ShowLayer(GunConsts::Layer::GameReliveLayer);
+    // The offer is handed this play and its session: it never looks the play up.
+    if (auto* screen =
+            dynamic_cast<IPlayScreen*>(GunLayerManager::ShowLayer(GunConsts::Layer::GameReliveLayer)))
+        screen->OpenFor(engine::Ref<GunGameScene>(this), session);
 }
 
 void GunGameScene::Relive() {
@@ -442,7 +446,7 @@ void GunGameScene::GameOver() {
     if (_isCallGameOver) return;
     _isCallGameOver = true;
     _reachedEnd = true;
-    GunGameData::GameEnd = true;
+    session.GameEnd = true;
     gameState = eGameState::End;
     if (auto* audio = Audio()) audio->stopMusic();
     StartRoutine(EndAfterSecond());
@@ -457,7 +461,7 @@ engine::Routine GunGameScene::EndAfterSecond() {
 void GunGameScene::GameExit(GunConsts::Layer layer) {
     if (_isCallGameOver) return;
     _isCallGameOver = true;
-    GunGameData::GameEnd = false;
+    session.GameEnd = false;
     gameState = eGameState::End;
     if (auto* audio = Audio()) audio->stopMusic();
     Close();
@@ -470,11 +474,12 @@ void GunGameScene::SnapshotTotals(bool finished) {
     lastPlay.goldCount = goldCount;
     lastPlay.diamondCount = diamondCount;
     lastPlay.mIsGetKey = mIsGetKey;
-    lastPlay.perfect = GunGameData::PerfectCnt;
-    lastPlay.good = GunGameData::GoodCnt;
+    lastPlay.session = session;
+    lastPlay.perfect = session.PerfectCnt;
+    lastPlay.good = session.GoodCnt;
     lastPlay.miss = missCount;
     lastPlay.maxCombo = maxCombo;
-    lastPlay.stars = GunGameData::GetGameStarCnt;
+    lastPlay.stars = session.GetGameStarCnt;
     lastPlay.relives = reliveCount;
     lastPlay.musicPlayTime = musicPlayTime;
     lastPlay.endTime = _endTime;

@@ -12,9 +12,10 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "game/play/GunMusicSync.h"
-#include "game/beatmap/NodeData.h"
 #include "game/base/GunConsts.h"
+#include "game/beatmap/NodeData.h"
+#include "game/play/GunMusicSync.h"
+#include "game/play/GunPlaySession.h"
 
 namespace engine {
 class Animator;
@@ -34,11 +35,12 @@ struct GunPlayTotals {
     bool mIsGetKey = false;
     int32_t perfect = 0, good = 0, miss = 0;
     int32_t maxCombo = 0;
-    int32_t stars = 0;  // stars taken in the play (GunGameData::GetGameStarCnt at its close)
+    int32_t stars = 0;  // stars taken in the play (its session's GetGameStarCnt at its close)
     int32_t relives = 0;
     float musicPlayTime = 0;
     float endTime = 0;
-    bool finished = false;  // the song played to its end (GameOver), not abandoned
+    bool finished = false;   // the song played to its end (GameOver), not abandoned
+    GunPlaySession session;  // the play's session as it closed, for the result screen
 };
 
 class GunGameScene : public engine::Component {
@@ -77,6 +79,9 @@ public:
     int32_t reliveCount = 0;
     float musicPlayTime = 0;
     bool mIsGetKey = false;
+    // What this play shares with the screens over it (relive, pause; the result reads the copy
+    // in lastPlay). Fresh with each play.
+    GunPlaySession session;
 
     void Init(int songId, std::vector<NodeData>& nodeDatas, const std::string& enterType);
     bool GameStart();

@@ -19,18 +19,20 @@
 #include "game/ads/AdsManager.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/audio/GunAudioScript.h"
-#include "game/data/GunGameData.h"
-#include "game/language/GunLanguagesTable.h"
 #include "game/base/GunAtlasUtil.h"
-#include "game/ui/GunCommonUtil.h"
 #include "game/base/GunTimerUtil.h"
 #include "game/base/PoolManager.h"
+#include "game/data/GunGameData.h"
+#include "game/language/GunLanguagesTable.h"
 #include "game/play/DragPlayerPanel.h"
 #include "game/play/GunGameScene.h"
+#include "game/play/GunPlaySession.h"
 #include "game/play/GunPlayerScript.h"
 #include "game/play/GunStarItem.h"
+#include "game/play/IPlayScreen.h"
 #include "game/skin/GameUISkinPanel.h"
 #include "game/table/SongData.h"
+#include "game/ui/GunCommonUtil.h"
 #include "game/ui/GunLayerManager.h"
 
 ENGINE_COMPONENT(GunGameUILayer);
@@ -41,6 +43,12 @@ namespace {
 
 GunGameScene* Scene() {
     return GunGameScene::instance.get();
+}
+
+// The session of the play this HUD shows; null with no play (a HUD opened alone).
+GunPlaySession* Session() {
+    GunGameScene* scene = Scene();
+    return scene ? &scene->session : nullptr;
 }
 
 void UseSprite(engine::Image* img, const char* name) {
@@ -154,8 +162,7 @@ void GunGameUILayer::BindButtons() {
 }
 
 void GunGameUILayer::Start() {
-    GunGameData::PerfectCnt = 0;
-    GunGameData::GoodCnt = 0;
+    if (GunPlaySession* session = Session()) session->PerfectCnt = session->GoodCnt = 0;
     auto* scene = Scene();
     const SongData* song = scene ? scene->songData : nullptr;
     if (auto* name = TryFindChild<engine::Text>("readyPanel/songNameBg/songName"))
@@ -235,8 +242,8 @@ void GunGameUILayer::Update() {
     auto* scene = Scene();
     if (!scene || scene->gameState != GunGameScene::eGameState::Gaming) return;
     if (_processStarTimeDic.size() < 3) return;
-    const float p = StarProgress(_processStarTimeDic, GunGameData::GetGameStarCnt, scene->musicPlayTime);
-    GunGameData::GameProcess = p;
+    const float p = StarProgress(_processStarTimeDic, scene->session.GetGameStarCnt, scene->musicPlayTime);
+    scene->session.GameProcess = p;
     progressTrans->SetSizeDelta({progressSize.x * p + 20, progressSize.y * p + 20});
 }
 
@@ -287,7 +294,8 @@ void GunStarFlight::Advance(float dt) {
     star->transform()->SetLocalPosition(from + (to - from) * engine::Evaluate(engine::Ease::OutQuad, k));
     if (k < 1) return;
     running = false;
-    for (int i = 0; i < std::min(2, slot->childCount()); ++i) slot->GetChild(i)->gameObject()->SetActive(true);
+    for (int i = 0; i < std::min(2, slot->childCount()); ++i)
+        slot->GetChild(i)->gameObject()->SetActive(true);
     star->SetActive(false);
 }
 
@@ -314,10 +322,10 @@ void GunGameUILayer::RefreshGold(int64_t value, int collisionLevel) {
         GunCommonUtil::NumberFormat(static_cast<double>(scene->goldCount), 1, txt_Gold->text);
     }
     if (collisionLevel == 1) {
-        GunGameData::GoodCnt += 1;
+        if (GunPlaySession* session = Session()) session->GoodCnt += 1;
         ShowObj("good_ui");
     } else if (collisionLevel == 2) {
-        GunGameData::PerfectCnt += 1;
+        if (GunPlaySession* session = Session()) session->PerfectCnt += 1;
         ShowObj("perfect_ui");
     }
 }
@@ -396,7 +404,8 @@ void GunGameUILayer::AdvanceKeyFlight(float dt) {
     f.elapsed += dt;
     if (before < 1) {
         const float k = std::min(f.elapsed, 1.f);
-        keyObj->transform()->SetPosition(f.from + (f.to - f.from) * engine::Evaluate(engine::Ease::OutQuad, k));
+        keyObj->transform()->SetPosition(f.from +
+                                         (f.to - f.from) * engine::Evaluate(engine::Ease::OutQuad, k));
         if (f.elapsed < 1) return;
         keyObj->SetActive(false);
         engine::Image* img = keyItems[static_cast<size_t>(f.slot)];
@@ -419,7 +428,8 @@ void GunGameUILayer::GetStar(int index) {
 }
 
 engine::Transform* GunGameUILayer::GetCurStar() const {
-    return progress_bg->transform()->Find("star" + std::to_string(GunGameData::GetGameStarCnt));
+    const GunPlaySession* session = Session();
+    return progress_bg->transform()->Find("star" + std::to_string(session ? session->GetGameStarCnt : 0));
 }
 
 void GunGameUILayer::ShowStarEffect(engine::Vec3 /*worldPos*/) {
@@ -450,7 +460,7 @@ void GunGameUILayer::StartGame() {
     progress_bg->gameObject()->SetActive(true);
     if (GunGameData::ShowGameOverLayerCount() <= 0) AnalyticDataHelper::Track(EventName::nu_ingame_taptoplay);
     AnalyticDataHelper::Track(EventName::click_ingame_taptoplay, {{"songname", scene->songId},
-                                                                  {"isReplay", GunGameData::IsReplay},
+                                                                  {"isReplay", GunPlaySession::IsReplay},
                                                                   {"skinID", GunGameData::SceneId()}});
 }
 
@@ -492,7 +502,12 @@ void GunGameUILayer::OnClickPause() {
         audio->pauseMusic();
     }
     btn_pause->interactable = false;
-    GunLayerManager::ShowLayer(GunConsts::Layer::GunGamePauseLayer);
+    // The pause screen is handed the play and its session: it never looks the play up.
+    if (auto* screen =
+            dynamic_cast<IPlayScreen*>(GunLayerManager::ShowLayer(GunConsts::Layer::GunGamePauseLayer))) {
+        GunGameScene* scene = Scene();
+        screen->OpenFor(engine::Ref<GunGameScene>(scene), scene ? scene->session : GunPlaySession{});
+    }
     if (auto* gun = GunPlayerScript::instance.get()) gun->StopAni();
     if (auto* scene = Scene()) scene->gameState = GunGameScene::eGameState::Pause;
 }

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "engine/core/Log.h"
-#include "game/data/GunGameData.h"
-#include "game/beatmap/NodeTableData.h"
 #include "game/base/GunConsts.h"
+#include "game/beatmap/NodeTableData.h"
+#include "game/data/GunGameData.h"
 #include "game/resource/GunResourceManager.h"
 #include "game/table/GunJsonUtils.h"
 #include "game/table/GunSongTable.h"

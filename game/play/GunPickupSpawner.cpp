@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
-#include "game/data/GunGameData.h"
 #include "game/base/PoolManager.h"
 #include "game/play/CreateObjManager.h"
 #include "game/play/CreateObjScriptBase.h"
 #include "game/play/GunGameScene.h"
+#include "game/play/GunPlaySession.h"
 
 namespace {
 bool CarriesPickup(eBlockType type) {
@@ -29,16 +29,17 @@ void GunPickupSpawner::Plan(const std::vector<NodeData>& entries, int diamonds, 
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
-void GunPickupSpawner::SpawnDiamond(const NodeData& entry, engine::Transform* root) {
+void GunPickupSpawner::SpawnDiamond(const NodeData& entry, engine::Transform* root,
+                                    engine::Ref<GunGameScene> play) {
     engine::GameObject* obj = PoolManager::CreatePref("Diamond", "Prefabs/Games");
     if (!obj) return;
     obj->transform()->SetParent(root, false);
-    auto* scene = GunGameScene::instance.get();
+    GunGameScene* scene = play.get();
     const float roadWidth = scene ? scene->roadWidth : 3.f;
     // The same lateral mapping as the block it sits on.
-    const float x = roadWidth * (((entry.posX - 0.5f) * GunGameData::DifficultyX + 0.5f) * 2.f - 1.f);
+    const float x = roadWidth * (((entry.posX - 0.5f) * GunPlaySession::DifficultyX + 0.5f) * 2.f - 1.f);
     obj->transform()->SetLocalPosition({x, 0, -0.1f});
-    if (auto* pickup = obj->GetComponent<CreateObjScriptBase>()) pickup->InitData(entry, 0);
+    if (auto* pickup = obj->GetComponent<CreateObjScriptBase>()) pickup->InitData(entry, 0, play);
 }
 
 void GunPickupSpawner::Clear() {

@@ -5,11 +5,13 @@
 #pragma once
 #include <vector>
 
+#include "engine/core/Object.h"
 #include "game/beatmap/NodeData.h"
 
 namespace engine {
 class Transform;
 }
+class GunGameScene;
 
 class GunPickupSpawner {
 public:
@@ -17,6 +19,6 @@ public:
     // (Normal, Short, ChangeColor, Gold), the k-th at the middle of the k-th equal share.
     static void Plan(const std::vector<NodeData>& entries, int diamonds, std::vector<int>& out);
     // A "Diamond" pickup from its pool (folder "Prefabs/Games") on the entry's spot under `root`.
-    static void SpawnDiamond(const NodeData& entry, engine::Transform* root);
+    static void SpawnDiamond(const NodeData& entry, engine::Transform* root, engine::Ref<GunGameScene> play);
     static void Clear();
 };

@@ -1,8 +1,8 @@
 #include "game/play/StarScript.h"
 
 #include "engine/assets/ComponentRegistry.h"
-#include "game/data/GunGameData.h"
 #include "game/base/PoolManager.h"
+#include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
 
 ENGINE_COMPONENT(StarScript);
@@ -13,6 +13,7 @@ void StarScript::OnTriggerEnter2D(engine::Collider2D* other) {
     if (engine::GameObject* fx = PoolManager::CreatePref("Star_Hit", "Prefabs/Effect"))
         fx->transform()->SetPosition(transform()->position());
     Collect();
-    GunGameData::GetGameStarCnt += 1;
-    if (auto* hud = GunGameUILayer::s_instance.get()) hud->GetStar(GunGameData::GetGameStarCnt);
+    GunGameScene* scene = _play.get();
+    const int stars = scene ? ++scene->session.GetGameStarCnt : 0;
+    if (auto* hud = GunGameUILayer::s_instance.get()) hud->GetStar(stars);
 }

@@ -19,15 +19,16 @@
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/analytics/AnalyticHelper.h"
 #include "game/audio/GunAudioScript.h"
-#include "game/data/GunGameData.h"
-#include "game/mainui/GunTopPanel.h"
-#include "game/ui/GunCommonUtil.h"
 #include "game/base/GunGlobalFunc.h"
 #include "game/base/GunRandomUtil.h"
 #include "game/base/GunTimerUtil.h"
+#include "game/data/GunGameData.h"
+#include "game/mainui/GunTopPanel.h"
 #include "game/play/GunGameScene.h"
+#include "game/play/GunPlaySession.h"
 #include "game/song/UISongLayer.h"
 #include "game/table/GunSongTable.h"
+#include "game/ui/GunCommonUtil.h"
 #include "game/ui/GunLayerManager.h"
 #include "game/ui/GunTipWindow.h"
 
@@ -83,7 +84,7 @@ void GameOverLayer::Awake() {
     songData = play.songData;
     goldCount_ = play.goldCount;
     diamondCount_ = play.diamondCount;
-    stars_ = std::clamp(GunGameData::GetGameStarCnt, 0, 3);
+    stars_ = std::clamp(GunGameScene::lastPlay.session.GetGameStarCnt, 0, 3);
 
     DecideRatePrompt(stars_);
 
@@ -92,7 +93,7 @@ void GameOverLayer::Awake() {
     nextBtn->onClick.AddListener([this] { onClickNext(); });
     setBtn->onClick.AddListener([this] { onClickSet(); });
     s_instance = engine::Ref(this);
-    GunGameData::IsReplay = false;
+    GunPlaySession::IsReplay = false;
 
     // The count itself is raised with the play's credits, in the same commit.
     if (GunGameData::ShowGameOverLayerCount() <= 0) AnalyticDataHelper::Track(EventName::nu_enter_overpage);
@@ -105,7 +106,7 @@ void GameOverLayer::Awake() {
     AnalyticDataHelper::Track(
         EventName::enter_overpage,
         AnalyticProps{{"songname", songId_}, {"percent", static_cast<int>(reached * 100)}, {"star", stars_}});
-    if (!GunGameData::GameEnd) Audio()->playSound("settlement_failed", 1);
+    if (!GunGameScene::lastPlay.session.GameEnd) Audio()->playSound("settlement_failed", 1);
 
     _rewardClose =
         engine::Messages::Subscribe("RewardLayerClose", [this](const engine::Message&) { diamondEffect(); });
@@ -178,10 +179,10 @@ void GameOverLayer::SetNextSong() {
 
 void GameOverLayer::RefreshUI() {
     songIcon->SetSprite("Atlas/songIcon", std::to_string(songId_));
-    text_perfect->text = engine::text::Format("x{0}", GunGameData::PerfectCnt);
-    text_good->text = engine::text::Format("x{0}", GunGameData::GoodCnt);
+    text_perfect->text = engine::text::Format("x{0}", GunGameScene::lastPlay.session.PerfectCnt);
+    text_good->text = engine::text::Format("x{0}", GunGameScene::lastPlay.session.GoodCnt);
     // The likely choice takes the preferred place: next after a finished song, else replay.
-    engine::Button* preferred = GunGameData::GameProcess >= 1 ? nextBtn : replayBtn;
+    engine::Button* preferred = GunGameScene::lastPlay.session.GameProcess >= 1 ? nextBtn : replayBtn;
     preferred->transform()->SetSiblingIndex(1);
     top->RefreshUI();
 }
@@ -281,7 +282,7 @@ void GameOverLayer::RateLayerClose() {
 
 void GameOverLayer::onClickReplay() {
     Audio()->playSound_btn();
-    GunGameData::IsReplay = true;
+    GunPlaySession::IsReplay = true;
     Close();
     GunGlobalFunc::EnterGame(songId_, "settlement_replay");
     AnalyticDataHelper::Track(EventName::click_overpage_replay, AnalyticProps{{"song_id", songId_}});
@@ -337,7 +338,7 @@ void GameOverLayer::OnDestroy() {
     // A play that earned a star ends the tutorial, and with it the free relives.
     if (stars_ >= 1) {
         GunGameData::IsGuide(0);
-        GunGameData::FreeReliveCnt = 0;
+        GunPlaySession::FreeReliveCnt = 0;
     }
     LayerBase::OnDestroy();
 }

@@ -11,10 +11,10 @@
 #include "engine/ui/Text.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/audio/GunAudioScript.h"
+#include "game/base/GunGlobalFunc.h"
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
 #include "game/mainui/GunTopPanel.h"
-#include "game/base/GunGlobalFunc.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
 #include "game/table/SongData.h"
@@ -51,21 +51,24 @@ void GameReliveLayer::Awake() {
     if (GunGameData::GetInt("isFirstEnter", 1) == 0)
         GunGlobalFunc::ShowInterstitialVideo(AdType::ShowInts, "reviveNative");
 
-    GunGameScene* scene = GunGameScene::instance.get();
-    if (scene) {
-        AnalyticDataHelper::Track(
-            EventName::enter_revive,
-            AnalyticProps{{"songname", scene->songId},
-                          {"percent", std::ceil(static_cast<double>(GunGameData::GameProcess) * 100)},
-                          {"Speed", scene->songData ? scene->songData->speed : 0.0f}});
-    }
-
-    _isNoAd = GunGameData::FreeReliveCnt > 0;
+    _isNoAd = GunPlaySession::FreeReliveCnt > 0;
     adIcon->SetActive(!_isNoAd);
     tr_exit->gameObject()->SetActive(false);
     if (!_isNoAd) StartRoutine(NoThanksLater());
     btn_ad->onClick.AddListener([this] { OnAdBtnClick(); });
     tr_exit->onClick.AddListener([this] { onClickExit(); });
+}
+
+void GameReliveLayer::OpenFor(engine::Ref<GunGameScene> play, const GunPlaySession& session) {
+    _play = play;
+    _session = session;
+    if (GunGameScene* scene = _play.get()) {
+        AnalyticDataHelper::Track(
+            EventName::enter_revive,
+            AnalyticProps{{"songname", scene->songId},
+                          {"percent", std::ceil(static_cast<double>(_session.GameProcess) * 100)},
+                          {"Speed", scene->songData ? scene->songData->speed : 0.0f}});
+    }
 }
 
 void GameReliveLayer::Start() {
@@ -84,7 +87,7 @@ void GameReliveLayer::onInvokeNoThanks() {
 
 void GameReliveLayer::ShowProcess() {
     const engine::Vec2 bar = processBg->sizeDelta();
-    processTr->SetSizeDelta({bar.x * GunGameData::GameProcess, processTr->sizeDelta().y});
+    processTr->SetSizeDelta({bar.x * _session.GameProcess, processTr->sizeDelta().y});
 
     // The marker points at the next star still to be taken, with the reward it unlocks.
     struct Marker {
@@ -92,7 +95,7 @@ void GameReliveLayer::ShowProcess() {
         const char* text;
     };
     const Marker markers[] = {{star1, "X15"}, {star2, "X35"}, {star3, "X100"}};
-    const int stars = GunGameData::GetGameStarCnt;
+    const int stars = _session.GetGameStarCnt;
     if (stars < 0 || stars > 2) return;
     const Marker& m = markers[stars];
     engine::Vec3 pos = rewardTr->position();
@@ -122,12 +125,12 @@ void GameReliveLayer::Update() {
 }
 
 void GameReliveLayer::OnAdBtnClick() {
-    if (GunGameScene* scene = GunGameScene::instance.get())
+    if (GunGameScene* scene = _play.get())
         AnalyticDataHelper::Track(EventName::click_revive, AnalyticProps{{"songname", scene->songId}});
     isUpdate = false;
     GunAudioScript::getAudioScript()->playSound_btn();
     if (_isNoAd) {
-        GunGameData::FreeReliveCnt -= 1;
+        GunPlaySession::FreeReliveCnt -= 1;
         Relive();
         return;
     }
@@ -172,7 +175,7 @@ void GameReliveLayer::Relive() {
     Close();
     if (GunGameUILayer* hud = GunGameUILayer::s_instance.get()) hud->AddHp();
     GunGlobalFunc::HideBanner();
-    if (GunGameScene* scene = GunGameScene::instance.get()) scene->Relive();
+    if (GunGameScene* scene = _play.get()) scene->Relive();
 }
 
 void GameReliveLayer::onClickExit() {
@@ -184,7 +187,7 @@ void GameReliveLayer::EndPlay() {
     isUpdate = false;
     Close();
     GunGlobalFunc::HideBanner();
-    if (GunGameScene* scene = GunGameScene::instance.get()) scene->GameExit(GunConsts::Layer::GameOverLayer);
+    if (GunGameScene* scene = _play.get()) scene->GameExit(GunConsts::Layer::GameOverLayer);
 }
 
 void GameReliveLayer::OnDestroy() {

@@ -3,9 +3,12 @@
 // star reward is next. Time out or decline ends the play on the result screen. A continue
 // pressed while the ad debounce would drop the request (the death's interstitial was just asked
 // for) shows as waiting and is asked for the moment the debounce allows.
-// Opened by the session when the player dies; closes itself. Main thread only.
+// Opened by the play when the player dies, which hands it itself and its session; closes
+// itself. Main thread only.
 #pragma once
 #include "game/base/IAdRewarded.h"
+#include "game/play/GunPlaySession.h"
+#include "game/play/IPlayScreen.h"
 #include "game/ui/LayerBase.h"
 
 namespace engine {
@@ -16,9 +19,12 @@ class Text;
 class Transform;
 }  // namespace engine
 
-class GameReliveLayer : public LayerBase, public IAdRewarded {
+class GameReliveLayer : public LayerBase, public IAdRewarded, public IPlayScreen {
 public:
     static engine::Ref<GameReliveLayer> s_instance;
+
+    // Reports the offer and keeps the play to go on with or end, and its stars and progress.
+    void OpenFor(engine::Ref<GunGameScene> play, const GunPlaySession& session) override;
 
     void OnAdBtnClick();
     void onClickExit();
@@ -49,6 +55,8 @@ private:
     engine::Routine AskWhenAllowed();
     void AskForAd();
     bool _waitingForAd = false;
+    engine::Ref<GunGameScene> _play;
+    GunPlaySession _session;
     std::string _continueText;
     void EndPlay();
 

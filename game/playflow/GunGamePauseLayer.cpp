@@ -7,11 +7,11 @@
 #include "engine/text/Format.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "game/data/GunGameData.h"
 #include "game/base/GunGlobalFunc.h"
 #include "game/base/GunTimerUtil.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
+#include "game/play/GunPlaySession.h"
 
 ENGINE_COMPONENT(GunGamePauseLayer);
 
@@ -22,10 +22,14 @@ void GunGamePauseLayer::Awake() {
     btn_exit = FindChild<engine::Button>("panel/btn_exit");
     btn_back->onClick.AddListener([this] { onClickBack(); });
     btn_exit->onClick.AddListener([this] { onClickExit(); });
+    GunGlobalFunc::ShowBanner();
+}
+
+void GunGamePauseLayer::OpenFor(engine::Ref<GunGameScene> play, const GunPlaySession& session) {
+    _play = play;
     // How far the player got, so leaving now is an informed choice.
     txt_process->text = engine::text::Format(
-        "{0}%", static_cast<int>(std::ceil(static_cast<double>(GunGameData::GameProcess) * 100)));
-    GunGlobalFunc::ShowBanner();
+        "{0}%", static_cast<int>(std::ceil(static_cast<double>(session.GameProcess) * 100)));
 }
 
 void GunGamePauseLayer::onClickBack() {
@@ -37,13 +41,13 @@ void GunGamePauseLayer::onClickBack() {
     Close();
     GunGlobalFunc::HideBanner();
     // A 3-2-1 lead-in, then the time scale, the state, the music and the gun's hand go on.
-    if (GunGameScene* scene = GunGameScene::instance.get()) scene->LeadIn();
+    if (GunGameScene* scene = _play.get()) scene->LeadIn();
 }
 
 void GunGamePauseLayer::onClickExit() {
-    if (GunGameScene* scene = GunGameScene::instance.get()) scene->gameState = GunGameScene::eGameState::End;
+    if (GunGameScene* scene = _play.get()) scene->gameState = GunGameScene::eGameState::End;
     engine::Time::SetTimeScale(1);
     Close();
     GunGlobalFunc::HideBanner();
-    if (GunGameScene* scene = GunGameScene::instance.get()) scene->GameExit(GunConsts::Layer::GameOverLayer);
+    if (GunGameScene* scene = _play.get()) scene->GameExit(GunConsts::Layer::GameOverLayer);
 }

@@ -46,7 +46,6 @@ TEST_F(GunGameDataTest, AFreshStoreReadsTheDefaults) {
     EXPECT_TRUE(GunGameData::GetLocalSkinData(5001));
     EXPECT_FALSE(GunGameData::GetLocalSkinData(5002));
     EXPECT_EQ(GunGameData::dailyLoginDate(), "");
-    EXPECT_FLOAT_EQ(GunGameData::DifficultyX, 1.0f);
     // None of those reads wrote anything.
     EXPECT_FALSE(store().HasKey("gold"));
     EXPECT_FALSE(store().HasKey("IsGuide"));

@@ -24,7 +24,7 @@ class GunUnlockStateTest : public testing_support::EngineTest {};
 
 TEST_F(GunUnlockStateTest, NextSongToUnlockSkipsTheGuideAndUnlockedSongs) {
     PutTable("songTable", kSongs);
-        EXPECT_EQ(GunUnlockState::GetUnlockDataBySongId(1)->id, 2);  // 1 is free, 1008 is skipped
+    EXPECT_EQ(GunUnlockState::GetUnlockDataBySongId(1)->id, 2);  // 1 is free, 1008 is skipped
     GunGameData::SetLocalSongData(2, LocalSongData(2, 1, 0, 0));
     EXPECT_EQ(GunUnlockState::GetUnlockDataBySongId(1)->id, 3);
     EXPECT_EQ(GunUnlockState::GetUnlockDataBySongId(4)->id, 5);  // 4 is free
@@ -35,7 +35,7 @@ TEST_F(GunUnlockStateTest, NextSongToUnlockSkipsTheGuideAndUnlockedSongs) {
 
 TEST_F(GunUnlockStateTest, GunFireOwnsTheDefaultSkinWithoutAnyUnlock) {
     PutTable("gunfireTable", "id\tsizeBuff\n7001\t1\n7002\t1.1\n7003\t1.2\n");
-        EXPECT_EQ(GunUnlockState::GetGunFireUnlockCnt(), 1);
+    EXPECT_EQ(GunUnlockState::GetGunFireUnlockCnt(), 1);
     EXPECT_EQ(GunUnlockState::GetCurMaxGunFireData()->id, 7001);
     EXPECT_EQ(GunUnlockState::GetUnlockFireData()->id, 7002);
     GunGameData::UnlockGunFire(7003);

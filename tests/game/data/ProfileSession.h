@@ -21,10 +21,10 @@
 #include "engine/store/StoreFaults.h"
 #include "engine/ui/Button.h"
 #include "game/composition/GunCompositionUtil.h"
-#include "game/data/GunGameData.h"
 #include "game/login/GunDailyLoginRewardItem.h"
 #include "game/login/UIDailyLoginLayer.h"
 #include "game/play/GunGameScene.h"
+#include "game/play/GunPlaySession.h"
 #include "game/playflow/GameLoadLayer.h"
 #include "game/playflow/GameOverLayer.h"
 #include "game/reward/GunKeyCollectLayer.h"
@@ -138,9 +138,9 @@ protected:
                  GunGameScene::lastPlay.diamondCount = 3;
                  GunGameScene::lastPlay.mIsGetKey = true;
                  GunGameScene::lastPlay.finished = true;
-                 GunGameData::GetGameStarCnt = 3;
-                 GunGameData::GameEnd = true;
-                 GunGameData::GameProcess = 1;
+                 GunGameScene::lastPlay.session.GetGameStarCnt = 3;
+                 GunGameScene::lastPlay.session.GameEnd = true;
+                 GunGameScene::lastPlay.session.GameProcess = 1;
                  if (!GunLayerManager::ShowLayer(L::GameOverLayer)) return false;
                  testing_support::StepFrames(2);
                  return true;

@@ -17,6 +17,7 @@
 #include "engine/ui/Button.h"
 #include "game/base/PoolManager.h"
 #include "game/play/GunPlayPools.h"
+#include "game/play/GunPlaySession.h"
 #include "game/playflow/GameReliveLayer.h"
 #include "game/resource/GunResourceManager.h"
 #include "game/table/GunSongTable.h"
@@ -226,7 +227,7 @@ TEST_F(AutoplayPlayTest, ACarelessBotTakesTheReliveOfferItselfAndTheResultCounts
     EXPECT_GE(totals.relives, 2);
     EXPECT_EQ(totals.relives, relivesSeen);
     EXPECT_GT(totals.good, 0) << "late hits below accuracy 1";
-    EXPECT_EQ(totals.good, GunGameData::GoodCnt);
+    EXPECT_EQ(totals.good, GunGameScene::lastPlay.session.GoodCnt);
     EXPECT_GT(bot->latesChosen(), 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/scene/Renderers.h"
 #include "game/play/GunMaterialColorManager.h"
+#include "game/play/GunPlaySession.h"
 #include "tests/game/play/PlayFixture.h"
 
 using namespace play_test;
@@ -64,8 +65,8 @@ TEST_P(Arrival, JudgesTheFrameTheAimArrives) {
     EXPECT_EQ(Block(1)->state, c.arrive > 10.27f ? eBlockState::eMiss : eBlockState::eInit);
     PlaceMark(3);
     StepToClock(10.5f);
-    EXPECT_EQ(GunGameData::PerfectCnt, c.perfect);
-    EXPECT_EQ(GunGameData::GoodCnt, c.good);
+    EXPECT_EQ(scene_->session.PerfectCnt, c.perfect);
+    EXPECT_EQ(scene_->session.GoodCnt, c.good);
     EXPECT_EQ(scene_->missCount, c.missed);
 }
 
@@ -83,7 +84,7 @@ TEST_F(BlockTest, TheMarkAtTheBlocksEdgeStillHits) {
     StartWithAim(map, 0.8f);
     StepToClock(2.05f);
     EXPECT_FALSE(OnRoad(1));
-    EXPECT_EQ(GunGameData::PerfectCnt, 1);
+    EXPECT_EQ(scene_->session.PerfectCnt, 1);
     PlaceMark(0.81f);
     StepToClock(3.4f);
     EXPECT_EQ(scene_->missCount, 1);
@@ -93,9 +94,10 @@ TEST_F(BlockTest, LanesSpreadAcrossTheRoadScaledByDifficulty) {
     struct Case {
         float posX, difficulty, expected;
     };
+    EXPECT_FLOAT_EQ(GunPlaySession::DifficultyX, 1.0f) << "blocks spread over the whole road by default";
     for (Case c :
          {Case{0.5f, 1, 0}, Case{0.5f, 0.5f, 0}, Case{0, 1, -3}, Case{1, 1, 3}, Case{1, 0.5f, 1.5f}}) {
-        GunGameData::DifficultyX = c.difficulty;
+        GunPlaySession::DifficultyX = c.difficulty;
         std::vector<NodeData> map = {Entry(1, eBlockType::Normal, 2.f, c.posX)};
         Begin(kSong, map);
         ASSERT_NE(Block(1), nullptr);
@@ -106,7 +108,7 @@ TEST_F(BlockTest, LanesSpreadAcrossTheRoadScaledByDifficulty) {
         StepFrames(1);
         GunGameData::GameSceneEnterCnt(5);
     }
-    GunGameData::DifficultyX = 1;
+    GunPlaySession::DifficultyX = 1;
 }
 
 // A one-second hold at 120 bpm scores on contact and then on each of its eight sixteenth notes
@@ -132,7 +134,7 @@ TEST_P(HoldAtRate, ScoresOnEverySixteenthNoteOfTheSong) {
         EXPECT_LT(scoredAt[k], note + dt + 1e-4) << "score " << k;
     }
     EXPECT_EQ(scene_->missCount, 0);
-    EXPECT_EQ(GunGameData::PerfectCnt, 9) << "holds score perfect to their end";
+    EXPECT_EQ(scene_->session.PerfectCnt, 9) << "holds score perfect to their end";
     EXPECT_FALSE(OnRoad(1));
 }
 
@@ -233,7 +235,7 @@ TEST_F(BlockTest, AStarBlockHitRaisesThePlaysStarsAndAKeyComesOncePerPlay) {
                                  Entry(3, eBlockType::Key, 4.f, 0.5f), Entry(4, eBlockType::Gold, 30.f, 0.f)};
     StartWithAim(map, 0);
     StepToClock(2.1f);
-    EXPECT_EQ(GunGameData::GetGameStarCnt, 1);
+    EXPECT_EQ(scene_->session.GetGameStarCnt, 1);
     StepToClock(3.1f);
     EXPECT_TRUE(scene_->mIsGetKey);
     EXPECT_EQ(Hud()->keyCnt, 1);
@@ -248,7 +250,7 @@ TEST_F(BlockTest, ReleasedBlocksGoBackToTheirPoolAndAreReused) {
     map.push_back(Entry(41, eBlockType::Gold, 30.f, 0.f));
     StartWithAim(map, 0);
     StepToClock(12);
-    EXPECT_EQ(GunGameData::PerfectCnt, 40);
+    EXPECT_EQ(scene_->session.PerfectCnt, 40);
     auto* pool = PoolManager::FindPool("block2D");
     ASSERT_NE(pool, nullptr);
     // Fourteen blocks fit in the 3.5 s lead at four a second; no more than that was ever made.

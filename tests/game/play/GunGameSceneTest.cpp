@@ -12,6 +12,7 @@
 #include "engine/scene/Renderers.h"
 #include "game/play/GunMaterialColor.h"
 #include "game/play/GunMaterialColorManager.h"
+#include "game/play/GunPlaySession.h"
 #include "game/table/GunSongTable.h"
 #include "tests/game/play/PlayFixture.h"
 #include "tests/support/AudioFixtures.h"
@@ -63,7 +64,7 @@ TEST_F(SessionTest, SongEndsOneSecondAfterTheLastEntryAndPauseIsRefusedInTheFina
     EXPECT_EQ(scene_->gameState, State::Gaming);
     testing_support::StepUntil([&] { return scene_->gameState == State::End; }, 1);
     EXPECT_GE(scene_->musicPlayTime, 61.f);
-    EXPECT_TRUE(GunGameData::GameEnd);
+    EXPECT_TRUE(scene_->session.GameEnd);
     // The result screen opens a second later, after the play's objects are gone.
     StepSeconds(0.9f);
     EXPECT_FALSE(LayerOpen(GunConsts::Layer::GameOverLayer));
@@ -286,9 +287,10 @@ TEST_F(SessionTest, GameOverAndGameExitActOnceWhicheverComesFirst) {
     Begin(1, map);
     TapStart();
     scene_->GameExit(GunConsts::Layer::GunMainLayer);
-    EXPECT_FALSE(GunGameData::GameEnd);
+    EXPECT_FALSE(GunGameScene::lastPlay.session.GameEnd);
     scene_->GameOver();
-    EXPECT_FALSE(GunGameData::GameEnd) << "a later natural end must not rewrite an abandoned play";
+    EXPECT_FALSE(GunGameScene::lastPlay.session.GameEnd)
+        << "a later natural end must not rewrite an abandoned play";
     StepSeconds(1.5f);
     EXPECT_FALSE(LayerOpen(GunConsts::Layer::GameOverLayer));
     EXPECT_FALSE(GunGameScene::lastPlay.finished);
@@ -327,7 +329,7 @@ TEST_F(SessionTest, TheTutorialsFirstPlayStartsOnTheFirstColourAndGetsFreeRelive
     std::vector<NodeData> map = {Entry(1, eBlockType::Gold, 10.0f)};
     Begin(GunSongTable::GuideSongId, map);
     EXPECT_EQ(scene_->GetCurColorIndex(), 0);
-    EXPECT_EQ(GunGameData::FreeReliveCnt, 3);
+    EXPECT_EQ(GunPlaySession::FreeReliveCnt, 3);
     EXPECT_TRUE(LayerOpen(GunConsts::Layer::GuideLayer));
 }
 

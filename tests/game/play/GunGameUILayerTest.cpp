@@ -9,8 +9,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/ui/GunCommonUtil.h"
+#include "game/play/GunPlaySession.h"
 #include "game/ui/GunBackKey.h"
+#include "game/ui/GunCommonUtil.h"
 #include "game/ui/GunQuitLayer.h"
 #include "tests/game/play/PlayFixture.h"
 
@@ -83,16 +84,16 @@ TEST_F(HudTest, TheBarFollowsThePlayAndTheProfileKeepsItsProgress) {
     TapStart();
     PlaceMark(3);
     StepToClock(5);
-    EXPECT_NEAR(GunGameData::GameProcess, 1.f / 6, 1e-3);
+    EXPECT_NEAR(scene_->session.GameProcess, 1.f / 6, 1e-3);
     EXPECT_NEAR(Hud()->progressTrans->sizeDelta().x, 328.f / 6 + 20, 0.5f);
     PlaceMark(0);
     StepToClock(15);
-    EXPECT_EQ(GunGameData::GetGameStarCnt, 1);
-    EXPECT_NEAR(GunGameData::GameProcess, 0.5f, 1e-3);
+    EXPECT_EQ(scene_->session.GetGameStarCnt, 1);
+    EXPECT_NEAR(scene_->session.GameProcess, 0.5f, 1e-3);
     EXPECT_TRUE(Hud()->progress_bg->transform()->Find("star1/on")->gameObject()->activeSelf());
     StepToClock(30.5f);
-    EXPECT_EQ(GunGameData::GetGameStarCnt, 3);
-    EXPECT_FLOAT_EQ(GunGameData::GameProcess, 1);
+    EXPECT_EQ(scene_->session.GetGameStarCnt, 3);
+    EXPECT_FLOAT_EQ(scene_->session.GameProcess, 1);
 }
 
 TEST_F(HudTest, FloatingGoldLabelsAreReusedInOrder) {
@@ -128,7 +129,7 @@ TEST_F(HudTest, APerfectLabelShowsTheLocalisedWordAndTheCombo) {
     ASSERT_NE(label, nullptr) << "judgement labels go on the top canvas";
     auto* text = label->transform()->Find("hit_text")->gameObject()->GetComponent<engine::Text>();
     EXPECT_EQ(text->text, GunLanguagesTable::Instance()->Name("perfect") + " x7");
-    EXPECT_EQ(GunGameData::PerfectCnt, 7);
+    EXPECT_EQ(scene_->session.PerfectCnt, 7);
     // Seven hits inside the labels' lifetime: one label stands, the newest, not seven drawn on
     // top of one another.
     auto showing = [high](const char* name) {
@@ -139,7 +140,7 @@ TEST_F(HudTest, APerfectLabelShowsTheLocalisedWordAndTheCombo) {
     };
     EXPECT_EQ(showing("perfect_ui"), 1);
     scene_->AddGold(1);
-    EXPECT_EQ(GunGameData::GoodCnt, 1);
+    EXPECT_EQ(scene_->session.GoodCnt, 1);
     EXPECT_NE(engine::GameObject::Find("Canvas_High/good_ui"), nullptr);
     EXPECT_EQ(showing("perfect_ui"), 0) << "the good label takes the perfect one's place";
     StepSeconds(1);
@@ -203,7 +204,7 @@ TEST_F(HudTest, BackFromTheReadyPanelAbandonsThePlayForTheMainScreen) {
     StepFrames(1);
     EXPECT_FALSE(GunGameScene::instance);
     EXPECT_FALSE(GunGameUILayer::s_instance);
-    EXPECT_FALSE(GunGameData::GameEnd);
+    EXPECT_FALSE(GunGameScene::lastPlay.session.GameEnd);
     EXPECT_TRUE(LayerOpen(GunConsts::Layer::GunMainLayer));
 }
 

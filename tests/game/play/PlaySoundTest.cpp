@@ -8,6 +8,7 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioDevice.h"
+#include "game/play/GunPlaySession.h"
 #include "tests/game/play/PlayFixture.h"
 
 using namespace play_test;
@@ -44,7 +45,7 @@ TEST_P(PlaySoundTest, EveryHitsShotReachesTheMixerAtTheEffectsVolume) {
     device->SetCapture(&mixed);
     StepToClock(4.5f);
     device->SetCapture(nullptr);
-    ASSERT_EQ(GunGameData::PerfectCnt, 3);
+    ASSERT_EQ(scene_->session.PerfectCnt, 3);
 
     auto shot = engine::Resources::Load<engine::AudioClip>("Audios/gunSound/" + Gun()->skinId());
     ASSERT_TRUE(shot);

@@ -11,6 +11,7 @@
 #include "game/play/GunMaterialColor.h"
 #include "game/play/GunMaterialColorManager.h"
 #include "game/play/GunPickupSpawner.h"
+#include "game/play/GunPlaySession.h"
 #include "game/play/PlayReport.h"
 #include "game/play/SceneLoop.h"
 #include "tests/game/play/PlayFixture.h"
@@ -131,7 +132,7 @@ TEST_F(ColourTest, DiamondsSpreadOverTheTapEntriesSoAGoodPlayerTakesThemAll) {
         PlaceMark(scene_->roadWidth * ((i % 3) * 0.5f * 2 - 1));
         StepToClock(2.f + 0.5f * i + 0.1f);
     }
-    EXPECT_EQ(GunGameData::PerfectCnt, 9);
+    EXPECT_EQ(scene_->session.PerfectCnt, 9);
     EXPECT_EQ(scene_->diamondCount, 3);
     EXPECT_EQ(Hud()->txt_diamond->text, "3/3");
 }
@@ -144,7 +145,7 @@ TEST_F(ColourTest, ATakenPickupGreysItsSiblingsOfTheSameEntry) {
         auto* go = engine::GameObject::Create("Diamond", scene_->blockTrans);
         go->AddComponent<engine::SpriteRenderer>();
         auto* d = go->AddComponent<DiamondScript>();
-        d->InitData(e, 0);
+        d->InitData(e, 0, engine::Ref<GunGameScene>(scene_));
         return d;
     };
     DiamondScript* first = make();

@@ -9,12 +9,13 @@
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
-#include "game/base/IAdRewarded.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/analytics/FirebaseSDK.h"
-#include "game/data/GunGameData.h"
 #include "game/base/GunGlobalFunc.h"
+#include "game/base/IAdRewarded.h"
+#include "game/data/GunGameData.h"
 #include "game/play/GunGameScene.h"
+#include "game/play/GunPlaySession.h"
 #include "game/playflow/GameLoadLayer.h"
 #include "game/table/GunSongTable.h"
 #include "game/ui/GunLayerManager.h"
@@ -63,11 +64,11 @@ protected:
         GunGameScene::lastPlay.diamondCount = p.diamonds;
         GunGameScene::lastPlay.mIsGetKey = p.key;
         GunGameScene::lastPlay.finished = p.finished;
-        GunGameData::GetGameStarCnt = p.stars;
-        GunGameData::GameEnd = p.finished;
-        GunGameData::GameProcess = p.process;
-        GunGameData::PerfectCnt = 7;
-        GunGameData::GoodCnt = 2;
+        GunGameScene::lastPlay.session.GetGameStarCnt = p.stars;
+        GunGameScene::lastPlay.session.GameEnd = p.finished;
+        GunGameScene::lastPlay.session.GameProcess = p.process;
+        GunGameScene::lastPlay.session.PerfectCnt = 7;
+        GunGameScene::lastPlay.session.GoodCnt = 2;
         auto* layer = dynamic_cast<GameOverLayer*>(GunLayerManager::ShowLayer(L::GameOverLayer));
         EXPECT_TRUE(layer);
         return layer;
@@ -292,7 +293,7 @@ TEST_F(GameOverLayerTest, ReplayReentersTheSameSongAndReportsItsId) {
     ASSERT_TRUE(GameLoadLayer::s_instance);
     EXPECT_EQ(GameLoadLayer::s_instance->songId, 1);
     EXPECT_EQ(GameLoadLayer::s_instance->from, "settlement_replay");
-    EXPECT_TRUE(GunGameData::IsReplay);
+    EXPECT_TRUE(GunPlaySession::IsReplay);
     const AnalyticsCall* event = capture.Last("event", "click_replay");
     ASSERT_NE(event, nullptr);
     ASSERT_NE(FindParam(*event, "song_id"), nullptr);
@@ -370,14 +371,14 @@ TEST_F(GameOverLayerTest, LeavingAfterAStarEndsTheTutorialAndItsFreeRelives) {
     for (const Case& c : {Case{0, false}, Case{1, true}, Case{3, true}}) {
         SCOPED_TRACE(c.stars);
         GunGameData::IsGuide(1);
-        GunGameData::FreeReliveCnt = 2;
+        GunPlaySession::FreeReliveCnt = 2;
         GameOverLayer* layer = Open({1008, c.stars, 0, 0, false, c.stars > 0, 1});
         StepFrames(1);
         EXPECT_EQ(GunGameData::IsGuide(), 1) << "only leaving the screen decides";
         layer->Close();
         StepFrames(1);
         EXPECT_EQ(GunGameData::IsGuide(), c.tutorialOver ? 0 : 1);
-        EXPECT_EQ(GunGameData::FreeReliveCnt, c.tutorialOver ? 0 : 2);
+        EXPECT_EQ(GunPlaySession::FreeReliveCnt, c.tutorialOver ? 0 : 2);
     }
 }
 

@@ -11,9 +11,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "game/data/GunGameData.h"
-#include "game/language/GunLanguagesTable.h"
 #include "game/base/GunGlobalFunc.h"
+#include "game/language/GunLanguagesTable.h"
+#include "game/play/GunPlaySession.h"
 #include "game/ui/GunLayerManager.h"
 #include "tests/game/playflow/SoundWatch.h"
 #include "tests/support/Pointer.h"
@@ -36,11 +36,14 @@ protected:
         EngineTest::TearDown();
     }
     GameReliveLayer* Open(int freeRelives, int starsTaken = 0, float process = 0.5f) {
-        GunGameData::FreeReliveCnt = freeRelives;
-        GunGameData::GetGameStarCnt = starsTaken;
-        GunGameData::GameProcess = process;
+        GunPlaySession::FreeReliveCnt = freeRelives;
+        // The offer opened with no play behind it, handed a session as a play would hand its own.
+        GunPlaySession session;
+        session.GetGameStarCnt = starsTaken;
+        session.GameProcess = process;
         auto* layer = dynamic_cast<GameReliveLayer*>(GunLayerManager::ShowLayer(L::GameReliveLayer));
         if (!layer) ADD_FAILURE() << "no relive layer: " << ::testing::PrintToString(log_.Lines());
+        if (layer) layer->OpenFor({}, session);
         return layer;
     }
     static engine::GameObject* Child(GameReliveLayer* l, const char* path) {
@@ -87,7 +90,8 @@ TEST_F(GameReliveLayerTest, TheWholeOfferFitsInAnyWindow) {
         ASSERT_TRUE(layer);
         engine::Ref<GameReliveLayer> ref(layer);
         StepSeconds(2.5f);
-        for (const char* part : {"content/panel", "content/btn_ad", "content/tr_exit", "content/progress360"}) {
+        for (const char* part :
+             {"content/panel", "content/btn_ad", "content/tr_exit", "content/progress360"}) {
             engine::GameObject* g = Child(layer, part);
             ASSERT_TRUE(g->activeInHierarchy()) << part;
             const engine::Rect r = ScreenRectOf(*g);
@@ -128,7 +132,7 @@ TEST_F(GameReliveLayerTest, FreeReliveIsUsedAtOnceAndARefusedAdResumesTheCountdo
     engine::Ref<GameReliveLayer> freeRef(free);
     StepFrames(1);
     ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/content/btn_ad"));
-    EXPECT_EQ(GunGameData::FreeReliveCnt, 0);
+    EXPECT_EQ(GunPlaySession::FreeReliveCnt, 0);
     EXPECT_FALSE(freeRef) << "the free relive closes the offer at once";
 
     // An ad network that has nothing to show answers "not rewarded".
@@ -176,8 +180,8 @@ TEST_F(GameReliveLayerTest, AContinueTheDebounceWouldDropWaitsAndIsAskedOnceAllo
     engine::Clock::Advance(1);
     StepSeconds(1);
     ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/content/btn_ad"));
-    auto* label =
-        engine::GameObject::Find("Canvas_High/GameReliveLayer/content/btn_ad/label")->GetComponent<engine::Text>();
+    auto* label = engine::GameObject::Find("Canvas_High/GameReliveLayer/content/btn_ad/label")
+                      ->GetComponent<engine::Text>();
     EXPECT_TRUE(layer->isWaitingForAd());
     EXPECT_EQ(label->text, GunLanguagesTable::Instance()->Name("ad_waiting")) << "the button says it waits";
     EXPECT_FALSE(layer->isUpdate) << "the countdown holds while it waits";

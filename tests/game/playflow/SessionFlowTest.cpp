@@ -7,17 +7,18 @@
 #include "engine/core/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "game/data/GunGameData.h"
-#include "game/ui/GunCommonUtil.h"
 #include "game/base/GunGlobalFunc.h"
-#include "game/playflow/GunAutoplaySource.h"
+#include "game/data/GunGameData.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
+#include "game/play/GunPlaySession.h"
 #include "game/playflow/GameLoadLayer.h"
 #include "game/playflow/GameOverLayer.h"
 #include "game/playflow/GameReliveLayer.h"
+#include "game/playflow/GunAutoplaySource.h"
 #include "game/song/UISongLayer.h"
 #include "game/table/SongData.h"
+#include "game/ui/GunCommonUtil.h"
 #include "tests/game/playflow/PlayFlowFixture.h"
 
 using namespace playflow_test;
@@ -37,7 +38,7 @@ protected:
         GunGameScene* scene = GunGameScene::instance.get();
         GunGameUILayer* hud = GunGameUILayer::s_instance.get();
         if (!scene || !hud) return nullptr;
-        GunGameData::FreeReliveCnt = freeRelives;
+        GunPlaySession::FreeReliveCnt = freeRelives;
         StepFrames(1);
         hud->btn_start->Press();
         StepSeconds(0.5f);
@@ -65,7 +66,7 @@ protected:
         StepFrames(1);
         EXPECT_FALSE(GameReliveLayer::s_instance);
         EXPECT_EQ(hud->curHp, 1);
-        EXPECT_EQ(GunGameData::FreeReliveCnt, freeAfter);
+        EXPECT_EQ(GunPlaySession::FreeReliveCnt, freeAfter);
         // The lead-in first, then the play goes on.
         EXPECT_TRUE(scene->InLeadIn());
         testing_support::StepWallSeconds(3.05f);
@@ -92,7 +93,7 @@ TEST_F(SessionFlowTest, AnUnansweredReliveOfferEndsThePlayOnTheResultScreenAfter
     EXPECT_FALSE(GameReliveLayer::s_instance);
     ASSERT_TRUE(GameOverLayer::s_instance);
     EXPECT_FALSE(GunGameScene::instance) << "the play closed";
-    EXPECT_FALSE(GunGameData::GameEnd) << "an abandoned play";
+    EXPECT_FALSE(GunGameScene::lastPlay.session.GameEnd) << "an abandoned play";
     EXPECT_EQ(GameOverLayer::s_instance->songData->id, 1);
 }
 
@@ -161,12 +162,12 @@ TEST_F(SessionFlowTest, AFinishedPlayIsCreditedOnceAndNextLeadsToTheFollowingSon
     GunGlobalFunc::EnterGame(1, "songlist");
     ASSERT_TRUE(StepUntilReal([] { return GameOverLayer::s_instance.get() != nullptr; }, 60));
     const GunGameScene::PlayTotals& play = GunGameScene::lastPlay;
-    EXPECT_TRUE(GunGameData::GameEnd);
+    EXPECT_TRUE(GunGameScene::lastPlay.session.GameEnd);
     EXPECT_GT(play.goldCount, 0);
     StepFrames(1);
     EXPECT_EQ(GunGameData::GetMyGold(), play.goldCount);
     EXPECT_EQ(GunGameData::GetMyDiamond(), play.diamondCount);
-    EXPECT_EQ(GunGameData::GetLocalSongData(1).starNum, GunGameData::GetGameStarCnt);
+    EXPECT_EQ(GunGameData::GetLocalSongData(1).starNum, GunGameScene::lastPlay.session.GetGameStarCnt);
     StepSeconds(2);
     EXPECT_EQ(GunGameData::GetMyGold(), play.goldCount) << "credited once";
     // The result's bar shows the credited balance, and its song list is loaded below.

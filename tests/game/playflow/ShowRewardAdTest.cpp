@@ -6,9 +6,9 @@
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/messages/Messages.h"
-#include "game/base/IAdRewarded.h"
-#include "game/base/GunGlobalFunc.h"
 #include "game/ads/GlobalAdHooks.h"
+#include "game/base/GunGlobalFunc.h"
+#include "game/base/IAdRewarded.h"
 #include "tests/support/Harness.h"
 
 using namespace testing_support;

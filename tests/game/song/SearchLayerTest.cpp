@@ -6,7 +6,6 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
-#include "game/data/GunGameData.h"
 #include "game/playflow/GameLoadLayer.h"
 #include "game/table/GunSongTable.h"
 #include "tests/game/song/SongListFixture.h"
