@@ -34,8 +34,8 @@
 #include "engine/crypto/Crypto.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/store/SettingsStore.h"
-#include "game/resource/FileUtility.h"
 #include "game/base/GunConsts.h"
+#include "game/resource/FileUtility.h"
 #include "game/resource/GunResmgrNative.h"
 #include "tests/support/Harness.h"
 

@@ -49,9 +49,9 @@
 #include "engine/ui/RectTransform.h"
 #include "game/data/GunGameData.h"
 #include "game/play/DragPlayerPanel.h"
-#include "game/playflow/GunAutoplaySource.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
+#include "game/playflow/GunAutoplaySource.h"
 #include "tests/support/ContentServer.h"
 #include "tests/support/Harness.h"
 

@@ -16,8 +16,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/BuildSettings.h"
-#include "game/resource/Encryption.h"
 #include "game/base/GunConsts.h"
+#include "game/resource/Encryption.h"
 #include "game/resource/GunResourceManager.h"
 
 // libFuzzer's own mutator (the smoke driver of the test build brings one too).

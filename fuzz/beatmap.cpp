@@ -8,8 +8,8 @@
 
 #include "engine/core/Log.h"
 #include "game/beatmap/BeatMapCheck.h"
-#include "game/play/GunNodeTable.h"
 #include "game/beatmap/NodeTableData.h"
+#include "game/play/GunNodeTable.h"
 #include "game/table/GunJsonUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "fuzz/FuzzSupport.h"
-#include "game/play/GunNodeTable.h"
 #include "game/beatmap/NodeTableData.h"
+#include "game/play/GunNodeTable.h"
 #include "game/table/GunJsonUtils.h"
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {

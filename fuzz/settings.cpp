@@ -14,8 +14,8 @@
 #include "engine/platform/BuildSettings.h"
 #include "game/ads/HouseAdNetwork.h"
 #include "game/ads/HouseNativeSdk.h"
-#include "game/base/GunGlobalFunc.h"
 #include "game/base/GunConsts.h"
+#include "game/base/GunGlobalFunc.h"
 
 namespace {
 // The subsystems' own readers, then every value of every section through each typed getter: a

@@ -18,8 +18,8 @@
 #include "game/analytics/AnalyticHelper.h"
 #include "game/analytics/Event_Adjust_Type.h"
 #include "game/analytics/RevenueHelper.h"
-#include "game/data/GunGameData.h"
 #include "game/base/GunGlobalFunc.h"
+#include "game/data/GunGameData.h"
 #include "game/ui/GunTipWindow.h"
 
 ENGINE_COMPONENT(AdsManager);

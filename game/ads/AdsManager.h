@@ -11,9 +11,9 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Component.h"
 #include "game/ads/AdNetwork.h"
+#include "game/ads/MediationSdk.h"
 #include "game/base/AdType.h"
 #include "game/base/IAdRewarded.h"
-#include "game/ads/MediationSdk.h"
 
 class AdsManager : public engine::Component {
 public:

@@ -13,8 +13,8 @@
 #include "engine/platform/BuildSettings.h"
 #include "game/ads/HouseAdLayer.h"
 #include "game/ads/MsgType.h"
-#include "game/language/GunLanguagesTable.h"
 #include "game/base/AndroidHost.h"
+#include "game/language/GunLanguagesTable.h"
 
 using engine::platform::JavaHandle;
 using engine::platform::JavaValue;

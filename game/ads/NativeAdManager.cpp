@@ -12,8 +12,8 @@
 #include "game/analytics/AnalyticHelper.h"
 #include "game/analytics/Event_Adjust_Type.h"
 #include "game/analytics/RevenueHelper.h"
-#include "game/data/GunGameData.h"
 #include "game/base/AndroidHost.h"
+#include "game/data/GunGameData.h"
 
 void NativeAdManager::Initialize() {
     HouseNativeSdkHost::InstallFromSettings();

@@ -11,8 +11,8 @@
 #include "engine/core/Time.h"
 #include "engine/messages/Messages.h"
 #include "engine/store/SettingsStore.h"
-#include "game/base/GunGameLog.h"
 #include "game/base/GunConsts.h"
+#include "game/base/GunGameLog.h"
 #include "game/table/GunSongTable.h"
 
 ENGINE_COMPONENT(GunAudioScript);
@@ -217,9 +217,11 @@ void GunAudioScript::PreparePlaySounds(const std::string& gunSkinId) {
     // Shots overlap at most this many deep: a dense song hits about 20 times a second (holds
     // score every sixteenth) and a shot lasts a third of a second.
     constexpr size_t kEffectPlayers = 12;
-    for (const std::string& path : {GunSoundPath + gunSkinId, SoundEffPath + "star1", SoundEffPath + "_inGameDiamond"})
+    for (const std::string& path :
+         {GunSoundPath + gunSkinId, SoundEffPath + "star1", SoundEffPath + "_inGameDiamond"})
         engine::Resources::Load<engine::AudioClip>(path);
-    while (m_soundPlayer.size() < kEffectPlayers) m_soundPlayer.push_back(NewPlayer("soundPlayer", false, m_soundVolume));
+    while (m_soundPlayer.size() < kEffectPlayers)
+        m_soundPlayer.push_back(NewPlayer("soundPlayer", false, m_soundVolume));
 }
 
 void GunAudioScript::PlayOneShot(const std::string& path, float volume) {

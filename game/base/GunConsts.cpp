@@ -23,17 +23,31 @@ std::string GunConsts::RES_VER() {
     return out;
 }
 
-std::string GunConsts::RES_GROUP_CONFIG() { return "config" + RES_VER(); }
+std::string GunConsts::RES_GROUP_CONFIG() {
+    return "config" + RES_VER();
+}
 
-std::string GunConsts::FILE_VERSION() { return engine::text::Format("allver{0}.ver.txt", RES_VER()); }
+std::string GunConsts::FILE_VERSION() {
+    return engine::text::Format("allver{0}.ver.txt", RES_VER());
+}
 
-std::string GunConsts::EncryptionKey() { return Settings() ? Settings()->contentCipherKey : ""; }
+std::string GunConsts::EncryptionKey() {
+    return Settings() ? Settings()->contentCipherKey : "";
+}
 
-std::string GunConsts::GetSongPath(std::string_view file) { return WithExtension(SongPath, file, ".mp3"); }
-std::string GunConsts::GetNotePath(std::string_view file) { return WithExtension(NotePath, file, ".json"); }
-std::string GunConsts::GetImagePath(std::string_view file) { return WithExtension(ImagePath, file, ".png"); }
+std::string GunConsts::GetSongPath(std::string_view file) {
+    return WithExtension(SongPath, file, ".mp3");
+}
+std::string GunConsts::GetNotePath(std::string_view file) {
+    return WithExtension(NotePath, file, ".json");
+}
+std::string GunConsts::GetImagePath(std::string_view file) {
+    return WithExtension(ImagePath, file, ".png");
+}
 
-std::string GunConsts::GetBase64Name(std::string_view input) { return engine::Md5Hex(input); }
+std::string GunConsts::GetBase64Name(std::string_view input) {
+    return engine::Md5Hex(input);
+}
 
 const std::vector<GunConsts::Layer>& GunConsts::AllLayers() {
     static const std::vector<Layer> all = [] {
@@ -47,12 +61,34 @@ const std::vector<GunConsts::Layer>& GunConsts::AllLayers() {
 }
 
 std::string_view GunConsts::LayerName(Layer layer) {
-    static const char* names[] = {
-        "GunLoadLayer", "GunMainLayer", "ShopLayer", "ShopGameLayer", "GunGameUILayer", "GunLanguageLayer",
-        "ReviewLayer", "GunSetLayer", "GameLoadLayer", "GameOverLayer", "GunGamePauseLayer", "GameReliveLayer",
-        "ActivityLayer", "UISongLayer", "SearchLayer", "GunRewardLayer", "GunSpecialRewardLayer", "GuideLayer",
-        "AdiWaitingLayer", "GunRateLayer", "UIDailyLoginLayer", "WelComeLayer", "GunKeyCollectLayer", "",
-        "GMLayer", "GameTipLayer", "GunCompositionLayer", "GunIllustratedLayer"};
+    static const char* names[] = {"GunLoadLayer",
+                                  "GunMainLayer",
+                                  "ShopLayer",
+                                  "ShopGameLayer",
+                                  "GunGameUILayer",
+                                  "GunLanguageLayer",
+                                  "ReviewLayer",
+                                  "GunSetLayer",
+                                  "GameLoadLayer",
+                                  "GameOverLayer",
+                                  "GunGamePauseLayer",
+                                  "GameReliveLayer",
+                                  "ActivityLayer",
+                                  "UISongLayer",
+                                  "SearchLayer",
+                                  "GunRewardLayer",
+                                  "GunSpecialRewardLayer",
+                                  "GuideLayer",
+                                  "AdiWaitingLayer",
+                                  "GunRateLayer",
+                                  "UIDailyLoginLayer",
+                                  "WelComeLayer",
+                                  "GunKeyCollectLayer",
+                                  "",
+                                  "GMLayer",
+                                  "GameTipLayer",
+                                  "GunCompositionLayer",
+                                  "GunIllustratedLayer"};
     int i = static_cast<int>(layer);
     return i >= 0 && i <= 27 ? names[i] : "";
 }

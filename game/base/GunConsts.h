@@ -12,12 +12,33 @@ public:
     // Every screen and pop-up; the enumerator's name is also its template's name under
     // "Prefabs/Layers/". 23 is not used.
     enum class Layer : int32_t {
-        GunLoadLayer = 0, GunMainLayer = 1, ShopLayer = 2, ShopGameLayer = 3, GunGameUILayer = 4,
-        GunLanguageLayer = 5, ReviewLayer = 6, GunSetLayer = 7, GameLoadLayer = 8, GameOverLayer = 9,
-        GunGamePauseLayer = 10, GameReliveLayer = 11, ActivityLayer = 12, UISongLayer = 13, SearchLayer = 14,
-        GunRewardLayer = 15, GunSpecialRewardLayer = 16, GuideLayer = 17, AdiWaitingLayer = 18,
-        GunRateLayer = 19, UIDailyLoginLayer = 20, WelComeLayer = 21, GunKeyCollectLayer = 22,
-        GMLayer = 24, GameTipLayer = 25, GunCompositionLayer = 26, GunIllustratedLayer = 27,
+        GunLoadLayer = 0,
+        GunMainLayer = 1,
+        ShopLayer = 2,
+        ShopGameLayer = 3,
+        GunGameUILayer = 4,
+        GunLanguageLayer = 5,
+        ReviewLayer = 6,
+        GunSetLayer = 7,
+        GameLoadLayer = 8,
+        GameOverLayer = 9,
+        GunGamePauseLayer = 10,
+        GameReliveLayer = 11,
+        ActivityLayer = 12,
+        UISongLayer = 13,
+        SearchLayer = 14,
+        GunRewardLayer = 15,
+        GunSpecialRewardLayer = 16,
+        GuideLayer = 17,
+        AdiWaitingLayer = 18,
+        GunRateLayer = 19,
+        UIDailyLoginLayer = 20,
+        WelComeLayer = 21,
+        GunKeyCollectLayer = 22,
+        GMLayer = 24,
+        GameTipLayer = 25,
+        GunCompositionLayer = 26,
+        GunIllustratedLayer = 27,
     };
     // "GunMainLayer" for Layer::GunMainLayer; "" for a value that names no layer.
     static std::string_view LayerName(Layer layer);
@@ -27,7 +48,7 @@ public:
     static std::string RES_VER();
     static std::string RES_GROUP_CONFIG();  // "config" + RES_VER
     static inline const std::string RES_GROUP_RES = "resources";
-    static std::string FILE_VERSION();      // "allver{0}.ver.txt" with RES_VER
+    static std::string FILE_VERSION();  // "allver{0}.ver.txt" with RES_VER
     static inline const std::string SongPath = "Songs";
     static inline const std::string NotePath = "Notes";
     static inline const std::string ImagePath = "Images";

@@ -7,7 +7,9 @@
 
 ENGINE_COMPONENT(GunTimerUtil);
 
-void TimeEvent::SetExcuteTime(float delayTime) { excuteTime = engine::Time::time() + delayTime; }
+void TimeEvent::SetExcuteTime(float delayTime) {
+    excuteTime = engine::Time::time() + delayTime;
+}
 
 // Room for every pooled effect of a busy song to be scheduled at once, so a play never grows it.
 void GunTimerUtil::OnAwake() {
@@ -24,8 +26,10 @@ void GunTimerUtil::AddTimeEvent(const std::shared_ptr<TimeEvent>& e) {
 void GunTimerUtil::RemoveTimeEvent(const std::shared_ptr<TimeEvent>& e) {
     auto it = std::find(timeEventList.begin(), timeEventList.end(), e);
     if (it == timeEventList.end()) return;
-    if (walking_) it->reset();  // the walk below compacts afterwards
-    else timeEventList.erase(it);
+    if (walking_)
+        it->reset();  // the walk below compacts afterwards
+    else
+        timeEventList.erase(it);
 }
 
 std::shared_ptr<TimeEvent> GunTimerUtil::After(float delay, std::function<void()> action) {
@@ -35,7 +39,8 @@ std::shared_ptr<TimeEvent> GunTimerUtil::After(float delay, std::function<void()
 }
 
 size_t GunTimerUtil::scheduledCount() const {
-    return static_cast<size_t>(std::count_if(timeEventList.begin(), timeEventList.end(), [](auto& e) { return e != nullptr; }));
+    return static_cast<size_t>(
+        std::count_if(timeEventList.begin(), timeEventList.end(), [](auto& e) { return e != nullptr; }));
 }
 
 void GunTimerUtil::Update() {

@@ -46,7 +46,8 @@ void GunPoolGameObjectUtil::CreatePref(bool isShow, float expansionTime) {
 
 engine::GameObject* GunPoolGameObjectUtil::Create() {
     // Idle objects can be destroyed behind the pool's back (with a parent, say); skip those.
-    auto firstAlive = std::find_if(_prefs.begin(), _prefs.end(), [](const auto& idle) { return idle.get() != nullptr; });
+    auto firstAlive =
+        std::find_if(_prefs.begin(), _prefs.end(), [](const auto& idle) { return idle.get() != nullptr; });
     _prefs.erase(_prefs.begin(), firstAlive);
     if (_prefs.empty()) CreatePref(true, 0);
     if (_prefs.empty()) return nullptr;
@@ -99,11 +100,13 @@ GunPoolGameObjectUtil& PoolManager::GetOrCreate(const std::string& prefName, con
     return *_poolUtils.back().second;
 }
 
-void PoolManager::PoolExpansion(const std::string& prefName, int count, float expansionTime, const std::string& prefPath) {
+void PoolManager::PoolExpansion(const std::string& prefName, int count, float expansionTime,
+                                const std::string& prefPath) {
     GetOrCreate(prefName, prefPath).PoolExpansion(count, expansionTime);
 }
 
-void PoolManager::FillTo(const std::string& prefName, int count, float expansionTime, const std::string& prefPath) {
+void PoolManager::FillTo(const std::string& prefName, int count, float expansionTime,
+                         const std::string& prefPath) {
     GunPoolGameObjectUtil& pool = GetOrCreate(prefName, prefPath);
     pool.PoolExpansion(count - static_cast<int>(pool.idleCount()), expansionTime);
 }
@@ -126,8 +129,10 @@ engine::GameObject* PoolManager::CreatePref(const std::shared_ptr<const engine::
 
 void PoolManager::Release(engine::GameObject* obj) {
     if (!obj) return;
-    if (auto* pool = FindPool(obj->name())) pool->Release(obj);
-    else engine::Destroy(obj);
+    if (auto* pool = FindPool(obj->name()))
+        pool->Release(obj);
+    else
+        engine::Destroy(obj);
 }
 
 void PoolManager::Clear() {
@@ -137,7 +142,9 @@ void PoolManager::Clear() {
 
 // ---- GunPoolItem --------------------------------------------------------------------------
 
-void GunPoolItem::Configure(const engine::Props& props) { waitTime = props.Float("waitTime", waitTime); }
+void GunPoolItem::Configure(const engine::Props& props) {
+    waitTime = props.Float("waitTime", waitTime);
+}
 
 // One event per item, made when the item is (while the pool fills) and rescheduled on every use:
 // a hit effect costs no allocation.

@@ -13,9 +13,11 @@
 
 class PoolManager {
 public:
-    static void PoolExpansion(const std::string& prefName, int count, float expansionTime, const std::string& prefPath);
+    static void PoolExpansion(const std::string& prefName, int count, float expansionTime,
+                              const std::string& prefPath);
     // Expands the pool of `prefName` until it holds `count` idle objects (none when it does).
-    static void FillTo(const std::string& prefName, int count, float expansionTime, const std::string& prefPath);
+    static void FillTo(const std::string& prefName, int count, float expansionTime,
+                       const std::string& prefPath);
     static engine::GameObject* CreatePref(const std::string& prefName, const std::string& prefPath);
     static engine::GameObject* CreatePref(const std::shared_ptr<const engine::Template>& prefObj);
     static void Release(engine::GameObject* obj);

@@ -5,9 +5,9 @@
 #include "engine/text/Culture.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/base/GunAtlasUtil.h"
 #include "game/composition/GunCompositionUtil.h"
 #include "game/data/GunGameData.h"
-#include "game/base/GunAtlasUtil.h"
 #include "game/table/GunFireTable.h"
 
 ENGINE_COMPONENT(GunIllustratedGunItem);

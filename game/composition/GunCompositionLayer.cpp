@@ -22,8 +22,8 @@
 #include "game/composition/GunDragPanelBase.h"
 #include "game/composition/GunProgressSeams.h"
 #include "game/data/GunGameData.h"
-#include "game/ui/GunCommonUtil.h"
 #include "game/table/GunTable.h"
+#include "game/ui/GunCommonUtil.h"
 #include "game/ui/GunLayerManager.h"
 #include "game/ui/GunTipWindow.h"
 

@@ -2,9 +2,9 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
-#include "game/guide/GunGuideUtil.h"
 #include "game/base/GunGlobalFunc.h"
 #include "game/base/GunTimerUtil.h"
+#include "game/guide/GunGuideUtil.h"
 #include "game/table/GuideTable.h"
 
 ENGINE_COMPONENT(GuideBtn);

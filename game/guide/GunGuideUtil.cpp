@@ -11,9 +11,9 @@
 #include "engine/ui/RectTransform.h"
 #include "game/data/GunGameData.h"
 #include "game/guide/GuideBtn.h"
-#include "game/ui/GunCommonUtil.h"
 #include "game/table/GuideTable.h"
 #include "game/table/TableUtil.h"
+#include "game/ui/GunCommonUtil.h"
 #include "game/ui/GunLayerManager.h"
 
 void GunGuideUtil::InitGuideArrayDatas() {

@@ -9,9 +9,9 @@
 
 #include "engine/anim/Tween.h"
 #include "engine/core/Object.h"
+#include "game/base/Singleton.h"
 #include "game/guide/GuideArrayData.h"
 #include "game/guide/eGuideConditionType.h"
-#include "game/base/Singleton.h"
 
 namespace engine {
 class GameObject;

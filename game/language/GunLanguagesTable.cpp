@@ -7,10 +7,10 @@
 #include "engine/store/SettingsStore.h"
 #include "engine/text/ArabicShaping.h"
 #include "engine/ui/Canvas.h"
+#include "game/base/GunConsts.h"
+#include "game/base/GunGameLog.h"
 #include "game/language/DeviceLanguage.h"
 #include "game/language/LanguageGrid.h"
-#include "game/base/GunGameLog.h"
-#include "game/base/GunConsts.h"
 #include "game/resource/GunResourceManager.h"
 
 ENGINE_COMPONENT(GunLanguagesTable);

@@ -7,14 +7,14 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/base/GunGlobalFunc.h"
 #include "game/data/GunGameData.h"
 #include "game/data/GunUnlockState.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/ui/GunCommonUtil.h"
-#include "game/base/GunGlobalFunc.h"
 #include "game/reward/GunRewardUtil.h"
 #include "game/table/DailyLoginRewardData.h"
 #include "game/table/GunCharmTable.h"
+#include "game/ui/GunCommonUtil.h"
 
 ENGINE_COMPONENT(GunDailyLoginRewardItem);
 

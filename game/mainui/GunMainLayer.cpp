@@ -9,9 +9,9 @@
 #include "engine/ui/Image.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/audio/GunAudioScript.h"
+#include "game/base/GunGlobalFunc.h"
 #include "game/data/GunGameData.h"
 #include "game/mainui/GunTopPanel.h"
-#include "game/base/GunGlobalFunc.h"
 #include "game/song/UISongLayer.h"
 #include "game/ui/GunLayerManager.h"
 

@@ -3,8 +3,8 @@
 // into the loading and result screens.
 #include "engine/core/GameObject.h"
 #include "game/audio/GunAudioScript.h"
-#include "game/data/GunGameData.h"
 #include "game/base/GunGlobalFunc.h"
+#include "game/data/GunGameData.h"
 #include "game/play/GunGameScene.h"
 #include "game/playflow/GameLoadLayer.h"
 #include "game/playflow/GameOverLayer.h"

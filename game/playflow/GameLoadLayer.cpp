@@ -15,9 +15,9 @@
 #include "engine/ui/Text.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/audio/GunAudioScript.h"
-#include "game/language/GunLanguagesTable.h"
 #include "game/base/GunGlobalFunc.h"
 #include "game/base/PoolManager.h"
+#include "game/language/GunLanguagesTable.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunNodeTable.h"
 #include "game/play/GunPlayPools.h"
@@ -31,7 +31,8 @@ ENGINE_COMPONENT(GameLoadLayer);
 engine::Ref<GameLoadLayer> GameLoadLayer::s_instance;
 std::string GameLoadLayer::s_lastFailure;
 namespace {
-[[maybe_unused]] const bool kLastFailureReset = engine::OnStaticReset([] { GameLoadLayer::s_lastFailure.clear(); });
+[[maybe_unused]] const bool kLastFailureReset =
+    engine::OnStaticReset([] { GameLoadLayer::s_lastFailure.clear(); });
 }  // namespace
 
 namespace {
@@ -99,8 +100,8 @@ void GameLoadLayer::OnNodeData(std::vector<NodeData>* nodes, const std::string& 
         _nodeDatas = nodes;
         // The pools grow to what this beat map can have out at once, so no template is built
         // during the play.
-        GunPlayPools::FillPools(GunPlayPools::Plan(*nodes, songData ? songData->diamond : 0,
-                                                   songData ? songData->bpm : 0));
+        GunPlayPools::FillPools(
+            GunPlayPools::Plan(*nodes, songData ? songData->diamond : 0, songData ? songData->bpm : 0));
         curProgress += 40;
         return;
     }

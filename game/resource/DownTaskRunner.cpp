@@ -137,5 +137,9 @@ void DownTaskRunner::CleanTemp() {
     if (handler) handler->CleanTemp();
 }
 
-bool DownTaskRunner::IsMedia(std::string_view url) { return url.ends_with(".mp3"); }
-bool DownTaskRunner::IsImage(std::string_view url) { return url.ends_with(".png") || url.ends_with(".jpg"); }
+bool DownTaskRunner::IsMedia(std::string_view url) {
+    return url.ends_with(".mp3");
+}
+bool DownTaskRunner::IsImage(std::string_view url) {
+    return url.ends_with(".png") || url.ends_with(".jpg");
+}

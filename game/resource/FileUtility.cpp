@@ -256,7 +256,8 @@ bool FileUtility::SafeRenameFile(std::string_view sourceFileName, std::string_vi
 }
 
 std::filesystem::path FileUtility::DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "shooter";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "shooter";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local/share/shooter";
     return std::filesystem::current_path() / "shooter-data";

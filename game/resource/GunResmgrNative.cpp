@@ -5,10 +5,10 @@
 #include "engine/core/Clock.h"
 #include "engine/net/WebRequest.h"
 #include "engine/text/Format.h"
+#include "game/base/GunConsts.h"
 #include "game/base/GunGameLog.h"
 #include "game/resource/DownloadTaskHandler.h"
 #include "game/resource/FileUtility.h"
-#include "game/base/GunConsts.h"
 #include "game/resource/ManifestFormat.h"
 
 namespace {
@@ -271,25 +271,29 @@ void GunResmgrNative::Prepare(const std::string& group, const std::string& path,
         }
         // A cached copy is read as it is unless the server now holds another one; that one is
         // fetched and verified first, and the cached copy stays in use if it cannot be.
-        NeedServerGroup(group, [entry, onProgress, ready](const RemoteVersion::Group* server,
-                                                          const std::optional<std::string>&) {
-            const RemoteVersion::FileInfo* listed = nullptr;
-            if (server)
-                if (auto f = server->files.find(entry->name); f != server->files.end()) listed = &f->second;
-            if (!listed || (listed->hash == entry->hash && listed->length == entry->size)) {
-                if (onProgress) onProgress(1.f);
-                return ready(entry.get(), std::nullopt);
-            }
-            GunGameLog::Info("[Version] update:" + entry->name);
-            entry->Download(
-                [entry, ready](GunResInfo*, const std::optional<std::string>& error) {
-                    if (error)
-                        GunGameLog::Warn("(Res) keeping the cached copy of " + entry->group + "/" +
-                                         entry->name);
-                    ready(entry.get(), std::nullopt);
-                },
-                onProgress, true);
-        }, false);
+        NeedServerGroup(
+            group,
+            [entry, onProgress, ready](const RemoteVersion::Group* server,
+                                       const std::optional<std::string>&) {
+                const RemoteVersion::FileInfo* listed = nullptr;
+                if (server)
+                    if (auto f = server->files.find(entry->name); f != server->files.end())
+                        listed = &f->second;
+                if (!listed || (listed->hash == entry->hash && listed->length == entry->size)) {
+                    if (onProgress) onProgress(1.f);
+                    return ready(entry.get(), std::nullopt);
+                }
+                GunGameLog::Info("[Version] update:" + entry->name);
+                entry->Download(
+                    [entry, ready](GunResInfo*, const std::optional<std::string>& error) {
+                        if (error)
+                            GunGameLog::Warn("(Res) keeping the cached copy of " + entry->group + "/" +
+                                             entry->name);
+                        ready(entry.get(), std::nullopt);
+                    },
+                    onProgress, true);
+            },
+            false);
         return;
     }
     Download(

@@ -8,9 +8,9 @@
 #include "engine/core/Log.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/text/Format.h"
+#include "game/base/GunConsts.h"
 #include "game/base/GunGameLog.h"
 #include "game/resource/Encryption.h"
-#include "game/base/GunConsts.h"
 #include "game/resource/GunResmgrNative.h"
 
 ENGINE_COMPONENT(GunResourceManager);
@@ -32,7 +32,9 @@ std::optional<std::vector<uint8_t>> ReadLocal(const std::filesystem::path& file)
     return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> Groups() { return {GunConsts::RES_GROUP_CONFIG(), GunConsts::RES_GROUP_RES}; }
+std::vector<std::string> Groups() {
+    return {GunConsts::RES_GROUP_CONFIG(), GunConsts::RES_GROUP_RES};
+}
 }  // namespace
 
 std::optional<std::string> GunResourceManager::DecipherText(std::span<const uint8_t> bytes) {
@@ -43,7 +45,8 @@ std::optional<std::string> GunResourceManager::DecipherText(std::span<const uint
 
 std::string GunResourceManager::StoredName(std::string_view file) {
     const size_t slash = file.rfind('/');
-    const std::string_view folder = slash == std::string_view::npos ? std::string_view{} : file.substr(0, slash + 1);
+    const std::string_view folder =
+        slash == std::string_view::npos ? std::string_view{} : file.substr(0, slash + 1);
     const std::string_view last = slash == std::string_view::npos ? file : file.substr(slash + 1);
     return std::string(folder) + GunConsts::GetBase64Name(last);
 }
@@ -59,18 +62,22 @@ std::string GunResourceManager::StoredAudioName(std::string_view file) {
 
 void GunResourceManager::Init() {
     Resmgr = &GunResmgrNative::Instance();
-    const std::string base = engine::BuildSettings::HasCurrent() ? engine::BuildSettings::Current().contentServerUrl : "";
+    const std::string base =
+        engine::BuildSettings::HasCurrent() ? engine::BuildSettings::Current().contentServerUrl : "";
     remoteUrl = base + "/shooter/{0}";
 }
-
 
 void GunResourceManager::SetLocalFile(const std::string& logical, const std::filesystem::path& file) {
     LocalFiles()[logical] = file;
 }
 
-void GunResourceManager::ClearLocalFiles() { LocalFiles().clear(); }
+void GunResourceManager::ClearLocalFiles() {
+    LocalFiles().clear();
+}
 
-void GunResourceManager::Update() { GunResmgrNative::Instance().Update(); }
+void GunResourceManager::Update() {
+    GunResmgrNative::Instance().Update();
+}
 
 void GunResourceManager::BeginInit(std::function<void()> finish) {
     GunResmgrNative::Instance().BeginInit(
@@ -126,8 +133,10 @@ void GunResourceManager::LoadText(const std::string& file, OnText onload, OnProg
         }
         std::string text(bytes->begin(), bytes->end());
         // The player's own file has nothing to fetch again: what does not pass is only refused.
-        if (auto why = validate ? validate(text) : std::nullopt) onload(std::nullopt, *why);
-        else onload(text, std::nullopt);
+        if (auto why = validate ? validate(text) : std::nullopt)
+            onload(std::nullopt, *why);
+        else
+            onload(text, std::nullopt);
         return;
     }
     const std::string key = StoredName(file);
@@ -203,15 +212,20 @@ GunResourceManager::Clip GunResourceManager::LoadAudio(const std::string& fileIn
     return it == loadedAudio.end() ? nullptr : it->second;
 }
 
-bool GunResourceManager::IsLoaded(const std::string& file) const { return LoadAudio(file) != nullptr; }
+bool GunResourceManager::IsLoaded(const std::string& file) const {
+    return LoadAudio(file) != nullptr;
+}
 
-void GunResourceManager::ClearAudioAsset() { loadedAudio.clear(); }
+void GunResourceManager::ClearAudioAsset() {
+    loadedAudio.clear();
+}
 
 void GunResourceManager::InitRemote(std::function<void()> finish) {
     GunResmgrNative::Instance().InitRemote(
         [finish = std::move(finish)](const std::optional<std::string>&) {
             if (finish) finish();
-            for (GunResInfo* f : GunResmgrNative::Instance().GetNeedDownloadRes({GunConsts::RES_GROUP_CONFIG()}))
+            for (GunResInfo* f :
+                 GunResmgrNative::Instance().GetNeedDownloadRes({GunConsts::RES_GROUP_CONFIG()}))
                 GunGameLog::Info("Backgroud Update File Is " + f->name);
         },
         Groups());

@@ -19,7 +19,8 @@ class GunResmgrNative;
 class GunResourceManager : public MonoSingleton<GunResourceManager> {
 public:
     using Clip = GunAudioDecoder::Clip;
-    using OnText = std::function<void(const std::optional<std::string>& text, const std::optional<std::string>& error)>;
+    using OnText =
+        std::function<void(const std::optional<std::string>& text, const std::optional<std::string>& error)>;
     using OnAudio = std::function<void(Clip clip, const std::optional<std::string>& error)>;
     using OnProgress = std::function<void(float)>;
 

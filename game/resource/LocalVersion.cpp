@@ -4,9 +4,9 @@
 
 #include "engine/crypto/Crypto.h"
 #include "engine/net/WebRequest.h"
+#include "game/base/GunConsts.h"
 #include "game/base/GunGameLog.h"
 #include "game/resource/FileUtility.h"
-#include "game/base/GunConsts.h"
 #include "game/resource/GunResmgrNative.h"
 #include "game/resource/ManifestFormat.h"
 
@@ -14,9 +14,15 @@ namespace {
 std::string_view AsText(const std::vector<uint8_t>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
-std::string CacheDir() { return GunResmgrNative::Instance().cacheurl; }
-std::string ListFile() { return CacheDir() + "/vercache.ver.txt"; }
-std::string GroupFile(const std::string& group) { return CacheDir() + "/" + group + ".ver.txt"; }
+std::string CacheDir() {
+    return GunResmgrNative::Instance().cacheurl;
+}
+std::string ListFile() {
+    return CacheDir() + "/vercache.ver.txt";
+}
+std::string GroupFile(const std::string& group) {
+    return CacheDir() + "/" + group + ".ver.txt";
+}
 }  // namespace
 
 VerInfo* LocalVersion::Find(const std::string& group) const {
@@ -28,7 +34,8 @@ void LocalVersion::BeginInit(std::function<void()> onInit, std::vector<std::stri
     onInit_ = std::move(onInit);
     mGroups = std::move(_groups);
     GunResmgrNative::Instance().LoadFromStreamingAssets(
-        GunConsts::FILE_VERSION(), "", [this](engine::WebRequest* r, const std::string&) { OnVersionList(r); });
+        GunConsts::FILE_VERSION(), "",
+        [this](engine::WebRequest* r, const std::string&) { OnVersionList(r); });
 }
 
 void LocalVersion::OnVersionList(engine::WebRequest* request) {
@@ -75,8 +82,10 @@ void LocalVersion::OnGroupManifest(engine::WebRequest* request, const std::strin
             info.listverid = parsed->ver;
             if (parsed->ver != ver) GunGameLog::Info("版本不匹配:" + group);
             if (parsed->fileCount != listCounts_[group]) GunGameLog::Info("文件数量不匹配:" + group);
-            for (const auto& name : parsed->refused) GunGameLog::Warn("(ver)unsafe file name refused: " + group + "/" + name);
-            for (const auto& f : parsed->files) info.listfiles.Add(std::make_shared<GunResInfo>(group, f.name, f.hash, f.size));
+            for (const auto& name : parsed->refused)
+                GunGameLog::Warn("(ver)unsafe file name refused: " + group + "/" + name);
+            for (const auto& f : parsed->files)
+                info.listfiles.Add(std::make_shared<GunResInfo>(group, f.name, f.hash, f.size));
         }
     }
     if (--pending_ > 0) return;
@@ -94,8 +103,10 @@ void LocalVersion::MergeStored() {
             for (auto line : manifest::SplitLines(AsText(*bytes))) {
                 if (line.starts_with("Ver:")) {
                     if (auto stored = manifest::ParseVersionList(line)) {
-                        if (stored->ver < ver) GunGameLog::Info("(ver)储存版本旧了,使用嵌入");
-                        else if (stored->ver > ver) GunGameLog::Info("(ver)储存版本新，覆盖嵌入");
+                        if (stored->ver < ver)
+                            GunGameLog::Info("(ver)储存版本旧了,使用嵌入");
+                        else if (stored->ver > ver)
+                            GunGameLog::Info("(ver)储存版本新，覆盖嵌入");
                     }
                     continue;
                 }
@@ -117,8 +128,8 @@ void LocalVersion::MergeStored() {
                     ++added;
                 }
                 const int embeddedVer = embedded->second->listverid;
-                GunGameLog::Info("(ver)覆盖Group: " + name + " local ver " + std::to_string(stored->listverid) + " " +
-                                 std::to_string(embeddedVer));
+                GunGameLog::Info("(ver)覆盖Group: " + name + " local ver " +
+                                 std::to_string(stored->listverid) + " " + std::to_string(embeddedVer));
                 embedded->second = stored;
                 if (added > 0 || stored->listverid < embeddedVer) {
                     stored->listverid = embeddedVer;
@@ -143,7 +154,9 @@ void LocalVersion::Finish() {
     if (auto cb = std::move(onInit_)) cb();
 }
 
-void LocalVersion::Save() { Save(mGroups); }
+void LocalVersion::Save() {
+    Save(mGroups);
+}
 
 void LocalVersion::Save(const std::vector<std::string>& which) {
     Write(which, true);

@@ -1,8 +1,8 @@
 #include "game/resource/RemoteVersion.h"
 
 #include "engine/net/WebRequest.h"
-#include "game/base/GunGameLog.h"
 #include "game/base/GunConsts.h"
+#include "game/base/GunGameLog.h"
 #include "game/resource/GunResmgrNative.h"
 #include "game/resource/LocalVersion.h"
 #include "game/resource/ManifestFormat.h"
@@ -17,8 +17,8 @@ void RemoteVersion::BeginInit(OnLoad onload, std::vector<std::string> _groups, c
     onload_ = std::move(onload);
     groups_ = std::move(_groups);
     GunResmgrNative::Instance().LoadFromRemote(
-        GunConsts::FILE_VERSION(), "", [this, &local](engine::WebRequest* r, const std::string&) { OnList(r, local); },
-        nullptr, false);
+        GunConsts::FILE_VERSION(), "",
+        [this, &local](engine::WebRequest* r, const std::string&) { OnList(r, local); }, nullptr, false);
 }
 
 void RemoteVersion::OnList(engine::WebRequest* request, const LocalVersion& local) {
@@ -47,8 +47,9 @@ void RemoteVersion::OnList(engine::WebRequest* request, const LocalVersion& loca
         if (!mine || ver > mine->listverid) {
             ++pending_;
             GunResmgrNative::Instance().LoadFromRemote(
-                name + ".ver.txt", "", [this, name](engine::WebRequest* r, const std::string&) { OnGroup(r, name); },
-                nullptr, false);
+                name + ".ver.txt", "",
+                [this, name](engine::WebRequest* r, const std::string&) { OnGroup(r, name); }, nullptr,
+                false);
         } else {
             GunGameLog::Info("(ver)group未改变:" + name);
         }
@@ -64,7 +65,8 @@ void RemoteVersion::OnGroup(engine::WebRequest* request, const std::string& name
         Group& group = groups[name];
         const int listed = group.filecount;
         if (auto parsed = manifest::ParseGroupManifest(AsText(request->data()), false)) {
-            for (const auto& bad : parsed->refused) GunGameLog::Warn("(ver)unsafe file name refused: " + name + "/" + bad);
+            for (const auto& bad : parsed->refused)
+                GunGameLog::Warn("(ver)unsafe file name refused: " + name + "/" + bad);
             if (parsed->ver != ver) GunGameLog::Info("[GunResourceManager] Remote Ver 不匹配:" + name);
             group.ver = parsed->ver;
             group.filecount = parsed->fileCount;
@@ -83,7 +85,8 @@ void RemoteVersion::OnGroup(engine::WebRequest* request, const std::string& name
     if (auto cb = std::move(onload_)) cb(std::nullopt);
 }
 
-std::pair<int, int> RemoteVersion::MergeInto(LocalVersion& local, const std::vector<std::string>& requested) const {
+std::pair<int, int> RemoteVersion::MergeInto(LocalVersion& local,
+                                             const std::vector<std::string>& requested) const {
     local.ver = ver;
     int added = 0, updated = 0;
     for (const auto& name : requested) {

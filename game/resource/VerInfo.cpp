@@ -4,7 +4,9 @@
 #include "game/resource/FileUtility.h"
 #include "game/resource/ManifestFormat.h"
 
-GunResInfo* VerInfo::Files::Find(const std::string& name) const { return Get(name).get(); }
+GunResInfo* VerInfo::Files::Find(const std::string& name) const {
+    return Get(name).get();
+}
 
 std::shared_ptr<GunResInfo> VerInfo::Files::Get(const std::string& name) const {
     auto it = index_.find(name);
@@ -22,19 +24,24 @@ void VerInfo::Files::Add(std::shared_ptr<GunResInfo> info) {
 }
 
 std::string VerInfo::ToText() const {
-    std::string out = "Ver:" + std::to_string(listverid) + "|FileCount:" + std::to_string(groupfilecount) + "\n";
+    std::string out =
+        "Ver:" + std::to_string(listverid) + "|FileCount:" + std::to_string(groupfilecount) + "\n";
     for (const auto& f : listfiles) out += f->ToString() + "\n";
     return out;
 }
 
-bool VerInfo::SaveLocal(const std::string& filename) const { return FileUtility::SafeReplaceAllText(filename, ToText()); }
+bool VerInfo::SaveLocal(const std::string& filename) const {
+    return FileUtility::SafeReplaceAllText(filename, ToText());
+}
 
 bool VerInfo::ReadLocal(const std::string& filename) {
     auto bytes = FileUtility::LoadFile(filename, true);
     if (!bytes) return false;
-    auto parsed = manifest::ParseGroupManifest(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), true);
+    auto parsed = manifest::ParseGroupManifest(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), true);
     if (!parsed) return false;
-    for (const auto& name : parsed->refused) GunGameLog::Warn("(ver)unsafe file name refused: " + group + "/" + name);
+    for (const auto& name : parsed->refused)
+        GunGameLog::Warn("(ver)unsafe file name refused: " + group + "/" + name);
     if (parsed->files.empty()) return false;
     listverid = parsed->ver;
     groupfilecount = parsed->fileCount;

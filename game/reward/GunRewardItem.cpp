@@ -5,16 +5,16 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/analytics/AnalyticDataHelper.h"
+#include "game/base/GunGlobalFunc.h"
 #include "game/data/GunGameData.h"
 #include "game/data/GunUnlockState.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/ui/GunCommonUtil.h"
-#include "game/base/GunGlobalFunc.h"
 #include "game/reward/GunRewardUtil.h"
 #include "game/reward/eRewardType.h"
 #include "game/table/GunCharmTable.h"
 #include "game/table/GunFireTable.h"
 #include "game/table/GunSongTable.h"
+#include "game/ui/GunCommonUtil.h"
 
 ENGINE_COMPONENT(GunRewardItem);
 

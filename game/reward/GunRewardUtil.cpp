@@ -4,18 +4,18 @@
 
 #include "engine/core/StaticState.h"
 #include "engine/text/Format.h"
+#include "game/analytics/AnalyticDataHelper.h"
 #include "game/data/GunGameData.h"
 #include "game/data/GunUnlockState.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/analytics/AnalyticDataHelper.h"
-#include "game/ui/GunCommonUtil.h"
 #include "game/reward/GunRewardLayer.h"
 #include "game/reward/GunSpecialRewardLayer.h"
 #include "game/reward/eRewardType.h"
-#include "game/table/GunSongTable.h"
 #include "game/table/GunCharmTable.h"
 #include "game/table/GunFireTable.h"
+#include "game/table/GunSongTable.h"
 #include "game/table/GunTable.h"
+#include "game/ui/GunCommonUtil.h"
 #include "game/ui/GunLayerManager.h"
 
 namespace {

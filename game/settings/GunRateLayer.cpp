@@ -6,9 +6,9 @@
 #include "engine/messages/Messages.h"
 #include "engine/ui/Button.h"
 #include "game/analytics/AnalyticDataHelper.h"
-#include "game/data/GunGameData.h"
 #include "game/base/GunGlobalFunc.h"
 #include "game/base/GunReviewUtils.h"
+#include "game/data/GunGameData.h"
 
 ENGINE_COMPONENT(GunRateLayer);
 

@@ -11,9 +11,9 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/audio/GunAudioScript.h"
+#include "game/base/GunGlobalFunc.h"
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
-#include "game/base/GunGlobalFunc.h"
 #include "game/settings/GunOffsetCalibration.h"
 #include "game/ui/GunLayerManager.h"
 

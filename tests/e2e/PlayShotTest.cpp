@@ -9,13 +9,13 @@
 #include "engine/sdl/Frontend.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "game/data/GunGameData.h"
 #include "game/base/GunGlobalFunc.h"
+#include "game/data/GunGameData.h"
 #include "game/play/DragPlayerPanel.h"
-#include "game/playflow/GunAutoplaySource.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
 #include "game/play/GunMaterialColorManager.h"
+#include "game/playflow/GunAutoplaySource.h"
 #include "tests/game/boot/PackedGame.h"
 
 using namespace testing_support;

@@ -44,7 +44,9 @@ void WriteAll(const fs::path& p, std::string_view bytes) {
     fs::rename(tmp, p);
 }
 
-std::span<const uint8_t> Bytes(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+std::span<const uint8_t> Bytes(std::string_view s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
 
 std::string Encipher(std::string_view plain, const std::string& key) {
     std::array<uint8_t, 16> k{};
@@ -79,7 +81,9 @@ struct Entry {
 
 std::string Manifest(int ver, const std::vector<Entry>& files) {
     std::string text = "Ver:" + std::to_string(ver) + "|FileCount:" + std::to_string(files.size()) + "\n";
-    for (const auto& f : files) text += f.name + "|" + engine::Sha1Base64(Bytes(f.bytes)) + "|" + std::to_string(f.bytes.size()) + "\n";
+    for (const auto& f : files)
+        text +=
+            f.name + "|" + engine::Sha1Base64(Bytes(f.bytes)) + "|" + std::to_string(f.bytes.size()) + "\n";
     return text;
 }
 
@@ -102,7 +106,8 @@ void RunSynth(const fs::path& synth, const fs::path& score, const fs::path& mp3,
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("cannot start " + s);
     if (pid == 0) {
-        execl(s.c_str(), s.c_str(), "--score", sc.c_str(), "--mp3", m.c_str(), "--notes", n.c_str(), (char*)nullptr);
+        execl(s.c_str(), s.c_str(), "--score", sc.c_str(), "--mp3", m.c_str(), "--notes", n.c_str(),
+              (char*)nullptr);
         _exit(127);
     }
     int status = 0;
@@ -123,17 +128,20 @@ std::map<std::string, Song> FindSongs(const fs::path& content, bool fromAudio) {
     for (const auto& e : fs::directory_iterator(content / "songs", ec)) {
         if (!e.is_regular_file()) continue;
         const std::string id = e.path().stem().string();
-        if (e.path().extension() == ".score") songs[id].score = e.path();
-        else if (e.path().extension() == ".mp3") songs[id].mp3 = e.path();
-        else continue;
+        if (e.path().extension() == ".score")
+            songs[id].score = e.path();
+        else if (e.path().extension() == ".mp3")
+            songs[id].mp3 = e.path();
+        else
+            continue;
         songs[id].id = id;
     }
     for (auto& [id, s] : songs) {
         if (!s.score.empty()) continue;
         s.notes = content / "notes" / (id + ".json");
         if (!fs::exists(s.notes) && !fromAudio)
-            throw std::runtime_error("song " + id + ": " + s.mp3.string() + " has no beat map " + s.notes.string() +
-                                     " (--beatmap-from-audio makes one from the audio)");
+            throw std::runtime_error("song " + id + ": " + s.mp3.string() + " has no beat map " +
+                                     s.notes.string() + " (--beatmap-from-audio makes one from the audio)");
     }
     return songs;
 }
@@ -176,22 +184,27 @@ void CheckDecodes(const std::string& id, const std::string& mp3, const fs::path&
     std::error_code ec;
     if (fs::exists(mark, ec)) return;
     std::string why;
-    if (!engine::AudioClip::DecodeMp3(Bytes(mp3), id, &why)) throw std::runtime_error("song " + id + ": the audio does not decode: " + why);
+    if (!engine::AudioClip::DecodeMp3(Bytes(mp3), id, &why))
+        throw std::runtime_error("song " + id + ": the audio does not decode: " + why);
     WriteAll(mark, "");
 }
 
 // The beat map the importer would make for this audio, at `difficulty`; cached by the audio.
-std::string MapFromAudio(const std::string& id, const std::string& mp3, int difficulty, const fs::path& cache) {
-    const fs::path cached = cache / ("frommp3-" + engine::Md5Hex(mp3) + "-" + std::to_string(difficulty) + ".json");
+std::string MapFromAudio(const std::string& id, const std::string& mp3, int difficulty,
+                         const fs::path& cache) {
+    const fs::path cached =
+        cache / ("frommp3-" + engine::Md5Hex(mp3) + "-" + std::to_string(difficulty) + ".json");
     std::error_code ec;
     if (fs::exists(cached, ec)) return ReadAll(cached);
     std::string why;
     const auto clip = engine::AudioClip::DecodeMp3(Bytes(mp3), id, &why);
     if (!clip) throw std::runtime_error("song " + id + ": the audio does not decode: " + why);
     const auto analysis = engine::analysis::Analyse(clip->data());
-    if (analysis.silent()) throw std::runtime_error("song " + id + ": the audio is silent; no beat map can be made from it");
+    if (analysis.silent())
+        throw std::runtime_error("song " + id + ": the audio is silent; no beat map can be made from it");
     // Without a beat the map stands on the loudest moments, as the importer offers.
-    const std::string map = GunBeatMapMaker::ToJson(GunBeatMapMaker::Make(analysis, difficulty, !analysis.hasBeat()));
+    const std::string map =
+        GunBeatMapMaker::ToJson(GunBeatMapMaker::Make(analysis, difficulty, !analysis.hasBeat()));
     WriteAll(cached, map);
     return map;
 }
@@ -264,10 +277,12 @@ Result Run(const Options& o) {
     std::map<std::string, int> difficulty;
     for (const auto& [line, row] : songRows) {
         auto refuse = [&, line = line](const std::string& field, const std::string& why) {
-            throw std::runtime_error(songTable.string() + ": row " + std::to_string(line) + ", field " + field + ": " + why);
+            throw std::runtime_error(songTable.string() + ": row " + std::to_string(line) + ", field " +
+                                     field + ": " + why);
         };
         const std::string id = Cell(row, "id"), note = Cell(row, "configNote");
-        if (!songs.count(id)) refuse("id", "song " + id + " has no audio (content/songs/" + id + ".score or .mp3)");
+        if (!songs.count(id))
+            refuse("id", "song " + id + " has no audio (content/songs/" + id + ".score or .mp3)");
         if (note != id && !songs.count(note.ends_with(".json") ? note.substr(0, note.size() - 5) : note))
             refuse("configNote", "no beat map \"" + note + "\" (content/notes/" + note + ".json or a score)");
         difficulty[id] = std::clamp(std::atoi(Cell(row, "difficluty").c_str()), 1, 4);
@@ -282,9 +297,11 @@ Result Run(const Options& o) {
             const fs::path cmp3 = cache / (digest + ".mp3"), cnotes = cache / (digest + ".json");
             if (!fs::exists(cmp3) || !fs::exists(cnotes)) {
                 if (!fs::exists(o.synth))
-                    throw std::runtime_error("song " + id + " has a score but the synthesiser is missing: " + o.synth.string() +
-                                             " (build the shooter-synth target)");
-                if (o.progress) o.progress("rendering " + std::to_string(index) + "/" + std::to_string(songs.size()) + ": " + s.score.filename().string());
+                    throw std::runtime_error("song " + id + " has a score but the synthesiser is missing: " +
+                                             o.synth.string() + " (build the shooter-synth target)");
+                if (o.progress)
+                    o.progress("rendering " + std::to_string(index) + "/" + std::to_string(songs.size()) +
+                               ": " + s.score.filename().string());
                 fs::create_directories(cache);
                 RunSynth(o.synth, s.score, cmp3.string() + ".part.mp3", cnotes.string() + ".part.json");
                 fs::rename(cmp3.string() + ".part.mp3", cmp3);
@@ -296,14 +313,17 @@ Result Run(const Options& o) {
         } else {
             mp3 = ReadAll(s.mp3);
             fs::create_directories(cache);
-            notes = fs::exists(s.notes) ? ReadAll(s.notes)
-                                        : MapFromAudio(id, mp3, difficulty.count(id) ? difficulty[id] : 2, cache);
+            notes = fs::exists(s.notes)
+                        ? ReadAll(s.notes)
+                        : MapFromAudio(id, mp3, difficulty.count(id) ? difficulty[id] : 2, cache);
         }
         if (mp3.empty()) throw std::runtime_error("song " + id + ": empty audio");
-        const std::string mapFile = s.score.empty() ? s.notes.string() : s.score.string() + " (its rendered beat map)";
+        const std::string mapFile =
+            s.score.empty() ? s.notes.string() : s.score.string() + " (its rendered beat map)";
         if (const auto problems = CheckBeatMap(notes); !problems.empty())
-            throw std::runtime_error("song " + id + ": beat map " + mapFile + ": " + DescribeBeatMapProblem(problems.front()) +
-                                     (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : ""));
+            throw std::runtime_error(
+                "song " + id + ": beat map " + mapFile + ": " + DescribeBeatMapProblem(problems.front()) +
+                (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : ""));
         fs::create_directories(cache);
         CheckDecodes(id, mp3, cache);
         Entry audio{"Songs/" + engine::Md5Hex(id) + ".mp3", std::move(mp3)};
@@ -314,7 +334,8 @@ Result Run(const Options& o) {
         }
         allSongs.push_back(std::move(audio));
         allSongs.push_back(std::move(map));
-        if (o.progress) o.progress("song " + std::to_string(index) + "/" + std::to_string(songs.size()) + ": " + id);
+        if (o.progress)
+            o.progress("song " + std::to_string(index) + "/" + std::to_string(songs.size()) + ": " + id);
     }
     r.songs = static_cast<int>(songs.size());
 

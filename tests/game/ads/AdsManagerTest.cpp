@@ -5,8 +5,8 @@
 #include "engine/platform/JavaBridge.h"
 #include "game/ads/AdMaxType.h"
 #include "game/ads/NativeAdManager.h"
-#include "game/data/GunGameData.h"
 #include "game/base/GunGlobalFunc.h"
+#include "game/data/GunGameData.h"
 #include "tests/game/ads/AdsFixture.h"
 
 using testing_support::FindProp;

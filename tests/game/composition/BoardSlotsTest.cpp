@@ -18,7 +18,9 @@ struct SlotCase {
 };
 
 // Readable case names in test listings instead of the bytes of the struct.
-void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.type << " best " << c.bestLv; }
+void PrintTo(const SlotCase& c, std::ostream* os) {
+    *os << c.type << " best " << c.bestLv;
+}
 
 class SlotRuleTest : public testing_support::EngineTest, public testing::WithParamInterface<SlotCase> {};
 

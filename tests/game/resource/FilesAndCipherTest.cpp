@@ -7,9 +7,9 @@
 
 #include "engine/crypto/Crypto.h"
 #include "engine/platform/BuildSettings.h"
+#include "game/base/GunConsts.h"
 #include "game/resource/Encryption.h"
 #include "game/resource/FileUtility.h"
-#include "game/base/GunConsts.h"
 #include "tests/support/Harness.h"
 
 namespace {

@@ -558,10 +558,16 @@ TEST_F(ContentFaultTest, CachedSongPlaysWhileTheServerIsDown) {
     const int asked = server_.RequestCount("/shooter/resources.ver.txt");
     Facade().ClearAudioAsset();
     Audio again;
-    Facade().LoadAudio("5", [&](GunResourceManager::Clip c, const auto& e) { again = {true, c, e}; }, nullptr);
+    Facade().LoadAudio(
+        "5",
+        [&](GunResourceManager::Clip c, const auto& e) {
+            again = {true, c, e};
+        },
+        nullptr);
     ASSERT_TRUE(StepUntilReal([&] { return again.answered; }));
     EXPECT_TRUE(again.clip);
-    EXPECT_EQ(server_.RequestCount("/shooter/resources.ver.txt"), asked) << "waited on the quiet server again";
+    EXPECT_EQ(server_.RequestCount("/shooter/resources.ver.txt"), asked)
+        << "waited on the quiet server again";
     server_.ReleaseStalls();
 }
 

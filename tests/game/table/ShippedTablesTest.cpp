@@ -4,9 +4,9 @@
 #include <set>
 
 #include "engine/text/Culture.h"
+#include "game/composition/GunCompositionUtil.h"
 #include "game/table/AccualLoginDataManager.h"
 #include "game/table/GuideTable.h"
-#include "game/composition/GunCompositionUtil.h"
 #include "game/table/GunBlankTable.h"
 #include "game/table/GunChapterTable.h"
 #include "game/table/GunCharmTable.h"
