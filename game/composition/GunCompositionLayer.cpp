@@ -193,12 +193,12 @@ void GunCompositionLayer::FullBoardCheck() {
         if (!IsOpen(slot)) continue;
         const GunData* gun = GunCompositionUtil::GetGun(slot);
         if (!gun || !seen.try_emplace(gun->lv, slot).second) {
-            GunGameData::IsGunCanComposition = true;
+            GunCompositionUtil::IsGunCanComposition = true;
             return;
         }
         if (lowestSlot < 0 || gun->lv < GunCompositionUtil::GetGun(lowestSlot)->lv) lowestSlot = slot;
     }
-    GunGameData::IsGunCanComposition = false;
+    GunCompositionUtil::IsGunCanComposition = false;
     if (lowestSlot < 0) return;
     GunProgressSeams::AttachGuideTarget(item(lowestSlot)->gameObject(), 1008, 7, this);
     GunProgressSeams::RefreshAllGuide();

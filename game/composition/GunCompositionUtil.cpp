@@ -13,6 +13,10 @@
 #include "game/table/TableUtil.h"
 
 namespace {
+// A fresh start of the game finds the run's merge flag as at start-up.
+[[maybe_unused]] const bool kRunFlagReset =
+    engine::OnStaticReset([] { GunCompositionUtil::IsGunCanComposition = false; });
+
 struct Board {
     bool loaded = false;
     std::map<int, const GunData*> guns;

@@ -11,6 +11,9 @@
 class GunCompositionUtil {
 public:
     static constexpr int SlotCount = 12;
+    // Whether the board holds two guns of one level, as the merge screen last saw it (the
+    // tutorial waits for it). A value of the run, not stored.
+    static inline bool IsGunCanComposition = false;
 
     // Slot → gun record, for the slots that hold a gun.
     static const std::map<int, const GunData*>& gunDatas();

@@ -533,8 +533,6 @@ namespace {
 // A fresh start of the game finds the flags of the run as at start-up.
 [[maybe_unused]] const bool kPlayFlagsReset = engine::OnStaticReset([] {
     GunGameData::IsNewUser = false;
-    GunGameData::DailyCharmRewardShowCnt = 0;
     GunGameData::_nativeCnt = 0;
-    GunGameData::IsGunCanComposition = false;
 });
 }  // namespace

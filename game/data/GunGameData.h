@@ -181,9 +181,7 @@ public:
     // Flags of this run of the game, shared by its screens (not stored). What one play shares
     // with its screens is game/play/GunPlaySession's.
     static inline bool IsNewUser = false;
-    static inline int32_t DailyCharmRewardShowCnt = 0;
     static inline int32_t _nativeCnt = 0;
-    static inline bool IsGunCanComposition = false;
 
 private:
     static bool DayCheck(std::string_view key);

@@ -1,4 +1,5 @@
 #include "game/guide/GunGuideUtil.h"
+#include "game/composition/GunCompositionUtil.h"
 
 #include <vector>
 
@@ -60,7 +61,7 @@ bool GunGuideUtil::IsClauseEnough(const std::string& clause) const {
         case eGuideConditionType::eGuide:
             return GunGameData::IsGuide() != 0;
         case eGuideConditionType::eIsGunCanComposition:
-            return !GunGameData::IsGunCanComposition;
+            return !GunCompositionUtil::IsGunCanComposition;
         case eGuideConditionType::eFirstGetStarReward:
             return GunGameData::IsFirstGetStarReward() != 0;
         default:

@@ -11,6 +11,7 @@
 #include "game/data/GunGameData.h"
 #include "game/data/GunUnlockState.h"
 #include "game/language/GunLanguagesTable.h"
+#include "game/login/UIDailyLoginLayer.h"
 #include "game/reward/GunRewardUtil.h"
 #include "game/table/DailyLoginRewardData.h"
 #include "game/table/GunCharmTable.h"
@@ -88,8 +89,8 @@ void GunDailyLoginRewardItem::Init(const DailyLoginRewardData& data) {
         const CharmData* charm = nullptr;
         if (position < _id) {
             // Two charm cards ahead in the cycle promise two different charms.
-            charm = GunUnlockState::GetUnlockCharmData(GunGameData::DailyCharmRewardShowCnt);
-            GunGameData::DailyCharmRewardShowCnt += 1;
+            charm = GunUnlockState::GetUnlockCharmData(UIDailyLoginLayer::DailyCharmRewardShowCnt);
+            UIDailyLoginLayer::DailyCharmRewardShowCnt += 1;
         } else {
             charm = GunCharmTable::Instance()->GetCharmData(GunGameData::GetDailyLoginId(_id));
         }

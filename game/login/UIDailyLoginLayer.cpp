@@ -4,6 +4,7 @@
 #include "engine/assets/Props.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
+#include "engine/core/StaticState.h"
 #include "engine/text/Format.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
@@ -17,6 +18,12 @@
 
 ENGINE_COMPONENT(UIDailyLoginLayer);
 
+namespace {
+// A fresh start of the game finds the run's charm count as at start-up.
+[[maybe_unused]] const bool kRunCountReset =
+    engine::OnStaticReset([] { UIDailyLoginLayer::DailyCharmRewardShowCnt = 0; });
+}  // namespace
+
 void UIDailyLoginLayer::Configure(const engine::Props& props) {
     LayerBase::Configure(props);
     rewardItem = props.String("rewardItem", rewardItem);
@@ -24,7 +31,7 @@ void UIDailyLoginLayer::Configure(const engine::Props& props) {
 }
 
 void UIDailyLoginLayer::Awake() {
-    GunGameData::DailyCharmRewardShowCnt = 0;
+    UIDailyLoginLayer::DailyCharmRewardShowCnt = 0;
     accrualRewards = FindChild<GunAccrualLoginRewards>("root/accrualRewards");
     rewardBigItem = FindChild<GunDailyLoginRewardItem>("root/rewardBigItem");
     rewardRoot = FindChild<engine::Transform>("root/rewardRoot");

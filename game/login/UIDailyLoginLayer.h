@@ -23,6 +23,9 @@ class UIDailyLoginLayer : public LayerBase {
 public:
     static constexpr int GuideTargetSid = 1010;
     static constexpr int GuideTargetStep = 8;
+    // How many charm rewards the open screen has shown, so each row offers the next locked
+    // charm. A value of the run, not stored.
+    static inline int32_t DailyCharmRewardShowCnt = 0;
 
     void Close() override;
 

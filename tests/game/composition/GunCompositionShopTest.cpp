@@ -1,5 +1,6 @@
 // The shop's offers, selling, gold for an ad, slot locks and the tutorial targets of the board.
 #include "engine/ui/Canvas.h"
+#include "game/composition/GunCompositionUtil.h"
 #include "game/composition/GunLevelPool.h"
 #include "tests/game/composition/BoardFixture.h"
 
@@ -212,7 +213,7 @@ TEST_F(GunCompositionShopTest, FirstBuyOfALevelOneGunPointsTheTutorialFromItToIt
         EXPECT_EQ(targets[1006].tableId, 6);
         EXPECT_EQ(targets[1007].object, c.partner);
         EXPECT_EQ(targets[1007].tableId, 0);
-        EXPECT_TRUE(GunGameData::IsGunCanComposition);
+        EXPECT_TRUE(GunCompositionUtil::IsGunCanComposition);
 
         targets.clear();
         ASSERT_TRUE(Tap(kBuy));
@@ -227,7 +228,7 @@ TEST_F(GunCompositionShopTest, FullBoardWithoutPairsPointsAtTheLowestGun) {
     GunGameData::ChangeMyGold(1000000);
     ASSERT_TRUE(Tap(kBuy));  // a level-1 gun fills the last open slot
     ASSERT_EQ(LevelAt(5), 1);
-    EXPECT_FALSE(GunGameData::IsGunCanComposition);
+    EXPECT_FALSE(GunCompositionUtil::IsGunCanComposition);
     ASSERT_EQ(targets.count(1008), 1u);
     EXPECT_EQ(targets[1008].tableId, 7);
     EXPECT_EQ(targets[1008].object, "item5");

@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "game/composition/GunCompositionUtil.h"
 #include "game/data/GunGameData.h"
 #include "game/guide/GuideBtn.h"
 #include "game/guide/GunGuideUtil.h"
@@ -115,7 +116,7 @@ TEST_F(GuideTest, ConditionClauses) {
         stars(c.stars);
         GunGameData::IsFirstGetStarReward(c.firstStarReward);
         GunGameData::IsGuide(c.isGuide);
-        GunGameData::IsGunCanComposition = c.canCompose;
+        GunCompositionUtil::IsGunCanComposition = c.canCompose;
         EXPECT_EQ(GunGuideUtil::Instance()->IsConditionEnough(c.condition), c.holds);
     }
 }
