@@ -100,27 +100,16 @@ void StartAds() {
     engine::Engine::Instance().MarkPersistent(ads);
 }
 
-}  // namespace
+// A picture comes out the same for the same flags: the run is stepped, its clock starts at noon of
+// the day (whatever the time of the run, the screens that count to midnight agree) and moves only
+// with the frames.
+void StepScreenshotRuns(const AppOptions& o) {
+    if (o.screenshot.empty()) return;
+    engine::Lockstep::Enable(true);
+    engine::Clock::Set(engine::Clock::Now().Date().AddSeconds(12 * 3600));
+}
 
-int RunApp(const AppOptions& o, const char* argv0) {
-    engine::LogLevel level;
-    if (!engine::Log::ParseLevel(o.logLevel, level)) {
-        std::cerr << "shooter: unknown log level " << o.logLevel << "\n";
-        return 2;
-    }
-    engine::Log::SetThreshold(level);
-    // A picture comes out the same for the same flags: the run is stepped, its clock starts at
-    // noon of the day (whatever the time of the run, the screens that count to midnight agree)
-    // and moves only with the frames.
-    if (!o.screenshot.empty()) {
-        engine::Lockstep::Enable(true);
-        engine::Clock::Set(engine::Clock::Now().Date().AddSeconds(12 * 3600));
-    }
-
-    const fs::path exeDir = ExecutableDir(argv0);
-    // Content is read through file:// addresses, which want absolute paths.
-    const fs::path packaged =
-        fs::absolute(o.packagedDir.empty() ? exeDir.parent_path() / "packaged" : o.packagedDir);
+bool InstallBuildSettings(const AppOptions& o, const fs::path& packaged) {
     const fs::path settingsFile = o.settingsFile.empty() ? packaged / "settings.json" : o.settingsFile;
     try {
         auto settings = engine::BuildSettings::Load(settingsFile);
@@ -129,13 +118,15 @@ int RunApp(const AppOptions& o, const char* argv0) {
     } catch (const std::exception& e) {
         std::cerr << "shooter: " << e.what() << "\n"
                   << "shooter: pack the content first (./dev run does) or pass --settings FILE\n";
-        return 1;
+        return false;
     }
+    return true;
+}
 
-    const fs::path dataDir = fs::absolute(o.dataDir.empty() ? FileUtility::DefaultDataDir() : o.dataDir);
-    std::unique_ptr<engine::platform::DataDirLock> lock;
-    // However the run ends from here on, the store closes before the lock goes: values the disk
-    // refused get their last try, and no second game can open the files while they do.
+// The data directory, held for the run: its lock, and the store and event queue inside it.
+// However the run ends, the store closes before the lock goes (members end in reverse order):
+// values the disk refused get their last try, and no second game can open the files while they do.
+struct DataDir {
     struct CloseStore {
         ~CloseStore() {
             GunStartupWiring::Uninstall();
@@ -143,25 +134,35 @@ int RunApp(const AppOptions& o, const char* argv0) {
             engine::SettingsStore::SetCurrent(nullptr);
         }
     };
+    std::unique_ptr<engine::platform::DataDirLock> lock;
     std::optional<CloseStore> closeStore;
-    try {
-        fs::create_directories(dataDir);
-        std::string why;
-        lock = engine::platform::DataDirLock::Acquire(dataDir, &why);
-        if (!lock) {
-            std::cerr << "shooter: " << why << "\n";
-            return 1;
+
+    bool Open(const AppOptions& o, const fs::path& dataDir) {
+        try {
+            fs::create_directories(dataDir);
+            std::string why;
+            lock = engine::platform::DataDirLock::Acquire(dataDir, &why);
+            if (!lock) {
+                std::cerr << "shooter: " << why << "\n";
+                return false;
+            }
+            closeStore.emplace();
+            engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(dataDir / "settings.sqlite"));
+            // Events are queued on disk before anything can report one, so none is lost at start-up.
+            AnalyticsServices::InstallDesktop(dataDir, nullptr, o.clickhouse);
+        } catch (const std::exception& e) {
+            std::cerr << "shooter: " << e.what() << "\n"
+                      << "shooter: the data directory " << dataDir.string()
+                      << " must be writable and have free space (--data-dir picks another)\n";
+            return false;
         }
-        closeStore.emplace();
-        engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(dataDir / "settings.sqlite"));
-        // Events are queued on disk before anything can report one, so none is lost at start-up.
-        AnalyticsServices::InstallDesktop(dataDir, nullptr, o.clickhouse);
-    } catch (const std::exception& e) {
-        std::cerr << "shooter: " << e.what() << "\n"
-                  << "shooter: the data directory " << dataDir.string()
-                  << " must be writable and have free space (--data-dir picks another)\n";
-        return 1;
+        return true;
     }
+};
+
+// What the game reads from and where it looks, once the profile is open.
+void WireGame(const AppOptions& o, const fs::path& exeDir, const fs::path& packaged,
+              const fs::path& dataDir) {
     GunStartupWiring::Install();
     // The profile just passed its check: the copy to fall back on, taken while the game boots.
     engine::SettingsStore::Current().KeepGoodCopy();
@@ -179,21 +180,27 @@ int RunApp(const AppOptions& o, const char* argv0) {
 
     // Every finished play prints its JSON result line, which is what a headless run is for.
     PlayReport::Enable(o.autoplay || o.headless);
+}
+
+// The first scene and what drives it. The scene is loaded once the screen has its real size, so it
+// lays out for it. A screenshot of a play or a result, or a window given a song or the bot, gets
+// there by itself: the same flow a headless run follows, looked at after every frame. (The
+// headless loop keeps its own.)
+struct Session {
+    explicit Session(const AppOptions& options) : o(options) {}
+
+    const AppOptions& o;
     GunAutoplaySource autoplaySource;
-    // The first scene is loaded once the screen has its real size, so it lays out for it.
-    // A screenshot of a play or a result, or a window given a song or the bot, gets there by
-    // itself: the same flow a headless run follows, looked at after every frame. (The headless
-    // loop keeps its own.)
     std::unique_ptr<AppFlow> flow;
     int flowHook = -1;
     bool framed = false;
-    auto boot = [&o, &autoplaySource, &flow, &flowHook, &framed] {
+
+    bool Boot() {
         if (framed && (o.autoplay || o.song)) {
             flow = std::make_unique<AppFlow>(o.song);
-            flowHook =
-                engine::Engine::Instance().AddHook(engine::FrameStage::AudioClock, "app flow", [&flow] {
-                    if (!flow->finished()) flow->Poll(engine::Time::unscaledTime());
-                });
+            flowHook = engine::Engine::Instance().AddHook(engine::FrameStage::AudioClock, "app flow", [this] {
+                if (!flow->finished()) flow->Poll(engine::Time::unscaledTime());
+            });
         }
         if (!engine::LoadScene("Scenes/Main")) return false;
         // Every run gets the ad facade over the house-ad network, headless too (the flow sits
@@ -201,57 +208,102 @@ int RunApp(const AppOptions& o, const char* argv0) {
         if (o.ads && o.screenshot.empty()) StartAds();
         if (o.autoplay) StartAutoplay(o, autoplaySource);
         return true;
-    };
+    }
+};
+
+#ifdef SHOOTER_HAVE_SDL
+// Draws the run off-screen and writes its frame; the exit code.
+int RunScreenshot(const AppOptions& o, Session& session) {
+    std::string error;
+    const auto [width, height] = o.size.value_or(std::pair{540, 960});
+    if (!engine::sdl::Screenshot(
+            o.screenshot, o.seconds.value_or(1.0), &error, [&session] { return session.Boot(); }, width,
+            height, 1.f / static_cast<float>(o.stepHz))) {
+        std::cerr << "shooter: screenshot failed: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+// The window's run: its exit code, or nothing when no window could be opened.
+std::optional<int> RunInWindow(const AppOptions& o, Session& session) {
+    // Escape and the mouse's back button go back a screen; the game asks before quitting.
+    engine::sdl::SetBackHandler([] { return GunBackKey::Back(); });
+    engine::sdl::WindowOptions window;
+    window.frames = o.frames;
+    window.seconds = o.seconds;
+    if (o.size) std::tie(window.width, window.height) = *o.size;
+    // Asked for a song, the window closes once the play is over and the list is back.
+    if (o.song) window.done = [&session] { return session.flow && session.flow->finished(); };
+    // No display (a server, a CI box): the game still runs, headless, rather than failing.
+    const int code = engine::sdl::RunWindow(window, [&session] { return session.Boot(); });
+    if (code < 0) {
+        engine::Log::Warning("no window could be opened; running headless");
+        return std::nullopt;
+    }
+    if (session.flow && session.flow->state() == AppFlow::State::Failed) {
+        std::cerr << "shooter: " << session.flow->failure() << "\n";
+        return 1;
+    }
+    return code;
+}
+#endif
+
+// The run in a window or off-screen when the build has one, or else nothing: the exit code.
+std::optional<int> RunFramed(const AppOptions& o, Session& session) {
 #ifdef SHOOTER_HAVE_SDL
     // An MP3 dropped on the window becomes one of the player's own songs.
     engine::sdl::SetDropHandler([](const std::string& file) { GunSongImporter::Enqueue(file); });
-#endif
-    int exitCode = 0;
-    bool ran = false;
-#ifdef SHOOTER_HAVE_SDL
-    framed = true;
-    if (!o.screenshot.empty()) {
-        std::string error;
-        const auto [width, height] = o.size.value_or(std::pair{540, 960});
-        if (!engine::sdl::Screenshot(o.screenshot, o.seconds.value_or(1.0), &error, boot, width, height,
-                                     1.f / static_cast<float>(o.stepHz))) {
-            std::cerr << "shooter: screenshot failed: " << error << "\n";
-            exitCode = 1;
-        }
-        ran = true;
-    } else if (!o.headless) {
-        // Escape and the mouse's back button go back a screen; the game asks before quitting.
-        engine::sdl::SetBackHandler([] { return GunBackKey::Back(); });
-        engine::sdl::WindowOptions window;
-        window.frames = o.frames;
-        window.seconds = o.seconds;
-        if (o.size) std::tie(window.width, window.height) = *o.size;
-        // Asked for a song, the window closes once the play is over and the list is back.
-        if (o.song) window.done = [&flow] { return flow && flow->finished(); };
-        // No display (a server, a CI box): the game still runs, headless, rather than failing.
-        const int code = engine::sdl::RunWindow(window, boot);
-        ran = code >= 0;
-        if (ran)
-            exitCode = code;
-        else
-            engine::Log::Warning("no window could be opened; running headless");
-        if (ran && flow && flow->state() == AppFlow::State::Failed) {
-            std::cerr << "shooter: " << flow->failure() << "\n";
-            exitCode = 1;
-        }
-    }
-    framed = false;
+    session.framed = true;
+    std::optional<int> exitCode;
+    if (!o.screenshot.empty())
+        exitCode = RunScreenshot(o, session);
+    else if (!o.headless)
+        exitCode = RunInWindow(o, session);
+    session.framed = false;
+    return exitCode;
 #else
+    (void)session;
     if (!o.headless) engine::Log::Info("no window backend in this build; running headless");
+    return std::nullopt;
 #endif
-    if (!ran) {
-        if (!boot()) return 1;
-        exitCode = RunFrames(o);
-    }
-    if (flowHook >= 0) engine::Engine::Instance().RemoveHook(flowHook);
+}
+
+void EndRun(const Session& session) {
+    if (session.flowHook >= 0) engine::Engine::Instance().RemoveHook(session.flowHook);
     GunSongImporter::Reset();
     engine::Engine::Instance().Shutdown();
     // Manifests saved after a download land before the process goes.
     FileUtility::FlushBackgroundWrites();
-    return exitCode;
+}
+
+}  // namespace
+
+int RunApp(const AppOptions& o, const char* argv0) {
+    engine::LogLevel level;
+    if (!engine::Log::ParseLevel(o.logLevel, level)) {
+        std::cerr << "shooter: unknown log level " << o.logLevel << "\n";
+        return 2;
+    }
+    engine::Log::SetThreshold(level);
+    StepScreenshotRuns(o);
+
+    const fs::path exeDir = ExecutableDir(argv0);
+    // Content is read through file:// addresses, which want absolute paths.
+    const fs::path packaged =
+        fs::absolute(o.packagedDir.empty() ? exeDir.parent_path() / "packaged" : o.packagedDir);
+    if (!InstallBuildSettings(o, packaged)) return 1;
+    const fs::path dataDir = fs::absolute(o.dataDir.empty() ? FileUtility::DefaultDataDir() : o.dataDir);
+    DataDir data;
+    if (!data.Open(o, dataDir)) return 1;
+    WireGame(o, exeDir, packaged, dataDir);
+
+    Session session(o);
+    std::optional<int> exitCode = RunFramed(o, session);
+    if (!exitCode) {
+        if (!session.Boot()) return 1;
+        exitCode = RunFrames(o);
+    }
+    EndRun(session);
+    return *exitCode;
 }

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/Percentile.h"
+
 namespace bench {
 
 struct ProcessRun {
@@ -64,9 +66,7 @@ private:
     double Pick(double ProcessRun::*field, double at) const {
         std::vector<double> v;
         for (const ProcessRun& r : runs) v.push_back(r.*field);
-        if (v.empty()) return 0;
-        std::sort(v.begin(), v.end());
-        return v[static_cast<size_t>(static_cast<double>(v.size() - 1) * at)];
+        return Percentile(std::move(v), at);
     }
 };
 

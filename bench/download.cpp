@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Percentile.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -42,6 +43,8 @@
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+using bench::Percentile;
+
 namespace {
 
 constexpr size_t kBytes = 256u << 20;
@@ -49,12 +52,6 @@ constexpr int kRuns = 5;
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
-}
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
 bool Accepts(int port) {

@@ -41,6 +41,7 @@
 
 #include "app/App.h"
 #include "app/Options.h"
+#include "bench/Percentile.h"
 #include "engine/autoplay/AutoplayBot.h"
 #include "engine/core/Engine.h"
 #include "engine/store/SettingsStore.h"
@@ -68,6 +69,8 @@ void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void* __libc_memalign(size_t, size_t);
 }
+
+using bench::Percentile;
 
 namespace {
 
@@ -290,12 +293,6 @@ void OnStep(bool begin) {
     g_plays.back().ms.push_back(ms);
     if (g_frameAllocs > 0) g_plays.back().adAllocs += FrameAdAllocations();
     MergeFrameStacks();
-}
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[static_cast<size_t>(static_cast<double>(v.size() - 1) * p)];
 }
 
 // One line per play on stdout, read by the parent:

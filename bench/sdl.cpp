@@ -25,6 +25,7 @@
 
 #include "app/App.h"
 #include "app/Options.h"
+#include "bench/Percentile.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/sdl/Frontend.h"
@@ -36,6 +37,8 @@
 
 namespace fs = std::filesystem;
 using SteadyClock = std::chrono::steady_clock;
+
+using bench::Percentile;
 
 namespace {
 
@@ -82,12 +85,6 @@ void Measure(Samples& s, const InstructionCounter& counter, F draw) {
     s.wall.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count());
     s.cpu.push_back(ThreadCpuMs() - c0);
     if (i0 >= 0) s.instructions.push_back(counter.Read() - i0);
-}
-
-double At(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[static_cast<size_t>(static_cast<double>(v.size() - 1) * p)];
 }
 
 // ---- the real play ----------------------------------------------------------------------------
@@ -209,27 +206,29 @@ int main(int argc, char** argv) {
     const Samples& s = g_run.samples;
     std::printf("real play frame, song %d, software renderer, 540x960, %zu frames after %.0f s of play:\n",
                 song, s.wall.size(), g_run.skipSeconds);
-    std::printf("  wall ms:       median %6.2f  p99 %6.2f  max %6.2f\n", At(s.wall, .5), At(s.wall, .99),
-                At(s.wall, 1));
-    std::printf("  thread CPU ms: median %6.2f  p99 %6.2f  max %6.2f\n", At(s.cpu, .5), At(s.cpu, .99),
-                At(s.cpu, 1));
+    std::printf("  wall ms:       median %6.2f  p99 %6.2f  max %6.2f\n", Percentile(s.wall, .5),
+                Percentile(s.wall, .99), Percentile(s.wall, 1));
+    std::printf("  thread CPU ms: median %6.2f  p99 %6.2f  max %6.2f\n", Percentile(s.cpu, .5),
+                Percentile(s.cpu, .99), Percentile(s.cpu, 1));
     if (!s.instructions.empty())
-        std::printf("  instructions:  median %6.2fM p99 %6.2fM max %6.2fM\n", At(s.instructions, .5) / 1e6,
-                    At(s.instructions, .99) / 1e6, At(s.instructions, 1) / 1e6);
+        std::printf("  instructions:  median %6.2fM p99 %6.2fM max %6.2fM\n",
+                    Percentile(s.instructions, .5) / 1e6, Percentile(s.instructions, .99) / 1e6,
+                    Percentile(s.instructions, 1) / 1e6);
     std::printf(
         "  last frame: %d draw calls, %d world objects, %d canvas graphics; glyph cache hit rate %.4f\n",
         g_run.last.drawCalls, g_run.last.worldObjects, g_run.last.graphics,
         g_run.last.glyphLookups ? double(g_run.last.glyphHits) / double(g_run.last.glyphLookups) : 0.0);
     std::printf(
         "floor (clear + one full-screen copy), same renderer and size: median %.2f ms wall, %.2f ms CPU",
-        At(floor.wall, .5), At(floor.cpu, .5));
-    if (!floor.instructions.empty()) std::printf(", %.2fM instructions", At(floor.instructions, .5) / 1e6);
+        Percentile(floor.wall, .5), Percentile(floor.cpu, .5));
+    if (!floor.instructions.empty())
+        std::printf(", %.2fM instructions", Percentile(floor.instructions, .5) / 1e6);
     std::printf("\np99 / 8 ms budget: %.2f wall, %.2f CPU (goal <= 1.00); median / floor: %.1f wall",
-                At(s.wall, .99) / 8.0, At(s.cpu, .99) / 8.0,
-                At(s.wall, .5) / std::max(1e-6, At(floor.wall, .5)));
+                Percentile(s.wall, .99) / 8.0, Percentile(s.cpu, .99) / 8.0,
+                Percentile(s.wall, .5) / std::max(1e-6, Percentile(floor.wall, .5)));
     if (!s.instructions.empty() && !floor.instructions.empty())
         std::printf(", %.1f instructions",
-                    At(s.instructions, .5) / std::max(1.0, At(floor.instructions, .5)));
+                    Percentile(s.instructions, .5) / std::max(1.0, Percentile(floor.instructions, .5)));
     std::printf("\n");
     frontend.reset();
     return 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Percentile.h"
 #include "engine/store/SettingsStore.h"
 #include "tests/support/Harness.h"
 
@@ -94,13 +95,13 @@ double PerIteration(const benchmark::State& state, std::chrono::steady_clock::du
 
 void Spread(std::vector<double>& us, benchmark::State& state, double* median, double* p999,
             double* worst = nullptr) {
-    std::sort(us.begin(), us.end());
-    *median = us[us.size() / 2];
-    *p999 = us[us.size() * 999 / 1000];
-    if (worst) *worst = us.back();
+    *median = bench::Percentile(us, 0.5);
+    *p999 = bench::Percentile(us, 0.999);
+    const double max = bench::Percentile(us, 1);
+    if (worst) *worst = max;
     state.counters["median_us"] = *median;
     state.counters["p999_us"] = *p999;
-    state.counters["max_us"] = us.back();
+    state.counters["max_us"] = max;
 }
 
 void BM_StoreSet(benchmark::State& state) {

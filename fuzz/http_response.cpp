@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Bytes.h"
 #include "engine/core/Log.h"
 #include "engine/crypto/Crypto.h"
 #include "engine/net/ResponseHead.h"
@@ -75,8 +76,7 @@ std::optional<Response> Read(std::string_view bytes) {
 }
 
 std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return engine::ReadFileText(p).value_or("");
 }
 
 // In memory where the machine has it: every input writes and renames a few files.

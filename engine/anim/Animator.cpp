@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/AnimatedAlpha.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/scene/Renderers.h"
-#include "engine/ui/CanvasGroup.h"
-#include "engine/ui/Image.h"
 
 ENGINE_COMPONENT_AS(engine::Animator, Animator);
 
@@ -119,13 +118,7 @@ void Animator::ApplyKeys() const {
     float t = time_;
     if (s.loop && s.length > 0) t = std::fmod(t, s.length);
     if (!s.alpha.empty()) {
-        const float a = Sample(s.alpha, t);
-        if (auto* g = GetComponent<CanvasGroup>())
-            g->alpha = a;
-        else if (auto* r = GetComponent<SpriteRenderer>())
-            r->color.a = a;
-        else if (auto* img = GetComponent<Image>())
-            img->color.a = a;
+        if (float* alpha = FindAnimatedAlpha(*gameObject())) *alpha = Sample(s.alpha, t);
     }
     if (!s.scale.empty()) {
         const float k = Sample(s.scale, t);

@@ -5,7 +5,8 @@
 //     "defaultState": "idle" }
 // A state may also key its object's look over its time, as time (seconds), value pairs:
 //   "alpha": [0, 0,  0.1, 1,  0.4, 0], "scale": [0, 1.4,  0.2, 1]
-// alpha goes to the object's canvas group, or else its sprite or image colour; scale is uniform.
+// alpha goes to the object's canvas group, or else its sprite or image colour (AnimatedAlpha.h);
+// scale is uniform.
 // Advances in the Animation stage on scaled time. Owned by its GameObject. Main thread only.
 #pragma once
 #include <string>

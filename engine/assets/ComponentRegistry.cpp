@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Component.h"
 
 namespace engine {
@@ -13,7 +14,10 @@ std::map<std::string, ComponentRegistry::Factory, std::less<>>& Table() {
 }  // namespace
 
 bool ComponentRegistry::Register(const char* name, Factory factory) {
-    Table()[name] = factory;
+    // Two types under one name would leave templates building whichever registered last.
+    auto [it, added] = Table().try_emplace(name, factory);
+    ENGINE_ASSERT(added, "two component types registered under one name");
+    if (!added) it->second = factory;
     return true;
 }
 

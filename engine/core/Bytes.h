@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -45,6 +46,8 @@ using Bytes = UninitializedVector<uint8_t>;
 // it is large); nothing when it cannot be opened. Something other than a plain file is read to its
 // end.
 std::optional<Bytes> ReadFileBytes(const std::filesystem::path& file);
+// The whole file as text, its bytes as they are; nothing when it cannot be opened.
+std::optional<std::string> ReadFileText(const std::filesystem::path& file);
 
 // Asks the kernel for 2 MB pages over a large buffer not yet touched: a few dozen faults instead of
 // thousands, and as much less to tear down. Only a hint; small buffers are left alone.

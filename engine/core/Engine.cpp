@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Lockstep.h"
@@ -46,7 +47,12 @@ void Engine::LeaveScope() {
 // ---- frame --------------------------------------------------------------------------------
 
 void Engine::Step(float dt) {
-    if (dt < 0) dt = 0;
+    // A frame inside a frame would run its lists while the outer frame walks them.
+    ENGINE_ASSERT(!stepping_, "Engine::Step called from inside a frame");
+    if (stepping_) return;
+    ENGINE_ASSERT(dt == dt, "Engine::Step with a NaN delta would stop game time for good");
+    if (!(dt >= 0)) dt = 0;
+    stepping_ = true;
     if (stepObserver_) stepObserver_(true);
     EnterScope();
     Time::frameCount_ += 1;
@@ -76,6 +82,7 @@ void Engine::Step(float dt) {
         for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->slot_ = static_cast<int>(i);
         behavioursDirty_ = false;
     }
+    stepping_ = false;
     if (stepObserver_) stepObserver_(false);
 }
 
@@ -290,7 +297,9 @@ void Engine::DestroyGameObjectNow(GameObject* go) {
 
 void Engine::DestroyComponentNow(Component* c) {
     if (c->destroyCalled_) return;
-    if (dynamic_cast<Transform*>(c)) {
+    const bool transform = dynamic_cast<Transform*>(c) != nullptr;
+    ENGINE_ASSERT(!transform, "a Transform destroyed without its object; destroy the object instead");
+    if (transform) {
         Log::Error("Cannot destroy the Transform of " + c->gameObject()->Path() + "; destroy the object instead");
         return;
     }
@@ -330,6 +339,7 @@ RoutineId Engine::StartRoutine(Routine routine, Component* owner) {
         return {};
     }
     detail::RoutineHandle h = routine.Release();
+    ENGINE_ASSERT(h, "StartRoutine of a routine already started or moved from");
     if (!h) return {};
     uint64_t id = nextRoutineId_++;
     h.promise().id = id;
@@ -455,7 +465,7 @@ bool Engine::WaitSatisfied(const WaitState& w, bool eof) const {
         case WaitKind::Seconds: return Time::time() >= w.until;
         case WaitKind::RealSeconds: return Time::realtimeSinceStartup() >= w.until;
         case WaitKind::Frames: return frame >= w.frame + std::max(1, w.frames);
-        case WaitKind::Until: return w.predicate && w.predicate();
+        case WaitKind::Until: return !w.predicate || w.predicate();  // see Until
         default: return false;
     }
 }

@@ -134,6 +134,7 @@ private:
     std::vector<uint64_t> runningStack_;
     bool behavioursDirty_ = false;
     bool paused_ = false;
+    bool stepping_ = false;
     StepObserver stepObserver_ = nullptr;
     bool quitRequested_ = false;
 };

@@ -1,5 +1,6 @@
 #include "engine/core/GameObject.h"
 
+#include "engine/core/Assert.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -190,6 +191,10 @@ void Destroy(Object* object) {
 
 void DestroyImmediate(Object* object) {
     if (!object) return;
+    // A walk over a scene holds on to the objects it visits; release builds destroy at the end of
+    // the frame instead.
+    ENGINE_ASSERT(!Scene::Walking(), "DestroyImmediate inside a scene walk (ForEachObject); use Destroy");
+    if (Scene::Walking()) return Destroy(object);
     Engine::Instance().DestroyNow(object);
 }
 

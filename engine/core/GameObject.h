@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
 
@@ -43,7 +44,12 @@ public:
     Scene* scene() const;
     GameObject* parent() const { return parent_; }
     int childCount() const { return static_cast<int>(children_.size()); }
-    GameObject* child(int index) const { return children_[static_cast<size_t>(index)].get(); }
+    // Null (after a debug-build stop) for an index outside 0..childCount()-1.
+    GameObject* child(int index) const {
+        const bool inside = index >= 0 && index < childCount();
+        ENGINE_ASSERT(inside, "GameObject::child index outside the children");
+        return inside ? children_[static_cast<size_t>(index)].get() : nullptr;
+    }
     // Room for `count` more children than it has now, so pooled objects moved under it later (a
     // play's blocks and labels) never grow its list mid-play.
     void ReserveChildren(int count) {

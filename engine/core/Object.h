@@ -5,6 +5,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "engine/core/Assert.h"
+
 namespace engine {
 
 class Object;
@@ -41,8 +43,16 @@ public:
     Ref(const Ref<U>& o) : token_(o.token_), ptr_(o.ptr_) {}
 
     T* get() const { return token_.expired() ? nullptr : ptr_; }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    // Only on a live target: a Ref reads as null once its target is gone, so code that holds one
+    // checks it first. (No fallback: release builds fault on the null as a plain pointer would.)
+    T* operator->() const {
+        ENGINE_ASSERT(get(), "a Ref used after its target was destroyed; check it first");
+        return get();
+    }
+    T& operator*() const {
+        ENGINE_ASSERT(get(), "a Ref used after its target was destroyed; check it first");
+        return *get();
+    }
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(std::nullptr_t) const { return get() == nullptr; }
     bool operator==(const T* p) const { return get() == p; }

@@ -1,5 +1,6 @@
 #include "engine/core/Routine.h"
 
+#include "engine/core/Assert.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 
@@ -54,12 +55,16 @@ detail::WaitAwaiter RealSeconds(float s) {
 detail::WaitAwaiter NextFrame() { return Frames(1); }
 
 detail::WaitAwaiter Frames(int count) {
+    // Release builds wait one frame (every wait lasts into a later frame).
+    ENGINE_ASSERT(count >= 1, "Frames(n) needs n of 1 or more");
     auto a = Make(WaitKind::Frames);
     a.state.frames = count;
     return a;
 }
 
 detail::WaitAwaiter Until(std::function<bool()> predicate) {
+    // Without a condition the routine could never resume: release builds resume it next frame.
+    ENGINE_ASSERT(predicate, "Until needs a condition");
     auto a = Make(WaitKind::Until);
     a.state.predicate = std::move(predicate);
     return a;

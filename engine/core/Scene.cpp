@@ -18,6 +18,10 @@ static void Visit(GameObject& g, const std::function<void(GameObject&)>& fn, boo
 }
 
 void Scene::ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive) const {
+    ++walks_;
+    struct End {
+        ~End() { --walks_; }
+    } end;
     for (size_t i = 0; i < roots_.size(); ++i) Visit(*roots_[i], fn, includeInactive);
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Assert.h"
 #include "engine/core/GameObject.h"
 
 namespace engine {
@@ -17,10 +18,18 @@ public:
     ~Scene();
     const std::string& name() const { return name_; }
     int rootCount() const { return static_cast<int>(roots_.size()); }
-    GameObject* root(int index) const { return roots_[static_cast<size_t>(index)].get(); }
+    // Null (after a debug-build stop) for an index outside 0..rootCount()-1.
+    GameObject* root(int index) const {
+        const bool inside = index >= 0 && index < rootCount();
+        ENGINE_ASSERT(inside, "Scene::root index outside the roots");
+        return inside ? roots_[static_cast<size_t>(index)].get() : nullptr;
+    }
     GameObject* FindRoot(std::string_view name, bool includeInactive = false) const;
-    // Visits every object, depth first, parents before children.
+    // Visits every object, depth first, parents before children. `fn` may Destroy objects (at the
+    // end of the frame) but not DestroyImmediate them: the walk would step on what it freed.
     void ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive = true) const;
+    // True while a ForEachObject walk of any scene is under way.
+    static bool Walking() { return walks_ > 0; }
 
 private:
     friend class GameObject;
@@ -28,6 +37,7 @@ private:
     friend class Engine;
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> roots_;
+    static inline int walks_ = 0;
 };
 
 // The first live, active component of type T in any loaded scene.

@@ -1,6 +1,7 @@
 // Frame time as the game sees it. Set by Engine::Step at the start of every frame; everything
 // else only reads it (and sets the time scale). Main thread only.
 #pragma once
+#include "engine/core/Assert.h"
 
 namespace engine {
 
@@ -15,7 +16,11 @@ public:
     static double realtimeSinceStartup() { return realtime_; }
     static int frameCount() { return frameCount_; }
     static float timeScale() { return timeScale_; }
-    static void SetTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
+    // 0 or more; a negative or NaN scale reads as 0 (a NaN would stop game time for good).
+    static void SetTimeScale(float scale) {
+        ENGINE_ASSERT(scale == scale, "SetTimeScale with a NaN scale");
+        timeScale_ = scale >= 0 ? scale : 0;
+    }
     // The frame rate the app's loop aims for; the desktop loop honours it.
     static int targetFrameRate() { return targetFrameRate_; }
     static void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }

@@ -1,5 +1,6 @@
 #include "engine/core/Transform.h"
 
+#include "engine/core/Assert.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -62,7 +63,9 @@ Vec3 Transform::lossyScale() const {
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     GameObject* go = gameObject();
     if (newParent == parent()) return;
-    if (newParent && newParent->IsChildOf(this)) {
+    const bool loop = newParent && newParent->IsChildOf(this);
+    ENGINE_ASSERT(!loop, "SetParent under the object's own descendant would cut the subtree off in a loop");
+    if (loop) {
         Log::Error("SetParent: " + go->Path() + " cannot become a child of its own descendant");
         return;
     }

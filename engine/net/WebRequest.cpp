@@ -328,6 +328,7 @@ void WebRequest::Abort(NetFailure why, std::string reason) {
     lock.unlock();
     done_ = true;
     networkError_ = true;
+    endedByAbort_ = true;
     failure_ = why;
     error_ = std::move(reason);
 }
@@ -348,7 +349,7 @@ void WebRequest::Publish() {
     } else if (shared_->code >= 400) {
         // Checked before the transport result: a streaming handler refuses an error page's body,
         // which ends the transfer with a write error, yet what the caller must see is the status
-        // (a refused resume is recognised by "HTTP/1.1 416 Range").
+        // (a refused resume is told apart from a cut connection by its code, 416).
         httpError_ = true;
         failure_ = NetFailure::HttpStatus;
         error_ = "HTTP/1.1 " + std::to_string(shared_->code.load()) + " " + ReasonPhrase(shared_->code);

@@ -92,6 +92,8 @@ public:
     bool isHttpError() const { return httpError_; }
     bool isNetworkError() const { return networkError_; }
     NetFailure failure() const { return failure_; }
+    // Abort() ended the request, so its failure kind and error are the words its caller gave.
+    bool endedByAbort() const { return endedByAbort_; }
     // Received ÷ announced length while running, 1 once done without error.
     float downloadProgress() const;
     uint64_t downloadedBytes() const;
@@ -120,6 +122,7 @@ private:
     bool done_ = false;
     bool httpError_ = false;
     bool networkError_ = false;
+    bool endedByAbort_ = false;
     NetFailure failure_ = NetFailure::None;
     std::string error_;
 };

@@ -1,9 +1,9 @@
 #include "engine/platform/BuildSettings.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
+
+#include "engine/core/Bytes.h"
 
 namespace engine {
 using json = nlohmann::json;
@@ -18,11 +18,9 @@ std::unique_ptr<BuildSettings>& Slot() {
 BuildSettings::~BuildSettings() = default;
 
 std::unique_ptr<BuildSettings> BuildSettings::Load(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error("build settings: cannot read " + file.string());
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return FromJson(ss.str(), file.string());
+    auto text = ReadFileText(file);
+    if (!text) throw std::runtime_error("build settings: cannot read " + file.string());
+    return FromJson(*text, file.string());
 }
 
 std::unique_ptr<BuildSettings> BuildSettings::FromJson(std::string_view text, std::string origin) {

@@ -1,5 +1,6 @@
 #include "engine/scene/Renderers.h"
 
+#include "engine/anim/AnimatedAlpha.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
 #include "engine/core/Errors.h"
@@ -11,6 +12,11 @@ ENGINE_COMPONENT_AS(engine::MeshRenderer, MeshRenderer);
 ENGINE_COMPONENT_AS(engine::ParticleSystem, ParticleSystem);
 ENGINE_COMPONENT_AS(engine::TrailRenderer, TrailRenderer);
 ENGINE_COMPONENT_AS(engine::LineRenderer, LineRenderer);
+static const bool spriteFades =
+    engine::RegisterAnimatedAlpha(engine::kAlphaSpriteRenderer, [](engine::GameObject& g) {
+        auto* sprite = g.GetComponent<engine::SpriteRenderer>();
+        return sprite ? &sprite->color.a : nullptr;
+    });
 
 namespace engine {
 

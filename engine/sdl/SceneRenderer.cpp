@@ -533,115 +533,118 @@ bool SceneRenderer::Upright(const SpriteShot& shot, SpriteCache::Sprite& out) co
 }
 
 void SceneRenderer::DrawWorld(Camera& camera, const WorldItem& item) {
-    Transform& t = *item.component->transform();
-    auto screen = [&](Vec3 world, bool& behind) {
-        Vec3 s = camera.WorldToScreenPoint(world);
-        if (s.z < camera.nearClipPlane) behind = true;
-        return ToSdl(s.xy());
-    };
+    if (auto* sr = dynamic_cast<SpriteRenderer*>(item.component)) return DrawSprite(camera, *sr);
+    if (auto* mr = dynamic_cast<MeshRenderer*>(item.component)) return DrawMesh(camera, *mr);
+    if (auto* tr = dynamic_cast<TrailRenderer*>(item.component)) {
+        // Oldest first: the head of the trail is the last point and takes the start width.
+        std::vector<Vec3> pts;
+        for (int i = tr->positionCount() - 1; i >= 0; --i) pts.push_back(tr->GetPosition(i));
+        return DrawRibbon(camera, pts, tr->startWidth, tr->endWidth, tr->startColor, tr->endColor,
+                          MaterialTint(*tr));
+    }
+    if (auto* lr = dynamic_cast<LineRenderer*>(item.component)) {
+        const Transform& t = *lr->transform();
+        std::vector<Vec3> pts;
+        for (Vec3 p : lr->positions) pts.push_back(lr->useWorldSpace ? p : t.TransformPoint(p));
+        if (lr->loop && !pts.empty()) pts.push_back(pts.front());
+        return DrawRibbon(camera, pts, lr->startWidth, lr->endWidth, lr->startColor, lr->endColor,
+                          MaterialTint(*lr));
+    }
+    if (auto* ps = dynamic_cast<ParticleSystem*>(item.component)) DrawParticles(camera, *ps);
+}
+
+SDL_FPoint SceneRenderer::OnScreen(Camera& camera, Vec3 world, bool& behind) const {
+    Vec3 s = camera.WorldToScreenPoint(world);
+    if (s.z < camera.nearClipPlane) behind = true;
+    return ToSdl(s.xy());
+}
+
+void SceneRenderer::DrawSprite(Camera& camera, SpriteRenderer& sr) {
+    SpriteShot shot;
+    if (!ShootSprite(camera, sr, shot)) return;
+    SDL_Texture* tex = shot.tex->texture;
+    SpriteCache::Sprite upright;
+    if (tex && Upright(shot, upright) && sprites_.Draw(upright, cameraClip_)) {
+        ++drawCalls_;
+        return;
+    }
+    const auto& p = shot.corners;
+    const Rect& r = shot.source;
+    const SDL_Color col = shot.color;
+    if (tex && CopyRect(tex, p, r, shot.flipX, shot.flipY, col)) return;
+    const int tw = shot.tex->w, th = shot.tex->h;
+    float u0 = tw ? r.x / tw : 0, u1 = tw ? (r.x + r.width) / tw : 1;
+    float vTop = th ? r.y / th : 0, vBottom = th ? (r.y + r.height) / th : 1;
+    if (shot.flipX) std::swap(u0, u1);
+    if (shot.flipY) std::swap(vTop, vBottom);
+    Quad(tex, p, {SDL_FPoint{u0, vBottom}, {u0, vTop}, {u1, vTop}, {u1, vBottom}}, col);
+}
+
+void SceneRenderer::DrawMesh(Camera& camera, MeshRenderer& mr) {
+    const Transform& t = *mr.transform();
+    const Color tint = MaterialTint(mr);
+    if (mr.mesh == "Quad" || mr.mesh.empty()) {
+        bool behind = false;
+        std::array<SDL_FPoint, 4> p{OnScreen(camera, t.TransformPoint({-.5f, -.5f, 0}), behind),
+                                    OnScreen(camera, t.TransformPoint({-.5f, .5f, 0}), behind),
+                                    OnScreen(camera, t.TransformPoint({.5f, .5f, 0}), behind),
+                                    OnScreen(camera, t.TransformPoint({.5f, -.5f, 0}), behind)};
+        if (!behind) Quad(nullptr, p, {}, ToSdlColor(tint));
+        return;
+    }
+    // Any other mesh draws as its bounding box: faces turned to the camera, lit from above so the
+    // blocks read as solid.
+    static const Vec3 corner[8] = {{-.5f, -.5f, -.5f}, {.5f, -.5f, -.5f}, {.5f, .5f, -.5f}, {-.5f, .5f, -.5f},
+                                   {-.5f, -.5f, .5f},  {.5f, -.5f, .5f},  {.5f, .5f, .5f},  {-.5f, .5f, .5f}};
+    static const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 4, 7, 3},
+                                    {1, 2, 6, 5}, {3, 7, 6, 2}, {0, 1, 5, 4}};
+    static const float light[6] = {1.0f, 0.55f, 0.75f, 0.75f, 0.9f, 0.5f};
+    bool behind = false;
+    SDL_FPoint s[8];
+    for (int i = 0; i < 8; ++i) s[i] = OnScreen(camera, t.TransformPoint(corner[i]), behind);
+    if (behind) return;
+    for (int f = 0; f < 6; ++f) {
+        const SDL_FPoint &a = s[faces[f][0]], &b = s[faces[f][1]], &c = s[faces[f][2]];
+        // Faces are wound clockwise seen from outside; with SDL's y pointing down that makes the
+        // cross product of a face turned to the viewer positive.
+        float cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        if (cross <= 0) continue;
+        Color lit{tint.r * light[f], tint.g * light[f], tint.b * light[f], tint.a};
+        Quad(nullptr, {s[faces[f][0]], s[faces[f][1]], s[faces[f][2]], s[faces[f][3]]}, {}, ToSdlColor(lit));
+    }
+}
+
+void SceneRenderer::DrawRibbon(Camera& camera, const std::vector<Vec3>& pts, float w0, float w1, Color c0,
+                               Color c1, Color tint) {
     // Widths of ribbons are world units across the view.
     auto pixelsAcross = [&](Vec3 at, float width) {
         Vec3 right = camera.transform()->rotation().Rotate({1, 0, 0});
         Vec3 a = camera.WorldToScreenPoint(at), b = camera.WorldToScreenPoint(at + right * width);
         return (b.xy() - a.xy()).Length();
     };
-
-    if (auto* sr = dynamic_cast<SpriteRenderer*>(item.component)) {
-        SpriteShot shot;
-        if (!ShootSprite(camera, *sr, shot)) return;
-        SDL_Texture* tex = shot.tex->texture;
-        SpriteCache::Sprite upright;
-        if (tex && Upright(shot, upright) && sprites_.Draw(upright, cameraClip_)) {
-            ++drawCalls_;
-            return;
-        }
-        const auto& p = shot.corners;
-        const Rect& r = shot.source;
-        const SDL_Color col = shot.color;
-        if (tex && CopyRect(tex, p, r, shot.flipX, shot.flipY, col)) return;
-        const int tw = shot.tex->w, th = shot.tex->h;
-        float u0 = tw ? r.x / tw : 0, u1 = tw ? (r.x + r.width) / tw : 1;
-        float vTop = th ? r.y / th : 0, vBottom = th ? (r.y + r.height) / th : 1;
-        if (shot.flipX) std::swap(u0, u1);
-        if (shot.flipY) std::swap(vTop, vBottom);
-        Quad(tex, p, {SDL_FPoint{u0, vBottom}, {u0, vTop}, {u1, vTop}, {u1, vBottom}}, col);
-        return;
-    }
-    if (auto* mr = dynamic_cast<MeshRenderer*>(item.component)) {
-        const Color tint = MaterialTint(*mr);
-        if (mr->mesh == "Quad" || mr->mesh.empty()) {
-            bool behind = false;
-            std::array<SDL_FPoint, 4> p{screen(t.TransformPoint({-.5f, -.5f, 0}), behind),
-                                        screen(t.TransformPoint({-.5f, .5f, 0}), behind),
-                                        screen(t.TransformPoint({.5f, .5f, 0}), behind),
-                                        screen(t.TransformPoint({.5f, -.5f, 0}), behind)};
-            if (!behind) Quad(nullptr, p, {}, ToSdlColor(tint));
-            return;
-        }
-        // Any other mesh draws as its bounding box: faces turned to the camera, lit from above
-        // so the blocks read as solid.
-        static const Vec3 corner[8] = {{-.5f, -.5f, -.5f}, {.5f, -.5f, -.5f}, {.5f, .5f, -.5f},
-                                       {-.5f, .5f, -.5f},  {-.5f, -.5f, .5f}, {.5f, -.5f, .5f},
-                                       {.5f, .5f, .5f},    {-.5f, .5f, .5f}};
-        static const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 4, 7, 3},
-                                        {1, 2, 6, 5}, {3, 7, 6, 2}, {0, 1, 5, 4}};
-        static const float light[6] = {1.0f, 0.55f, 0.75f, 0.75f, 0.9f, 0.5f};
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    const size_t n = pts.size();
+    for (size_t i = 0; i < n; ++i) {
+        float f = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0;
         bool behind = false;
-        SDL_FPoint s[8];
-        for (int i = 0; i < 8; ++i) s[i] = screen(t.TransformPoint(corner[i]), behind);
+        SDL_FPoint p = OnScreen(camera, pts[i], behind);
         if (behind) return;
-        for (int f = 0; f < 6; ++f) {
-            const SDL_FPoint &a = s[faces[f][0]], &b = s[faces[f][1]], &c = s[faces[f][2]];
-            // Faces are wound clockwise seen from outside; with SDL's y pointing down that makes
-            // the cross product of a face turned to the viewer positive.
-            float cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-            if (cross <= 0) continue;
-            Color lit{tint.r * light[f], tint.g * light[f], tint.b * light[f], tint.a};
-            Quad(nullptr, {s[faces[f][0]], s[faces[f][1]], s[faces[f][2]], s[faces[f][3]]}, {},
-                 ToSdlColor(lit));
+        SDL_FPoint q = OnScreen(camera, pts[i < n - 1 ? i + 1 : i], behind);
+        SDL_FPoint o = OnScreen(camera, pts[i > 0 ? i - 1 : i], behind);
+        float dx = q.x - o.x, dy = q.y - o.y, len = std::sqrt(dx * dx + dy * dy);
+        if (len < 1e-4f) dx = 1, dy = 0, len = 1;
+        float half = pixelsAcross(pts[i], Lerp(w0, w1, f)) / 2;
+        SDL_FPoint nrm{-dy / len * half, dx / len * half};
+        SDL_Color col = ToSdlColor(Mul(Color::Lerp(c0, c1, f), tint));
+        v.push_back({{p.x + nrm.x, p.y + nrm.y}, col, {0, 0}});
+        v.push_back({{p.x - nrm.x, p.y - nrm.y}, col, {0, 0}});
+        if (i > 0) {
+            int b = static_cast<int>(2 * i);
+            idx.insert(idx.end(), {b - 2, b - 1, b, b - 1, b + 1, b});
         }
-        return;
     }
-    auto ribbon = [&](const std::vector<Vec3>& pts, float w0, float w1, Color c0, Color c1, Color tint) {
-        std::vector<SDL_Vertex> v;
-        std::vector<int> idx;
-        const size_t n = pts.size();
-        for (size_t i = 0; i < n; ++i) {
-            float f = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0;
-            bool behind = false;
-            SDL_FPoint p = screen(pts[i], behind);
-            if (behind) return;
-            SDL_FPoint q = screen(pts[i < n - 1 ? i + 1 : i], behind);
-            SDL_FPoint o = screen(pts[i > 0 ? i - 1 : i], behind);
-            float dx = q.x - o.x, dy = q.y - o.y, len = std::sqrt(dx * dx + dy * dy);
-            if (len < 1e-4f) dx = 1, dy = 0, len = 1;
-            float half = pixelsAcross(pts[i], Lerp(w0, w1, f)) / 2;
-            SDL_FPoint nrm{-dy / len * half, dx / len * half};
-            SDL_Color col = ToSdlColor(Mul(Color::Lerp(c0, c1, f), tint));
-            v.push_back({{p.x + nrm.x, p.y + nrm.y}, col, {0, 0}});
-            v.push_back({{p.x - nrm.x, p.y - nrm.y}, col, {0, 0}});
-            if (i > 0) {
-                int b = static_cast<int>(2 * i);
-                idx.insert(idx.end(), {b - 2, b - 1, b, b - 1, b + 1, b});
-            }
-        }
-        Geometry(nullptr, v, idx);
-    };
-    if (auto* tr = dynamic_cast<TrailRenderer*>(item.component)) {
-        // Oldest first: the head of the trail is the last point and takes the start width.
-        std::vector<Vec3> pts;
-        for (int i = tr->positionCount() - 1; i >= 0; --i) pts.push_back(tr->GetPosition(i));
-        ribbon(pts, tr->startWidth, tr->endWidth, tr->startColor, tr->endColor, MaterialTint(*tr));
-        return;
-    }
-    if (auto* lr = dynamic_cast<LineRenderer*>(item.component)) {
-        std::vector<Vec3> pts;
-        for (Vec3 p : lr->positions) pts.push_back(lr->useWorldSpace ? p : t.TransformPoint(p));
-        if (lr->loop && !pts.empty()) pts.push_back(pts.front());
-        ribbon(pts, lr->startWidth, lr->endWidth, lr->startColor, lr->endColor, MaterialTint(*lr));
-        return;
-    }
-    if (auto* ps = dynamic_cast<ParticleSystem*>(item.component)) DrawParticles(camera, *ps);
+    Geometry(nullptr, v, idx);
 }
 
 // Effects carry no particle state of their own here: a burst of sparks thrown out from the
@@ -846,35 +849,31 @@ void SceneRenderer::DrawSliced(SDL_Texture* tex, const Affine& a, Rect r, std::a
     Geometry(tex, v, idx);
 }
 
+// A label's text as it is drawn: its glyphs in lines, rasterised at the size they cover on screen.
+struct SceneRenderer::TextBlock {
+    struct Laid {
+        char32_t c;
+        int run;
+    };
+    using Line = std::vector<Laid>;
+    std::vector<TextRun> runs;
+    std::vector<Line> lines;
+    int q = 0;    // the font pixel size of the glyphs
+    float k = 1;  // UI units per font pixel
+};
+
 namespace {
 
-struct Laid {
-    char32_t c;
-    int run;
-};
-using Line = std::vector<Laid>;
+using Laid = SceneRenderer::TextBlock::Laid;
+using Line = SceneRenderer::TextBlock::Line;
 
 bool BreaksAnywhere(char32_t c) {
     return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
            (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x0E00 && c <= 0x0E7F);
 }
 
-}  // namespace
-
-void SceneRenderer::DrawText(const Canvas& canvas, const Text& text, float groupAlpha) {
-    auto* rt = text.rectTransform();
-    if (!rt || text.text.empty()) return;
-    Projector project{&canvas, canvas.renderMode == RenderMode::WorldSpace ? Camera::main() : nullptr};
-    const Affine a = AffineOf(*rt, project);
-    const Rect r = rt->rect();
-    // Glyphs are rasterised at the size they cover on screen, so labels stay sharp at any scale.
-    const float unitPx = std::max(0.01f, a.ey.Length());
-    const float pixelSize = static_cast<float>(text.fontSize) * unitPx;
-    const int q = Fonts::Quantise(pixelSize);
-    const float k = static_cast<float>(text.fontSize) / static_cast<float>(q);  // UI units per font pixel
-
-    std::vector<TextRun> runs = text.Runs();
-    ShapeRuns(runs);
+// The runs' characters split at line feeds, each with the run it came from.
+std::vector<Line> Paragraphs(const std::vector<TextRun>& runs) {
     std::vector<Line> paragraphs(1);
     for (size_t ri = 0; ri < runs.size(); ++ri) {
         for (char32_t c : DecodeUtf8(runs[ri].text)) {
@@ -884,58 +883,93 @@ void SceneRenderer::DrawText(const Canvas& canvas, const Text& text, float group
                 paragraphs.back().push_back({c, static_cast<int>(ri)});
         }
     }
+    return paragraphs;
+}
 
-    // Wrap to the rectangle's width at spaces (anywhere in CJK and Thai). Right-to-left lines come
-    // already in visual order, so their first words are at the right end and wrap from there.
-    const float maxW = r.width / k;
-    std::vector<Line> lines;
-    for (Line& para : paragraphs) {
-        const bool rtl =
-            std::any_of(para.begin(), para.end(), [](const Laid& l) { return IsRightToLeft(l.c); });
-        if (rtl) std::reverse(para.begin(), para.end());
-        std::vector<Line> out;
-        Line cur;
-        float w = 0;
-        size_t lastBreak = 0;
-        for (const Laid& l : para) {
-            const float adv = static_cast<float>(fonts_->GetGlyph(l.c, q, text.font).advance);
-            if (w + adv > maxW && !cur.empty() && maxW > 0) {
-                if (l.c == U' ') {
-                    out.push_back(cur);
-                    cur.clear();
-                    w = 0;
-                    lastBreak = 0;
-                    continue;
-                }
-                if (lastBreak > 0 && !BreaksAnywhere(l.c)) {
-                    Line rest(cur.begin() + static_cast<long>(lastBreak), cur.end());
-                    cur.resize(lastBreak);
-                    while (!cur.empty() && cur.back().c == U' ') cur.pop_back();
-                    out.push_back(cur);
-                    cur = rest;
-                } else {
-                    out.push_back(cur);
-                    cur.clear();
-                }
+// One paragraph wrapped to `maxW` font pixels at spaces (anywhere in CJK and Thai), appended to
+// `lines`. Right-to-left lines come already in visual order, so their first words are at the right
+// end and wrap from there. `advance(c)` is a glyph's width in font pixels.
+template <class Advance>
+void Wrap(Line& para, float maxW, Advance advance, std::vector<Line>& lines) {
+    const bool rtl = std::any_of(para.begin(), para.end(), [](const Laid& l) { return IsRightToLeft(l.c); });
+    if (rtl) std::reverse(para.begin(), para.end());
+    std::vector<Line> out;
+    Line cur;
+    float w = 0;
+    size_t lastBreak = 0;
+    for (const Laid& l : para) {
+        const float adv = advance(l.c);
+        if (w + adv > maxW && !cur.empty() && maxW > 0) {
+            if (l.c == U' ') {
+                out.push_back(cur);
+                cur.clear();
                 w = 0;
-                for (const Laid& x : cur)
-                    w += static_cast<float>(fonts_->GetGlyph(x.c, q, text.font).advance);
                 lastBreak = 0;
+                continue;
             }
-            cur.push_back(l);
-            w += adv;
-            if (l.c == U' ' || BreaksAnywhere(l.c)) lastBreak = cur.size();
+            if (lastBreak > 0 && !BreaksAnywhere(l.c)) {
+                Line rest(cur.begin() + static_cast<long>(lastBreak), cur.end());
+                cur.resize(lastBreak);
+                while (!cur.empty() && cur.back().c == U' ') cur.pop_back();
+                out.push_back(cur);
+                cur = rest;
+            } else {
+                out.push_back(cur);
+                cur.clear();
+            }
+            w = 0;
+            for (const Laid& x : cur) w += advance(x.c);
+            lastBreak = 0;
         }
-        out.push_back(cur);
-        for (Line& ln : out) {
-            if (rtl) std::reverse(ln.begin(), ln.end());
-            lines.push_back(std::move(ln));
-        }
+        cur.push_back(l);
+        w += adv;
+        if (l.c == U' ' || BreaksAnywhere(l.c)) lastBreak = cur.size();
     }
+    out.push_back(cur);
+    for (Line& ln : out) {
+        if (rtl) std::reverse(ln.begin(), ln.end());
+        lines.push_back(std::move(ln));
+    }
+}
 
+}  // namespace
+
+void SceneRenderer::DrawText(const Canvas& canvas, const Text& text, float groupAlpha) {
+    auto* rt = text.rectTransform();
+    if (!rt || text.text.empty()) return;
+    Projector project{&canvas, canvas.renderMode == RenderMode::WorldSpace ? Camera::main() : nullptr};
+    const Affine a = AffineOf(*rt, project);
+    const TextBlock block = LayOutText(text, rt->rect().width, a.ey.Length());
+    DrawTextBlock(text, block, a, groupAlpha);
+}
+
+SceneRenderer::TextBlock SceneRenderer::LayOutText(const Text& text, float width, float unitLength) {
+    TextBlock b;
+    // Glyphs are rasterised at the size they cover on screen, so labels stay sharp at any scale.
+    const float unitPx = std::max(0.01f, unitLength);
+    const float pixelSize = static_cast<float>(text.fontSize) * unitPx;
+    b.q = Fonts::Quantise(pixelSize);
+    b.k = static_cast<float>(text.fontSize) / static_cast<float>(b.q);
+
+    b.runs = text.Runs();
+    ShapeRuns(b.runs);
+    std::vector<Line> paragraphs = Paragraphs(b.runs);
+    const float maxW = width / b.k;
+    auto advance = [&](char32_t c) {
+        return static_cast<float>(fonts_->GetGlyph(c, b.q, text.font).advance);
+    };
+    for (Line& para : paragraphs) Wrap(para, maxW, advance, b.lines);
+    return b;
+}
+
+void SceneRenderer::DrawTextBlock(const Text& text, const TextBlock& b, const Affine& a, float groupAlpha) {
+    auto* rt = text.rectTransform();
+    const Rect r = rt->rect();
+    const int q = b.q;
+    const float k = b.k;
     const FontMetrics m = fonts_->Metrics(q, text.font);
     const float lineH = static_cast<float>(m.lineSkip) * text.lineSpacing * k;
-    const float blockH = lineH * static_cast<float>(lines.size());
+    const float blockH = lineH * static_cast<float>(b.lines.size());
     const int align = static_cast<int>(text.alignment);
     // A mirrored label reads from the other side: left-aligned text starts at the right.
     const int h = rt->mirrored() ? 2 - align % 3 : align % 3,
@@ -945,7 +979,7 @@ void SceneRenderer::DrawText(const Canvas& canvas, const Text& text, float group
     // a one-line label is centred on what the eye sees.
     const float inkPad = (lineH - static_cast<float>(m.ascent - m.descent) * k) / 2;
 
-    for (const Line& ln : lines) {
+    for (const Line& ln : b.lines) {
         float width = 0;
         for (const Laid& l : ln) width += static_cast<float>(fonts_->GetGlyph(l.c, q, text.font).advance) * k;
         float pen = h == 0 ? r.x : h == 1 ? r.x + (r.width - width) / 2 : r.x + r.width - width;
@@ -957,7 +991,7 @@ void SceneRenderer::DrawText(const Canvas& canvas, const Text& text, float group
                 const float y0 = baseline - static_cast<float>(g.offsetY) * k;  // top edge
                 const float x1 = x0 + static_cast<float>(g.width) * k,
                             y1 = y0 - static_cast<float>(g.height) * k;
-                const Color rc = runs[static_cast<size_t>(l.run)].color;
+                const Color rc = b.runs[static_cast<size_t>(l.run)].color;
                 const SDL_Color col = ToSdlColor(rc, groupAlpha);
                 Quad(g.texture,
                      {ToSdl(a.At(x0, y1)), ToSdl(a.At(x0, y0)), ToSdl(a.At(x1, y0)), ToSdl(a.At(x1, y1))},

@@ -27,6 +27,7 @@ class GameObject;
 class Renderer;
 class ParticleSystem;
 class SpriteRenderer;
+class MeshRenderer;
 struct Sprite;
 }  // namespace engine
 
@@ -50,6 +51,8 @@ public:
 
     // Width in UI units of a label's text on one line, with the real fonts.
     float MeasureText(const Text& text, const std::string& plain);
+
+    struct TextBlock;
 
 private:
     struct WorldItem;
@@ -76,10 +79,22 @@ private:
     void DrawCanvas(Canvas& canvas);
     void DrawImage(const Canvas& canvas, const Image& image, float alpha);
     void DrawText(const Canvas& canvas, const Text& text, float groupAlpha);
+    // A label's text in lines `width` UI units wide, for a label whose UI unit covers
+    // `unitLength` pixels; then drawn where `a` puts the label.
+    TextBlock LayOutText(const Text& text, float width, float unitLength);
+    void DrawTextBlock(const Text& text, const TextBlock& block, const Affine& a, float groupAlpha);
     void DrawCameraImage(const Canvas& canvas, const CameraImage& image);
     void DrawSliced(SDL_Texture* texture, const Affine& a, Rect r, std::array<float, 4> uv,
                     const Sprite& sprite, SDL_Color color);
     void DrawWorld(Camera& camera, const WorldItem& item);
+    void DrawSprite(Camera& camera, SpriteRenderer& sprite);
+    // A quad mesh as its quad, any other mesh as its lit bounding box.
+    void DrawMesh(Camera& camera, MeshRenderer& mesh);
+    // A strip through `points` (world), `w0` to `w1` world units wide, coloured `c0` to `c1`.
+    void DrawRibbon(Camera& camera, const std::vector<Vec3>& points, float w0, float w1, Color c0, Color c1,
+                    Color tint);
+    // Where `world` lands in SDL's pixels; sets `behind` when it lies behind the camera's near plane.
+    SDL_FPoint OnScreen(Camera& camera, Vec3 world, bool& behind) const;
     void DrawParticles(Camera& camera, const ParticleSystem& ps);
     bool ClipFor(const Canvas& canvas, const GameObject& object, SDL_Rect& clip) const;
 

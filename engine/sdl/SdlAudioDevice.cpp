@@ -86,7 +86,8 @@ SdlAudioDevice::~SdlAudioDevice() {
 }
 
 double SdlAudioDevice::Now() {
-    // Device timing needs a monotonic clock, not the calendar time engine::Clock serves.
+    // The raw monotonic clock, not engine::Clock: the audio thread stamps the card's callbacks in
+    // real time, and a test that sets or advances the game's clock must not move the card's position.
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 

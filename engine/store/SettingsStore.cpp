@@ -7,10 +7,12 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -212,8 +214,9 @@ struct SettingsStore::Impl {
     SettingsStore* owner = nullptr;
     int hook = -1;
 
-    std::vector<Overlay> open;  // the transactions under way, innermost last
-    Overlay unsaved;            // committed by the game, not yet taken by the disk
+    std::vector<Overlay> open;   // the transactions under way, innermost last
+    std::set<size_t> abandoned;  // depths in `open` that ended before one inside them did
+    Overlay unsaved;             // committed by the game, not yet taken by the disk
     DateTime nextTry;
     std::string lastError;
     bool failing = false;  // the disk refuses writes at the moment
@@ -224,6 +227,8 @@ struct SettingsStore::Impl {
     ~Impl() {
         closing = true;
         if (hook >= 0) Engine::Instance().RemoveHook(hook);
+        // A transaction that outlives its store ends on freed memory.
+        ENGINE_ASSERT(open.empty(), "a settings store closed while a transaction on it is under way");
         if (!open.empty()) Log::Error("settings store: closed inside a transaction; its sets are dropped");
         // The last chance for values the disk refused: a few tries, then say what is lost.
         for (int attempt = 0; attempt < 3 && !TrySaving(true); ++attempt)
@@ -353,12 +358,21 @@ struct SettingsStore::Impl {
     }
 
     void End(size_t depth, bool keep) {
-        if (depth != open.size() || depth == 0) {
+        const bool inOrder = depth != 0 && depth == open.size();
+        ENGINE_ASSERT(inOrder, "a store transaction ended before one started inside it");
+        if (!inOrder) {
+            // Release builds drop its sets and leave its place to be cleared once the ones inside
+            // it end: left open, it would swallow every set that follows, unsaved.
+            if (depth == 0 || depth > open.size()) return;
             Log::Error("settings store: a transaction ended out of order; its sets are dropped");
+            open[depth - 1].clear();
+            abandoned.insert(depth);
             return;
         }
         Overlay values = std::move(open.back());
         open.pop_back();
+        // What ends in order joins the nearest transaction still under way, or goes to the disk.
+        while (!open.empty() && abandoned.erase(open.size())) open.pop_back();
         if (!keep || values.empty()) return;
         if (!open.empty()) {
             for (auto& [key, value] : values) open.back().insert_or_assign(key, std::move(value));

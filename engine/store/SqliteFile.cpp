@@ -220,12 +220,13 @@ bool KeepGoodCopy(sqlite3* source, std::mutex* sourceMutex, const fs::path& file
     }
     sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source, "main");
     int rc = backup ? SQLITE_OK : sqlite3_errcode(dest);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = Clock::SteadySeconds();
+    const double allowed = std::chrono::duration<double>(budget.time).count();
     while (backup) {
         rc = locked([&] { return sqlite3_backup_step(backup, budget.pagesPerStep); });
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
-        if (std::chrono::steady_clock::now() - start > budget.time) {
+        if (Clock::SteadySeconds() - start > allowed) {
             rc = SQLITE_INTERRUPT;
             break;
         }

@@ -1,10 +1,16 @@
 #include "engine/ui/CanvasGroup.h"
 
+#include "engine/anim/AnimatedAlpha.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
 #include "engine/core/GameObject.h"
 
 ENGINE_COMPONENT_AS(engine::CanvasGroup, CanvasGroup);
+static const bool canvasGroupFades =
+    engine::RegisterAnimatedAlpha(engine::kAlphaCanvasGroup, [](engine::GameObject& g) {
+        auto* group = g.GetComponent<engine::CanvasGroup>();
+        return group ? &group->alpha : nullptr;
+    });
 
 namespace engine {
 namespace {

@@ -1,11 +1,16 @@
 #include "engine/ui/Image.h"
 
+#include "engine/anim/AnimatedAlpha.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
 
 ENGINE_COMPONENT_AS(engine::Image, Image);
+static const bool imageFades = engine::RegisterAnimatedAlpha(engine::kAlphaImage, [](engine::GameObject& g) {
+    auto* image = g.GetComponent<engine::Image>();
+    return image ? &image->color.a : nullptr;
+});
 
 namespace engine {
 

@@ -10,6 +10,7 @@
 #include "engine/assets/Props.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
+#include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/platform/BuildSettings.h"
@@ -18,8 +19,6 @@
 #include "game/language/GunLanguagesTable.h"
 
 namespace {
-using SteadyClock = std::chrono::steady_clock;
-
 HouseAdConfig::Format ReadFormat(const engine::Props& p, HouseAdConfig::Format f) {
     if (!p.valid()) return f;
     f.latency = p.Float("latency", f.latency);
@@ -74,7 +73,9 @@ struct HouseAdNetwork::Impl : std::enable_shared_from_this<Impl> {
     std::mutex mutex;
     std::condition_variable wake;
     MediationCallbacks callbacks;
-    std::multimap<std::pair<SteadyClock::time_point, uint64_t>, std::function<void()>> jobs;
+    // By when they are due on engine::Clock's steady seconds, then in the order they were posted.
+    using Jobs = std::multimap<std::pair<double, uint64_t>, std::function<void()>>;
+    Jobs jobs;
     uint64_t seq = 0;
     bool stopping = false;
     std::map<Key, State> states;
@@ -96,15 +97,14 @@ struct HouseAdNetwork::Impl : std::enable_shared_from_this<Impl> {
         wake.notify_all();
         if (worker.joinable()) worker.join();
         // Pending jobs hold the network alive; dropping them breaks the cycle.
-        std::multimap<std::pair<SteadyClock::time_point, uint64_t>, std::function<void()>> pending;
+        Jobs pending;
         std::lock_guard lock(mutex);
         pending.swap(jobs);
         callbacks = {};
     }
 
     void Post(float delaySeconds, std::function<void()> fn) {
-        auto due = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                            std::chrono::duration<float>(std::max(delaySeconds, 0.f)));
+        const double due = engine::Clock::SteadySeconds() + std::max(delaySeconds, 0.f);
         {
             std::lock_guard lock(mutex);
             jobs.emplace(std::make_pair(due, seq++), std::move(fn));
@@ -119,9 +119,9 @@ struct HouseAdNetwork::Impl : std::enable_shared_from_this<Impl> {
                 wake.wait(lock);
                 continue;
             }
-            auto due = jobs.begin()->first.first;
-            if (SteadyClock::now() < due) {
-                wake.wait_until(lock, due);
+            const double left = jobs.begin()->first.first - engine::Clock::SteadySeconds();
+            if (left > 0) {
+                wake.wait_for(lock, std::chrono::duration<double>(left));
                 continue;
             }
             auto fn = std::move(jobs.begin()->second);

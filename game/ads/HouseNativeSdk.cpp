@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/Props.h"
+#include "engine/core/Clock.h"
 #include "engine/platform/BuildSettings.h"
 #include "game/ads/HouseAdLayer.h"
 #include "game/ads/MsgType.h"
@@ -71,10 +72,9 @@ struct HouseNativeSdkHost::State {
         }
         loader = std::thread([this] {
             std::unique_lock l(mutex);
-            auto due = std::chrono::steady_clock::now() +
-                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                           std::chrono::duration<float>(config.latency));
-            wake.wait_until(l, due, [this] { return stopping; });
+            const double due = engine::Clock::SteadySeconds() + config.latency;
+            for (double left; !stopping && (left = due - engine::Clock::SteadySeconds()) > 0;)
+                wake.wait_for(l, std::chrono::duration<double>(left));
             if (stopping) return;
             bool filled = std::uniform_real_distribution<float>(0.f, 1.f)(rng) < config.fillRate;
             loading = false;

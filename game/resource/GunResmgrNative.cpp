@@ -113,7 +113,8 @@ bool GunResmgrNative::DeliverFinished() {
         if (step == DownTaskRunner::Step::Done) {
             float progress = 0;
             if (!www->error().empty()) {
-                if (www->error().find("HTTP/1.1 416 Range") != std::string::npos) runner.CleanTemp();
+                if (www->failure() == engine::NetFailure::HttpStatus && www->responseCode() == 416)
+                    runner.CleanTemp();
                 runner.Abort();
             } else {
                 progress = www->downloadProgress();
@@ -378,9 +379,7 @@ std::string GunResmgrNative::DescribeFailure(const engine::WebRequest& r) {
                 break;
             case engine::NetFailure::Timeout:
                 // Our own watchdogs word their give-up themselves.
-                why = r.error().starts_with("timed out") || r.error().starts_with("stalled")
-                          ? r.error()
-                          : "timed out (" + r.error() + ")";
+                why = r.endedByAbort() ? r.error() : "timed out (" + r.error() + ")";
                 break;
             case engine::NetFailure::None:
                 why = r.error().empty() ? "no bytes arrived" : r.error();

@@ -7,9 +7,9 @@
 #include <csignal>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include "engine/assets/Resources.h"
+#include "engine/core/Bytes.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/StaticState.h"
@@ -52,10 +52,7 @@ void WriteFile(const std::filesystem::path& file, std::string_view contents) {
 }
 
 std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return engine::ReadFileText(file).value_or("");
 }
 
 LogCapture::LogCapture() {

@@ -26,6 +26,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/Bytes.h"
+
 namespace art {
 namespace {
 
@@ -241,10 +243,8 @@ std::vector<SpriteList> LoadSpriteLists(const std::filesystem::path& listsDir,
     std::sort(files.begin(), files.end());
     std::vector<SpriteList> lists;
     for (auto& f : files) {
-        std::ifstream in(f, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        lists.push_back(ParseSpriteList(text.str(), f.stem().string(), f.string(), tablesDir));
+        lists.push_back(
+            ParseSpriteList(engine::ReadFileText(f).value_or(""), f.stem().string(), f.string(), tablesDir));
     }
     return lists;
 }

@@ -2,21 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
+
+#include "engine/core/Bytes.h"
 
 namespace art {
 namespace {
-
-std::string ReadAll(const std::filesystem::path& f) {
-    std::ifstream in(f, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The string literals of one call's arguments, argument by argument, from `open` (the '('). A
 // literal joined to something with '+', or a last argument that holds no literal at all
@@ -146,7 +139,7 @@ std::vector<SpriteRef> ScanTree(const std::filesystem::path& codeDir,
         for (auto& e : fs::recursive_directory_iterator(codeDir)) {
             auto ext = e.path().extension();
             if (e.is_regular_file() && (ext == ".h" || ext == ".cpp"))
-                add(ScanCode(ReadAll(e.path()), e.path().string()));
+                add(ScanCode(engine::ReadFileText(e.path()).value_or(""), e.path().string()));
         }
     }
     if (fs::is_directory(templatesDir)) {
@@ -157,7 +150,7 @@ std::vector<SpriteRef> ScanTree(const std::filesystem::path& codeDir,
                 continue;
             }
             if (it->is_regular_file() && it->path().extension() == ".json") {
-                add(ScanTemplate(ReadAll(it->path()), it->path().string()));
+                add(ScanTemplate(engine::ReadFileText(it->path()).value_or(""), it->path().string()));
             }
         }
     }

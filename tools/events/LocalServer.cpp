@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/core/Clock.h"
 #include "tools/events/ClickHouse.h"
 #include "tools/events/Process.h"
 
@@ -25,11 +26,9 @@ namespace events {
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
-
-Steady::time_point After(double seconds) {
-    return Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
-}
+// Deadlines on engine::Clock's steady seconds.
+double After(double seconds) { return engine::Clock::SteadySeconds() + seconds; }
+bool Before(double deadline) { return engine::Clock::SteadySeconds() < deadline; }
 
 int FreePort() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -110,7 +109,7 @@ std::unique_ptr<LocalServer> LocalServer::Start(const fs::path& dir, int port, b
         argv.push_back("--config-file=" + (fs::absolute(dir) / "config.xml").string());
         server->pid_ = Spawn(argv, dir / "server.out", detach);
         ClickHouse client(server->url(), 2);
-        while (Steady::now() < deadline) {
+        while (Before(deadline)) {
             if (!Running(server->pid_)) break;
             if (client.Alive()) return server;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -142,8 +141,8 @@ bool LocalServer::Stop(double timeoutSeconds) {
 
 bool LocalServer::StopPid(pid_t pid, double timeoutSeconds) {
     if (pid <= 0 || !Running(pid)) return true;
-    auto endsBy = [pid](Steady::time_point deadline) {
-        while (Steady::now() < deadline) {
+    auto endsBy = [pid](double deadline) {
+        while (Before(deadline)) {
             if (!Running(pid)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }

@@ -14,6 +14,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/analysis/AudioAnalysis.h"
+#include "engine/core/Bytes.h"
 #include "engine/crypto/Crypto.h"
 #include "game/beatmap/BeatMapCheck.h"
 #include "game/song/GunBeatMapMaker.h"
@@ -25,12 +26,10 @@ namespace pack {
 
 namespace {
 
+// A file the pack needs: its text, or the pack stops naming it.
 std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + p.string());
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    if (auto text = engine::ReadFileText(p)) return std::move(*text);
+    throw std::runtime_error("cannot read " + p.string());
 }
 
 void WriteAll(const fs::path& p, std::string_view bytes) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Bytes.h"
 #include "tools/synth/BeatMap.h"
 #include "tools/synth/Effects.h"
 #include "tools/synth/Encode.h"
@@ -22,11 +23,8 @@ const char* kUsage =
     "       shooter-synth --effects OUT_DIR [--gun-table TABLE.txt] [--gun-skins ID,ID,...]\n";
 
 std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    if (auto text = engine::ReadFileText(path)) return std::move(*text);
+    throw std::runtime_error("cannot read " + path);
 }
 
 // The "skinId" column of the gun table (tab-separated, field names on the first line).

@@ -4,6 +4,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/scene/Renderers.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
 #include "tests/support/Harness.h"
 
 using namespace engine;
@@ -84,4 +86,34 @@ TEST_F(AnimatorTest, KeyedStatesFadeAndScaleTheirObject) {
                                "test/bad");
     EXPECT_EQ(Instantiate(*bad), nullptr) << "a key without its value is a content fault";
     EXPECT_TRUE(log_.Contains("Animator state 's': \"alpha\" needs time, value pairs"));
+}
+
+// The fade goes to one component, the same whichever module's library registered first: a canvas
+// group (it fades a whole subtree) before a sprite renderer before an image; the others keep their
+// colour.
+TEST_F(AnimatorTest, AlphaKeysFadeTheCanvasGroupElseTheSpriteElseTheImage) {
+    struct Case {
+        const char* components;
+        float group, sprite, image;  // alpha of each after the key; -1 where the object has none
+    } cases[] = {
+        {R"({ "type": "Image" }, { "type": "SpriteRenderer" }, { "type": "CanvasGroup" }, )", 0.5f, 1, 1},
+        {R"({ "type": "Image" }, { "type": "SpriteRenderer" }, )", -1, 0.5f, 1},
+        {R"({ "type": "Image" }, )", -1, -1, 0.5f},
+        {"", -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.components);
+        auto tmpl = Template::Parse(std::string(R"({ "name": "fade", "components": [ )") + c.components +
+                                        R"({ "type": "Animator", "states": [
+            { "name": "half", "length": 1, "alpha": [0, 0.5] } ] } ] })",
+                                    "test/fade");
+        GameObject* go = Instantiate(*tmpl);
+        ASSERT_NE(go, nullptr);
+        auto* group = go->GetComponent<CanvasGroup>();
+        auto* sprite = go->GetComponent<SpriteRenderer>();
+        auto* image = go->GetComponent<Image>();
+        EXPECT_FLOAT_EQ(group ? group->alpha : -1.f, c.group);
+        EXPECT_FLOAT_EQ(sprite ? sprite->color.a : -1.f, c.sprite);
+        EXPECT_FLOAT_EQ(image ? image->color.a : -1.f, c.image);
+    }
 }

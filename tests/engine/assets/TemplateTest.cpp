@@ -160,3 +160,13 @@ TEST_F(TemplateTest, EveryShippedTemplateInstantiates) {
         }
     }
 }
+
+// One name, one type: two under one name would leave templates building whichever registered last.
+TEST(ComponentRegistry, ASecondTypeUnderATakenNameStopsDebugBuilds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Impostor : Component {};
+    ASSERT_TRUE(ComponentRegistry::Has("Image"));
+    EXPECT_DEBUG_DEATH(
+        ComponentRegistry::Register("Image", [] { return std::unique_ptr<Component>(new Impostor); }),
+        "contract broken: two component types registered under one name");
+}

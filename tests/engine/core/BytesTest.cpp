@@ -22,7 +22,7 @@ std::vector<uint8_t> Random(size_t n, unsigned seed) {
 
 }  // namespace
 
-// From nothing to past the size that is read into large pages.
+// From nothing to past the size that is read into large pages; as bytes and as text alike.
 TEST(BytesTest, AFileIsReadWholeWhateverItsSize) {
     testing_support::TempDir dir;
     for (size_t n : {size_t{0}, size_t{1}, size_t{65536}, size_t{65537}, (size_t{12} << 20) + 3}) {
@@ -33,8 +33,14 @@ TEST(BytesTest, AFileIsReadWholeWhateverItsSize) {
         const auto got = engine::ReadFileBytes(file);
         ASSERT_TRUE(got) << n;
         EXPECT_TRUE(std::equal(got->begin(), got->end(), want.begin(), want.end())) << n;
+        const auto text = engine::ReadFileText(file);
+        ASSERT_TRUE(text) << n;
+        EXPECT_TRUE(std::equal(text->begin(), text->end(), want.begin(), want.end(), [](char c, uint8_t b) {
+            return static_cast<uint8_t>(c) == b;
+        })) << n;
     }
     EXPECT_FALSE(engine::ReadFileBytes(dir / "missing"));
+    EXPECT_FALSE(engine::ReadFileText(dir / "missing"));
 }
 
 // A file that says it is empty but is not (the kernel's own files) is read to its end.

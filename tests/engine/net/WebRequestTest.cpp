@@ -72,6 +72,7 @@ TEST_F(WebRequestTest, ReadsLocalFilesAndReportsMissingOnes) {
     EXPECT_TRUE(r->error().empty());
     auto missing = Fetch("file://" + (data_ / "nope.txt").string());
     EXPECT_TRUE(missing->isNetworkError());
+    EXPECT_FALSE(missing->endedByAbort()) << "the transport failed; nobody aborted it";
 }
 
 TEST_F(WebRequestTest, AbortEndsAStalledRequestAtOnce) {
@@ -84,6 +85,7 @@ TEST_F(WebRequestTest, AbortEndsAStalledRequestAtOnce) {
     r->Abort();
     EXPECT_TRUE(r->isDone());
     EXPECT_EQ(r->error(), "Request aborted");
+    EXPECT_TRUE(r->endedByAbort());
     server_.ReleaseStalls();
 }
 
@@ -135,12 +137,13 @@ TEST_F(WebRequestTest, ErrorPageRefusedByTheHandlerStillReadsAsItsStatus) {
     struct Case {
         std::string path, range;
         HttpServer::Fault fault;
+        long code;
         std::string error;
     };
     for (const auto& c : std::vector<Case>{
-             {"/a.bin", "bytes=10-", HttpServer::Fault::None, "HTTP/1.1 416 Range Not Satisfiable"},
-             {"/a.bin", "", HttpServer::Fault::ServerError, "HTTP/1.1 500 Internal Server Error"},
-             {"/nothing", "", HttpServer::Fault::None, "HTTP/1.1 404 Not Found"}}) {
+             {"/a.bin", "bytes=10-", HttpServer::Fault::None, 416, "HTTP/1.1 416 Range Not Satisfiable"},
+             {"/a.bin", "", HttpServer::Fault::ServerError, 500, "HTTP/1.1 500 Internal Server Error"},
+             {"/nothing", "", HttpServer::Fault::None, 404, "HTTP/1.1 404 Not Found"}}) {
         SCOPED_TRACE(c.error);
         server_.ClearFaults();
         if (c.fault != HttpServer::Fault::None) server_.SetFault(c.path, c.fault);
@@ -151,6 +154,8 @@ TEST_F(WebRequestTest, ErrorPageRefusedByTheHandlerStillReadsAsItsStatus) {
         ASSERT_TRUE(testing_support::StepUntilReal([&] { return r->isDone(); }));
         EXPECT_TRUE(r->isHttpError());
         EXPECT_FALSE(r->isNetworkError());
+        EXPECT_EQ(r->failure(), engine::NetFailure::HttpStatus);
+        EXPECT_EQ(r->responseCode(), c.code) << "the kind and code tell the failure apart, not the words";
         EXPECT_EQ(r->error(), c.error);
     }
 }

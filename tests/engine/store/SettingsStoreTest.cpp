@@ -157,6 +157,49 @@ TEST(SettingsStore, RollbacksAndExceptionsDropTheSetsOfTheirOwnScopeOnly) {
     }
 }
 
+// Transactions end in reverse order of their start. One that ends before one inside it stops a
+// debug build on the spot; a release build drops that one's sets and the store saves on: what the
+// inner one kept and every set after it reach the file (left open, the outer one would hold them all
+// in memory until the game quits).
+TEST(SettingsStore, ATransactionEndedOutOfOrderStopsDebugBuildsAndLosesNothingElse) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    const auto file = dir / "settings.sqlite";
+    auto s = SettingsStore::Open(file);
+    auto outer = std::make_unique<SettingsStore::Transaction>(*s);
+    s->SetInt("outer", 1);
+    auto inner = std::make_unique<SettingsStore::Transaction>(*s);
+    s->SetInt("inner", 2);
+    EXPECT_DEBUG_DEATH(outer.reset(),
+                       "contract broken: a store transaction ended before one started inside it");
+    inner.reset();
+    outer.reset();  // a debug build ends it here, in order
+    s->SetInt("after", 3);
+    const auto rows = testing_support::StoredRows(file);
+    auto stored = [&](const char* key) { return rows.count(key) ? std::stoi(rows.at(key)) : 0; };
+    EXPECT_EQ(stored("inner"), 2);
+    EXPECT_EQ(stored("after"), 3);
+#ifdef NDEBUG
+    EXPECT_EQ(stored("outer"), 0) << "the one that ended out of order drops its own sets";
+#else
+    EXPECT_EQ(stored("outer"), 1);
+#endif
+}
+
+#ifndef NDEBUG
+// A transaction that outlives its store would end on freed memory.
+TEST(SettingsStore, AStoreClosedInsideATransactionStopsDebugBuilds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto s = SettingsStore::OpenInMemory();
+            auto t = std::make_unique<SettingsStore::Transaction>(*s);
+            s.reset();
+        },
+        "contract broken: a settings store closed while a transaction on it is under way");
+}
+#endif
+
 // A child writes an increasing counter under several keys as fast as it can, one set at a time and
 // once more as one transaction, and tells the parent after each round; the parent kills it at a
 // random moment. Every key must then hold the last round reported or the one in flight, never an
