@@ -77,7 +77,7 @@ void GunGlobalFunc::EnterGame(int songId, const std::string& _from) {
 }
 
 void GunGlobalFunc::ShowRewardAd(AdType type, IAdRewarded* source) {
-    engine::Log::Info("AdManager ShowRewardAd ");
+    engine::Log::Debug("AdManager ShowRewardAd ");
     if (DebounceWait(adsTime) > 0) return;
     adsTime = engine::Clock::Now();
     const std::string placement = "rewardNative_" + std::string(AdTypeName(type));
@@ -130,7 +130,7 @@ void GunGlobalFunc::OnNativeAdDidCallback(const engine::Message&) {
     s_sourceAlive.reset();
     s_nativeClose.Reset();
     if (gone) {
-        engine::Log::Info("AdManager native reward dropped: its screen is gone");
+        engine::Log::Debug("AdManager native reward dropped: its screen is gone");
         return;
     }
     if (source) source->OnAdRewarded(true, _adType);

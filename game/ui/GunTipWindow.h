@@ -1,6 +1,8 @@
 // The short floating tip every screen uses ("Ads not ready"): a copy of
 // "Prefabs/Layers/GunTipWindow" under "Canvas_High" showing the key's text in the current
-// language, rising to (0, 200) over 1 s and then destroyed; several may be up at once.
+// language in a pill grown to fit it, rising 200 units from the template's place (the upper part of
+// the screen, clear of the middle where screens keep their countdowns) over 1 s and then
+// destroyed; several may be up at once.
 // Process-wide; main thread only.
 #pragma once
 #include <string>

@@ -562,7 +562,15 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     ASSERT_TRUE(Live(keys));
     EXPECT_GT(LabelInk(keys + "/content/top/title"), 60);
     Look("keys", keys);
+    // Leaving with the keys unused asks first; the question is a screen of its own.
     Press(keys + "/content/closeBtn");
+    const std::string leave = "Canvas_High/GunConfirmLayer";
+    ASSERT_TRUE(Live(leave));
+    ASSERT_TRUE(Live(keys)) << "nothing is left before the answer";
+    EXPECT_GT(LabelInk(leave + "/panel/question"), 60);
+    Look("leave the chests", leave);
+    Press(leave + "/panel/btn_ok");
+    EXPECT_FALSE(Live(keys));
 
     card = Chapter();
     TapAt(ScreenPointOf(*card->gameObject()->transform()->Find("btn_dailyLogin")->gameObject()));
