@@ -14,7 +14,9 @@
 #include "game/language/GunLanguagesTable.h"
 
 namespace {
-constexpr float kRise = 200;
+// Starts in the upper part of the screen, clear of the middle where screens keep their
+// countdowns (the relive's ring), and rises from there.
+constexpr float kStartY = 560, kRise = 200;
 // Room around the text inside the pill, and the widest pill: the design column is 1080 wide in
 // any window, so a longer text wraps inside this rather than running off the pill.
 constexpr float kPadX = 80, kPadY = 40, kMaxWidth = 1000;
@@ -58,6 +60,8 @@ void GunTipWindow::ShowText(const std::string& text) {
         FitToText(*tip, *txt);
         engine::Ref<engine::GameObject> alive(tip);
         engine::Vec3 to = tip->transform()->localPosition();
+        to.y = kStartY;
+        tip->transform()->SetLocalPosition(to);
         to.y += kRise;
         engine::DOLocalMove(tip->transform(), to, 1.f)->OnComplete([alive] {
             if (alive) engine::Destroy(alive.get());

@@ -159,6 +159,7 @@ TEST_F(FreshInstallTest, TutorialThenEveryScreenByTapsThenAnUnlockedSongDownload
     ASSERT_TRUE(four);
     Press(four->diamondBtn);
     ASSERT_TRUE(GunConfirmLayer::s_instance) << "the price is asked first";
+    StepSeconds(0.5f);  // its panel has come up
     Press(GunConfirmLayer::s_instance->btn_ok);
     EXPECT_EQ(GunGameData::GetMyDiamond(), 0);
     EXPECT_EQ(GunGameData::GetLocalSongData(4).isUnlock, 1);

@@ -248,7 +248,7 @@ TEST_F(KeyChestTest, LeavingWithKeysUnusedAsksFirst) {
 
     // The close button: asked, cancelled, nothing lost.
     ASSERT_TRUE(Tap(kLayer + "closeBtn"));
-    StepFrames(1);
+    StepSeconds(0.5f);  // the question's panel has come up
     ASSERT_TRUE(engine::GameObject::Find(question));
     EXPECT_EQ(GunConfirmLayer::s_instance->txt_question->text,
               engine::text::Format(GunLanguagesTable::Instance()->Name("confirm_leave_chests"), 3));
@@ -272,7 +272,7 @@ TEST_F(KeyChestTest, LeavingWithKeysUnusedAsksFirst) {
 
     // Leave: gone, the keys with it.
     ASSERT_TRUE(Tap(kLayer + "closeBtn"));
-    StepFrames(1);
+    StepSeconds(0.5f);
     ASSERT_TRUE(Tap(question + "/panel/btn_ok"));
     StepFrames(2);
     EXPECT_FALSE(alive);

@@ -124,6 +124,7 @@ TEST_F(UISongLayerTest, DiamondUnlockSpendsTheExactPriceStoresTheSongAndEntersIt
     // The price is asked first: Cancel spends nothing, the unlock button pays.
     TapAt(ScreenPointOf(*row->diamondBtn->gameObject()));
     ASSERT_TRUE(GunConfirmLayer::s_instance);
+    StepSeconds(0.5f);  // its panel has come up
     EXPECT_EQ(GunConfirmLayer::s_instance->txt_question->text,
               engine::text::Format(Text("confirm_unlock_song"), row->songData->name, 30));
     TapAt(ScreenPointOf(*GunConfirmLayer::s_instance->btn_cancel->gameObject()));
@@ -132,6 +133,7 @@ TEST_F(UISongLayerTest, DiamondUnlockSpendsTheExactPriceStoresTheSongAndEntersIt
     EXPECT_EQ(GunGameData::GetLocalSongData(2).isUnlock, 0);
     TapAt(ScreenPointOf(*row->diamondBtn->gameObject()));
     ASSERT_TRUE(GunConfirmLayer::s_instance);
+    StepSeconds(0.5f);
     TapAt(ScreenPointOf(*GunConfirmLayer::s_instance->btn_ok->gameObject()));
     EXPECT_EQ(GunGameData::GetMyDiamond(), 0);
     const LocalSongData stored = GunGameData::GetLocalSongData(2);
