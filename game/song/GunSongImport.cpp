@@ -7,10 +7,16 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Mp3Info.h"
 #include "engine/audio/analysis/AudioAnalysis.h"
+#include "engine/text/Format.h"
 #include "game/beatmap/BeatMapCheck.h"
 #include "game/song/GunBeatMapMaker.h"
 
 namespace {
+
+// A length as a person reads it, to the tenth of a second ("2.0 s").
+std::string Seconds(double s) {
+    return engine::text::Format("{0:N1} s", s);
+}
 
 // Bytes of one MPEG audio frame whose header starts at `h`, or 0 when no valid header is there.
 size_t FrameBytes(const uint8_t* h) {
@@ -117,16 +123,16 @@ ImportOutcome GunSongImport::Prepare(const ImportRequest& req, PreparedSong& out
     const engine::Mp3Info info = engine::ReadMp3Info(out.mp3);
     if (info.seconds > kLongest)
         return Fail(ImportProblem::TooLong,
-                    req.file.string() + " lasts " + std::to_string(info.seconds) + " s");
+                    req.file.string() + " lasts " + Seconds(info.seconds));
     std::string why;
     const auto clip = engine::AudioClip::DecodeMp3(out.mp3, req.file.filename().string(), &why);
     if (!clip) return Fail(ImportProblem::Damaged, why);
     report(0.15f);
     const double seconds = clip->length();
     if (seconds < kShortest)
-        return Fail(ImportProblem::TooShort, req.file.string() + " lasts " + std::to_string(seconds) + " s");
+        return Fail(ImportProblem::TooShort, req.file.string() + " lasts " + Seconds(seconds));
     if (seconds > kLongest)
-        return Fail(ImportProblem::TooLong, req.file.string() + " lasts " + std::to_string(seconds) + " s");
+        return Fail(ImportProblem::TooLong, req.file.string() + " lasts " + Seconds(seconds));
 
     engine::analysis::Options options;
     options.cancel = cancel;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <regex>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Mp3Info.h"
@@ -127,6 +128,12 @@ TEST_F(SongImportTest, BadFilesAreRefusedWithTheirReasonAndChangeNothing) {
         const ImportOutcome outcome = GunSongImport::Import(request, song);
         EXPECT_EQ(outcome.problem, c.problem) << outcome.detail;
         EXPECT_FALSE(outcome.detail.empty());
+        if (c.problem == ImportProblem::TooShort || c.problem == ImportProblem::TooLong) {
+            // A length reads as a person writes it: a tenth of a second, not six decimals.
+            std::smatch m;
+            EXPECT_TRUE(std::regex_search(outcome.detail, m, std::regex(" lasts [0-9,]+\\.[0-9] s$")))
+                << outcome.detail;
+        }
         EXPECT_TRUE(GunMySongs::Songs().empty());
         EXPECT_EQ(FilesKept(), 0u) << "nothing is written for a refused file";
     }
