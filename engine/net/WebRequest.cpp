@@ -209,7 +209,8 @@ private:
         // Only web and local files: a content URL must never reach other protocols.
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
         // What was asked for over TLS never continues in the clear.
-        const bool secure = s->url.size() >= 8 && text::AsciiLower(std::string_view(s->url).substr(0, 8)) == "https://";
+        const bool secure =
+            s->url.size() >= 8 && text::AsciiLower(std::string_view(s->url).substr(0, 8)) == "https://";
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
         if (!s->caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, s->caFile.c_str());
         if (s->timeoutSeconds > 0) {

@@ -124,9 +124,10 @@ DownTaskRunner::Step DownTaskRunner::Update() {
         return ResumeLater(now);
     }
     if (!UnderFloor(now, bytes)) return Step::Running;
-    GiveUpAttempt(engine::text::Format("too slow: {0} bytes in {1} s, under {2} bytes a second, after {3} bytes",
-                                       static_cast<int64_t>(bytes - floorBytes_), timing_.floorSeconds,
-                                       timing_.floorBytesPerSecond, static_cast<int64_t>(bytes)));
+    GiveUpAttempt(
+        engine::text::Format("too slow: {0} bytes in {1} s, under {2} bytes a second, after {3} bytes",
+                             static_cast<int64_t>(bytes - floorBytes_), timing_.floorSeconds,
+                             timing_.floorBytesPerSecond, static_cast<int64_t>(bytes)));
     if (mCounter >= 1) GunGameLog::Warn("(Res) download too slow, resuming: {0}", task->url);
     return ResumeLater(now);
 }

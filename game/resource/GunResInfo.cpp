@@ -73,17 +73,19 @@ bool GunResInfo::Fetch(const std::string& tag,
     auto& core = GunResmgrNative::Instance();
     const std::string path = group + "/" + name;
     if (state & 1) {
-        core.LoadFromStreamingAssets(path, tag, [done = std::move(done)](engine::WebRequest* request, const std::string&) {
-            if (!request->error().empty())
-                done(nullptr, request->error());
-            else
-                done(&request->data(), "");
-        });
+        core.LoadFromStreamingAssets(
+            path, tag, [done = std::move(done)](engine::WebRequest* request, const std::string&) {
+                if (!request->error().empty())
+                    done(nullptr, request->error());
+                else
+                    done(&request->data(), "");
+            });
     } else if (state & 2) {
-        core.LoadFromStreamingAssetsCache(path, tag, [self, done = std::move(done)](engine::WebRequest* request, const std::string&) {
-            if (!request->error().empty()) return done(nullptr, request->error());
-            self->CheckCachedDigest(request->data(), done);
-        });
+        core.LoadFromStreamingAssetsCache(
+            path, tag, [self, done = std::move(done)](engine::WebRequest* request, const std::string&) {
+                if (!request->error().empty()) return done(nullptr, request->error());
+                self->CheckCachedDigest(request->data(), done);
+            });
     } else {
         GunGameLog::Error("这个资源不能加载");
         return false;
@@ -95,17 +97,17 @@ bool GunResInfo::Fetch(const std::string& tag,
 // it is used it must still be the file whose SHA-1 the manifest recorded when it was verified.
 // Hashed on the worker (about 2 ms for a song), so no frame waits for it; the answer comes in a
 // later frame.
-void GunResInfo::CheckCachedDigest(const std::vector<uint8_t>& data,
-                                   std::function<void(const std::vector<uint8_t>*, const std::string& error)> done) {
+void GunResInfo::CheckCachedDigest(
+    const std::vector<uint8_t>& data,
+    std::function<void(const std::vector<uint8_t>*, const std::string& error)> done) {
     if (hash.empty()) return done(&data, "");
     auto bytes = std::make_shared<const std::vector<uint8_t>>(data);
     const std::string recorded = hash;
-    engine::Worker::Instance().Run<bool>(
-        [bytes, recorded] { return engine::Sha1Base64(*bytes) == recorded; },
-        [bytes, done = std::move(done)](bool same) {
-            if (same) return done(bytes.get(), "");
-            done(nullptr, "cached copy differs from its recorded digest");
-        });
+    engine::Worker::Instance().Run<bool>([bytes, recorded] { return engine::Sha1Base64(*bytes) == recorded; },
+                                         [bytes, done = std::move(done)](bool same) {
+                                             if (same) return done(bytes.get(), "");
+                                             done(nullptr, "cached copy differs from its recorded digest");
+                                         });
 }
 
 void GunResInfo::BeginLoadAssetByte(std::string tag, OnBytes onLoad) {

@@ -91,7 +91,8 @@ void GunResmgrNative::LoadFromRemote(const std::string& path, const std::string&
 }
 
 void GunResmgrNative::LoadManifestFromRemote(const std::string& path, DownTask::OnLoad onLoad) {
-    Load(engine::text::Format(remoteurl, path), path, "", std::move(onLoad), nullptr, false, {}, kMaxManifestBytes);
+    Load(engine::text::Format(remoteurl, path), path, "", std::move(onLoad), nullptr, false, {},
+         kMaxManifestBytes);
 }
 
 void GunResmgrNative::LoadFromStreamingAssets(const std::string& path, const std::string& tag,
@@ -338,8 +339,7 @@ void GunResmgrNative::NeedServerGroup(const std::string& group, OnServerGroup th
     if (g.fetching) return;
     g.fetching = true;
     LoadManifestFromRemote(
-        group + ".ver.txt",
-        [this, group](engine::WebRequest* r, const std::string&) {
+        group + ".ver.txt", [this, group](engine::WebRequest* r, const std::string&) {
             ServerGroup& g = serverGroups_[group];
             g.fetching = false;
             g.failure.reset();

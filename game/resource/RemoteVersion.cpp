@@ -17,7 +17,8 @@ void RemoteVersion::BeginInit(OnLoad onload, std::vector<std::string> _groups, c
     onload_ = std::move(onload);
     groups_ = std::move(_groups);
     GunResmgrNative::Instance().LoadManifestFromRemote(
-        GunConsts::FILE_VERSION(), [this, &local](engine::WebRequest* r, const std::string&) { OnList(r, local); });
+        GunConsts::FILE_VERSION(),
+        [this, &local](engine::WebRequest* r, const std::string&) { OnList(r, local); });
 }
 
 void RemoteVersion::OnList(engine::WebRequest* request, const LocalVersion& local) {
@@ -49,7 +50,8 @@ void RemoteVersion::OnList(engine::WebRequest* request, const LocalVersion& loca
         if (!mine || ver > mine->listverid) {
             ++pending_;
             GunResmgrNative::Instance().LoadManifestFromRemote(
-                name + ".ver.txt", [this, name](engine::WebRequest* r, const std::string&) { OnGroup(r, name); });
+                name + ".ver.txt",
+                [this, name](engine::WebRequest* r, const std::string&) { OnGroup(r, name); });
         } else {
             GunGameLog::Info("(ver)group未改变:" + name);
         }

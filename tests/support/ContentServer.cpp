@@ -6,9 +6,10 @@ namespace testing_support {
 
 ContentServer::ContentServer(const std::filesystem::path& root, Slow slow) {
     const auto urlFile = dir_ / "url";
-    pid_ = StartProgram({(BuildDir() / "bin/shooter-serve").string(), "--root", root.string(), "--prefix",
-                         prefix().string(), "--url-file", urlFile.string(), "--rate",
-                         std::to_string(slow.rateBytesPerSecond), "--delay-ms", std::to_string(slow.delayMs)});
+    pid_ =
+        StartProgram({(BuildDir() / "bin/shooter-serve").string(), "--root", root.string(), "--prefix",
+                      prefix().string(), "--url-file", urlFile.string(), "--rate",
+                      std::to_string(slow.rateBytesPerSecond), "--delay-ms", std::to_string(slow.delayMs)});
     // The launcher writes the file whole (renamed into place) once nginx accepts connections.
     if (!WaitUntilReal([&] { return std::filesystem::exists(urlFile); }, 60)) return;
     std::string url = ReadFile(urlFile);

@@ -34,7 +34,8 @@ fs::path FindNginx() {
     if (const char* path = std::getenv("PATH")) {
         std::stringstream dirs(path);
         for (std::string d; std::getline(dirs, d, ':');)
-            if (!d.empty() && access((fs::path(d) / "nginx").c_str(), X_OK) == 0) return fs::path(d) / "nginx";
+            if (!d.empty() && access((fs::path(d) / "nginx").c_str(), X_OK) == 0)
+                return fs::path(d) / "nginx";
     }
     return {};
 }
@@ -83,7 +84,8 @@ bool Accepts(int port) {
 // Whether a user who is neither owner nor group of anything on the way may read the tree.
 bool OthersMayRead(const fs::path& root) {
     struct stat st {};
-    if (stat(root.c_str(), &st) != 0 || (st.st_mode & (S_IROTH | S_IXOTH)) != (S_IROTH | S_IXOTH)) return false;
+    if (stat(root.c_str(), &st) != 0 || (st.st_mode & (S_IROTH | S_IXOTH)) != (S_IROTH | S_IXOTH))
+        return false;
     for (fs::path p = root.parent_path(); !p.empty(); p = p.parent_path()) {
         if (stat(p.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
         if (p == p.root_path()) break;
@@ -176,7 +178,8 @@ std::string Render(const std::string& text, const std::map<std::string, std::str
     size_t at = 0;
     for (size_t open; (open = text.find("${SHOOTER_", at)) != std::string::npos;) {
         const size_t close = text.find('}', open);
-        if (close == std::string::npos) throw std::runtime_error(origin + ": unclosed ${ at byte " + std::to_string(open));
+        if (close == std::string::npos)
+            throw std::runtime_error(origin + ": unclosed ${ at byte " + std::to_string(open));
         const std::string name = text.substr(open + 2, close - open - 2);
         auto it = vars.find(name);
         if (it == vars.end()) throw std::runtime_error(origin + ": no value for ${" + name + "}");
@@ -190,12 +193,14 @@ std::string Render(const std::string& text, const std::map<std::string, std::str
 
 std::unique_ptr<Nginx> Nginx::Start(const Options& options) {
     const fs::path nginx = FindNginx();
-    if (nginx.empty()) throw std::runtime_error("nginx is not installed (Debian package nginx; ./dev installs it)");
+    if (nginx.empty())
+        throw std::runtime_error("nginx is not installed (Debian package nginx; ./dev installs it)");
     if (options.delayMs > 0 && access(kEchoModule, R_OK) != 0)
         throw std::runtime_error(std::string("the delay needs nginx's echo module, ") + kEchoModule +
                                  " (Debian package libnginx-mod-http-echo)");
     std::error_code ec;
-    if (!fs::is_directory(options.root, ec)) throw std::runtime_error("no server tree at " + options.root.string());
+    if (!fs::is_directory(options.root, ec))
+        throw std::runtime_error("no server tree at " + options.root.string());
     Options o = options;
     o.prefix = fs::absolute(o.prefix);
     const fs::path root = fs::canonical(o.root);
@@ -213,9 +218,10 @@ std::unique_ptr<Nginx> Nginx::Start(const Options& options) {
         server->port_ = o.port ? o.port : FreePort();
         WriteConfig(o, root, server->port_);
         fs::remove(o.prefix / "logs/error.log", ec);
-        server->pid_ = Spawn({nginx.string(), "-p", o.prefix.string() + "/", "-e", (o.prefix / "logs/error.log").string(),
-                              "-c", (o.prefix / "conf/nginx.conf").string(), "-g", global},
-                             o.prefix / "logs/nginx.out");
+        server->pid_ = Spawn(
+            {nginx.string(), "-p", o.prefix.string() + "/", "-e", (o.prefix / "logs/error.log").string(),
+             "-c", (o.prefix / "conf/nginx.conf").string(), "-g", global},
+            o.prefix / "logs/nginx.out");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline && server->Running()) {
             if (Accepts(server->port_)) return server;
@@ -249,7 +255,8 @@ std::string Nginx::LastWords() const {
         std::ifstream in(prefix_ / name);
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) lines.push_back(line);
-        for (size_t i = lines.size() > 5 ? lines.size() - 5 : 0; i < lines.size(); ++i) text += lines[i] + "\n";
+        for (size_t i = lines.size() > 5 ? lines.size() - 5 : 0; i < lines.size(); ++i)
+            text += lines[i] + "\n";
     }
     return text;
 }

@@ -13,12 +13,12 @@
 namespace serve {
 
 struct Options {
-    std::filesystem::path root;     // the server tree (holds shooter/)
-    std::filesystem::path prefix;   // nginx's own directory; made when missing
-    std::filesystem::path conf;     // the templates (deploy/nginx)
-    int port = 0;                   // 0: a free one
-    long rateBytesPerSecond = 0;    // the slow mode's cap on each answer (0: none)
-    long delayMs = 0;               // the slow mode's wait before each answer (0: none)
+    std::filesystem::path root;    // the server tree (holds shooter/)
+    std::filesystem::path prefix;  // nginx's own directory; made when missing
+    std::filesystem::path conf;    // the templates (deploy/nginx)
+    int port = 0;                  // 0: a free one
+    long rateBytesPerSecond = 0;   // the slow mode's cap on each answer (0: none)
+    long delayMs = 0;              // the slow mode's wait before each answer (0: none)
     int workers = 1;
 };
 

@@ -44,15 +44,24 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return Usage();
         const std::string v = argv[++i];
         long n = 0;
-        if (a == "--root") o.root = v;
-        else if (a == "--prefix") o.prefix = v;
-        else if (a == "--conf") o.conf = v;
-        else if (a == "--url-file") urlFile = v;
-        else if (a == "--port" && Number(v, n) && n < 65536) o.port = static_cast<int>(n);
-        else if (a == "--rate" && Number(v, n)) o.rateBytesPerSecond = n;
-        else if (a == "--delay-ms" && Number(v, n)) o.delayMs = n;
-        else if (a == "--workers" && Number(v, n) && n > 0) o.workers = static_cast<int>(n);
-        else return Usage();
+        if (a == "--root")
+            o.root = v;
+        else if (a == "--prefix")
+            o.prefix = v;
+        else if (a == "--conf")
+            o.conf = v;
+        else if (a == "--url-file")
+            urlFile = v;
+        else if (a == "--port" && Number(v, n) && n < 65536)
+            o.port = static_cast<int>(n);
+        else if (a == "--rate" && Number(v, n))
+            o.rateBytesPerSecond = n;
+        else if (a == "--delay-ms" && Number(v, n))
+            o.delayMs = n;
+        else if (a == "--workers" && Number(v, n) && n > 0)
+            o.workers = static_cast<int>(n);
+        else
+            return Usage();
     }
     if (o.root.empty()) return Usage();
     if (o.prefix.empty()) o.prefix = fs::absolute(o.root).parent_path() / "nginx";

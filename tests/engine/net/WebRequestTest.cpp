@@ -78,10 +78,11 @@ TEST_F(WebRequestTest, BodyPastItsBoundIsRefusedAsItArrives) {
         std::string error;
         uint64_t maxReceived;
     };
-    for (const Case& c : std::vector<Case>{
-             {"/fits", engine::NetFailure::None, "", kBound},
-             {"/claims", engine::NetFailure::TooLarge, "10737418240 bytes announced, over the 1048576 allowed", 0},
-             {"/endless", engine::NetFailure::TooLarge, "more bytes sent, over the 1048576 allowed", kBound}}) {
+    for (const Case& c : std::vector<Case>{{"/fits", engine::NetFailure::None, "", kBound},
+                                           {"/claims", engine::NetFailure::TooLarge,
+                                            "10737418240 bytes announced, over the 1048576 allowed", 0},
+                                           {"/endless", engine::NetFailure::TooLarge,
+                                            "more bytes sent, over the 1048576 allowed", kBound}}) {
         SCOPED_TRACE(c.path);
         auto r = engine::WebRequest::Get(server_.BaseUrl() + c.path);
         r->SetMaxBodyBytes(kBound);

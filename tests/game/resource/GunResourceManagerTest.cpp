@@ -318,7 +318,9 @@ struct HttpsRedirect {
     std::string base;
     HttpsRedirect(const std::filesystem::path& dir, const std::string& to)
         : server(MakeCertificate(dir).c_str(), (dir / "key.pem").c_str()) {
-        server.Get(".*", [to](const httplib::Request& req, httplib::Response& res) { res.set_redirect(to + req.path); });
+        server.Get(".*", [to](const httplib::Request& req, httplib::Response& res) {
+            res.set_redirect(to + req.path);
+        });
         base = "https://127.0.0.1:" + std::to_string(server.bind_to_any_port("127.0.0.1"));
         thread = testing_support::ListenOnThread(server);
         const auto& current = engine::BuildSettings::Current();
@@ -467,9 +469,8 @@ TEST_F(ContentFaultTest, EveryFaultEndsCleanAndTheSongPlaysOnceTheServerIsHealth
                   "allowed): " +
                   base + manifestUrl),
         // An https content server that sends the game on to plain http is not followed.
-        Case{"https to http redirect"}
-            .Server(tls.base)
-            .Says("(Res) server manifest unavailable, refused scheme or redirect ("),
+        Case{"https to http redirect"}.Server(tls.base).Says(
+            "(Res) server manifest unavailable, refused scheme or redirect ("),
         Case{"200 ms per request"}.Latency(200).Plays(),
         Case{"redirect to file://"}
             .With(Fault::RedirectToFile)
@@ -503,7 +504,8 @@ TEST_F(ContentFaultTest, EveryFaultEndsCleanAndTheSongPlaysOnceTheServerIsHealth
             std::filesystem::create_directories(CachedSong("5").parent_path());
             std::filesystem::create_symlink("/dev/full", CachedSong("5").string() + ".temp");
         }
-        if (c.fault != Fault::None) server_.SetFault(c.faultPath.empty() ? path : c.faultPath, c.fault, c.bytes);
+        if (c.fault != Fault::None)
+            server_.SetFault(c.faultPath.empty() ? path : c.faultPath, c.fault, c.bytes);
         server_.SetLatencyMs(c.latencyMs);
         log_.Clear();
         NewRun(c.serverBase.empty() ? base : c.serverBase);
@@ -590,9 +592,10 @@ TEST_F(ContentFaultTest, DamagedCacheIsRepairedInOneRun) {
     ASSERT_TRUE(StepUntilReal([&] { return again.has_value(); }));
     EXPECT_EQ(again->value_or(""), Notes("5"));
     // Caught by its digest before it is deciphered.
-    EXPECT_TRUE(log_.Contains("(Res) cached file unusable (cached copy differs from its recorded digest), "
-                              "fetching it again: resources/" +
-                              notes));
+    EXPECT_TRUE(
+        log_.Contains("(Res) cached file unusable (cached copy differs from its recorded digest), "
+                      "fetching it again: resources/" +
+                      notes));
 
     std::optional<std::string> error;
     bool answered = false;
