@@ -224,6 +224,7 @@ void DownloadBesideCurl(benchmark::State& state, const std::string& name, Figure
     const fs::path curlOut = work / "curl.out";
     // The first run also fetches the server's manifest, once for the run as the game does: not timed.
     RunOursOnce(work, name, bytes, net, fig);
+    if (!fig.failure.empty()) return state.SkipWithError(fig.failure.c_str());
     fig = {};
     for (auto _ : state) {
         // Alternating, so neither side always meets a colder page cache.
@@ -279,6 +280,12 @@ void Print(const char* what, double mb, const Figures& f) {
             "ours / sha1 %.2f, curl / sha1 %.2f\n",
             sha, mb / sha, bestOurs / sha, bestCurl / sha);
     }
+    if (bestOurs < 2 / 60.0)
+        std::printf(
+            "  a finished transfer is handed over in the next frame's network stage, so at 60 frames a "
+            "second nothing arrives sooner than 16.7 ms after it is asked for: curl's best / that frame "
+            "%.2f\n",
+            bestCurl * 60);
     std::string delivery;
     for (double ms : f.deliveryMs)
         delivery += (delivery.empty() ? "" : ", ") + std::to_string(ms).substr(0, 5);
