@@ -1,11 +1,11 @@
 // Runs one DownTask: its web request (with the resumable receiver for downloads) and the watchdogs
 // that end an attempt gone quiet: no answer at all for 5 s (retried at once, 3 attempts in all), or
 // no byte for 15 s once bytes flowed, or under 1 KB a second over 30 s (a trickle that never quite
-// stops; both resumed with a Range after a short wait, sharing those attempts). A download whose bytes the
-// server's manifest refuses, or whose resume the server refuses (416), is fetched once more from zero before
-// it is given up. Every time here is wall time (engine::Clock), so unpaced frames, pause and ads change none
-// of it. Created by GunResmgrNative when a slot frees up, destroyed when its result is delivered. Main thread
-// only.
+// stops; both resumed with a Range after a short wait, sharing those attempts). A download whose
+// bytes the server's manifest refuses, or whose resume the server refuses (416), is fetched once
+// more from zero before it is given up. Every time here is wall time (engine::Clock), so unpaced
+// frames, pause and ads change none of it. Created by GunResmgrNative when a slot frees up,
+// destroyed when its result is delivered. Main thread only.
 #pragma once
 #include <memory>
 #include <string>
