@@ -23,9 +23,9 @@
 #include "game/analytics/EventPipeline.h"
 #include "game/analytics/EventUploadForm.h"
 #include "game/analytics/FirebaseSDK.h"
-#include "tests/game/analytics/TestCertificate.h"
 #include "tests/support/Harness.h"
 #include "tests/support/ServerThread.h"
+#include "tests/support/TestCertificate.h"
 
 using namespace testing_support;
 using json = nlohmann::json;
