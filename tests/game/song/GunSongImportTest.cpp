@@ -108,10 +108,10 @@ TEST_F(SongImportTest, BadFilesAreRefusedWithTheirReasonAndChangeNothing) {
         ImportProblem problem;
     };
     const std::vector<Case> cases = {
-        {"a text file named .mp3", Bytes("this is a shopping list, not a song\n"), ImportProblem::NotMp3},
+        {"a text file named .mp3", Bytes("this is a shopping list, not a song\n"), ImportProblem::NotAudio},
         {"a WAV file named .mp3", synth::EncodeWav(std::vector<float>(44100 * 4, 0.25f), 2),
-         ImportProblem::NotMp3},
-        {"random bytes", noise, ImportProblem::NotMp3},
+         ImportProblem::NotAudio},
+        {"random bytes", noise, ImportProblem::NotAudio},
         {"an ID3 tag over junk", tagThenJunk, ImportProblem::Damaged},
         {"silence", Mp3Of(std::vector<float>(44100 * 2 * 20, 0.f)), ImportProblem::Silent},
         {"five seconds", Bytes(ReadFile(RenderScoreCached(ShortScore(5)).mp3)), ImportProblem::TooShort},

@@ -49,8 +49,8 @@ TEST_F(SongImporterTest, DroppedFilesAreImportedInTurnAndTheOutcomeShown) {
     EXPECT_EQ(GunSongImporter::Current().queued, 1);
     EXPECT_NE(GunMySongsHeader::StatusText().find("Importing notes.mp3"), std::string::npos);
     // A tip stays up a second: each is looked at as its import ends.
-    ASSERT_TRUE(StepUntilReal([] { return GunSongImporter::Current().lastKey == "Import not MP3"; }));
-    EXPECT_EQ(Tips(), (std::vector<std::string>{Text("Import not MP3")}));
+    ASSERT_TRUE(StepUntilReal([] { return GunSongImporter::Current().lastKey == "Import not audio"; }));
+    EXPECT_EQ(Tips(), (std::vector<std::string>{Text("Import not audio")}));
     ASSERT_TRUE(StepUntilReal([] { return GunSongImporter::Current().lastKey == "Song added"; }, 120));
     EXPECT_EQ(Tips().back(), Text("Song added"));
     ASSERT_TRUE(Settled());
