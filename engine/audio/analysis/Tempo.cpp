@@ -160,56 +160,24 @@ struct Frames {
     std::vector<float> energyDb, brightness, pitch;
 };
 
-// The mean accent of the even and of the odd points of `grid`.
-std::pair<double, double> Halves(const std::vector<double>& grid, const std::vector<Onset>& onsets) {
-    double sum[2] = {0, 0};
-    int count[2] = {0, 0};
-    for (size_t i = 0; i < grid.size(); ++i) {
-        sum[i % 2] += AccentAt(onsets, grid[i]);
-        ++count[i % 2];
-    }
-    return {sum[0] / std::max(1, count[0]), sum[1] / std::max(1, count[1])};
-}
-
-// aubio's tracker finds the pulse but may lock on half or twice the beat. Its beats are split
-// into a fine grid (quarters of a beat, eighths or beats, depending on where it locked); below
-// the beat the points alternate strong and weak (a beat and its off-beat), at the beat they do
-// not (a backbeat's kick and snare are both strong). So the grid is thinned to its stronger
-// half while it alternates clearly, more clearly the second time, as an eighth's off-beat is
-// nearer its beat than a sixteenth's is. Then each beat moves onto the strong onset it stands
-// on, if any, and the lines through them give the tempo. Returns the share of steady beat
-// intervals of the tracker.
-float ChooseBeats(std::vector<double>& beats, const std::vector<Onset>& onsets, double duration,
-                  double& bpm) {
+// A tracker's beats placed on the music: each moves onto the strong onset it stands on, if any,
+// and the lines through those give the beats between and the exact tempo. The tracker's octave is
+// kept (splitting and thinning its beats by how strong they alternate doubled the tempo of most
+// real recordings, whose off-beats are as busy as their beats). Returns the share of steady beat
+// intervals of the tracker; `bpm` 0 when too few beats stand on the music.
+float PlaceBeats(std::vector<double>& beats, const std::vector<Onset>& onsets, double duration, double& bpm) {
     bpm = 0;
     if (beats.size() < 8) return 0;
     std::vector<double> ibi;
     for (size_t i = 1; i < beats.size(); ++i) ibi.push_back(beats[i] - beats[i - 1]);
-    const double median = Median(ibi);
-    if (median <= 0) return 0;
+    const double period = Median(ibi);
+    if (period <= 0) return 0;
     size_t steady = 0;
     for (double d : ibi)
-        if (std::abs(d - median) <= 0.1 * median || std::abs(d - 2 * median) <= 0.1 * median) ++steady;
+        if (std::abs(d - period) <= 0.1 * period || std::abs(d - 2 * period) <= 0.1 * period) ++steady;
     const float regularity = static_cast<float>(steady) / static_cast<float>(ibi.size());
     RefineBeats(beats);
-
-    std::vector<double> grid;
-    for (size_t i = 0; i + 1 < beats.size(); ++i) {
-        const int parts = 2 * static_cast<int>(std::max(1.0, std::round((beats[i + 1] - beats[i]) / median)));
-        for (int p = 0; p < parts; ++p) grid.push_back(beats[i] + (beats[i + 1] - beats[i]) * p / parts);
-    }
-    grid.push_back(beats.back());
-    double period = median / 2;
-    for (double clearly : {1.65, 1.85}) {
-        const auto [even, odd] = Halves(grid, onsets);
-        if (std::max(even, odd) < clearly * std::min(even, odd)) break;
-        std::vector<double> half;
-        for (size_t i = even >= odd ? 0 : 1; i < grid.size(); i += 2) half.push_back(grid[i]);
-        grid = std::move(half);
-        period *= 2;
-    }
-    std::vector<double> chosen = std::move(grid);
-    if (chosen.size() < 8) return 0;
+    std::vector<double> chosen = beats;
 
     // The tracker places its beats a little early, more so at speed; the onsets know better.
     const double reach = std::min(0.04, period / 6);
@@ -238,8 +206,31 @@ float ChooseBeats(std::vector<double>& beats, const std::vector<Onset>& onsets, 
     for (size_t i = 0; i < kept.size(); ++i)
         if (keptSnapped[i]) anchors.push_back(kept[i]);
     if (anchors.size() < 8) return 0;
-    bpm = 60.0 / BeatsThrough(anchors, SteadiestPeriod(onsets, period), duration, beats);
+    const double through = BeatsThrough(anchors, SteadiestPeriod(onsets, period), duration, beats);
+    if (through <= 0) return 0;
+    bpm = 60.0 / through;
     return regularity;
+}
+
+// How well beats stand on the music: the mean strength of the onset under each.
+double OnTheMusic(const std::vector<double>& beats, const std::vector<Onset>& onsets) {
+    if (beats.empty()) return 0;
+    double sum = 0;
+    for (double b : beats) sum += AccentAt(onsets, b);
+    return sum / static_cast<double>(beats.size());
+}
+
+double RawBpm(const std::vector<double>& beats) {
+    std::vector<double> ibi;
+    for (size_t i = 1; i < beats.size(); ++i) ibi.push_back(beats[i] - beats[i - 1]);
+    const double m = Median(ibi);
+    return m > 0 ? 60 / m : 0;
+}
+
+// Twice or half the other, within 4 %.
+bool OctaveApart(double a, double b) {
+    const double r = a / b;
+    return std::abs(r - 2) <= 0.08 || std::abs(r - 0.5) <= 0.02;
 }
 
 }  // namespace
@@ -260,22 +251,32 @@ std::vector<double> QmBeats(const std::vector<double>& df, double hopSeconds) {
 
 TempoChoice ChooseTempo(const TempoEvidence& e) {
     TempoChoice c;
-    std::vector<double> aubio = e.aubioBeats, qm = e.qmBeats;
-    double aubioBpm = 0, qmBpm = 0;
-    const float aubioRegularity = ChooseBeats(aubio, *e.onsets, e.duration, aubioBpm);
-    const float qmRegularity = ChooseBeats(qm, *e.onsets, e.duration, qmBpm);
-    auto raw = [](const std::vector<double>& b) {
-        std::vector<double> ibi;
-        for (size_t i = 1; i < b.size(); ++i) ibi.push_back(b[i] - b[i - 1]);
-        const double m = Median(ibi);
-        return m > 0 ? 60 / m : 0;
+    c.aubioBpm = RawBpm(e.aubioBeats);
+    c.qmBpm = RawBpm(e.qmBeats);
+    struct Heard {
+        std::vector<double> beats;
+        double bpm = 0, onMusic = 0;
+        float regularity = 0;
     };
-    c.aubioBpm = raw(e.aubioBeats);
-    c.qmBpm = raw(e.qmBeats);
-    (void)qmRegularity;
-    c.bpm = aubioBpm;
-    c.beats = std::move(aubio);
-    c.regularity = aubioRegularity;
+    auto place = [&](const std::vector<double>& raw) {
+        Heard h{raw, 0, 0, 0};
+        h.regularity = PlaceBeats(h.beats, *e.onsets, e.duration, h.bpm);
+        h.onMusic = h.bpm > 0 ? OnTheMusic(h.beats, *e.onsets) : 0;
+        return h;
+    };
+    Heard qm = place(e.qmBeats), aubio = place(e.aubioBeats);
+    // The Queen Mary tracker picks the octave a listener taps far more often than aubio's (the
+    // evaluation set in bench/music says so: aubio doubles where it errs). Where the two hear
+    // different pulses that are not octaves of each other, the one whose beats stand on the
+    // stronger onsets is the music's.
+    const Heard* pick = &qm;
+    if (qm.bpm <= 0 && aubio.bpm > 0) pick = &aubio;
+    if (qm.bpm > 0 && aubio.bpm > 0 && std::abs(qm.bpm - aubio.bpm) > 0.04 * qm.bpm &&
+        !OctaveApart(aubio.bpm, qm.bpm) && aubio.onMusic > qm.onMusic * 1.1)
+        pick = &aubio;
+    c.bpm = pick->bpm;
+    c.beats = pick->beats;
+    c.regularity = pick->regularity;
     return c;
 }
 
