@@ -319,7 +319,7 @@ ImportOutcome GunSongImport::Prepare(const ImportRequest& req, PreparedSong& out
     // What the game still applies: all of it for a song kept as it was, what the limited pass
     // fell short by (a few tenths at most) for one raised behind the limiter.
     a.gainDb = out.limited ? std::min(0.f, kTargetLufs - stored.lufs()) : gainDb;
-    out.loudnessLufs = stored.lufs() + (out.limited ? a.gainDb : 0.f);
+    out.loudnessLufs = stored.lufs() + a.gainDb;
     if (!a.hasBeat() && !req.plainBeat) return Fail(ImportProblem::NoBeat, name + " has no steady beat");
 
     const auto rows = GunBeatMapMaker::Make(a, req.difficulty, req.plainBeat);
