@@ -164,8 +164,8 @@ std::vector<Candidate> Spaced(const std::vector<Candidate>& in, double first, do
 
 // Too many for the band: the weakest go, evenly over the song, until the map fits. Too few: the
 // strong onsets between the blocks come in, strongest first.
-std::vector<Candidate> WithinBand(std::vector<Candidate> chosen, const Analysis& a, int difficulty, double first,
-                                  double last, double gap) {
+std::vector<Candidate> WithinBand(std::vector<Candidate> chosen, const Analysis& a, int difficulty, bool plainBeat,
+                                  double first, double last, double gap) {
     const Density& band = kDensity[difficulty - 1];
     const double minutes = a.duration / 60;
     const size_t most = static_cast<size_t>(band.most * 0.97 * minutes);
@@ -202,10 +202,15 @@ std::vector<Candidate> WithinBand(std::vector<Candidate> chosen, const Analysis&
         const bool roomAfter = at == chosen.end() || at->time - o->time >= gap;
         if (roomBefore && roomAfter) chosen.insert(at, {o->time, o->sustain, o->pitch, o->strength});
     }
-    if (chosen.size() >= static_cast<size_t>(std::ceil(band.least * 1.03 * minutes)) || !a.hasBeat()) return chosen;
-    // Still short (a sparse song at a high difficulty): the finer beat grid where the song plays.
+    if (chosen.size() >= static_cast<size_t>(std::ceil(band.least * 1.03 * minutes))) return chosen;
+    // Still short (a sparse song at a high difficulty): the finer beat grid where the song plays,
+    // or without a beat a steady pace just over the difficulty's gap.
     const float quiet = QuietBelow(a);
-    for (double t : Grid(a, 4)) {
+    std::vector<double> fill;
+    if (a.hasBeat() && !plainBeat) fill = Grid(a, 4);
+    else
+        for (double t = first; t < last; t += gap * 1.05) fill.push_back(t);
+    for (double t : fill) {
         if (chosen.size() >= least) break;
         if (t < first || t > last || EnergyAt(a, t) <= quiet) continue;
         auto at = std::lower_bound(chosen.begin(), chosen.end(), t,
@@ -368,7 +373,8 @@ std::vector<NodeTableData> GunBeatMapMaker::Make(const Analysis& a, int difficul
     const auto gold = GoldSpan(a);
 
     const std::vector<Candidate> chosen =
-        WithinBand(Spaced(Candidates(a, difficulty, plainBeat), first, last, gap), a, difficulty, first, last, gap);
+        WithinBand(Spaced(Candidates(a, difficulty, plainBeat), first, last, gap), a, difficulty, plainBeat, first,
+                   last, gap);
     std::vector<NodeTableData> rows(chosen.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         rows[i].time = static_cast<float>(chosen[i].time);

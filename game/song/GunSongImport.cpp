@@ -133,10 +133,10 @@ float LimitedLoudness(AudioFileReader& reader, float gainDb, const Progress& pro
 }
 
 const KnownSong* SameRecording(const std::vector<KnownSong>& known, const std::string& fingerprint,
-                               double seconds) {
+                               double seconds, int difficulty) {
     if (fingerprint.empty()) return nullptr;
     for (const KnownSong& k : known) {
-        if (std::abs(k.duration - seconds) > 5) continue;
+        if (k.difficulty != difficulty || std::abs(k.duration - seconds) > 5) continue;
         if (engine::analysis::FingerprintSimilarity(k.fingerprint, fingerprint) >= engine::analysis::kSameRecording)
             return &k;
     }
@@ -146,14 +146,16 @@ const KnownSong* SameRecording(const std::vector<KnownSong>& known, const std::s
 ImportOutcome Same(const ImportRequest& req, const std::vector<KnownSong>& known, const std::string& fingerprint,
                    double seconds, int& replaces) {
     replaces = 0;
-    const KnownSong* same = SameRecording(known, fingerprint, seconds);
+    const int difficulty =
+        std::clamp(req.difficulty, GunBeatMapMaker::kMinDifficulty, GunBeatMapMaker::kMaxDifficulty);
+    const KnownSong* same = SameRecording(known, fingerprint, seconds, difficulty);
     if (!same) return {};
     if (req.replace) {
         replaces = same->id;
         return {};
     }
     ImportOutcome o = Fail(ImportProblem::Duplicate, req.file.string() + " is the same recording as song " +
-                                                         std::to_string(same->id) + ", \"" + same->title + "\"");
+                                                         std::to_string(same->id) + ", \"" + same->title + "\", at the same difficulty");
     o.duplicateOf = same->id;
     return o;
 }
@@ -226,7 +228,7 @@ const char* GunSongImport::ProblemText(ImportProblem p) {
 
 std::vector<KnownSong> GunSongImport::Known() {
     std::vector<KnownSong> out;
-    for (const MySong& s : GunMySongs::Songs()) out.push_back({s.id, s.title, s.fingerprint, s.duration});
+    for (const MySong& s : GunMySongs::Songs()) out.push_back({s.id, s.title, s.fingerprint, s.duration, s.difficulty});
     return out;
 }
 

@@ -35,12 +35,14 @@ enum class ImportProblem {
     Cancelled
 };
 
-// A song already kept, as the importer compares a new one with it.
+// A song already kept, as the importer compares a new one with it. The same recording at another
+// difficulty is another song (a player may keep both); at the same difficulty it is the same one.
 struct KnownSong {
     int id = 0;
     std::string title;
     std::string fingerprint;
     double duration = 0;
+    int difficulty = 2;
 };
 
 struct ImportRequest {

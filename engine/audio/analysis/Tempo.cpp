@@ -220,6 +220,27 @@ double OnTheMusic(const std::vector<double>& beats, const std::vector<Onset>& on
     return sum / static_cast<double>(beats.size());
 }
 
+// The mean accent of the even and of the odd beats, and of the points halfway between beats.
+struct Accents {
+    double even = 0, odd = 0, between = 0;
+};
+Accents AccentsOf(const std::vector<double>& beats, const std::vector<Onset>& onsets) {
+    Accents a;
+    size_t n[3] = {0, 0, 0};
+    for (size_t i = 0; i < beats.size(); ++i) {
+        (i % 2 ? a.odd : a.even) += AccentAt(onsets, beats[i]);
+        ++n[i % 2];
+        if (i + 1 < beats.size()) {
+            a.between += AccentAt(onsets, (beats[i] + beats[i + 1]) / 2);
+            ++n[2];
+        }
+    }
+    a.even /= static_cast<double>(std::max<size_t>(1, n[0]));
+    a.odd /= static_cast<double>(std::max<size_t>(1, n[1]));
+    a.between /= static_cast<double>(std::max<size_t>(1, n[2]));
+    return a;
+}
+
 double RawBpm(const std::vector<double>& beats) {
     std::vector<double> ibi;
     for (size_t i = 1; i < beats.size(); ++i) ibi.push_back(beats[i] - beats[i - 1]);
@@ -249,6 +270,35 @@ std::vector<double> QmBeats(const std::vector<double>& df, double hopSeconds) {
     return out;
 }
 
+namespace {
+
+// The tracker's octave, checked against the beat's own pattern. Half of it when its beats
+// alternate strong and weak and nothing happens between them (it counts eighths of a slow song);
+// twice it when more happens between its beats than on them (it counts every other beat of a fast
+// one). Never out of the range players tap in by doing so. Thresholds from bench/music's real
+// recordings and bench/import's rendered sweep: busy off-beats (hats, strumming) stay well clear.
+void ResolveOctave(TempoChoice& c, const std::vector<Onset>& onsets) {
+    if (c.bpm <= 0 || c.beats.size() < 16) return;
+    const Accents ac = AccentsOf(c.beats, onsets);
+    const double strong = std::max(ac.even, ac.odd), weak = std::min(ac.even, ac.odd), mean = (ac.even + ac.odd) / 2;
+    if (strong >= 1.85 * weak && ac.between <= 0.3 * mean && c.bpm / 2 >= 60) {
+        std::vector<double> half;
+        for (size_t i = ac.even >= ac.odd ? 0 : 1; i < c.beats.size(); i += 2) half.push_back(c.beats[i]);
+        c.beats = std::move(half);
+        c.bpm /= 2;
+    } else if (ac.between >= 1.3 * mean && c.bpm * 2 <= 182) {
+        std::vector<double> twice;
+        for (size_t i = 0; i < c.beats.size(); ++i) {
+            twice.push_back(c.beats[i]);
+            if (i + 1 < c.beats.size()) twice.push_back((c.beats[i] + c.beats[i + 1]) / 2);
+        }
+        c.beats = std::move(twice);
+        c.bpm *= 2;
+    }
+}
+
+}  // namespace
+
 TempoChoice ChooseTempo(const TempoEvidence& e) {
     TempoChoice c;
     c.aubioBpm = RawBpm(e.aubioBeats);
@@ -277,6 +327,7 @@ TempoChoice ChooseTempo(const TempoEvidence& e) {
     c.bpm = pick->bpm;
     c.beats = pick->beats;
     c.regularity = pick->regularity;
+    ResolveOctave(c, *e.onsets);
     return c;
 }
 

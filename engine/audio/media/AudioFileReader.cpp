@@ -480,6 +480,15 @@ private:
 
 bool LooksLikeMp3(std::span<const uint8_t> b) {
     if (b.size() >= 3 && b[0] == 'I' && b[1] == 'D' && b[2] == '3') return true;
+    // Containers of other kinds say so in their first bytes; their samples may hold anything,
+    // sync words that look like MPEG frames too.
+    auto at = [&](size_t offset, const char* magic) {
+        const size_t n = std::strlen(magic);
+        return b.size() >= offset + n && std::memcmp(b.data() + offset, magic, n) == 0;
+    };
+    for (const char* magic : {"RIFF", "RF64", "OggS", "fLaC", "FORM", "wvpk", "MAC ", ".snd", "caff", "MThd"})
+        if (at(0, magic)) return false;
+    if (at(4, "ftyp")) return false;
     const size_t look = std::min<size_t>(b.size(), 8192);
     size_t freeSize = 0;
     for (size_t i = 0; i + 4 <= look; ++i) {
