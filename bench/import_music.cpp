@@ -6,7 +6,10 @@
 //   - blocks per minute at every difficulty against the bands a difficulty promises;
 //   - the share of blocks within 50 ms of an onset aubio's command line hears, beside the share
 //     for the same map shifted by random offsets (what chance gives);
-//   - one tempo for the same file at -24, -12 and 0 dB and through another encoder.
+//   - the autoplay bot's stars on every map, played by the game itself (shooter --headless);
+//   - one tempo for the same file at -24, -12 and 0 dB and through another encoder;
+//   - the peak memory of shooter-import on a 15-minute file (/usr/bin/time -v), beside FFmpeg's
+//     command line decoding the same file.
 // Prints a table per track and the totals; exits 1 when the set is not installed.
 #include <sys/wait.h>
 
@@ -25,6 +28,7 @@
 
 #include "game/play/eBlockType.h"
 #include "game/song/GunBeatMapMaker.h"
+#include "game/song/GunMySongs.h"
 #include "game/song/GunSongImport.h"
 
 namespace fs = std::filesystem;
@@ -121,8 +125,29 @@ double ShareNear(const std::vector<double>& times, const std::vector<double>& on
     return static_cast<double>(near) / static_cast<double>(times.size());
 }
 
+fs::path Bin() {
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+// The game plays the song with its autoplay bot, headless: the stars of the result line.
+int BotStars(const fs::path& dataDir, int id) {
+    const fs::path out = dataDir / "result.txt";
+    Run(Quote((Bin() / "shooter").string()) + " --headless --autoplay --no-ads --data-dir " + Quote(dataDir) +
+        " --song " + std::to_string(id) + " > " + Quote(out) + " 2>/dev/null");
+    std::ifstream in(out);
+    int stars = 0;
+    const std::string song = "\"song\":" + std::to_string(id) + ",";
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(song) == std::string::npos) continue;
+        const auto at = line.find("\"stars\":");
+        if (at != std::string::npos) stars = std::atoi(line.c_str() + at + 8);
+    }
+    return stars;
+}
+
 struct Judged {
     double bpm = 0, qm = 0, aubio = 0, seconds = 0, took = 0;
+    int stars[4] = {0, 0, 0, 0};
     double perMinute[4] = {0, 0, 0, 0};
     double onOnset[4] = {0, 0, 0, 0}, chance[4] = {0, 0, 0, 0};
     float lufs = 0;
@@ -151,6 +176,10 @@ Judged Judge(const fs::path& file, const fs::path& cache) {
     j.lufs = prepared.loudnessLufs;
     j.limited = prepared.limited;
     const std::vector<double> onsets = CliOnsets(file, cache);
+    // The four maps kept as the importer keeps them, in a data directory of their own.
+    const fs::path dataDir = cache / "bot";
+    fs::remove_all(dataDir);
+    GunMySongs::Open(dataDir);
     std::mt19937 rng(27);
     std::uniform_real_distribution<double> offset(0.1, 0.9);
     for (int d = 1; d <= 4; ++d) {
@@ -163,6 +192,11 @@ Judged Judge(const fs::path& file, const fs::path& cache) {
         double sum = 0;
         for (int k = 0; k < 20; ++k) sum += ShareNear(times, onsets, (k % 2 ? 1 : -1) * offset(rng));
         j.chance[d - 1] = sum / 20;
+        MySong song = prepared.song;
+        song.difficulty = d;
+        std::string error;
+        if (const auto kept = GunMySongs::Add(song, prepared.mp3, GunBeatMapMaker::ToJson(rows), error))
+            j.stars[d - 1] = BotStars(dataDir, kept->id);
     }
     return j;
 }
@@ -208,6 +242,50 @@ void Stability(const std::vector<Track>& tracks, const fs::path& unpacked, const
     std::printf("  one tempo on %d of %d tracks\n", steady, judged);
 }
 
+// Peak memory of a whole command, from GNU time's report.
+long PeakKb(const std::string& command, const fs::path& report) {
+    if (Run("/usr/bin/time -v -o " + Quote(report) + " " + command + " >/dev/null 2>&1") != 0) return 0;
+    std::ifstream in(report);
+    for (std::string line; std::getline(in, line);)
+        if (const auto at = line.find("Maximum resident set size (kbytes): "); at != std::string::npos)
+            return std::atol(line.c_str() + at + 36);
+    return 0;
+}
+
+// A quarter of an hour of real music (the long set piece and two more, end to end), as MP3 and Ogg:
+// shooter-import's peak memory beside that of FFmpeg's command line decoding the same file.
+void Memory(const std::vector<Track>& tracks, const fs::path& unpacked,
+            const std::map<std::string, std::vector<std::string>>& before) {
+    std::vector<std::string> parts;
+    for (const char* id : {"blupi-5", "electro", "coherence"})
+        for (const Track& t : tracks)
+            if (t.id == id && fs::exists(Resolve(t, unpacked))) parts.push_back(Quote(Resolve(t, unpacked)));
+    if (parts.size() < 3) return;
+    const fs::path wav = unpacked / "quarter-hour.wav";
+    std::string joined;
+    for (const auto& p : parts) joined += p + " ";
+    std::printf("\npeak memory of a 15-minute file (/usr/bin/time -v), goal <= 150 MB:\n");
+    if (Run("sox -q " + joined + " -r 44100 -c 2 " + Quote(wav) + " trim 0 14:55") != 0) return;
+    for (const char* kind : {"mp3", "ogg"}) {
+        const fs::path file = unpacked / (std::string("quarter-hour.") + kind);
+        const std::string encode = std::string(kind) == "mp3"
+                                       ? "lame --quiet -V2 " + Quote(wav) + " " + Quote(file)
+                                       : "oggenc -Q -q 5 -o " + Quote(file) + " " + Quote(wav);
+        if (Run(encode) != 0) continue;
+        const fs::path dataDir = unpacked / "memory";
+        fs::remove_all(dataDir);
+        const long ours = PeakKb(Quote((Bin() / "shooter-import").string()) + " " + Quote(file) + " --plain-beat --data-dir " +
+                                     Quote(dataDir),
+                                 unpacked / "time.txt");
+        const long ffmpeg = PeakKb("ffmpeg -v quiet -nostdin -i " + Quote(file) + " -f null -", unpacked / "time.txt");
+        std::printf("  %s: shooter-import %.0f MB, ffmpeg decoding it %.0f MB, ratio %.2f\n", kind, ours / 1024.0,
+                    ffmpeg / 1024.0, ffmpeg ? static_cast<double>(ours) / static_cast<double>(ffmpeg) : 0);
+    }
+    if (const auto b = before.find("blupi-5"); b != before.end() && b->second.size() > 6)
+        std::printf("  before: %.0f MB for the 10-minute blupi-5 alone (bench/music/before.tsv)\n",
+                    std::atof(b->second[6].c_str()) / 1024);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,12 +299,13 @@ int main(int argc, char** argv) {
     std::printf("evaluation set: %zu recordings (bench/music/tracks.tsv); before = the importer before the rework, "
                 "on 192 kbps MP3 copies\n\n",
                 tracks.size());
-    std::printf("%-22s %6s | %6s %6s %6s %5s | %6s %5s | %5s %5s %5s %5s | %-23s | %-23s | %5s %4s\n", "track",
+    std::printf("%-22s %6s | %6s %6s %6s %5s | %6s %5s | %5s %5s %5s %5s | %-23s | %-23s | %-7s | %5s %4s\n", "track",
                 "label", "bpm", "qm", "aubio", "err%", "before", "err%", "d1/m", "d2/m", "d3/m", "d4/m",
-                "on onset d1..d4 (%)", "chance d1..d4 (%)", "LUFS", "s");
+                "on onset d1..d4 (%)", "chance d1..d4 (%)", "stars", "LUFS", "s");
     int tempoOk = 0, tempoOkBefore = 0, octaveOnAgreed = 0, octaveBefore = 0, judged = 0, missing = 0;
     int inBand[4] = {0, 0, 0, 0}, inBandBefore[4] = {0, 0, 0, 0};
     double onSum = 0, chanceSum = 0, loudWorst = 0;
+    int threeStars = 0;
     int shares = 0;
     for (const Track& t : tracks) {
         const fs::path file = Resolve(t, unpacked);
@@ -265,9 +344,12 @@ int main(int argc, char** argv) {
             ++shares;
         }
         loudWorst = std::max(loudWorst, std::abs(static_cast<double>(j.lufs) - GunSongImport::kTargetLufs));
-        std::printf("%-22s %6.1f | %6.1f %6.1f %6.1f %5.1f | %6.1f %5.1f | %5.0f %5.0f %5.0f %5.0f | %-23s | %-23s | %5.1f %4.1f%s\n",
+        char stars[16];
+        std::snprintf(stars, sizeof stars, "%d %d %d %d", j.stars[0], j.stars[1], j.stars[2], j.stars[3]);
+        for (int s : j.stars) threeStars += s == 3 ? 1 : 0;
+        std::printf("%-22s %6.1f | %6.1f %6.1f %6.1f %5.1f | %6.1f %5.1f | %5.0f %5.0f %5.0f %5.0f | %-23s | %-23s | %-7s | %5.1f %4.1f%s\n",
                     t.id.c_str(), t.label, j.bpm, j.qm, j.aubio, err, beforeBpm, errBefore, j.perMinute[0],
-                    j.perMinute[1], j.perMinute[2], j.perMinute[3], shareOn, shareChance, j.lufs, j.took,
+                    j.perMinute[1], j.perMinute[2], j.perMinute[3], shareOn, shareChance, stars, j.lufs, j.took,
                     j.limited ? " limited" : "");
     }
     std::printf("\ntempo within 4 %% of the label: %d of %d (before: %d); doubled, halved or another octave "
@@ -281,6 +363,8 @@ int main(int argc, char** argv) {
                     onSum / shares * 100, chanceSum / shares * 100);
     std::printf("loudness as the game plays them: at most %.2f LU from %.0f LUFS\n", loudWorst,
                 GunSongImport::kTargetLufs);
+    std::printf("the autoplay bot's 3 stars: %d of %d maps\n", threeStars, judged * 4);
+    Memory(tracks, unpacked, before);
     if (!quick) Stability(tracks, unpacked, unpacked);
     return missing == static_cast<int>(tracks.size()) ? 1 : 0;
 }
