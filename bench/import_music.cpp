@@ -100,7 +100,8 @@ std::string Quote(const std::string& s) {
 // Onsets as aubio's own command line hears the file (decoded by FFmpeg's command line): the
 // yardstick is none of the importer's code.
 std::vector<double> CliOnsets(const fs::path& file, const fs::path& cache) {
-    const fs::path list = cache / (file.stem().string() + "-" + std::to_string(fs::file_size(file)) + ".onsets");
+    const fs::path list =
+        cache / (file.stem().string() + "-" + std::to_string(fs::file_size(file)) + ".onsets");
     if (!fs::exists(list)) {
         const fs::path wav = cache / "onsets.wav";
         if (Run("ffmpeg -v quiet -nostdin -y -i " + Quote(file) + " -ac 1 -ar 44100 " + Quote(wav) +
@@ -209,19 +210,24 @@ bool Octave(double found, double label) {
 
 // The same file at other levels and through another encoder gives one tempo.
 void Stability(const std::vector<Track>& tracks, const fs::path& unpacked, const fs::path& cache) {
-    std::printf("\nlevel and encoder: the tempo of the same music at -24, -12 and 0 dB (peak) and as a 128 kbps MP3\n");
+    std::printf(
+        "\nlevel and encoder: the tempo of the same music at -24, -12 and 0 dB (peak) and as a 128 kbps "
+        "MP3\n");
     std::printf("  %-22s %8s %8s %8s %8s  %s\n", "track", "-24 dB", "-12 dB", "0 dB", "mp3 128", "one tempo");
     int steady = 0, judged = 0;
     for (const Track& t : tracks) {
         const fs::path file = Resolve(t, unpacked);
         if (!fs::exists(file)) continue;
         std::vector<double> bpm;
-        for (const std::string& variant : {std::string("-24"), std::string("-12"), std::string("0"), std::string("mp3")}) {
-            const fs::path out = cache / ("level" + (variant == "mp3" ? std::string(".mp3") : std::string(".flac")));
-            const std::string make =
-                variant == "mp3"
-                    ? "ffmpeg -v quiet -nostdin -y -i " + Quote(file) + " -c:a libmp3lame -b:a 128k " + Quote(out)
-                    : "sox -q " + Quote(file) + " " + Quote(out) + " gain -n " + variant;
+        for (const std::string& variant :
+             {std::string("-24"), std::string("-12"), std::string("0"), std::string("mp3")}) {
+            const fs::path out =
+                cache / ("level" + (variant == "mp3" ? std::string(".mp3") : std::string(".flac")));
+            const std::string make = variant == "mp3" ? "ffmpeg -v quiet -nostdin -y -i " + Quote(file) +
+                                                            " -c:a libmp3lame -b:a 128k " + Quote(out)
+                                                      : "ffmpeg -v quiet -nostdin -i " + Quote(file) +
+                                                            " -f wav - | sox -V1 -q -t wav - " + Quote(out) +
+                                                            " gain -n " + variant;
             if (Run(make) != 0) {
                 bpm.push_back(0);
                 continue;
@@ -232,7 +238,8 @@ void Stability(const std::vector<Track>& tracks, const fs::path& unpacked, const
             GunSongImport::Prepare(request, prepared);
             bpm.push_back(prepared.analysis.bpm);
         }
-        const double lo = *std::min_element(bpm.begin(), bpm.end()), hi = *std::max_element(bpm.begin(), bpm.end());
+        const double lo = *std::min_element(bpm.begin(), bpm.end()),
+                     hi = *std::max_element(bpm.begin(), bpm.end());
         const bool one = lo > 0 && hi <= lo * 1.01;
         steady += one ? 1 : 0;
         ++judged;
@@ -262,10 +269,18 @@ void Memory(const std::vector<Track>& tracks, const fs::path& unpacked,
             if (t.id == id && fs::exists(Resolve(t, unpacked))) parts.push_back(Quote(Resolve(t, unpacked)));
     if (parts.size() < 3) return;
     const fs::path wav = unpacked / "quarter-hour.wav";
-    std::string joined;
-    for (const auto& p : parts) joined += p + " ";
+    std::string inputs, chain, joined;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string n = std::to_string(i);
+        inputs += " -i " + parts[i];
+        chain += "[" + n + ":a]aresample=44100,aformat=sample_fmts=s16:channel_layouts=stereo[a" + n + "];";
+        joined += "[a" + n + "]";
+    }
     std::printf("\npeak memory of a 15-minute file (/usr/bin/time -v), goal <= 150 MB:\n");
-    if (Run("sox -q " + joined + " -r 44100 -c 2 " + Quote(wav) + " trim 0 14:55") != 0) return;
+    if (Run("ffmpeg -v quiet -nostdin -y" + inputs + " -filter_complex " +
+            Quote(chain + joined + "concat=n=" + std::to_string(parts.size()) + ":v=0:a=1[out]") +
+            " -map '[out]' -t 895 " + Quote(wav)) != 0)
+        return;
     for (const char* kind : {"mp3", "ogg"}) {
         const fs::path file = unpacked / (std::string("quarter-hour.") + kind);
         const std::string encode = std::string(kind) == "mp3"
@@ -274,12 +289,14 @@ void Memory(const std::vector<Track>& tracks, const fs::path& unpacked,
         if (Run(encode) != 0) continue;
         const fs::path dataDir = unpacked / "memory";
         fs::remove_all(dataDir);
-        const long ours = PeakKb(Quote((Bin() / "shooter-import").string()) + " " + Quote(file) + " --plain-beat --data-dir " +
-                                     Quote(dataDir),
+        const long ours = PeakKb(Quote((Bin() / "shooter-import").string()) + " " + Quote(file) +
+                                     " --plain-beat --data-dir " + Quote(dataDir),
                                  unpacked / "time.txt");
-        const long ffmpeg = PeakKb("ffmpeg -v quiet -nostdin -i " + Quote(file) + " -f null -", unpacked / "time.txt");
-        std::printf("  %s: shooter-import %.0f MB, ffmpeg decoding it %.0f MB, ratio %.2f\n", kind, ours / 1024.0,
-                    ffmpeg / 1024.0, ffmpeg ? static_cast<double>(ours) / static_cast<double>(ffmpeg) : 0);
+        const long ffmpeg =
+            PeakKb("ffmpeg -v quiet -nostdin -i " + Quote(file) + " -f null -", unpacked / "time.txt");
+        std::printf("  %s: shooter-import %.0f MB, ffmpeg decoding it %.0f MB, ratio %.2f\n", kind,
+                    ours / 1024.0, ffmpeg / 1024.0,
+                    ffmpeg ? static_cast<double>(ours) / static_cast<double>(ffmpeg) : 0);
     }
     if (const auto b = before.find("blupi-5"); b != before.end() && b->second.size() > 6)
         std::printf("  before: %.0f MB for the 10-minute blupi-5 alone (bench/music/before.tsv)\n",
@@ -296,12 +313,13 @@ int main(int argc, char** argv) {
     fs::create_directories(unpacked);
     const auto tracks = ReadTracks(source / "bench/music/tracks.tsv");
     const auto before = ReadBefore(source / "bench/music/before.tsv");
-    std::printf("evaluation set: %zu recordings (bench/music/tracks.tsv); before = the importer before the rework, "
-                "on 192 kbps MP3 copies\n\n",
-                tracks.size());
-    std::printf("%-22s %6s | %6s %6s %6s %5s | %6s %5s | %5s %5s %5s %5s | %-23s | %-23s | %-7s | %5s %4s\n", "track",
-                "label", "bpm", "qm", "aubio", "err%", "before", "err%", "d1/m", "d2/m", "d3/m", "d4/m",
-                "on onset d1..d4 (%)", "chance d1..d4 (%)", "stars", "LUFS", "s");
+    std::printf(
+        "evaluation set: %zu recordings (bench/music/tracks.tsv); before = the importer before the rework, "
+        "on 192 kbps MP3 copies\n\n",
+        tracks.size());
+    std::printf("%-22s %6s | %6s %6s %6s %5s | %6s %5s | %5s %5s %5s %5s | %-23s | %-23s | %-7s | %5s %4s\n",
+                "track", "label", "bpm", "qm", "aubio", "err%", "before", "err%", "d1/m", "d2/m", "d3/m",
+                "d4/m", "on onset d1..d4 (%)", "chance d1..d4 (%)", "stars", "LUFS", "s");
     int tempoOk = 0, tempoOkBefore = 0, octaveOnAgreed = 0, octaveBefore = 0, judged = 0, missing = 0;
     int inBand[4] = {0, 0, 0, 0}, inBandBefore[4] = {0, 0, 0, 0};
     double onSum = 0, chanceSum = 0, loudWorst = 0;
@@ -310,7 +328,8 @@ int main(int argc, char** argv) {
     for (const Track& t : tracks) {
         const fs::path file = Resolve(t, unpacked);
         if (!fs::exists(file)) {
-            std::printf("%-22s missing: %s (bench/music/install.sh installs it)\n", t.id.c_str(), file.c_str());
+            std::printf("%-22s missing: %s (bench/music/install.sh installs it)\n", t.id.c_str(),
+                        file.c_str());
             ++missing;
             continue;
         }
@@ -329,8 +348,8 @@ int main(int argc, char** argv) {
         if (t.trackersAgree && err > 4 && Octave(j.bpm, t.label)) ++octaveOnAgreed;
         if (t.trackersAgree && errBefore > 4 && beforeBpm > 0 && Octave(beforeBpm, t.label)) ++octaveBefore;
         char shareOn[64], shareChance[64];
-        std::snprintf(shareOn, sizeof shareOn, "%3.0f %3.0f %3.0f %3.0f", j.onOnset[0] * 100, j.onOnset[1] * 100,
-                      j.onOnset[2] * 100, j.onOnset[3] * 100);
+        std::snprintf(shareOn, sizeof shareOn, "%3.0f %3.0f %3.0f %3.0f", j.onOnset[0] * 100,
+                      j.onOnset[1] * 100, j.onOnset[2] * 100, j.onOnset[3] * 100);
         std::snprintf(shareChance, sizeof shareChance, "%3.0f %3.0f %3.0f %3.0f", j.chance[0] * 100,
                       j.chance[1] * 100, j.chance[2] * 100, j.chance[3] * 100);
         for (int d = 0; d < 4; ++d) {
@@ -347,20 +366,24 @@ int main(int argc, char** argv) {
         char stars[16];
         std::snprintf(stars, sizeof stars, "%d %d %d %d", j.stars[0], j.stars[1], j.stars[2], j.stars[3]);
         for (int s : j.stars) threeStars += s == 3 ? 1 : 0;
-        std::printf("%-22s %6.1f | %6.1f %6.1f %6.1f %5.1f | %6.1f %5.1f | %5.0f %5.0f %5.0f %5.0f | %-23s | %-23s | %-7s | %5.1f %4.1f%s\n",
-                    t.id.c_str(), t.label, j.bpm, j.qm, j.aubio, err, beforeBpm, errBefore, j.perMinute[0],
-                    j.perMinute[1], j.perMinute[2], j.perMinute[3], shareOn, shareChance, stars, j.lufs, j.took,
-                    j.limited ? " limited" : "");
+        std::printf(
+            "%-22s %6.1f | %6.1f %6.1f %6.1f %5.1f | %6.1f %5.1f | %5.0f %5.0f %5.0f %5.0f | %-23s | %-23s | "
+            "%-7s | %5.1f %4.1f%s\n",
+            t.id.c_str(), t.label, j.bpm, j.qm, j.aubio, err, beforeBpm, errBefore, j.perMinute[0],
+            j.perMinute[1], j.perMinute[2], j.perMinute[3], shareOn, shareChance, stars, j.lufs, j.took,
+            j.limited ? " limited" : "");
     }
-    std::printf("\ntempo within 4 %% of the label: %d of %d (before: %d); doubled, halved or another octave "
-                "where the labelling trackers agree: %d (before: %d)\n",
-                tempoOk, judged, tempoOkBefore, octaveOnAgreed, octaveBefore);
+    std::printf(
+        "\ntempo within 4 %% of the label: %d of %d (before: %d); doubled, halved or another octave "
+        "where the labelling trackers agree: %d (before: %d)\n",
+        tempoOk, judged, tempoOkBefore, octaveOnAgreed, octaveBefore);
     for (int d = 0; d < 4; ++d)
-        std::printf("difficulty %d: blocks a minute within %.0f-%.0f on %d of %d tracks (before: %d)\n", d + 1,
-                    kBand[d][0], kBand[d][1], inBand[d], judged, inBandBefore[d]);
+        std::printf("difficulty %d: blocks a minute within %.0f-%.0f on %d of %d tracks (before: %d)\n",
+                    d + 1, kBand[d][0], kBand[d][1], inBand[d], judged, inBandBefore[d]);
     if (shares)
-        std::printf("blocks within 50 ms of an aubioonset onset: %.0f %% (chance, the maps shifted: %.0f %%)\n",
-                    onSum / shares * 100, chanceSum / shares * 100);
+        std::printf(
+            "blocks within 50 ms of an aubioonset onset: %.0f %% (chance, the maps shifted: %.0f %%)\n",
+            onSum / shares * 100, chanceSum / shares * 100);
     std::printf("loudness as the game plays them: at most %.2f LU from %.0f LUFS\n", loudWorst,
                 GunSongImport::kTargetLufs);
     std::printf("the autoplay bot's 3 stars: %d of %d maps\n", threeStars, judged * 4);

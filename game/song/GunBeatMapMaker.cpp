@@ -88,7 +88,8 @@ std::vector<double> Grid(const Analysis& a, double perBeat) {
     for (size_t i = 0; i < a.beats.size(); ++i) {
         grid.push_back(a.beats[i]);
         if (i + 1 < a.beats.size())
-            for (int p = 1; p < parts; ++p) grid.push_back(a.beats[i] + (a.beats[i + 1] - a.beats[i]) * p / parts);
+            for (int p = 1; p < parts; ++p)
+                grid.push_back(a.beats[i] + (a.beats[i + 1] - a.beats[i]) * p / parts);
     }
     return grid;
 }
@@ -164,13 +165,14 @@ std::vector<Candidate> Spaced(const std::vector<Candidate>& in, double first, do
 
 // Too many for the band: the weakest go, evenly over the song, until the map fits. Too few: the
 // strong onsets between the blocks come in, strongest first.
-std::vector<Candidate> WithinBand(std::vector<Candidate> chosen, const Analysis& a, int difficulty, bool plainBeat,
-                                  double first, double last, double gap) {
+std::vector<Candidate> WithinBand(std::vector<Candidate> chosen, const Analysis& a, int difficulty,
+                                  bool plainBeat, double first, double last, double gap) {
     const Density& band = kDensity[difficulty - 1];
     const double minutes = a.duration / 60;
     const size_t most = static_cast<size_t>(band.most * 0.97 * minutes);
     // Short of the band's floor the map is filled toward most of what the difficulty aims at.
-    const size_t least = static_cast<size_t>(std::ceil(std::max(band.least * 1.03, band.aim * 0.85) * minutes));
+    const size_t least =
+        static_cast<size_t>(std::ceil(std::max(band.least * 1.03, band.aim * 0.85) * minutes));
     while (chosen.size() > most && chosen.size() > 2) {
         // In each run of four the weakest goes, so thinning keeps the map's shape.
         std::vector<Candidate> kept;
@@ -193,7 +195,8 @@ std::vector<Candidate> WithinBand(std::vector<Candidate> chosen, const Analysis&
     std::vector<const Onset*> extra;
     for (const Onset& o : a.onsets)
         if (o.strength >= kStrong && o.time >= first && o.time <= last) extra.push_back(&o);
-    std::sort(extra.begin(), extra.end(), [](const Onset* x, const Onset* y) { return x->strength > y->strength; });
+    std::sort(extra.begin(), extra.end(),
+              [](const Onset* x, const Onset* y) { return x->strength > y->strength; });
     for (const Onset* o : extra) {
         if (chosen.size() >= least) break;
         auto at = std::lower_bound(chosen.begin(), chosen.end(), o->time,
@@ -207,7 +210,8 @@ std::vector<Candidate> WithinBand(std::vector<Candidate> chosen, const Analysis&
     // or without a beat a steady pace just over the difficulty's gap.
     const float quiet = QuietBelow(a);
     std::vector<double> fill;
-    if (a.hasBeat() && !plainBeat) fill = Grid(a, 4);
+    if (a.hasBeat() && !plainBeat)
+        fill = Grid(a, 4);
     else
         for (double t = first; t < last; t += gap * 1.05) fill.push_back(t);
     for (double t : fill) {
@@ -265,7 +269,8 @@ bool IsLong(const NodeTableData& r) {
 
 // Across the road: the tune's own range spans it where there is a clear tone; without one, phrases
 // answer each other from the two sides, a bar each.
-void Place(std::vector<NodeTableData>& rows, const std::vector<Candidate>& chosen, const Analysis& a, double beat) {
+void Place(std::vector<NodeTableData>& rows, const std::vector<Candidate>& chosen, const Analysis& a,
+           double beat) {
     std::vector<float> pitches;
     for (const Onset& o : a.onsets)
         if (o.pitch > 0) pitches.push_back(o.pitch);
@@ -299,8 +304,10 @@ void Holds(std::vector<NodeTableData>& rows, const std::vector<Candidate>& chose
         if (c.time >= gold.first && c.time < gold.second) continue;
         const double next = i + 1 < rows.size() ? chosen[i + 1].time : last;
         double end = 0;
-        if (c.sustain >= holdAtLeast) end = c.time + c.sustain * 0.9;
-        else if (c.strength == 0 && next - c.time >= holdAtLeast + gap) end = next - gap;
+        if (c.sustain >= holdAtLeast)
+            end = c.time + c.sustain * 0.9;
+        else if (c.strength == 0 && next - c.time >= holdAtLeast + gap)
+            end = next - gap;
         end = std::min(end, next - gap);
         if (end - c.time < holdAtLeast || end >= last) continue;
         rows[i].type = static_cast<int32_t>(eBlockType::Long);
@@ -310,7 +317,8 @@ void Holds(std::vector<NodeTableData>& rows, const std::vector<Candidate>& chose
 
 void GoldRun(std::vector<NodeTableData>& rows, std::pair<double, double> gold) {
     for (NodeTableData& r : rows)
-        if (!IsLong(r) && r.time >= gold.first && r.time < gold.second) r.type = static_cast<int32_t>(eBlockType::Gold);
+        if (!IsLong(r) && r.time >= gold.first && r.time < gold.second)
+            r.type = static_cast<int32_t>(eBlockType::Gold);
 }
 
 // Every move within reach: no sweep faster than the difficulty allows.
@@ -373,8 +381,8 @@ std::vector<NodeTableData> GunBeatMapMaker::Make(const Analysis& a, int difficul
     const auto gold = GoldSpan(a);
 
     const std::vector<Candidate> chosen =
-        WithinBand(Spaced(Candidates(a, difficulty, plainBeat), first, last, gap), a, difficulty, plainBeat, first,
-                   last, gap);
+        WithinBand(Spaced(Candidates(a, difficulty, plainBeat), first, last, gap), a, difficulty, plainBeat,
+                   first, last, gap);
     std::vector<NodeTableData> rows(chosen.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         rows[i].time = static_cast<float>(chosen[i].time);

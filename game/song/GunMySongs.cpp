@@ -95,8 +95,8 @@ std::string IndexText(const std::vector<MySong>& songs, int nextId) {
                         {"format", s.format}});
     // Text from outside is made valid UTF-8 before it gets here; should anything slip through, it
     // is written with replacement characters rather than stopping the program.
-    return nlohmann::json{{"nextId", nextId}, {"songs", list}}.dump(2, ' ', false,
-                                                                   nlohmann::json::error_handler_t::replace) +
+    return nlohmann::json{{"nextId", nextId}, {"songs", list}}.dump(
+               2, ' ', false, nlohmann::json::error_handler_t::replace) +
            "\n";
 }
 

@@ -46,11 +46,14 @@ ImportOutcome CheckPath(const fs::path& file) {
             return Fail(ImportProblem::Unreadable, file.string() + " cannot be read (" + ec.message() + ")");
         return Fail(ImportProblem::NotFound, "there is no file " + file.string());
     }
-    if (fs::is_directory(st)) return Fail(ImportProblem::NotAFile, file.string() + " is a folder, not a sound file");
-    if (!fs::is_regular_file(st)) return Fail(ImportProblem::NotAFile, file.string() + " is not a regular file");
+    if (fs::is_directory(st))
+        return Fail(ImportProblem::NotAFile, file.string() + " is a folder, not a sound file");
+    if (!fs::is_regular_file(st))
+        return Fail(ImportProblem::NotAFile, file.string() + " is not a regular file");
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        return Fail(ImportProblem::Unreadable, file.string() + " cannot be read (" + std::strerror(errno) + ")");
+        return Fail(ImportProblem::Unreadable,
+                    file.string() + " cannot be read (" + std::strerror(errno) + ")");
     return {};
 }
 
@@ -69,7 +72,8 @@ std::string DescribeDamage(const fs::path& file, const std::vector<engine::media
 
 class Progress {
 public:
-    Progress(const std::function<void(float)>& fn, const std::atomic<bool>* cancel) : fn_(fn), cancel_(cancel) {}
+    Progress(const std::function<void(float)>& fn, const std::atomic<bool>* cancel)
+        : fn_(fn), cancel_(cancel) {}
     // Within the stage [from, to), `done` of `of`.
     void Report(float from, float to, double done, double of) {
         if (!fn_) return;
@@ -137,14 +141,15 @@ const KnownSong* SameRecording(const std::vector<KnownSong>& known, const std::s
     if (fingerprint.empty()) return nullptr;
     for (const KnownSong& k : known) {
         if (k.difficulty != difficulty || std::abs(k.duration - seconds) > 5) continue;
-        if (engine::analysis::FingerprintSimilarity(k.fingerprint, fingerprint) >= engine::analysis::kSameRecording)
+        if (engine::analysis::FingerprintSimilarity(k.fingerprint, fingerprint) >=
+            engine::analysis::kSameRecording)
             return &k;
     }
     return nullptr;
 }
 
-ImportOutcome Same(const ImportRequest& req, const std::vector<KnownSong>& known, const std::string& fingerprint,
-                   double seconds, int& replaces) {
+ImportOutcome Same(const ImportRequest& req, const std::vector<KnownSong>& known,
+                   const std::string& fingerprint, double seconds, int& replaces) {
     replaces = 0;
     const int difficulty =
         std::clamp(req.difficulty, GunBeatMapMaker::kMinDifficulty, GunBeatMapMaker::kMaxDifficulty);
@@ -155,7 +160,8 @@ ImportOutcome Same(const ImportRequest& req, const std::vector<KnownSong>& known
         return {};
     }
     ImportOutcome o = Fail(ImportProblem::Duplicate, req.file.string() + " is the same recording as song " +
-                                                         std::to_string(same->id) + ", \"" + same->title + "\", at the same difficulty");
+                                                         std::to_string(same->id) + ", \"" + same->title +
+                                                         "\", at the same difficulty");
     o.duplicateOf = same->id;
     return o;
 }
@@ -228,7 +234,8 @@ const char* GunSongImport::ProblemText(ImportProblem p) {
 
 std::vector<KnownSong> GunSongImport::Known() {
     std::vector<KnownSong> out;
-    for (const MySong& s : GunMySongs::Songs()) out.push_back({s.id, s.title, s.fingerprint, s.duration, s.difficulty});
+    for (const MySong& s : GunMySongs::Songs())
+        out.push_back({s.id, s.title, s.fingerprint, s.duration, s.difficulty});
     return out;
 }
 
@@ -244,21 +251,27 @@ ImportOutcome GunSongImport::Prepare(const ImportRequest& req, PreparedSong& out
     AudioFileReader::OpenError kind = AudioFileReader::OpenError::None;
     const auto reader = AudioFileReader::Open(req.file, &why, &kind);
     if (!reader)
-        return Fail(kind == AudioFileReader::OpenError::Unreadable ? ImportProblem::Unreadable : ImportProblem::NotAudio,
+        return Fail(kind == AudioFileReader::OpenError::Unreadable ? ImportProblem::Unreadable
+                                                                   : ImportProblem::NotAudio,
                     name + ": " + why);
     // A file far too long is refused before an hour of it is decoded.
     if (reader->declaredSeconds() > kLongest + 1)
         return Fail(ImportProblem::TooLong, name + " lasts " + Clock(reader->declaredSeconds()));
-    if (!reader->damage().empty()) return Fail(ImportProblem::Damaged, DescribeDamage(req.file, reader->damage()));
+    if (!reader->damage().empty())
+        return Fail(ImportProblem::Damaged, DescribeDamage(req.file, reader->damage()));
 
     Heard heard;
     if (!Listen(*reader, progress, reader->declaredSeconds(), heard))
         return Fail(ImportProblem::Cancelled, "cancelled");
-    if (!reader->damage().empty()) return Fail(ImportProblem::Damaged, DescribeDamage(req.file, reader->damage()));
+    if (!reader->damage().empty())
+        return Fail(ImportProblem::Damaged, DescribeDamage(req.file, reader->damage()));
     if (heard.seconds <= 0) return Fail(ImportProblem::NotAudio, name + ": no sound in it decodes");
-    if (heard.seconds < kShortest) return Fail(ImportProblem::TooShort, name + " lasts " + Seconds(heard.seconds));
-    if (heard.seconds > kLongest) return Fail(ImportProblem::TooLong, name + " lasts " + Clock(heard.seconds));
-    if (heard.lufs <= -60 || heard.samplePeak < 1e-4f) return Fail(ImportProblem::Silent, name + " is silent");
+    if (heard.seconds < kShortest)
+        return Fail(ImportProblem::TooShort, name + " lasts " + Seconds(heard.seconds));
+    if (heard.seconds > kLongest)
+        return Fail(ImportProblem::TooLong, name + " lasts " + Clock(heard.seconds));
+    if (heard.lufs <= -60 || heard.samplePeak < 1e-4f)
+        return Fail(ImportProblem::Silent, name + " is silent");
 
     if (ImportOutcome same = Same(req, req.known, heard.fingerprint, heard.seconds, out.replaces);
         same.problem != ImportProblem::None)
@@ -343,7 +356,8 @@ ImportOutcome GunSongImport::Prepare(const ImportRequest& req, PreparedSong& out
     }
     MySong& s = out.song;
     s.source = engine::text::CleanLine(req.file.filename().string(), kLongestTag);
-    const std::string title = engine::text::CleanLine(req.title.empty() ? reader->tags().title : req.title, kLongestTag);
+    const std::string title =
+        engine::text::CleanLine(req.title.empty() ? reader->tags().title : req.title, kLongestTag);
     s.title = !title.empty() ? title : engine::text::CleanLine(req.file.stem().string(), kLongestTag);
     s.artist = engine::text::CleanLine(req.artist.empty() ? reader->tags().artist : req.artist, kLongestTag);
     s.difficulty =

@@ -59,8 +59,8 @@ struct PreparedSong {
     std::vector<uint8_t> mp3;
     std::string beatMap;
     int blocks = 0;
-    int replaces = 0;  // the id of the song this one replaces (ImportRequest::replace), else 0
-    bool limited = false;  // the sound was brought up behind the limiter and encoded anew
+    int replaces = 0;          // the id of the song this one replaces (ImportRequest::replace), else 0
+    bool limited = false;      // the sound was brought up behind the limiter and encoded anew
     float loudnessLufs = -70;  // of the sound as the game will play it (the stored gain applied)
     engine::analysis::Analysis analysis;  // what the map was made from (the bench reads it)
 };
@@ -74,7 +74,7 @@ struct ImportOutcome {
 class GunSongImport {
 public:
     static constexpr double kShortest = 10, kLongest = 15 * 60;  // seconds
-    static constexpr size_t kLongestTag = 200;                 // bytes of a title or an artist
+    static constexpr size_t kLongestTag = 200;                   // bytes of a title or an artist
     static constexpr float kTargetLufs = -14, kCeilingDb = -1;   // loudness, and peaks (dBTP)
 
     static ImportOutcome Prepare(const ImportRequest& request, PreparedSong& out,

@@ -184,7 +184,8 @@ int main(int argc, char** argv) {
         MySong song;
         if (outcome.problem == ImportProblem::None) {
             std::string error;
-            if (auto stored = GunMySongs::Add(prepared.song, prepared.mp3, prepared.beatMap, error, prepared.replaces))
+            if (auto stored =
+                    GunMySongs::Add(prepared.song, prepared.mp3, prepared.beatMap, error, prepared.replaces))
                 song = *stored;
             else
                 outcome = {ImportProblem::NotSaved, error, 0};
@@ -195,9 +196,9 @@ int main(int argc, char** argv) {
                       << ")\n";
             continue;
         }
-        std::cerr << head << ": " << (prepared.replaces ? "replaced song " : "added as song ") << song.id << ", \""
-                  << song.title << "\"" << (song.artist.empty() ? "" : " by " + song.artist) << ", difficulty "
-                  << song.difficulty
+        std::cerr << head << ": " << (prepared.replaces ? "replaced song " : "added as song ") << song.id
+                  << ", \"" << song.title << "\"" << (song.artist.empty() ? "" : " by " + song.artist)
+                  << ", difficulty " << song.difficulty
                   << (song.bpm > 0 ? ", " + std::to_string(static_cast<int>(song.bpm + 0.5)) + " bpm"
                                    : ", plain beat")
                   << "\n";

@@ -57,8 +57,12 @@ struct Frames {
 // One frame's energy, brightness and tone, from its magnitudes.
 class FrameMeter {
 public:
-    FrameMeter() : fft_(new_aubio_fft(kFrameWindow)), window_(kFrameWindow), frame_(kFrameWindow),
-                   comp_(kFrameWindow), norm_(kFrameWindow / 2 + 1) {
+    FrameMeter()
+        : fft_(new_aubio_fft(kFrameWindow)),
+          window_(kFrameWindow),
+          frame_(kFrameWindow),
+          comp_(kFrameWindow),
+          norm_(kFrameWindow / 2 + 1) {
         for (uint_t i = 0; i < kFrameWindow; ++i)
             window_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * i / kFrameWindow));
     }
@@ -216,7 +220,8 @@ std::vector<double> FindEnergyPeaks(const std::vector<float>& energyDb) {
 double OnsetRate(const std::vector<Onset>& onsets, const std::vector<float>& energyDb) {
     if (energyDb.empty()) return 0;
     std::vector<float> sorted = energyDb;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() * 9 / 10), sorted.end());
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() * 9 / 10),
+                     sorted.end());
     const float loud = sorted[sorted.size() * 9 / 10];
     size_t playing = 0;
     for (float e : energyDb) playing += e > loud - 30 ? 1 : 0;
@@ -277,7 +282,8 @@ struct Analyser::State {
             for (unsigned i = 0; i < kDfWindow; ++i) dfFrame[i] = m[i];
             dfValues.push_back(df.processTimeDomain(dfFrame.data()));
         }
-        for (; meter.ok() && frameAt + kFrameWindow <= end; frameAt += kFrameHop) meter.Measure(At(frameAt), frames);
+        for (; meter.ok() && frameAt + kFrameWindow <= end; frameAt += kFrameHop)
+            meter.Measure(At(frameAt), frames);
         // What every listener is done with goes.
         const size_t keep = std::min({onsetAt, tempoAt, dfAt, frameAt});
         if (keep > base) {

@@ -50,8 +50,8 @@ float LoudnessMeter::samplePeak() const {
 
 namespace {
 
-constexpr int kTaps = 8;             // of the interpolator, per phase
-constexpr size_t kLookAhead = 220;   // frames: 5 ms, the attack
+constexpr int kTaps = 8;            // of the interpolator, per phase
+constexpr size_t kLookAhead = 220;  // frames: 5 ms, the attack
 constexpr double kReleaseSeconds = 0.08;
 
 // Windowed-sinc taps for the three points between two samples of a 4x oversampled signal.
@@ -77,8 +77,8 @@ const std::array<std::array<float, kTaps>, 3>& Interpolator() {
 struct PeakLimiter::State {
     float gain = 1, ceiling = 1;
     double release = 0;
-    std::deque<std::array<float, 2>> delay;   // scaled frames not yet sent out
-    std::deque<std::array<float, 2>> recent;  // the interpolator's window
+    std::deque<std::array<float, 2>> delay;       // scaled frames not yet sent out
+    std::deque<std::array<float, 2>> recent;      // the interpolator's window
     std::deque<std::pair<size_t, float>> minima;  // the look-ahead's running minimum
     std::deque<double> held;                      // the last kLookAhead released gains
     double heldSum = 0, lastHeld = 1;
@@ -92,7 +92,8 @@ struct PeakLimiter::State {
         for (int c = 0; c < 2; ++c)
             for (const auto& phase : taps) {
                 float v = 0;
-                for (int k = 0; k < kTaps; ++k) v += phase[static_cast<size_t>(k)] * recent[static_cast<size_t>(k)][c];
+                for (int k = 0; k < kTaps; ++k)
+                    v += phase[static_cast<size_t>(k)] * recent[static_cast<size_t>(k)][c];
                 peak = std::max(peak, std::abs(v));
             }
         return peak > ceiling ? ceiling / peak : 1.f;

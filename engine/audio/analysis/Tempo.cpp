@@ -280,7 +280,8 @@ namespace {
 void ResolveOctave(TempoChoice& c, const std::vector<Onset>& onsets) {
     if (c.bpm <= 0 || c.beats.size() < 16) return;
     const Accents ac = AccentsOf(c.beats, onsets);
-    const double strong = std::max(ac.even, ac.odd), weak = std::min(ac.even, ac.odd), mean = (ac.even + ac.odd) / 2;
+    const double strong = std::max(ac.even, ac.odd), weak = std::min(ac.even, ac.odd),
+                 mean = (ac.even + ac.odd) / 2;
     if (strong >= 1.85 * weak && ac.between <= 0.3 * mean && c.bpm / 2 >= 60) {
         std::vector<double> half;
         for (size_t i = ac.even >= ac.odd ? 0 : 1; i < c.beats.size(); i += 2) half.push_back(c.beats[i]);

@@ -228,7 +228,6 @@ public:
             if (frames > 0) {
                 const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(native.data())};
                 convert_.Convert(in, frames, out);
-
             }
             if (r == MPG123_OK || r == MPG123_NEW_FORMAT) continue;
             // The end, or a tail that does not decode: what came before it stands.
@@ -495,7 +494,8 @@ bool LooksLikeMp3(std::span<const uint8_t> b) {
         const auto f = ParseFrame(&b[i]);
         if (!f) continue;
         const size_t n = FrameSize(b, i, *f, freeSize);
-        if (n >= 24 && i + n + 4 <= b.size() && ParseFrame(&b[i + n]) && SameStream(&b[i], &b[i + n])) return true;
+        if (n >= 24 && i + n + 4 <= b.size() && ParseFrame(&b[i + n]) && SameStream(&b[i], &b[i + n]))
+            return true;
         freeSize = 0;
     }
     return false;
@@ -564,7 +564,8 @@ std::unique_ptr<AudioFileReader> AudioFileReader::Open(const fs::path& file, std
         const size_t tag = Id3Size(bytes, 0);
         size_t freeSize = 0;
         bool frames = false;
-        for (size_t i = tag; i + 4 <= bytes.size() && i < tag + 16384 && !frames; ++i) frames = FramesAt(bytes, i, freeSize);
+        for (size_t i = tag; i + 4 <= bytes.size() && i < tag + 16384 && !frames; ++i)
+            frames = FramesAt(bytes, i, freeSize);
         if (frames) {
             auto mp3 = std::make_unique<Mp3Reader>(std::move(bytes));
             if (!mp3->Start()) return fail(OpenError::NotAudio, "the MP3 decoder finds no sound in it");

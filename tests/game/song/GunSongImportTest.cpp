@@ -2,21 +2,21 @@
 // keeps, and how well its analysis hears the songs against the truth of their scores.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <functional>
-#include <unistd.h>
 #include <random>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/Mp3Info.h"
 #include "engine/audio/analysis/AudioAnalysis.h"
+#include "engine/audio/analysis/Loudness.h"
+#include "engine/text/Utf8.h"
 #include "game/play/BeatMapCheck.h"
 #include "game/play/eBlockType.h"
 #include "game/song/GunBeatMapMaker.h"
 #include "game/song/GunMySongs.h"
 #include "game/song/GunSongImport.h"
-#include "engine/audio/analysis/Loudness.h"
-#include "engine/text/Utf8.h"
 #include "tests/support/AudioFixtures.h"
 
 using namespace testing_support;
@@ -105,7 +105,8 @@ bool Encode(const std::string& command) {
 TEST_F(SongImportTest, BadInputIsRefusedWithItsReasonAndLeavesNothingBehind) {
     const std::string song = ReadFile(RenderScoreCached(ImportScore({120, 0, 1, 24, 2})).mp3);
     const std::vector<uint8_t> mp3 = Bytes(song);
-    const std::vector<uint8_t> longMp3 = Bytes(ReadFile(RenderScoreCached(ImportScore({124, 0, 1, 150, 9})).mp3));
+    const std::vector<uint8_t> longMp3 =
+        Bytes(ReadFile(RenderScoreCached(ImportScore({124, 0, 1, 150, 9})).mp3));
     // A quarter of an hour and more of the same frames (the encoder's info frame left out, so
     // nothing claims a length the frames do not have).
     const std::vector<uint8_t> endless = [&] {
@@ -142,14 +143,17 @@ TEST_F(SongImportTest, BadInputIsRefusedWithItsReasonAndLeavesNothingBehind) {
              return f;
          },
          // Root reads it all the same, and then finds the song good.
-         geteuid() == 0 ? ImportProblem::None : ImportProblem::Unreadable, geteuid() == 0 ? "" : "cannot be read"},
-        {"a text file named .mp3", [&] { return Put("in.mp3", Bytes("this is a shopping list, not a song\n")); },
+         geteuid() == 0 ? ImportProblem::None : ImportProblem::Unreadable,
+         geteuid() == 0 ? "" : "cannot be read"},
+        {"a text file named .mp3",
+         [&] { return Put("in.mp3", Bytes("this is a shopping list, not a song\n")); },
          ImportProblem::NotAudio, "not a sound file"},
         {"random bytes", [&] { return Put("in.mp3", noise); }, ImportProblem::NotAudio, "not a sound file"},
         {"an ID3 tag over junk", [&] { return Put("in.mp3", tagThenJunk); }, ImportProblem::NotAudio,
          "not a sound file"},
-        {"an MP3 with 300 KB zeroed in the middle", [&] { return Put("in.mp3", ZeroedMiddle(longMp3, 300000)); },
-         ImportProblem::Damaged, "breaks off at 1:"},
+        {"an MP3 with 300 KB zeroed in the middle",
+         [&] { return Put("in.mp3", ZeroedMiddle(longMp3, 300000)); }, ImportProblem::Damaged,
+         "breaks off at 1:"},
         {"an Ogg with its middle zeroed",
          [&] { return Put("in.ogg", ZeroedMiddle(Bytes(ReadFile(ogg)), fs::file_size(ogg) / 4)); },
          ImportProblem::Damaged, "breaks off at 0:"},
@@ -157,7 +161,10 @@ TEST_F(SongImportTest, BadInputIsRefusedWithItsReasonAndLeavesNothingBehind) {
          ImportProblem::Silent, "is silent"},
         {"five seconds", [&] { return Put("in.mp3", Bytes(ReadFile(RenderScoreCached(ShortScore(5)).mp3))); },
          ImportProblem::TooShort, "lasts 5."},
-        {"a song cut off after its first frames", [&] { return Put("in.mp3", {mp3.begin(), mp3.begin() + 6000}); },
+        {"a song cut off after its first frames",
+         [&] {
+             return Put("in.mp3", {mp3.begin(), mp3.begin() + 6000});
+         },
          ImportProblem::TooShort, "lasts"},
         {"over fifteen minutes", [&] { return Put("in.mp3", endless); }, ImportProblem::TooLong, "lasts 16:"},
         {"music without a beat", [&] { return Put("in.mp3", Mp3Of(Drifting(30, 8))); }, ImportProblem::NoBeat,
@@ -199,7 +206,9 @@ TEST_F(SongImportTest, ARefusedImportOnTheCommandLineMakesNoDataDirectoryNoLockA
     }
     // Refused into a data directory that exists: its lock and its folder of songs stay unmade.
     fs::create_directories(dir);
-    EXPECT_EQ(RunProgram({importer, text.string(), "--data-dir", dir.string()}, {.env = {}, .out = {}, .err = out}), 1);
+    EXPECT_EQ(
+        RunProgram({importer, text.string(), "--data-dir", dir.string()}, {.env = {}, .out = {}, .err = out}),
+        1);
     EXPECT_TRUE(fs::is_empty(dir));
 }
 
@@ -212,12 +221,13 @@ TEST_F(SongImportTest, TagsOfAnyBytesBecomeValidTrimmedTextAndNeverStopTheImport
         std::string wantTitle, wantArtist;
     };
     const std::vector<Case> cases = {
-        {"Latin-1 bytes in a frame that says UTF-8", "Caf\xE9 del Mar", "Bj\xF6rk",
-         "Caf\xEF\xBF\xBD del Mar", "Bj\xEF\xBF\xBDrk"},
-        {"control characters and line breaks", "Line\x01One\nTwo\tThree", "  Spaced   Out  ", "LineOne Two Three",
-         "Spaced Out"},
+        {"Latin-1 bytes in a frame that says UTF-8", "Caf\xE9 del Mar", "Bj\xF6rk", "Caf\xEF\xBF\xBD del Mar",
+         "Bj\xEF\xBF\xBDrk"},
+        {"control characters and line breaks", "Line\x01One\nTwo\tThree", "  Spaced   Out  ",
+         "LineOne Two Three", "Spaced Out"},
         {"an over-long title", std::string(400, 'a'), "\xC3\xA4" + std::string(300, 'b'),
-         std::string(GunSongImport::kLongestTag, 'a'), "\xC3\xA4" + std::string(GunSongImport::kLongestTag - 2, 'b')},
+         std::string(GunSongImport::kLongestTag, 'a'),
+         "\xC3\xA4" + std::string(GunSongImport::kLongestTag - 2, 'b')},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -287,17 +297,23 @@ TEST_F(SongImportTest, EveryKindOfSoundFileImportsWithItsTagsAsAnMp3TheGamePlays
         bool tagged;
     };
     const std::vector<Case> cases = {
-        {"song.mp3", "lame --quiet -V4 --tt 'Kind Title' --ta 'Kind Artist' " + in + " " + at("song.mp3"), "mp3", true},
+        {"song.mp3", "lame --quiet -V4 --tt 'Kind Title' --ta 'Kind Artist' " + in + " " + at("song.mp3"),
+         "mp3", true},
         {"free.mp3", "lame --quiet --freeformat -b 200 " + in + " " + at("free.mp3"), "mp3", false},
-        {"song.ogg", "oggenc -Q -q 3 -t 'Kind Title' -a 'Kind Artist' -o " + at("song.ogg") + " " + in, "ogg", true},
-        {"song.opus", "opusenc --quiet --title 'Kind Title' --artist 'Kind Artist' " + in + " " + at("song.opus"),
-         "ogg", true},
-        {"song.flac", "flac -s -f -T 'TITLE=Kind Title' -T 'ARTIST=Kind Artist' -o " + at("song.flac") + " " + in,
-         "flac", true},
+        {"song.ogg", "oggenc -Q -q 3 -t 'Kind Title' -a 'Kind Artist' -o " + at("song.ogg") + " " + in, "ogg",
+         true},
+        {"song.opus",
+         "opusenc --quiet --title 'Kind Title' --artist 'Kind Artist' " + in + " " + at("song.opus"), "ogg",
+         true},
+        {"song.flac",
+         "flac -s -f -T 'TITLE=Kind Title' -T 'ARTIST=Kind Artist' -o " + at("song.flac") + " " + in, "flac",
+         true},
         {"song.wav", "cp " + in + " " + at("song.wav"), "wav", false},
         {"song.m4a",
-         "ffmpeg -v quiet -nostdin -y -i " + in + " -c:a aac -b:a 128k -metadata 'title=Kind Title' -metadata "
-         "'artist=Kind Artist' " + at("song.m4a"),
+         "ffmpeg -v quiet -nostdin -y -i " + in +
+             " -c:a aac -b:a 128k -metadata 'title=Kind Title' -metadata "
+             "'artist=Kind Artist' " +
+             at("song.m4a"),
          "mov,mp4,m4a,3gp,3g2,mj2", true},
     };
     int difficulty = 0;
@@ -395,7 +411,8 @@ TEST_F(SongImportTest, ASongWithoutABeatCanBeMappedOnItsEnergyPeaksWhenThePlayer
         }
         EXPECT_GE(holds, 1);
         EXPECT_GE(gold, 1);
-        EXPECT_LE(gold * 4, static_cast<int>(rows.size())) << "gold on the loudest part, not most of the song";
+        EXPECT_LE(gold * 4, static_cast<int>(rows.size()))
+            << "gold on the loudest part, not most of the song";
     }
 }
 
@@ -488,10 +505,11 @@ TEST(SongAnalysis, TheTempoIsTheOneAPlayerTapsNeitherDoubledNorHalved) {
         double bpm, swing;
         int density;
     };
-    for (const Case c : {Case{72, 0, 2}, Case{90, 0.3, 1}, Case{120, 0, 2}, Case{128, 0.33, 1}, Case{150, 0, 0},
-                         Case{160, 0, 1}}) {
+    for (const Case c : {Case{72, 0, 2}, Case{90, 0.3, 1}, Case{120, 0, 2}, Case{128, 0.33, 1},
+                         Case{150, 0, 0}, Case{160, 0, 1}}) {
         SCOPED_TRACE(c.bpm);
-        const synth::Song song = synth::Render(synth::ParseScore(ImportScore({c.bpm, c.swing, c.density, 30, 31})));
+        const synth::Song song =
+            synth::Render(synth::ParseScore(ImportScore({c.bpm, c.swing, c.density, 30, 31})));
         std::string error;
         const auto clip = engine::AudioClip::DecodeMp3(synth::EncodeMp3(song.pcm), "x", &error);
         ASSERT_TRUE(clip) << error;
