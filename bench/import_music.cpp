@@ -285,7 +285,7 @@ void Memory(const std::vector<Track>& tracks, const fs::path& unpacked,
         const fs::path file = unpacked / (std::string("quarter-hour.") + kind);
         const std::string encode = std::string(kind) == "mp3"
                                        ? "lame --quiet -V2 " + Quote(wav) + " " + Quote(file)
-                                       : "oggenc -Q -q 5 -o " + Quote(file) + " " + Quote(wav);
+                                       : "oggenc -Q -q 5 -o " + Quote(file) + " " + Quote(wav) + " 2>/dev/null";
         if (Run(encode) != 0) continue;
         const fs::path dataDir = unpacked / "memory";
         fs::remove_all(dataDir);
