@@ -208,8 +208,14 @@ bool Octave(double found, double label) {
     return false;
 }
 
-// The same file at other levels and through another encoder gives one tempo.
-void Stability(const std::vector<Track>& tracks, const fs::path& unpacked, const fs::path& cache) {
+// The same file at other levels and through another encoder gives one tempo: one track of each
+// kind (each import of a quiet copy runs the limiter's passes, so not the whole set).
+void Stability(const std::vector<Track>& all, const fs::path& unpacked, const fs::path& cache) {
+    std::vector<Track> tracks;
+    for (const Track& t : all)
+        for (const char* id : {"electro", "machine-wars", "war-of-freedom", "armygeddon", "feelings",
+                               "coherence", "graveyard", "drascula-8"})
+            if (t.id == id) tracks.push_back(t);
     std::printf(
         "\nlevel and encoder: the tempo of the same music at -24, -12 and 0 dB (peak) and as a 128 kbps "
         "MP3\n");
@@ -283,9 +289,10 @@ void Memory(const std::vector<Track>& tracks, const fs::path& unpacked,
         return;
     for (const char* kind : {"mp3", "ogg"}) {
         const fs::path file = unpacked / (std::string("quarter-hour.") + kind);
-        const std::string encode = std::string(kind) == "mp3"
-                                       ? "lame --quiet -V2 " + Quote(wav) + " " + Quote(file)
-                                       : "oggenc -Q -q 5 -o " + Quote(file) + " " + Quote(wav) + " 2>/dev/null";
+        const std::string encode =
+            std::string(kind) == "mp3"
+                ? "lame --quiet -V2 " + Quote(wav) + " " + Quote(file)
+                : "oggenc -Q -q 5 -o " + Quote(file) + " " + Quote(wav) + " 2>/dev/null";
         if (Run(encode) != 0) continue;
         const fs::path dataDir = unpacked / "memory";
         fs::remove_all(dataDir);

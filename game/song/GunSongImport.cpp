@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 #include "engine/audio/analysis/AudioAnalysis.h"
 #include "engine/audio/analysis/Fingerprint.h"

@@ -200,6 +200,10 @@ public:
         if (mpg123_replace_reader_handle(h_, &Mp3Reader::ReadCb, &Mp3Reader::SeekCb, nullptr) != MPG123_OK ||
             mpg123_open_handle(h_, this) != MPG123_OK)
             return false;
+        return Reformat();
+    }
+
+    bool Reformat() {
         long rate = 0;
         int channels = 0, encoding = 0;
         if (mpg123_getformat(h_, &rate, &channels, &encoding) != MPG123_OK || channels < 1) return false;
@@ -229,7 +233,13 @@ public:
                 const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(native.data())};
                 convert_.Convert(in, frames, out);
             }
-            if (r == MPG123_OK || r == MPG123_NEW_FORMAT) continue;
+            if (r == MPG123_OK) continue;
+            // A stream that changes its rate or channels midway (joined files) goes on converted
+            // from its new format.
+            if (r == MPG123_NEW_FORMAT) {
+                convert_.Drain(out);
+                if (Reformat()) continue;
+            }
             // The end, or a tail that does not decode: what came before it stands.
             done_ = true;
             convert_.Drain(out);
