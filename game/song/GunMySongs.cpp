@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -89,8 +90,14 @@ std::string IndexText(const std::vector<MySong>& songs, int nextId) {
                         {"bpm", s.bpm},
                         {"duration", s.duration},
                         {"previewStart", s.previewStart},
-                        {"previewEnd", s.previewEnd}});
-    return nlohmann::json{{"nextId", nextId}, {"songs", list}}.dump(2) + "\n";
+                        {"previewEnd", s.previewEnd},
+                        {"fingerprint", s.fingerprint},
+                        {"format", s.format}});
+    // Text from outside is made valid UTF-8 before it gets here; should anything slip through, it
+    // is written with replacement characters rather than stopping the program.
+    return nlohmann::json{{"nextId", nextId}, {"songs", list}}.dump(
+               2, ' ', false, nlohmann::json::error_handler_t::replace) +
+           "\n";
 }
 
 }  // namespace
@@ -120,6 +127,8 @@ void GunMySongs::Open(const fs::path& dataDir) {
                 s.duration = j.value("duration", 0.0);
                 s.previewStart = j.value("previewStart", 0.f);
                 s.previewEnd = j.value("previewEnd", 15.f);
+                s.fingerprint = j.value("fingerprint", std::string());
+                s.format = j.value("format", std::string("mp3"));
                 std::error_code ec;
                 if (!IsMySong(s.id) || !fs::exists(AudioFile(s.id), ec) || !fs::exists(MapFile(s.id), ec)) {
                     engine::Log::Warning("My songs: " + std::to_string(s.id) + " (" + s.title +
@@ -151,25 +160,42 @@ fs::path GunMySongs::Folder() {
 }
 
 std::optional<MySong> GunMySongs::Add(MySong song, std::span<const uint8_t> mp3, const std::string& beatMap,
-                                      std::string& error) {
+                                      std::string& error, int replaces) {
     Store& st = State();
     if (st.folder.empty()) {
         error = "no data directory";
         return std::nullopt;
     }
+    std::vector<MySong> songs = st.songs;
+    int nextId = st.nextId;
+    auto same = std::find_if(songs.begin(), songs.end(), [&](const MySong& s) { return s.id == replaces; });
+    if (replaces && same != songs.end()) {
+        song.id = replaces;
+        *same = song;
+    } else {
+        song.id = nextId++;
+        songs.push_back(song);
+    }
+    // The list is made before anything is written: a song that cannot be listed leaves no files.
+    const std::string index = IndexText(songs, nextId);
     std::error_code ec;
     fs::create_directories(st.folder, ec);
-    song.id = st.nextId;
-    std::vector<MySong> songs = st.songs;
-    songs.push_back(song);
+    if (ec) {
+        error = "cannot make " + st.folder.string() + ": " + ec.message();
+        return std::nullopt;
+    }
+    // A replaced song's files are written over whole, so it plays old or new, never a mix.
+    const bool fresh = song.id != replaces;
     if (!WriteDurably(AudioFile(song.id), mp3, error) || !WriteText(MapFile(song.id), beatMap, error) ||
-        !WriteText(IndexFile(), IndexText(songs, song.id + 1), error)) {
-        fs::remove(AudioFile(song.id), ec);
-        fs::remove(MapFile(song.id), ec);
+        !WriteText(IndexFile(), index, error)) {
+        if (fresh) {
+            fs::remove(AudioFile(song.id), ec);
+            fs::remove(MapFile(song.id), ec);
+        }
         return std::nullopt;
     }
     st.songs = std::move(songs);
-    st.nextId = song.id + 1;
+    st.nextId = nextId;
     return song;
 }
 

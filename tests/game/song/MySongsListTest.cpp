@@ -85,7 +85,7 @@ TEST_F(MySongsListTest, OwnSongsFollowTheirHeaderFreeToPlayWithARemoveButton) {
                     audio->getMusicVolume());
 
     // With nothing being imported the header tells how to bring songs in.
-    EXPECT_EQ(GunMySongsHeader::StatusText(), "Drop MP3 files on the window to add your own songs");
+    EXPECT_EQ(GunMySongsHeader::StatusText(), "Drop music files on the window to add your own songs");
 }
 
 TEST_F(MySongsListTest, ARemovedSongIsGoneFromTheListTheDiskAndTheProfileAndStaysGoneAfterARestart) {
