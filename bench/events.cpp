@@ -286,13 +286,17 @@ void ReportTimes(const fs::path& dir) {
         std::printf("  %lld M rows (made in %.0f s):\n", static_cast<long long>(rows / 1000000), Since(fill));
         for (int days : {7, 28}) {
             const auto period = events::ReportPeriod::Ending("2026-02-28", days);
-            const auto now = TimeQueries(reader, events::ReportQueries(period));
+            const auto start = Steady::now();
+            events::QueryReport(reader, period);
+            const double report = Since(start);
+            const auto alone = TimeQueries(reader, events::ReportQueries(period));
             const auto before = TimeQueries(admin, MonthlyReportQueries(period.first + " 00:00:00"));
             std::printf(
-                "    %2d days: report %.2f s (slowest query %s %.2f s); monthly FINAL report %.2f s "
-                "(slowest %s %.2f s); ratio %.2f\n",
-                days, now.total, now.worstName.c_str(), now.worst, before.total, before.worstName.c_str(),
-                before.worst, now.total / before.total);
+                "    %2d days: report %.2f s (its queries one by one %.2f s, slowest %s %.2f s); monthly "
+                "FINAL "
+                "report %.2f s (slowest %s %.2f s); ratio %.2f\n",
+                days, report, alone.total, alone.worstName.c_str(), alone.worst, before.total,
+                before.worstName.c_str(), before.worst, report / before.total);
         }
     }
 }

@@ -198,9 +198,15 @@ void EventPipeline::SaveUnsaved() {
 // the damaged one is set aside (kept, dated) as at start-up.
 void EventPipeline::ReplaceDamagedFile(const std::string& problem) {
     if (options_.file == ":memory:") return;
+    // Read a little at a time, so the records before a damaged page are kept.
     std::vector<engine::platform::HttpOutbox::Record> salvaged;
     try {
-        salvaged = outbox_->Oldest(options_.maxEvents);
+        for (int64_t after = 0;;) {
+            auto some = outbox_->Oldest(256, after);
+            if (some.empty()) break;
+            after = some.back().id;
+            for (auto& r : some) salvaged.push_back(std::move(r));
+        }
     } catch (const std::exception&) {
     }
     call_.reset();

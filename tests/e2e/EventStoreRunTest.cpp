@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -32,12 +33,17 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-// Between the game and the store: passes inserts on, and holds the answer to the `holdAt`-th one
-// after the store has taken it, until released.
+// Between the game and the store: passes inserts on (or answers 503 to each while `refusing`),
+// and holds the answer to the `holdAt`-th one after the store has taken it, until released.
 class HoldingProxy {
 public:
-    HoldingProxy(int upstreamPort, int holdAt) : upstream_("127.0.0.1", upstreamPort), holdAt_(holdAt) {
+    HoldingProxy(int upstreamPort, int holdAt, bool refusing = false)
+        : upstream_("127.0.0.1", upstreamPort), holdAt_(holdAt), refusing_(refusing) {
         server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            if (refusing_) {
+                res.status = 503;
+                return;
+            }
             // httplib may have inflated a gzip body already; the store gets the rows either way.
             const bool gzipped = req.body.rfind("\x1f\x8b", 0) == 0;
             const std::string rows = gzipped ? engine::platform::Gunzip(req.body) : req.body;
@@ -74,6 +80,12 @@ public:
         released_ = true;
         cv_.notify_all();
     }
+    // Passes inserts on from now on, and holds the next one.
+    void HoldNext() {
+        std::lock_guard lock(mutex_);
+        holdAt_ = inserts_ + 1;
+        refusing_ = false;
+    }
     // The sequence numbers of the held batch.
     std::vector<int64_t> HeldSeqs() {
         std::lock_guard lock(mutex_);
@@ -89,6 +101,7 @@ private:
     std::thread thread_;
     int port_ = 0;
     int holdAt_;
+    std::atomic<bool> refusing_;
     std::mutex mutex_;
     std::condition_variable cv_;
     int inserts_ = 0;
@@ -160,6 +173,27 @@ protected:
         std::map<int64_t, json> out;
         for (const auto& r : outbox->Oldest(1u << 30)) out[r.id] = json::parse(r.body);
         return out;
+    }
+
+    // Every sequence number once in the store, the copies folded.
+    void ExpectEachOnce(int64_t n) {
+        EXPECT_EQ(Count("SELECT count() AS n FROM shooter.events FINAL"), n);
+        EXPECT_EQ(Count("SELECT uniqExact(seq) AS n FROM shooter.events"), n);
+        EXPECT_EQ(Count("SELECT max(seq) AS n FROM shooter.events"), n);
+    }
+    // The uploader's restart, what the next launch does first: sends whatever is queued.
+    void Restart(size_t batch) {
+        EventPipeline::Options o;
+        o.file = data_ / "profile/analytics.sqlite";
+        o.form = EventPipeline::Options::Form::Events;
+        o.eventsUrl = DirectIngestUrl();
+        o.batchSize = batch;
+        EventPipeline restarted(o, MakeDesktopHttpPoster());
+        ASSERT_TRUE(StepUntilReal([&] { return restarted.Drained(); }, 120));
+        EXPECT_EQ(restarted.Parked(), 0u);
+    }
+    bool OutputHas(const std::string& text) {
+        return ReadFile(data_ / "shooter.out").find(text) != std::string::npos;
     }
 
     std::filesystem::path settings_;
@@ -272,14 +306,7 @@ TEST_F(EventStoreRunTest, KilledMidUploadEveryEventLandsOnceAndTheReportMatchesT
     EXPECT_EQ(Count("SELECT count() AS n FROM shooter.events FINAL"), 40);
 
     // The uploader's restart (what the next launch does first) sends the rest, the held batch again.
-    EventPipeline::Options o;
-    o.file = data_ / "profile/analytics.sqlite";
-    o.form = EventPipeline::Options::Form::Events;
-    o.eventsUrl = DirectIngestUrl();
-    o.batchSize = 20;
-    EventPipeline restarted(o, MakeDesktopHttpPoster());
-    ASSERT_TRUE(StepUntilReal([&] { return restarted.Pending() == 0 && !restarted.Uploading(); }, 120));
-    EXPECT_EQ(restarted.Parked(), 0u);
+    Restart(20);
 
     const int64_t n = static_cast<int64_t>(truth.size());
     EXPECT_EQ(truth.begin()->first, 1);
@@ -321,6 +348,36 @@ TEST_F(EventStoreRunTest, KilledMidUploadEveryEventLandsOnceAndTheReportMatchesT
         EXPECT_EQ(got["ads"][i]["impressions"], want["ads"][i]["impressions"]);
         EXPECT_NEAR(got["ads"][i]["revenue"].get<double>(), want["ads"][i]["revenue"].get<double>(), 1e-9);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The game is killed while its exit sends the session's last events (the endpoint answered 503
+// all through the play, so the whole session is queued when it ends): after the next launch every
+// event is in the store once, the batch caught in flight included.
+TEST_F(EventStoreRunTest, KilledDuringTheLastUploadAtExitLosesNothing) {
+    HoldingProxy proxy(server_->port(), 0, true);
+    const pid_t game = StartShooter(
+        {"--autoplay", "--song", "1", "--log-level", "info", "--events-url", proxy.url(DirectIngestUrl())});
+    ASSERT_TRUE(WaitUntilReal([&] { return OutputHas("run: done"); }, 240))
+        << ReadFile(data_ / "shooter.out");
+    proxy.HoldNext();
+    ASSERT_TRUE(proxy.WaitHolding(30)) << ReadFile(data_ / "shooter.out");
+    kill(game, SIGKILL);
+    int status = 0;
+    waitpid(game, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    proxy.Release();
+    const auto queued = Outbox();
+    ASSERT_FALSE(queued.empty()) << "the exit had nothing left to send";
+    for (int64_t seq : proxy.HeldSeqs())
+        EXPECT_TRUE(queued.count(seq)) << "held batch " << seq << " still queued";
+    const int64_t last = queued.rbegin()->first;
+
+    Restart(20);
+    ExpectEachOnce(last);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // A small blocking client for ClickHouse's HTTP interface, for the events tool and its tests:
 // one statement per call, the statement in the request body, the user and password in headers
 // (never in the address, which servers log), the server's own message in the exception when it
-// refuses. Owned by its caller; one thread at a time.
+// refuses. Owned by its caller; its calls may run on several threads at once (each is a request
+// of its own).
 #pragma once
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,7 @@ private:
     std::string url_;
     double timeout_;
     std::string user_, password_;
-    mutable bool readOnly_ = false;  // the server refused a per-query setting: the user is read-only
+    mutable std::atomic<bool> readOnly_{false};  // the server refused a per-query setting: a read-only user
 };
 
 // The statements of tools/events/schema.sql (or, for a cluster, schema-cluster.sql with the

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -144,17 +145,19 @@ std::string RetentionSql(const ReportPeriod& p) {
            " ORDER BY app_version, platform";
 }
 
-void QuerySongs(const ClickHouse& store, const ReportPeriod& p, const std::map<int64_t, std::string>& names,
-                ReportFigures& f) {
-    for (const auto& r : Rows(store, SongsSql(p))) {
+// Each query's answer rows, by the name ReportQueries gives it.
+using Answers = std::map<std::string, std::vector<json>>;
+
+void QuerySongs(const Answers& a, const std::map<int64_t, std::string>& names, ReportFigures& f) {
+    for (const auto& r : a.at("songs")) {
         const int64_t id = r["song"];
         f.songs.push_back({id, names.count(id) ? names.at(id) : "", r["started"], r["finished"], r["deaths"],
                            r["relives"]});
     }
 }
 
-void QueryFunnel(const ClickHouse& store, const ReportPeriod& p, ReportFigures& f) {
-    for (const auto& r : Rows(store, FunnelSql(p))) {
+void QueryFunnel(const Answers& a, ReportFigures& f) {
+    for (const auto& r : a.at("funnel")) {
         f.funnel.launched = r["launched"];
         f.funnel.tutorialStarted = r["tutorialStarted"];
         f.funnel.tutorialFinished = r["tutorialFinished"];
@@ -164,23 +167,23 @@ void QueryFunnel(const ClickHouse& store, const ReportPeriod& p, ReportFigures& 
     }
 }
 
-void QueryDaily(const ClickHouse& store, const ReportPeriod& p, ReportFigures& f) {
+void QueryDaily(const Answers& a, ReportFigures& f) {
     std::map<std::tuple<std::string, std::string, std::string>, ReportFigures::Daily> days;
-    for (const auto& r : Rows(store, ActiveSql(p))) {
+    for (const auto& r : a.at("active devices")) {
         auto& d = days[{r["day"], r["app_version"], r["platform"]}];
         d.day = r["day"];
         d.appVersion = r["app_version"];
         d.platform = r["platform"];
         d.activeDevices = r["active"];
     }
-    for (const auto& r : Rows(store, RevenueSql(p))) {
+    for (const auto& r : a.at("revenue")) {
         auto found = days.find({r["day"], r["app_version"], r["platform"]});
         if (found != days.end()) found->second.revenue = r["revenue"];
     }
     for (auto& [key, d] : days) f.daily.push_back(d);
 }
 
-void QueryBuilds(const ClickHouse& store, const ReportPeriod& p, ReportFigures& f) {
+void QueryBuilds(const Answers& a, ReportFigures& f) {
     std::map<std::pair<std::string, std::string>, ReportFigures::Build> builds;
     auto at = [&](const json& r) -> ReportFigures::Build& {
         auto& b = builds[{r["app_version"], r["platform"]}];
@@ -188,13 +191,13 @@ void QueryBuilds(const ClickHouse& store, const ReportPeriod& p, ReportFigures& 
         b.platform = r["platform"];
         return b;
     };
-    for (const auto& r : Rows(store, SessionsSql(p))) {
+    for (const auto& r : a.at("sessions")) {
         auto& b = at(r);
         b.sessions = r["sessions"];
         b.averageSessionSeconds = r["average"];
         b.medianSessionSeconds = r["median"];
     }
-    for (const auto& r : Rows(store, RetentionSql(p))) {
+    for (const auto& r : a.at("retention")) {
         auto& b = at(r);
         b.day1Cohort = r["c1"];
         b.day1Retained = r["r1"];
@@ -443,17 +446,24 @@ std::vector<std::pair<std::string, std::string>> ReportQueries(const ReportPerio
 
 ReportFigures QueryReport(const ClickHouse& store, const ReportPeriod& period,
                           const std::map<int64_t, std::string>& songNames) {
+    // The queries are independent and each leaves cores idle in its single-threaded stages, so
+    // they run side by side: the report takes about as long as its slowest query.
+    std::vector<std::pair<std::string, std::future<std::vector<json>>>> pending;
+    for (const auto& [name, sql] : ReportQueries(period))
+        pending.emplace_back(
+            name, std::async(std::launch::async, [&store, sql = sql] { return Rows(store, sql); }));
+    Answers a;
+    for (auto& [name, rows] : pending) a[name] = rows.get();
     ReportFigures f;
     f.period = period;
-    for (const auto& r : Rows(store, EventsSql(period))) f.events = r["n"];
-    QuerySongs(store, period, songNames, f);
-    QueryFunnel(store, period, f);
-    for (const auto& r : Rows(store, AdsSql(period)))
+    for (const auto& r : a.at("events")) f.events = r["n"].is_null() ? 0 : r["n"].get<int64_t>();
+    QuerySongs(a, songNames, f);
+    QueryFunnel(a, f);
+    for (const auto& r : a.at("ads"))
         f.ads.push_back({r["day"], r["format"], r["impressions"], r["revenue"]});
-    for (const auto& r : Rows(store, MilestonesSql(period)))
-        f.milestones.push_back({r["name"], r["reached"], r["installs"]});
-    QueryDaily(store, period, f);
-    QueryBuilds(store, period, f);
+    for (const auto& r : a.at("milestones")) f.milestones.push_back({r["name"], r["reached"], r["installs"]});
+    QueryDaily(a, f);
+    QueryBuilds(a, f);
     return f;
 }
 

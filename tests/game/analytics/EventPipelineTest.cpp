@@ -27,6 +27,7 @@
 #include "tests/game/analytics/TestCertificate.h"
 #include "tests/support/Harness.h"
 #include "tests/support/ServerThread.h"
+#include "tests/support/StoreFiles.h"
 
 using namespace testing_support;
 using json = nlohmann::json;
@@ -690,6 +691,73 @@ TEST_F(EventPipelineTest, TrimsRunBesideTheGameAndTheDrainedFileShrinks) {
         << "one line for the whole trim";
     ASSERT_TRUE(p.WaitHousekeeping(30));
     EXPECT_LT(bytes(), fullBytes / 10) << "the drained file kept its pages";
+}
+
+}  // namespace
+
+namespace {
+
+// Damage the quick look at start-up cannot see is found by the outbox's own check soon after:
+// the file is set aside (kept, dated), what can still be read moves to a new queue, and the game
+// goes on appending and sending.
+TEST_F(EventPipelineTest, DamageFoundAfterStartMovesTheQueueToANewFile) {
+    const auto file = data_ / "analytics.sqlite";
+    {
+        auto outbox = engine::platform::HttpOutbox::Open(file, 100000);
+        for (int i = 0; i < 3000; ++i) outbox->Append(json{{"n", i}, {"pad", std::string(200, 'x')}}.dump());
+    }
+    const auto pages = static_cast<int>(std::filesystem::file_size(file) / 4096);
+    testing_support::DamagePage(file, pages - 2);
+    EventPipeline p(Options(""), nullptr);
+    ASSERT_TRUE(StepUntilReal([&] { return log_.Contains("was found damaged"); }));
+    EXPECT_TRUE(log_.Contains("readable event(s) move to a new queue"));
+    bool aside = false;
+    for (const auto& e : std::filesystem::directory_iterator(data_.path()))
+        aside = aside || e.path().filename().string().rfind("analytics.sqlite.damaged-", 0) == 0;
+    EXPECT_TRUE(aside);
+    EXPECT_GT(p.Pending(), 1000u);
+    EXPECT_LT(p.Pending(), 3000u);
+    p.Append(json{{"n", "after"}}.dump());
+    auto outbox = engine::platform::HttpOutbox::Open(file, 100000);
+    EXPECT_EQ(outbox->CountExactly(), p.Pending());
+}
+
+}  // namespace
+
+namespace {
+
+// An install's queue as the build before the events endpoint left it (its tables, no space
+// given back, records without build or session, a batch parked by a ClickHouse refusal): the
+// new build sends all of it, the parked batch too, under the same device and sequence numbers.
+TEST_F(EventPipelineTest, AQueueLeftByThePreviousBuildIsDelivered) {
+    std::string sql =
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE outbox(id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT NULL);"
+        "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+        "CREATE TABLE parked(id INTEGER PRIMARY KEY, body TEXT NOT NULL, reason TEXT NOT NULL, "
+        "parked_at INTEGER NOT NULL);"
+        "INSERT INTO meta VALUES('device_id', '0123456789abcdef0123456789abcdef');";
+    for (int i = 1; i <= 30; ++i)
+        sql +=
+            "INSERT INTO outbox(body) "
+            "VALUES('{\"service\":\"product\",\"kind\":\"track\",\"name\":\"gain_coin\","
+            "\"unixMillis\":1700000000000,\"deviceId\":\"0123456789abcdef0123456789abcdef\",\"properties\":"
+            "{\"num\":" +
+            std::to_string(i) + "}}');";
+    sql +=
+        "INSERT INTO parked SELECT id, body, 'HTTP 500: Code: 16, No such column', 1700000000000 FROM outbox "
+        "WHERE id <= 10; DELETE FROM outbox WHERE id <= 10;";
+    testing_support::ExecSql(data_ / "analytics.sqlite", sql);
+
+    Collector collector({});
+    auto o = Options(collector.url());
+    o.keepParkedDays = 100000;  // parked in 2023: kept here, to be sent
+    EventPipeline p(o, MakeDesktopHttpPoster());
+    EXPECT_EQ(p.deviceId(), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(p.session(), 1);
+    ASSERT_TRUE(StepUntilReal([&] { return p.Drained() && p.Parked() == 0; }));
+    EXPECT_EQ(collector.AcceptedSeqs(), Seqs(1, 30));
+    EXPECT_EQ(collector.AcceptedEvents()[29]["properties"]["num"], 30);
 }
 
 }  // namespace
