@@ -120,12 +120,13 @@ struct HttpOutbox::Housekeeper {
     std::mutex mutex;
     std::condition_variable cv, idle;
     std::string damage;
-    bool stop = false, busy = true, checkDue = true, trimDue = false, shrinkDue = false;
+    bool stop = false, busy = true, checkDue = true, trimDue = false, shrinkDue = false, gone = false;
     std::thread thread;
 
     void Wake(bool trim, bool shrink) {
         {
             std::lock_guard lock(mutex);
+            if (gone) return;
             trimDue = trimDue || trim;
             shrinkDue = shrinkDue || shrink;
         }
@@ -136,6 +137,8 @@ struct HttpOutbox::Housekeeper {
         Connection c;
         c.where = file.string();
         if (OpenConnection(file, c) != SQLITE_OK) {
+            Log::Warning("event outbox housekeeping: cannot open " + c.where + ": " +
+                         (c.db ? sqlite3_errmsg(c.db) : "?") + "; the queue is not trimmed in this run");
             Finish();
             return;
         }
@@ -162,9 +165,11 @@ struct HttpOutbox::Housekeeper {
             }
         }
     }
+    // Without a connection of its own there is nothing it can do: the queue works on, untrimmed.
     void Finish() {
         std::lock_guard lock(mutex);
-        busy = false;
+        busy = checkDue = trimDue = shrinkDue = false;
+        gone = true;
         idle.notify_all();
     }
 
