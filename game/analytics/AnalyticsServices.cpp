@@ -235,10 +235,11 @@ void AnalyticsServices::InstallDesktop(const std::filesystem::path& dataDir,
                 // (nothing is lost) until the settings name one.
                 o.form = EventPipeline::Options::Form::Events;
                 o.eventsUrl.clear();
-                engine::Log::Error(
-                    "analytics.uploadTo \"clickhouse\" is no longer supported (the game sends no "
-                    "SQL): set \"uploadTo\": \"events\" and \"eventsUrl\" to the events "
-                    "endpoint; events stay queued");
+                if (eventsUrl.empty())
+                    engine::Log::Error(
+                        "analytics.uploadTo \"clickhouse\" is no longer supported (the game sends no "
+                        "SQL): set \"uploadTo\": \"events\" and \"eventsUrl\" to the events "
+                        "endpoint; events stay queued");
             } else if (to != "collector") {
                 engine::Log::Error("analytics.uploadTo is \"" + to +
                                    "\" (want \"collector\" or \"events\"); events stay queued");

@@ -761,3 +761,43 @@ TEST_F(EventPipelineTest, AQueueLeftByThePreviousBuildIsDelivered) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the settings send the events: the endpoint, a collector, or (settings of the builds that
+// sent SQL to a database) nowhere yet, said once in the log, everything kept queued.
+TEST_F(EventPipelineTest, SettingsNameTheReceiverAndDatabaseAddressesAreNoLongerFollowed) {
+    using Form = EventPipeline::Options::Form;
+    struct Case {
+        const char* analytics;
+        const char* flag;
+        Form form;
+        const char* url;
+        const char* logged;
+    } cases[] = {
+        {R"({"uploadTo":"events","eventsUrl":"https://e.example/events"})", "", Form::Events,
+         "https://e.example/events", ""},
+        {R"({"uploadTo":"collector","collectorUrl":"https://c.example/collect"})", "", Form::Collector,
+         "https://c.example/collect", ""},
+        {R"({"uploadTo":"clickhouse","clickhouseUrl":"http://db.example:8123/"})", "", Form::Events, "",
+         "analytics.uploadTo \"clickhouse\" is no longer supported"},
+        {R"({"uploadTo":"clickhouse","clickhouseUrl":"http://db.example:8123/"})",
+         "http://127.0.0.1:1/events", Form::Events, "http://127.0.0.1:1/events", ""},
+        {R"({"uploadTo":"kafka"})", "", Form::Collector, "", "analytics.uploadTo is \"kafka\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.analytics) + " " + c.flag);
+        log_.Clear();
+        engine::BuildSettings::SetCurrent(engine::BuildSettings::FromJson(
+            std::string(R"({"appVersion":"1","packageId":"p","analytics":)") + c.analytics + "}", "test"));
+        AnalyticsServices::InstallDesktop(data_.path(), nullptr, c.flag);
+        const auto& o = AnalyticsServices::Pipeline()->options();
+        EXPECT_EQ(o.form, c.form);
+        EXPECT_EQ(c.form == Form::Events ? o.eventsUrl : o.collectorUrl, c.url);
+        if (*c.logged) EXPECT_TRUE(log_.Contains(c.logged));
+        if (!*c.logged) EXPECT_FALSE(log_.Contains("analytics.uploadTo"));
+        AnalyticsServices::Reset();
+    }
+}
+
+}  // namespace
