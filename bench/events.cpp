@@ -80,7 +80,8 @@ double PipelineRate(const std::string& url, const fs::path& file, int events, si
     const auto start = Steady::now();
     for (auto next = start; !p.Drained(); next += frame) {
         p.Pump();
-        if (p.consecutiveFailures() > 0 || p.Parked() > 0) throw std::runtime_error("upload failed");
+        // A 429 from the endpoint's rate limit is part of the figure: the uploader waits it out.
+        if (p.Parked() > 0 || Since(start) > 300) throw std::runtime_error("upload refused or stuck");
         std::this_thread::sleep_until(next + frame);
     }
     return events / Since(start);
@@ -104,23 +105,37 @@ double BareRate(const std::string& url, int events, size_t batch) {
         req.url = url;
         req.body = std::move(body);
         req.headers = {"Content-Type: application/x-ndjson", "Content-Encoding: gzip"};
-        auto t = engine::platform::HttpTransfer::Start(std::move(req));
-        t->Wait();
-        if (!t->response().Ok()) throw std::runtime_error("bare insert failed: " + t->response().body);
+        req.timeoutSeconds = 30;
+        // A 429 of the endpoint's rate limit is asked again 10 ms later, as keen as a client may be.
+        for (;;) {
+            auto t = engine::platform::HttpTransfer::Start(req);
+            t->Wait();
+            if (t->response().status == 429) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            if (!t->response().Ok()) throw std::runtime_error("bare insert failed: " + t->response().body);
+            break;
+        }
     }
     return events / Since(start);
 }
 
-void Throughput(const fs::path& dir) {
-    auto server = events::LocalServer::Start(dir / "clickhouse");
-    events::ClickHouse store(server->url(), "default", server->passwords().admin);
-    events::ApplySchema(store);
-    const std::string url =
-        server->url() + "?query=INSERT%20INTO%20shooter.events%20FORMAT%20JSONEachRow&user=ingest&password=" +
-        server->passwords().ingest;
+// Into `endpoint` when one is given (an events endpoint already running); else straight into a
+// local store's insert under the ingest login, which is what the endpoint forwards.
+void Throughput(const fs::path& dir, const std::string& endpoint) {
+    std::unique_ptr<events::LocalServer> server;
+    std::string url = endpoint;
+    if (url.empty()) {
+        server = events::LocalServer::Start(dir / "clickhouse");
+        events::ApplySchema(events::ClickHouse(server->url(), "default", server->passwords().admin));
+        url = server->url() +
+              "?query=INSERT%20INTO%20shooter.events%20FORMAT%20JSONEachRow&user=ingest&password=" +
+              server->passwords().ingest;
+    }
     const int kEvents = 20000;
-    std::printf("upload into the store, one client at 60 frames a second, %d events of about %zu bytes:\n",
-                kEvents, Record(0).size());
+    std::printf("upload into %s, one client at 60 frames a second, %d events of about %zu bytes:\n",
+                endpoint.empty() ? "the store's own insert" : endpoint.c_str(), kEvents, Record(0).size());
     for (size_t batch : {100, 500}) {
         const double pipeline = PipelineRate(url, dir / ("outbox" + std::to_string(batch)), kEvents, batch);
         const double bare = BareRate(url, kEvents, batch);
@@ -382,11 +397,19 @@ void Startup(const fs::path& dir) {
 
 }  // namespace
 
-// bench_events [report|startup|throughput|growth]...: the sections named, or all of them.
+// bench_events [report|startup|throughput|growth]... [--endpoint URL]: the sections named, or
+// all of them; --endpoint measures the throughput into a running events endpoint.
 int main(int argc, char** argv) {
     engine::Log::SetConsole(false);
     engine::Clock::UseSystem();
-    std::vector<std::string> sections(argv + 1, argv + argc);
+    std::vector<std::string> sections;
+    std::string endpoint;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--endpoint" && i + 1 < argc)
+            endpoint = argv[++i];
+        else
+            sections.push_back(argv[i]);
+    }
     auto wanted = [&](const char* s) {
         return sections.empty() || std::find(sections.begin(), sections.end(), s) != sections.end();
     };
@@ -398,7 +421,7 @@ int main(int argc, char** argv) {
             std::printf("report and throughput skipped: %s\n", missing.c_str());
         } else {
             if (wanted("report")) ReportTimes(dir.path());
-            if (wanted("throughput")) Throughput(dir.path());
+            if (wanted("throughput")) Throughput(dir.path(), endpoint);
         }
     }
     if (wanted("growth")) Growth(dir.path(), 600);
