@@ -287,13 +287,15 @@ TEST(ReportPeriodTest, IsWholeUtcDays) {
 
 class EventStoreServerTest : public testing_support::EventStoreTest {
 protected:
-    void Insert(const std::string& device, int64_t seq, const std::string& name, const std::string& time) {
+    void Insert(const std::string& device, int64_t seq, const std::string& name, const std::string& time,
+                const std::string& build = "", const std::string& platform = "", int session = 0) {
         store_->Run(
             "INSERT INTO shooter.events (device_id, seq, service, kind, name, time, unix_millis, params, "
-            "super) "
-            "VALUES ('" +
+            "super,"
+            " app_version, platform, session) VALUES ('" +
             device + "', " + std::to_string(seq) + ", 'product', 'track', '" + name + "', toDateTime('" +
-            time + "', 'UTC'), toUInt64(toDateTime('" + time + "', 'UTC')) * 1000, '{}', '{}')");
+            time + "', 'UTC'), toUInt64(toDateTime('" + time + "', 'UTC')) * 1000, '{}', '{}', '" + build +
+            "', '" + platform + "', " + std::to_string(session) + ")");
     }
 };
 
@@ -309,6 +311,41 @@ TEST_F(EventStoreServerTest, ReportCountsTheRowsOfItsDaysAlone) {
     ASSERT_EQ(f.daily.size(), 1u);
     EXPECT_EQ(f.daily[0].day, "2026-03-14");
     EXPECT_EQ(f.funnel.launched, 0) << "its first launch was the day before";
+}
+
+// Retention follows the installs first launched in the period, by the build of their first launch,
+// counted only where the day it asks about is in the period; a session lasts from its first
+// event to its last.
+TEST_F(EventStoreServerTest, RetentionAndSessionsAreTakenByBuild) {
+    Insert("a", 1, "ta_app_start", "2026-03-01 10:00:00", "1.0", "linux", 1);
+    Insert("a", 2, "gain_coin", "2026-03-01 10:01:30", "1.0", "linux", 1);
+    Insert("a", 3, "ta_app_start", "2026-03-02 09:00:00", "1.0", "linux", 2);  // back the next day
+    Insert("b", 1, "ta_app_start", "2026-03-01 12:00:00", "1.0", "linux", 1);
+    Insert("b", 2, "ta_app_start", "2026-03-08 12:00:00", "1.1", "linux", 2);  // back a week later, updated
+    Insert("c", 1, "ta_app_start", "2026-03-06 08:00:00", "1.1", "windows", 1);
+    Insert("d", 5, "gain_coin", "2026-03-01 08:00:00", "1.0", "linux", 3);  // launched before the period
+    const auto f = events::QueryReport(*reader_, events::ReportPeriod::Ending("2026-03-10", 10));
+    std::map<std::string, events::ReportFigures::Build> builds;
+    for (const auto& b : f.builds) builds[b.appVersion + " " + b.platform] = b;
+    ASSERT_EQ(builds.size(), 3u);
+    const auto& old = builds["1.0 linux"];
+    EXPECT_EQ(old.day1Cohort, 2);
+    EXPECT_EQ(old.day1Retained, 1);
+    EXPECT_EQ(old.day7Cohort, 2);
+    EXPECT_EQ(old.day7Retained, 1);
+    EXPECT_EQ(old.sessions, 4);  // a's two, b's first and d's (b's second is 1.1's)
+    EXPECT_DOUBLE_EQ(old.averageSessionSeconds, 90.0 / 4);
+    EXPECT_DOUBLE_EQ(old.medianSessionSeconds, 0);
+    const auto& windows = builds["1.1 windows"];
+    EXPECT_EQ(windows.day1Cohort, 1);
+    EXPECT_EQ(windows.day1Retained, 0);
+    EXPECT_EQ(windows.day7Cohort, 0) << "its seventh day is after the period";
+    EXPECT_EQ(builds["1.1 linux"].sessions, 1);
+    EXPECT_EQ(builds["1.1 linux"].day1Cohort, 0);
+    std::map<std::string, int64_t> active;
+    for (const auto& d : f.daily) active[d.day + " " + d.appVersion] += d.activeDevices;
+    EXPECT_EQ(active["2026-03-01 1.0"], 3);
+    EXPECT_EQ(active["2026-03-08 1.1"], 1);
 }
 
 // Each user does its own work and nothing else; no one gets in without a password.
