@@ -39,6 +39,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How long the game may take at exit to send the session's last events (wall time): long enough
+// for a batch to a far endpoint, short enough that quitting never feels stuck.
+constexpr double kLastUploadSeconds = 1.5;
+
 fs::path ExecutableDir(const char* argv0) {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
@@ -130,6 +134,8 @@ struct DataDir {
     struct CloseStore {
         ~CloseStore() {
             GunStartupWiring::Uninstall();
+            // The session's last events go now: a player who leaves may never launch again.
+            AnalyticsServices::FlushAtExit(kLastUploadSeconds);
             AnalyticsServices::Reset();
             engine::SettingsStore::SetCurrent(nullptr);
         }
@@ -149,7 +155,7 @@ struct DataDir {
             closeStore.emplace();
             engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(dataDir / "settings.sqlite"));
             // Events are queued on disk before anything can report one, so none is lost at start-up.
-            AnalyticsServices::InstallDesktop(dataDir, nullptr, o.clickhouse);
+            AnalyticsServices::InstallDesktop(dataDir, nullptr, o.eventsUrl);
         } catch (const std::exception& e) {
             std::cerr << "shooter: " << e.what() << "\n"
                       << "shooter: the data directory " << dataDir.string()

@@ -1,5 +1,5 @@
 # Whole runs play the real packed content of this build tree.
-add_dependencies(${name} shooter_packed_content shooter shooter-content-server shooter-events shooter-import)
+add_dependencies(${name} shooter_packed_content shooter shooter-serve shooter-events shooter-import)
 # Songs of the player's own are rendered by the synthesiser and imported.
 target_link_libraries(${name} PRIVATE shooter_synth)
 target_link_libraries(${name} PRIVATE nlohmann_json::nlohmann_json)
