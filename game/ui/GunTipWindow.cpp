@@ -15,8 +15,9 @@
 
 namespace {
 // Starts in the upper part of the screen, clear of the middle where screens keep their
-// countdowns (the relive's ring), and rises from there.
-constexpr float kStartY = 560, kRise = 200;
+// countdowns (the relive's ring), and rises from there; in a window shorter than the design
+// column it starts lower, so that it ends its rise inside the window.
+constexpr float kStartY = 560, kRise = 200, kMargin = 10;
 // Room around the text inside the pill, and the widest pill: the design column is 1080 wide in
 // any window, so a longer text wraps inside this rather than running off the pill.
 constexpr float kPadX = 80, kPadY = 40, kMaxWidth = 1000;
@@ -32,6 +33,14 @@ void FitToText(engine::GameObject& tip, const engine::Text& txt) {
     const float lines = std::max(1.f, std::ceil(textWidth / (width - kPadX)));
     const float height = std::max(base.y, lines * static_cast<float>(txt.fontSize) * 1.25f * txt.lineSpacing + kPadY);
     rt->SetSizeDelta({width, height});
+}
+
+float StartY(engine::GameObject& tip) {
+    auto* rt = tip.GetComponent<engine::RectTransform>();
+    auto* parent = tip.transform()->parent() ? dynamic_cast<engine::RectTransform*>(tip.transform()->parent()) : nullptr;
+    if (!rt || !parent) return kStartY;
+    const float top = parent->rect().height / 2 - rt->sizeDelta().y / 2 - kMargin;
+    return std::min(kStartY, top - kRise);
 }
 }  // namespace
 
@@ -60,7 +69,7 @@ void GunTipWindow::ShowText(const std::string& text) {
         FitToText(*tip, *txt);
         engine::Ref<engine::GameObject> alive(tip);
         engine::Vec3 to = tip->transform()->localPosition();
-        to.y = kStartY;
+        to.y = StartY(*tip);
         tip->transform()->SetLocalPosition(to);
         to.y += kRise;
         engine::DOLocalMove(tip->transform(), to, 1.f)->OnComplete([alive] {
