@@ -757,7 +757,7 @@ void SceneRenderer::DrawImage(const Canvas& canvas, const Image& image, float al
     if (!rt) return;
     Projector project{&canvas, canvas.renderMode == RenderMode::WorldSpace ? Camera::main() : nullptr};
     const Affine a = AffineOf(*rt, project);
-    Rect r = rt->rect();
+    Rect r = image.DrawnRect();
 
     SDL_Texture* tex = nullptr;
     float u0 = 0, u1 = 1, vTop = 0, vBottom = 1;

@@ -1,7 +1,11 @@
 #include "engine/ui/SafeArea.h"
 
+#include <algorithm>
+
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
 #include "engine/platform/Screen.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 
 ENGINE_COMPONENT_AS(engine::SafeArea, SafeArea);
@@ -11,12 +15,26 @@ namespace engine {
 void SafeArea::Refit() {
     auto* rt = dynamic_cast<RectTransform*>(transform());
     if (!rt) return;
-    Rect area = Screen::safeArea();
-    float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+    const Rect area = Screen::safeArea();
     applied_ = area;
     width_ = Screen::width();
     height_ = Screen::height();
-    rt->SetAnchors({area.x / w, area.y / h}, {(area.x + area.width) / w, (area.y + area.height) / h});
+    // The safe area is in screen pixels and the parent is the canvas's column (WindowLayout.h): the
+    // part of the column the safe area covers, as anchors of the parent.
+    auto* parent = dynamic_cast<RectTransform*>(rt->parent());
+    Canvas* canvas = gameObject()->GetComponentInParent<Canvas>();
+    Vec2 lo{0, 0}, hi{1, 1};
+    if (parent && canvas) {
+        const Rect pr = parent->rect();
+        const Vec3 a = parent->InverseTransformPoint(canvas->ScreenToCanvasPoint({area.x, area.y}));
+        const Vec3 b = parent->InverseTransformPoint(
+            canvas->ScreenToCanvasPoint({area.x + area.width, area.y + area.height}));
+        if (pr.width > 0 && pr.height > 0) {
+            lo = {Clamp01((a.x - pr.x) / pr.width), Clamp01((a.y - pr.y) / pr.height)};
+            hi = {Clamp01((b.x - pr.x) / pr.width), Clamp01((b.y - pr.y) / pr.height)};
+        }
+    }
+    rt->SetAnchors(lo, hi);
     rt->SetSizeDelta({0, 0});
     rt->SetAnchoredPosition({0, 0});
 }

@@ -1,5 +1,6 @@
-// Fits its rectangle to the screen's safe area (the part no notch or system bar covers), so the
-// pages under "Canvas/SafeArea" never hide behind them. It refits when enabled and whenever the
+// Fits its rectangle to the screen's safe area (the part no notch or system bar covers) within
+// its canvas's column (engine/ui/WindowLayout.h), so the pages under "Canvas/SafeArea" never hide
+// behind them. It refits when enabled and whenever the
 // safe area or the screen size changes. Owned by its GameObject. Main thread only.
 #pragma once
 #include "engine/core/Component.h"

@@ -4,6 +4,7 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/platform/Screen.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "game/composition/GunCompositionUtil.h"
@@ -81,10 +82,14 @@ void DragPlayerPanel::Update() {
 }
 
 float DragPlayerPanel::DragGain(float sensitivity) {
-    // The UI is GunLayerManager::width() units across whatever the screen's pixel width, so a
-    // fixed gain per pixel would move the mark at 0.75x the finger in a 540-pixel window and at
-    // 2x on a large screen.
-    const float unitsPerPixel = GunLayerManager::width() / static_cast<float>(engine::Screen::width());
+    // The road is GunLayerManager::width() units across whatever the window's pixel size (the
+    // column of engine/ui/WindowLayout.h), so a fixed gain per pixel would move the mark at 0.75x
+    // the finger in a 540-pixel window and at 2x on a large screen: a drag across a share of the
+    // road moves the mark by the same share of its travel on any window.
+    auto* canvas = GunLayerManager::canvas();
+    const float k = canvas ? canvas->scaleFactor() : 0.f;
+    const float unitsPerPixel =
+        k > 0 ? 1.f / k : GunLayerManager::width() / static_cast<float>(engine::Screen::width());
     return kDragFactor * unitsPerPixel * sensitivity;
 }
 

@@ -55,10 +55,10 @@ TEST_F(WindowTest, TheScreenFollowsTheWindowAndItsResizes) {
     EXPECT_TRUE(window->PumpEvents());
     EXPECT_EQ(engine::Screen::width(), window->pixelWidth());
     EXPECT_GT(engine::Screen::width(), engine::Screen::height() * 540 / 960);
-    // Matching width: 1080 units across, and the height follows the wider window's aspect.
+    // The window layout rule: still the 1080-unit column, now the whole 1920 tall with the spare
+    // width beside it.
     EXPECT_FLOAT_EQ(rt->size().x, 1080);
-    EXPECT_NEAR(rt->size().y, 1080.f * float(engine::Screen::height()) / float(engine::Screen::width()),
-                0.5f);
+    EXPECT_NEAR(rt->size().y, 1920, 0.5f);
 }
 
 TEST_F(WindowTest, TheLoopStepsTheEngineUntilItsLimit) {
