@@ -70,7 +70,9 @@ struct Frontend::Impl {
     void Attach() {
         scene = std::make_unique<SceneRenderer>(renderer, SoftwareTargetFormat());
         SceneRenderer* r = scene.get();
-        Text::SetMeasurer([r](const Text& t, const std::string& plain) { return r->MeasureText(t, plain); });
+        Text::SetMeasurer([r](const Text& t, const std::string& plain, int size) {
+            return r->MeasureText(t, plain, size);
+        });
         hook = Engine::Instance().AddHook(FrameStage::Render, "sdl.render", [this] {
             if (drawEveryFrame && !minimised) Draw();
         });

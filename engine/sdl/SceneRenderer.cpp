@@ -869,9 +869,10 @@ void SceneRenderer::DrawText(const Canvas& canvas, const Text& text, float group
     const Rect r = rt->rect();
     // Glyphs are rasterised at the size they cover on screen, so labels stay sharp at any scale.
     const float unitPx = std::max(0.01f, a.ey.Length());
-    const float pixelSize = static_cast<float>(text.fontSize) * unitPx;
+    const float fontSize = static_cast<float>(text.drawnFontSize());
+    const float pixelSize = fontSize * unitPx;
     const int q = Fonts::Quantise(pixelSize);
-    const float k = static_cast<float>(text.fontSize) / static_cast<float>(q);  // UI units per font pixel
+    const float k = fontSize / static_cast<float>(q);  // UI units per font pixel
 
     std::vector<TextRun> runs = text.Runs();
     ShapeRuns(runs);
@@ -969,9 +970,9 @@ void SceneRenderer::DrawText(const Canvas& canvas, const Text& text, float group
     }
 }
 
-float SceneRenderer::MeasureText(const Text& text, const std::string& plain) {
-    const int q = Fonts::Quantise(static_cast<float>(text.fontSize));
-    const float k = static_cast<float>(text.fontSize) / static_cast<float>(q);
+float SceneRenderer::MeasureText(const Text& text, const std::string& plain, int size) {
+    const int q = Fonts::Quantise(static_cast<float>(size));
+    const float k = static_cast<float>(size) / static_cast<float>(q);
     int widest = 0, cur = 0;
     for (char32_t c : DecodeUtf8(NeedsShaping(plain) ? text::ShapeArabic(plain) : plain)) {
         if (c == U'\n') {

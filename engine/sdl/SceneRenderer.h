@@ -48,8 +48,8 @@ public:
     // Where a UI object's local plane lands on the screen.
     struct Affine;
 
-    // Width in UI units of a label's text on one line, with the real fonts.
-    float MeasureText(const Text& text, const std::string& plain);
+    // Width in UI units of a label's text on one line at `size`, with the real fonts.
+    float MeasureText(const Text& text, const std::string& plain, int size);
 
 private:
     struct WorldItem;

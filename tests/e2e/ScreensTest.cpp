@@ -35,6 +35,7 @@
 #include "game/song/UISongItem.h"
 #include "game/song/UISongLayer.h"
 #include "game/ui/GunBackKey.h"
+#include "game/ui/GunLayerManager.h"
 #include "game/ui/GunQuitLayer.h"
 #include "tests/e2e/HomeList.h"
 #include "tests/e2e/LabelRules.h"
@@ -211,6 +212,11 @@ protected:
         for (size_t i = 0; i < letters.size(); ++i) n += letters[i] && marks[i];
         return n;
     }
+    // Design units as pixels of the picture: a tolerance that means the same on every window.
+    int Pixels(float units) const {
+        auto* canvas = GunLayerManager::canvas();
+        return std::max(1, static_cast<int>(units * (canvas ? canvas->scaleFactor() : 0.5f)));
+    }
     int LabelInk(const std::string& path) {
         engine::GameObject* go = engine::GameObject::Find(path);
         auto* label = go ? go->GetComponent<engine::Text>() : nullptr;
@@ -244,7 +250,8 @@ protected:
             const int lines = WrappedLines(*label, box.x + 2);
             EXPECT_GT(lines, 0) << PathOf(g) << " \"" << label->PlainText()
                                 << "\" has a word wider than its box";
-            EXPECT_LE(lines * label->fontSize * label->lineSpacing, box.y + label->fontSize * 0.25f)
+            const float size = static_cast<float>(label->drawnFontSize());
+            EXPECT_LE(lines * size * label->lineSpacing, box.y + size * 0.25f)
                 << PathOf(g) << " \"" << label->PlainText() << "\" needs " << lines << " lines in a box "
                 << box.y << " tall";
         });
@@ -252,12 +259,9 @@ protected:
     // Lines of the label wrapped to `width` at spaces; 0 when one word alone is wider. Scripts
     // written without spaces (CJK, Thai) break anywhere and only count their explicit lines.
     static int WrappedLines(engine::Text& label, float width) {
-        const std::string saved = label.text;
         const std::string plain = label.PlainText();
-        auto measure = [&](const std::string& s) {
-            label.text = s;
-            return label.preferredWidth();
-        };
+        const int size = label.drawnFontSize();
+        auto measure = [&](const std::string& s) { return label.WidthAt(s, size); };
         int lines = 0;
         std::istringstream paragraphs(plain);
         for (std::string paragraph; std::getline(paragraphs, paragraph);) {
@@ -269,10 +273,7 @@ protected:
             std::istringstream words(paragraph);
             std::string line;
             for (std::string word; words >> word;) {
-                if (measure(word) > width) {
-                    label.text = saved;
-                    return 0;
-                }
+                if (measure(word) > width) return 0;
                 if (!line.empty() && measure(line + " " + word) > width) {
                     ++lines;
                     line = word;
@@ -281,7 +282,6 @@ protected:
                 }
             }
         }
-        label.text = saved;
         return lines;
     }
     static void Walk(engine::GameObject& go, const std::function<void(engine::GameObject&)>& visit) {
@@ -343,12 +343,15 @@ TEST_P(MainScreenTest, BarsCardAndRowsShowTheirFiguresWithinTheWindow) {
         if (b.y0 < BoxOf(top).y1 || b.y1 > BoxOf(std::string(kMain) + "/bottomTrans").y0) continue;
         EXPECT_GT(LabelInk(*row->songNameTxt), 30);
         EXPECT_GT(LabelInk(*row->difficlutTxt), 15);
-        EXPECT_LT(LetteringOverInk(*row->difficlutTxt), 6) << "the level's name is written over its chevrons";
+        EXPECT_LT(LetteringOverInk(*row->difficlutTxt), Pixels(12))
+            << "the level's name is written over its chevrons";
     }
     ExpectLaidOut(kMain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, MainScreenTest, testing::Values(std::pair{540, 960}, std::pair{800, 960}),
+INSTANTIATE_TEST_SUITE_P(Windows, MainScreenTest,
+                         testing::Values(std::pair{540, 960}, std::pair{800, 960}, std::pair{1280, 720},
+                                         std::pair{1080, 2400}),
                          [](const auto& info) {
                              return std::to_string(info.param.first) + "x" +
                                     std::to_string(info.param.second);
@@ -449,13 +452,16 @@ TEST_F(ScreensTest, SettingsInArabicDrawTheirTitleAndTabsInArabicLetters) {
 // on the phone's portrait window and a wider one: each opens and shows its title or figures, and
 // its labels keep the layout rules (LabelRules.h): apart from each other, inside what they are
 // drawn on and the window, none cut off.
-class TourTest : public ScreensTest, public testing::WithParamInterface<std::tuple<const char*, int>> {
+class TourTest : public ScreensTest,
+                 public testing::WithParamInterface<std::tuple<const char*, std::pair<int, int>>> {
 protected:
     // The screen at `root` as it stands now: drawn (and kept when SHOOTER_SHOTS_DIR is set) and
     // measured.
     void Look(const std::string& name, const std::string& root) {
         SCOPED_TRACE(name);
-        Shot(name + "_" + std::get<0>(GetParam()) + "_" + std::to_string(std::get<1>(GetParam())));
+        const auto [width, height] = std::get<1>(GetParam());
+        Shot(name + "_" + std::get<0>(GetParam()) + "_" + std::to_string(width) + "x" +
+             std::to_string(height));
         engine::GameObject* go = engine::GameObject::Find(root);
         ASSERT_TRUE(go && go->activeInHierarchy()) << root << " is not open";
         label_rules::Expect(*go, pixels_.width, pixels_.height);
@@ -463,8 +469,8 @@ protected:
 };
 
 TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
-    const auto [language, width] = GetParam();
-    ASSERT_NO_FATAL_FAILURE(Open(width, 960));
+    const auto [language, size] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Open(size.first, size.second));
     GunGameData::KeyCnt(3);
     GunGameData::Language(language);
     ASSERT_NO_FATAL_FAILURE(BootToMain());
@@ -475,7 +481,8 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     for (UISongItem* row : VisibleRows()) {
         SCOPED_TRACE(PathOf(*row->gameObject()));
         if (BoxOf(*row->gameObject()).y1 > BoxOf(std::string(kMain) + "/bottomTrans").y0) continue;
-        EXPECT_LT(LetteringOverInk(*row->difficlutTxt), 6) << "the level's name is written over its chevrons";
+        EXPECT_LT(LetteringOverInk(*row->difficlutTxt), Pixels(12))
+            << "the level's name is written over its chevrons";
     }
 
     Press(Tab("btn_shop"));
@@ -641,11 +648,19 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     engine::DestroyImmediate(bot);
 }
 
+// The phone's portrait window, the desktop's landscape ones from 4:3 to 21:9 and a 9:20 phone,
+// in a left-to-right script, a right-to-left one, one written without spaces and a long-worded one.
+using Window = std::pair<int, int>;
+std::string TourName(const testing::TestParamInfo<std::tuple<const char*, Window>>& info) {
+    const Window size = std::get<1>(info.param);
+    return std::string(std::get<0>(info.param)) + "_" + std::to_string(size.first) + "x" +
+           std::to_string(size.second);
+}
 INSTANTIATE_TEST_SUITE_P(LanguagesAndWindows, TourTest,
-                         testing::Combine(testing::Values("English", "Arabic"), testing::Values(540, 800)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param)) + "_" +
-                                    std::to_string(std::get<1>(info.param));
-                         });
+                         testing::Combine(testing::Values("English", "Arabic", "Japanese", "Russian"),
+                                          testing::Values(Window{540, 960}, Window{800, 600},
+                                                          Window{1280, 720}, Window{1920, 1080},
+                                                          Window{2560, 1080}, Window{1080, 2400})),
+                         TourName);
 
 }  // namespace
