@@ -74,6 +74,7 @@ private:
 
     void DrawCamera(Camera& camera, bool clears, bool isUiCamera, const std::vector<WorldItem>& items);
     void DrawCanvas(Canvas& canvas);
+    void DrawFocusMark();
     void DrawImage(const Canvas& canvas, const Image& image, float alpha);
     void DrawText(const Canvas& canvas, const Text& text, float groupAlpha);
     void DrawCameraImage(const Canvas& canvas, const CameraImage& image);

@@ -240,11 +240,31 @@ void GunGameUILayer::Update() {
     progressTrans->SetSizeDelta({progressSize.x * p + 20, progressSize.y * p + 20});
 }
 
+// Minimised, the game cannot be seen, so it always holds; it comes back on the pause screen.
 void GunGameUILayer::OnApplicationPause(bool paused) {
+    if (paused) PauseForAway();
+}
+
+// Another window took the keyboard: the play holds unless the player switched that off.
+void GunGameUILayer::OnApplicationFocus(bool focused) {
+    if (!focused && GunGameData::PauseOnFocusLoss()) PauseForAway();
+}
+
+void GunGameUILayer::PauseForAway() {
     auto* scene = Scene();
-    if (paused && scene && scene->gameState == GunGameScene::eGameState::Gaming) OnClickPause();
-    // Back from the background in the middle of a lead-in: the player gets the whole count again.
-    if (!paused && scene && scene->InLeadIn()) scene->LeadIn();
+    if (!scene) return;
+    if (scene->gameState == GunGameScene::eGameState::Gaming) {
+        OnClickPause();
+        return;
+    }
+    // Counting in after a resume or a relive: the count would run out behind the other window
+    // and the music with it, so it stops and the pause screen takes its place.
+    if (!scene->InLeadIn()) return;
+    scene->CancelLeadIn();
+    engine::Canvas* high = GunLayerManager::highCanvas();
+    engine::Transform* open = high ? high->transform()->Find("GunGamePauseLayer") : nullptr;
+    if (!open || open->gameObject()->IsDestroyRequested())
+        GunLayerManager::ShowLayer(GunConsts::Layer::GunGamePauseLayer);
 }
 
 void GunGameUILayer::ShowLeadIn(int second) {
@@ -287,7 +307,8 @@ void GunStarFlight::Advance(float dt) {
     star->transform()->SetLocalPosition(from + (to - from) * engine::Evaluate(engine::Ease::OutQuad, k));
     if (k < 1) return;
     running = false;
-    for (int i = 0; i < std::min(2, slot->childCount()); ++i) slot->GetChild(i)->gameObject()->SetActive(true);
+    for (int i = 0; i < std::min(2, slot->childCount()); ++i)
+        slot->GetChild(i)->gameObject()->SetActive(true);
     star->SetActive(false);
 }
 
@@ -396,7 +417,8 @@ void GunGameUILayer::AdvanceKeyFlight(float dt) {
     f.elapsed += dt;
     if (before < 1) {
         const float k = std::min(f.elapsed, 1.f);
-        keyObj->transform()->SetPosition(f.from + (f.to - f.from) * engine::Evaluate(engine::Ease::OutQuad, k));
+        keyObj->transform()->SetPosition(f.from +
+                                         (f.to - f.from) * engine::Evaluate(engine::Ease::OutQuad, k));
         if (f.elapsed < 1) return;
         keyObj->SetActive(false);
         engine::Image* img = keyItems[static_cast<size_t>(f.slot)];
