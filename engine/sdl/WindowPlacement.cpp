@@ -24,8 +24,8 @@ ScreenRect FitInto(int width, int height, const ScreenRect& room) {
     if (width <= 0 || height <= 0 || room.width <= 0 || room.height <= 0)
         return {room.x, room.y, width, height};
     const double k = std::min({1.0, double(room.width) / width, double(room.height) / height});
-    const int w = std::max(1, static_cast<int>(std::floor(width * k))),
-              h = std::max(1, static_cast<int>(std::floor(height * k)));
+    const int w = std::max(1, static_cast<int>(std::floor(width * k + 1e-6))),
+              h = std::max(1, static_cast<int>(std::floor(height * k + 1e-6)));
     return {room.x + (room.width - w) / 2, room.y + (room.height - h) / 2, w, h};
 }
 
