@@ -580,6 +580,8 @@ std::unique_ptr<Frontend> Frontend::OpenWindow(const WindowOptions& o, std::stri
     }
     impl->placement = PlaceWindow(request);
     const ScreenRect& w = impl->placement.window;
+    // SDL would still put its own window surface on the GPU unless told not to.
+    if (o.softwareRenderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (impl->placement.fullscreen) windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     impl->window = SDL_CreateWindow(o.title.c_str(), w.x, w.y, w.width, w.height, windowFlags);
@@ -592,7 +594,7 @@ std::unique_ptr<Frontend> Frontend::OpenWindow(const WindowOptions& o, std::stri
     // What it came up as counts as reported: only a change is worth a write.
     impl->reported = impl->placement;
     Uint32 flags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    impl->renderer = SDL_CreateRenderer(impl->window, -1, flags);
+    if (!o.softwareRenderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, flags);
     if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl->renderer) {
         if (error) *error = std::string("cannot create a renderer: ") + SDL_GetError();

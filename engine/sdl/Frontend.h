@@ -28,6 +28,9 @@ struct WindowOptions {
     std::function<void(const WindowPlacement&)> keep;
     std::string title = "Shooter";
     bool vsync = true;
+    // Draw with SDL's own software renderer rather than the GPU's (tests on a virtual display,
+    // whose GL is a CPU rasteriser that frees nothing at exit).
+    bool softwareRenderer = false;
     bool sound = true;              // the SDL audio device in place of the null one
     float maxDeltaTime = 0.1f;      // a stall (window drag, debugger) is not replayed as one long frame
     std::optional<int> frames;      // stop after N frames
