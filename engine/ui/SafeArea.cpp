@@ -4,13 +4,26 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/StaticState.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 
 ENGINE_COMPONENT_AS(engine::SafeArea, SafeArea);
+ENGINE_COMPONENT_AS(engine::ReservesBottom, ReservesBottom);
 
 namespace engine {
+namespace {
+float& Reserved() {
+    static float units = 0;
+    return units;
+}
+const bool kReset = OnStaticReset([] { Reserved() = 0; });
+}  // namespace
+
+float SafeArea::reservedBottom() {
+    return Reserved();
+}
 
 void SafeArea::Refit() {
     auto* rt = dynamic_cast<RectTransform*>(transform());
@@ -35,8 +48,11 @@ void SafeArea::Refit() {
         }
     }
     rt->SetAnchors(lo, hi);
-    rt->SetSizeDelta({0, 0});
-    rt->SetAnchoredPosition({0, 0});
+    // What stands along the bottom edge comes off the bottom, the top staying where it is.
+    reserved_ = Reserved();
+    const float bottom = parent ? std::max(0.f, reserved_ - (lo.y * parent->rect().height)) : reserved_;
+    rt->SetSizeDelta({0, -bottom});
+    rt->SetAnchoredPosition({0, bottom / 2});
 }
 
 void SafeArea::OnEnable() {
@@ -44,8 +60,29 @@ void SafeArea::OnEnable() {
 }
 
 void SafeArea::LateUpdate() {
-    if (!(Screen::safeArea() == applied_) || Screen::width() != width_ || Screen::height() != height_)
+    if (!(Screen::safeArea() == applied_) || Screen::width() != width_ || Screen::height() != height_ ||
+        Reserved() != reserved_)
         Refit();
+}
+
+void ReservesBottom::Take(float height) {
+    Reserved() = std::max(0.f, Reserved() - taken_ + height);
+    taken_ = height;
+}
+
+void ReservesBottom::OnEnable() {
+    auto* rt = dynamic_cast<RectTransform*>(transform());
+    Take(rt ? rt->size().y * rt->localScale().y : 0);
+}
+
+void ReservesBottom::OnDisable() {
+    Take(0);
+}
+
+void ReservesBottom::LateUpdate() {
+    auto* rt = dynamic_cast<RectTransform*>(transform());
+    const float height = rt ? rt->size().y * rt->localScale().y : 0;
+    if (height != taken_) Take(height);
 }
 
 }  // namespace engine
