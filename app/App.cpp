@@ -106,6 +106,9 @@ std::optional<engine::sdl::WindowPlacement> KeptWindow() {
 }
 
 void KeepWindow(const engine::sdl::WindowPlacement& p) {
+    engine::Log::Debug("window: kept at " + std::to_string(p.window.x) + "," + std::to_string(p.window.y) +
+                       " " + std::to_string(p.window.width) + "x" + std::to_string(p.window.height) +
+                       (p.fullscreen ? ", fullscreen" : ""));
     try {
         engine::SettingsStore::Transaction keep;
         auto& store = engine::SettingsStore::Current();

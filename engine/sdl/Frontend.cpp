@@ -378,9 +378,12 @@ struct Frontend::Impl {
         SDL_GetWindowPosition(window, &x, &y);
         SDL_GetWindowSize(window, &w, &h);
         if (y - top >= usable.y && y + h <= usable.y + usable.h) return;
-        const ScreenRect fit = FitInto(w, h, {usable.x, usable.y + top, usable.w, usable.h - top});
+        // As little as it takes: shrunk only if it cannot fit, and moved just back inside.
+        const ScreenRect room{usable.x, usable.y + top, usable.w, usable.h - top};
+        const ScreenRect fit = FitInto(w, h, room);
         if (fit.width != w || fit.height != h) SDL_SetWindowSize(window, fit.width, fit.height);
-        SDL_SetWindowPosition(window, fit.x, fit.y);
+        SDL_SetWindowPosition(window, std::clamp(x, room.x, room.x + room.width - fit.width),
+                              std::clamp(y, room.y, room.y + room.height - fit.height));
     }
 
     // After every pump: a settled move is reported, and the cursor hides while it rests over a

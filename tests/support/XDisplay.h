@@ -10,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,9 @@ public:
         const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
         x->server_ = fork();
         if (x->server_ == 0) {
+            // A test killed on its timeout takes its display with it, and with the display the
+            // window manager and the game, which cannot live without it.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             const int devnull = open("/dev/null", O_WRONLY);
@@ -59,6 +63,9 @@ public:
         setenv("DISPLAY", x->name_.c_str(), 1);
         x->dpy_ = XOpenDisplay(x->name_.c_str());
         if (!x->dpy_) return Fail(error, "cannot open the display " + x->name_);
+        // A window that goes while it is looked at (the game closing) is no reason to stop the
+        // test, which Xlib's own handler would.
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
         int event = 0, errorBase = 0, major = 0, minor = 0;
         if (!XTestQueryExtension(x->dpy_, &event, &errorBase, &major, &minor))
             return Fail(error, "the X server has no XTest");
@@ -93,6 +100,19 @@ public:
     // The mouse moved to a point of the screen (pixels from the top-left).
     void MoveMouse(int x, int y) {
         XTestFakeMotionEvent(dpy_, 0, x, y, 0);
+        XFlush(dpy_);
+    }
+
+    // The left button pressed at one point of the screen, dragged to another and let go.
+    void Drag(int fromX, int fromY, int toX, int toY) {
+        MoveMouse(fromX, fromY);
+        XTestFakeButtonEvent(dpy_, 1, 1, 0);
+        XFlush(dpy_);
+        for (int i = 1; i <= 10; ++i) {
+            usleep(20000);
+            MoveMouse(fromX + (toX - fromX) * i / 10, fromY + (toY - fromY) * i / 10);
+        }
+        XTestFakeButtonEvent(dpy_, 1, 0, 0);
         XFlush(dpy_);
     }
 
@@ -132,7 +152,7 @@ public:
         height = a.height;
         return true;
     }
-    // The first top-level window (managed by the window manager or not) named `title`, or 0.
+    // The first window on show (managed by the window manager or not) named `title`, or 0.
     unsigned long FindWindow(const std::string& title) const {
         return Find(DefaultRootWindow(dpy_), title, 0);
     }
@@ -164,7 +184,7 @@ private:
         if (XFetchName(dpy_, w, &name) && name) {
             const bool same = title == name;
             XFree(name);
-            if (same) return w;
+            if (same && Viewable(w)) return w;
         }
         if (depth > 3) return 0;
         ::Window root = 0, parent = 0, *children = nullptr;
