@@ -70,9 +70,27 @@ protected:
     }
 
     // Starts the game in a window and waits until the window manager shows it.
+    // Starts the game and waits until its window has stood still for a second: SDL may replace
+    // its first window once it knows how it draws, and a key sent to that one would be lost.
     bool Launch(const std::vector<std::string>& args) {
         pid_ = StartProgram(Command(args, data_ / "profile"), Io(data_ / "run.out"));
-        return WaitUntilReal([&] { return Now().width > 1; }, 60);
+        return WaitUntilReal([&] { return Now().width > 1; }, 60) && Settled();
+    }
+    bool Settled() {
+        unsigned long id = 0;
+        Window was;
+        double since = engine::Clock::SteadySeconds();
+        return WaitUntilReal(
+            [&] {
+                const Window w = Now();
+                if (window_ != id || w.x != was.x || w.y != was.y || w.width != was.width ||
+                    w.height != was.height) {
+                    id = window_, was = w, since = engine::Clock::SteadySeconds();
+                    return false;
+                }
+                return w.width > 1 && engine::Clock::SteadySeconds() - since >= 1;
+            },
+            60);
     }
     // The game's window as it stands now, looked up afresh: SDL may make its window anew once
     // it knows how it will draw.
@@ -154,13 +172,8 @@ TEST_F(WindowedAppTest, TheWindowFitsTheDisplayAndComesBackAsItWasLeft) {
         << "came back as " << Now().width << "x" << Now().height << ", left " << first.width << "x"
         << first.height;
     // Moved by its title bar, as a person moves it, once it stands still.
-    Window before = Now();
-    for (int still = 0; still < 5;) {
-        WaitUntilReal([] { return false; }, 0.1f);
-        const Window w = Now();
-        still = w.x == before.x && w.y == before.y ? still + 1 : 0;
-        before = w;
-    }
+    ASSERT_TRUE(Settled());
+    const Window before = Now();
     x_->Drag(before.x + before.width / 2, before.y - 8, before.x + before.width / 2 - 350, before.y - 8);
     ASSERT_TRUE(Becomes([&](const Window& w) { return w.x != before.x; })) << "the window did not move";
     const Window moved = Now();
