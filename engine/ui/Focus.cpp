@@ -286,8 +286,11 @@ void Focus::OnSample(const Sample& s) {
                 return Move(Direction::Left);
             case Pressed::Right:
                 return Move(Direction::Right);
-            case Pressed::Enter:
             case Pressed::Space:
+                // A screen that takes Space as a tap (the offset calibration) keeps it.
+                if (EventSystem::current().hasKeyListeners()) return;
+                [[fallthrough]];
+            case Pressed::Enter:
                 if (!typing && !s.repeat) {
                     shown_ = true;
                     Submit();

@@ -9,7 +9,8 @@
 //    middle of the window.
 //  - Enter, Space and the pad's A press the focused widget the way a tap at its centre would, so
 //    a tutorial hint over it and every listener see a tap; with nothing focused they press the
-//    main button. A focused slider takes Left and Right as its value.
+//    main button. Space stays a tap where a screen listens for it (EventSystem key listeners).
+//    A focused slider takes Left and Right as its value.
 //  - The mark (drawn by the renderer around the focused widget) shows from the first key or pad
 //    press and hides on a pointer press; focus itself survives the pointer.
 //  - `enabled` off lets a play steer with the same keys.

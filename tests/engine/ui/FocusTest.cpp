@@ -94,11 +94,23 @@ TEST_F(FocusTest, ConfirmTapsTheFocusedButtonOrTheMainOne) {
     Key(input::Key::Enter, true);
     StepFrames(1);
     EXPECT_EQ(left, 2);
+    // A screen taking Space as a tap keeps it; Enter still confirms.
+    int taps = 0;
+    const int listener = EventSystem::current().AddKeyListener([&](engine::Key, float) { ++taps; });
+    EventSystem::current().KeyDown(engine::Key::Space);
+    Key(input::Key::Space);
+    StepFrames(1);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(left, 2);
+    Key(input::Key::Enter);
+    StepFrames(1);
+    EXPECT_EQ(left, 3);
+    EventSystem::current().RemoveKeyListener(listener);
     // A text field taking typing keeps its keys.
     EventSystem::current().SetSelected(canvas);
     Key(input::Key::Space);
     StepFrames(1);
-    EXPECT_EQ(left, 2);
+    EXPECT_EQ(left, 3);
     EventSystem::current().SetSelected(nullptr);
 }
 
