@@ -182,9 +182,22 @@ Selectable* Focus::Nearest(Direction direction, const Selectable* from) const {
 // With nothing further that way, a list the focus is in scrolls a row's worth toward it.
 bool Focus::ScrollToward(Direction direction) {
     Selectable* f = focused_.get();
-    auto* list = f ? f->gameObject()->GetComponentInParent<ScrollList>() : nullptr;
     Rect r;
-    if (!list || !ScreenRect(*f, r)) return false;
+    if (!f || !ScreenRect(*f, r)) return false;
+    auto* list = f->gameObject()->GetComponentInParent<ScrollList>();
+    if (!list) {
+        // Anything else that scrolls by the wheel (the collection book, the skin carousel) is
+        // turned a notch that way, as the mouse's wheel would.
+        GameObject* scroller = EventSystem::GetEventHandler(f->gameObject(), PointerHandler::Scroll);
+        if (!scroller) return false;
+        PointerEventData d;
+        d.position = Centre(r);
+        const Vec2 u = Unit(direction);
+        d.scrollDelta = {u.x, u.y};
+        EventSystem::Execute(scroller, d, PointerHandler::Scroll);
+        Rect after;
+        return ScreenRect(*f, after) && (after.x != r.x || after.y != r.y);
+    }
     const bool along = list->vertical ? direction == Direction::Up || direction == Direction::Down
                                       : direction == Direction::Left || direction == Direction::Right;
     if (!along) return false;

@@ -4,6 +4,7 @@
 
 #include "engine/assets/Template.h"
 #include "engine/input/Input.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/ScrollList.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -241,4 +242,36 @@ TEST_F(FocusTest, MovingPastTheLastRowInSightScrollsTheList) {
     for (int i = 10; i >= 0; --i) Key(input::Key::Up);
     EXPECT_EQ(Focused(), "row0");
     EXPECT_FLOAT_EQ(list->scrollPosition(), 0);
+}
+
+// A panel that scrolls by the wheel on its own (the collection book, the skin carousel) is turned a
+// notch at a time as the focus moves past what shows of it.
+TEST_F(FocusTest, MovingPastWhatShowsOfAWheelScrolledPanelTurnsIt) {
+    class Shelf : public Component, public IScrollHandler {
+    public:
+        RectTransform* content = nullptr;
+        void OnScroll(PointerEventData& d) override {
+            const Vec2 p = content->anchoredPosition();
+            content->SetAnchoredPosition({p.x, std::clamp(p.y - d.scrollDelta.y * 200, 0.f, 600.f)});
+        }
+    };
+    auto* view = MakeImage("view", canvas, {1000, 600});
+    view->gameObject()->AddComponent<RectMask2D>();
+    auto* shelf = view->gameObject()->AddComponent<Shelf>();
+    GameObject* content = MakeRect("content", view->gameObject(), {1000, 1200});
+    shelf->content = content->GetComponent<RectTransform>();
+    shelf->content->SetPivot({0.5f, 1});
+    shelf->content->SetAnchors({0.5f, 1}, {0.5f, 1});
+    shelf->content->SetAnchoredPosition({0, 0});
+    for (int i = 0; i < 6; ++i)
+        MakeButton("item" + std::to_string(i), content, {800, 150},
+                   {0, 500.f - 200.f * static_cast<float>(i)}, nullptr);
+    Focus::current().SetFocus(GameObject::Find("Canvas/view/content/item0")->GetComponent<Selectable>());
+    for (int i = 1; i < 6; ++i) {
+        Key(input::Key::Down);
+        EXPECT_EQ(Focused(), "item" + std::to_string(i));
+    }
+    EXPECT_FLOAT_EQ(shelf->content->anchoredPosition().y, 600) << "turned to its end";
+    Key(input::Key::Down);
+    EXPECT_EQ(Focused(), "item5");
 }
