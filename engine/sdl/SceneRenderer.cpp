@@ -18,6 +18,7 @@
 #include "engine/ui/CameraImage.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/Text.h"
@@ -534,6 +535,7 @@ void SceneRenderer::Draw() {
         if (!viaCamera) DrawCanvas(*c);
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+    DrawFocusMark();
     sprites_.EndFrame();
     // Lay-outs and panel pictures not drawn for a while go (a closed screen's labels).
     if (frame_ % 120 == 0) {
@@ -543,6 +545,32 @@ void SceneRenderer::Draw() {
             if (e.second.picture) SDL_DestroyTexture(e.second.picture);
             return true;
         });
+    }
+}
+
+// The widget the keys and the pad act on, framed over everything: a light ring between two dark
+// ones, so it reads on bright buttons and dark panels alike, as thick as the UI is large.
+void SceneRenderer::DrawFocusMark() {
+    Rect r;
+    if (!Focus::current().MarkRect(r)) return;
+    auto* canvas = Canvas::SortedRootCanvases().empty() ? nullptr : Canvas::SortedRootCanvases().front();
+    const float k = canvas ? canvas->scaleFactor() : 0.5f;
+    const int ring = std::max(2, static_cast<int>(std::lround(6 * k)));
+    const SDL_FPoint top = ToSdl({r.x, r.y + r.height});
+    SDL_FRect outer{top.x - 3.f * ring, top.y - 3.f * ring, r.width + 6.f * ring, r.height + 6.f * ring};
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    for (const auto& [inset, colour] :
+         {std::pair{0, SDL_Color{20, 16, 40, 230}}, std::pair{1, SDL_Color{255, 214, 64, 255}},
+          std::pair{2, SDL_Color{20, 16, 40, 230}}}) {
+        const float d = static_cast<float>(inset * ring), t = static_cast<float>(ring);
+        const SDL_FRect o{outer.x + d, outer.y + d, outer.w - 2 * d, outer.h - 2 * d};
+        const SDL_FRect sides[4] = {{o.x, o.y, o.w, t},
+                                    {o.x, o.y + o.h - t, o.w, t},
+                                    {o.x, o.y + t, t, o.h - 2 * t},
+                                    {o.x + o.w - t, o.y + t, t, o.h - 2 * t}};
+        SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, colour.a);
+        SDL_RenderFillRectsF(renderer_, sides, 4);
+        ++drawCalls_;
     }
 }
 
@@ -915,7 +943,7 @@ void SceneRenderer::DrawImage(const Canvas& canvas, const Image& image, float al
     if (!rt) return;
     Projector project{&canvas, canvas.renderMode == RenderMode::WorldSpace ? Camera::main() : nullptr};
     const Affine a = AffineOf(*rt, project);
-    Rect r = rt->rect();
+    Rect r = image.DrawnRect();
 
     SDL_Texture* tex = nullptr;
     float u0 = 0, u1 = 1, vTop = 0, vBottom = 1;
@@ -1188,14 +1216,16 @@ void SceneRenderer::DrawText(const Canvas& canvas, const Text& text, float group
 const SceneRenderer::TextBlock& SceneRenderer::LaidOut(const Text& text, float width, float unitLength,
                                                        float boxHeight) {
     TextCaches::Entry& e = texts_->byLabel[&text];
-    const bool same = e.frame != 0 && e.text == text.text && e.font == text.font && e.fontSize == text.fontSize &&
+    // A label marked bestFit picks its own size for its box; a change of it lays the label out anew.
+    const int drawn = text.drawnFontSize();
+    const bool same = e.frame != 0 && e.text == text.text && e.font == text.font && e.fontSize == drawn &&
                       e.richText == text.richText && e.color == text.color && e.lineSpacing == text.lineSpacing &&
                       e.width == width && e.unit == unitLength && e.height == boxHeight;
     e.frame = frame_;
     if (same) return e.block;
     e.text = text.text;
     e.font = text.font;
-    e.fontSize = text.fontSize;
+    e.fontSize = drawn;
     e.richText = text.richText;
     e.color = text.color;
     e.lineSpacing = text.lineSpacing;
@@ -1214,7 +1244,7 @@ void SceneRenderer::LayOutText(const Text& text, float width, float unitLength, 
     const float unitPx = std::max(0.01f, unitLength);
     std::vector<Laid>& para = scratch_->paragraph;
     for (float scale = 1;; scale *= 0.92f) {
-        const float size = static_cast<float>(text.fontSize) * scale;
+        const float size = static_cast<float>(text.drawnFontSize()) * scale;
         b.q = Fonts::Quantise(size * unitPx);
         b.k = size / static_cast<float>(b.q);
         b.glyphs.clear();
@@ -1305,9 +1335,9 @@ void SceneRenderer::DrawTextBlock(const Text& text, const TextBlock& b, const Af
     }
 }
 
-float SceneRenderer::MeasureText(const Text& text, const std::string& plain) {
-    const int q = Fonts::Quantise(static_cast<float>(text.fontSize));
-    const float k = static_cast<float>(text.fontSize) / static_cast<float>(q);
+float SceneRenderer::MeasureText(const Text& text, const std::string& plain, int size) {
+    const int q = Fonts::Quantise(static_cast<float>(size));
+    const float k = static_cast<float>(size) / static_cast<float>(q);
     int widest = 0, cur = 0;
     auto add = [&](char32_t c) {
         if (c == U'\n') {
