@@ -113,7 +113,7 @@ void UISongItem::InitData(const SongData* data, UISongLayer* parentLayer, bool i
     songNameTxt->SetText(data->name);
     songSingerTxt->SetText(data->singer);
     const bool own = GunMySongs::IsMySong(data->id);
-    iconImg->SetSprite(kSongIconAtlas, own ? std::string("mysong") : std::to_string(data->id));
+    iconImg->SetSprite(kSongIconAtlas, GunMySongs::IconSprite(data->id));
     removeBtn->gameObject()->SetActive(own && From() != "settlement_play");
 
     static const char* const kDiffSprites[] = {"zjm_img_easy", "zjm_img_normal", "zjm_img_hard",

@@ -19,6 +19,12 @@ bool HasSprite(const nlohmann::json& node, const std::string& sprite) {
     return false;
 }
 
+bool IsButton(const nlohmann::json& node) {
+    for (const auto& c : node.value("components", nlohmann::json::array()))
+        if (c.value("type", "") == "Button") return true;
+    return false;
+}
+
 TEST(CloseButtonsTest, EveryRoundCloseButtonCarriesItsCross) {
     std::vector<std::string> bare;
     int buttons = 0;
@@ -27,9 +33,10 @@ TEST(CloseButtonsTest, EveryRoundCloseButtonCarriesItsCross) {
         if (e.path().extension() != ".json") continue;
         const auto doc = nlohmann::json::parse(testing_support::ReadFile(e.path()));
         std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& n,
-                                                                                 const std::string& at) {
+                                                                                  const std::string& at) {
             const std::string path = at + "/" + n.value("name", "?");
-            if (HasSprite(n, "btn_close")) {
+            // The same disc is the red dot on a button with something to collect: that one is no button.
+            if (HasSprite(n, "btn_close") && IsButton(n)) {
                 ++buttons;
                 bool cross = false;
                 for (const auto& child : n.value("children", nlohmann::json::array()))
