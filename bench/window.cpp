@@ -10,7 +10,9 @@
 //   bench_window play [SONG]   900 frames of song SONG (default 2) played by the bot, after 2 s
 //
 // Printed: median, p99 and worst of each figure beside the floor of the same renderer (clearing
-// the window and copying one full-screen picture onto it), and their ratio.
+// the window and copying one full-screen picture onto it), and their ratio. The floor's own
+// allocations are the display's (libX11 answering the sync of each present): a frame of the game
+// can do no better.
 #include <malloc.h>
 #include <time.h>
 
@@ -204,31 +206,37 @@ bool SeedProfile(const fs::path& data, const std::string& server) {
 
 // Clearing a window-sized target and copying one full-screen picture onto it, on the renderer
 // SDL picks for the same driver: what any frame costs at least.
-std::vector<double> Floor(int frames) {
-    std::vector<double> cpu;
+struct FloorFigures {
+    std::vector<double> cpu, allocs;
+};
+FloorFigures Floor(int frames) {
+    FloorFigures f;
+    std::vector<double>& cpu = f.cpu;
     SDL_Window* w = SDL_CreateWindow("floor", 0, 0, 540, 960, SDL_WINDOW_HIDDEN);
     SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, 0) : nullptr;
-    if (!r) return cpu;
+    if (!r) return f;
     SDL_Texture* tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 540, 960);
     std::vector<Uint32> pixels(540 * 960, 0xff336699u);
     SDL_UpdateTexture(tex, nullptr, pixels.data(), 540 * 4);
     for (int i = 0; i < frames; ++i) {
         const double c0 = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const long long a0 = t_allocs;
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);
         SDL_RenderCopy(r, tex, nullptr, nullptr);
         SDL_RenderPresent(r);
         cpu.push_back(CpuMs(CLOCK_THREAD_CPUTIME_ID) - c0);
+        f.allocs.push_back(static_cast<double>(t_allocs - a0));
     }
     SDL_DestroyTexture(tex);
     SDL_DestroyRenderer(r);
     SDL_DestroyWindow(w);
-    return cpu;
+    return f;
 }
 
 void Print(const char* what, const std::vector<double>& v, const char* unit) {
-    std::printf("  %-22s median %8.2f  p99 %8.2f  max %8.2f %s\n", what, Percentile(v, .5), Percentile(v, .99),
-                Percentile(v, 1), unit);
+    std::printf("  %-22s median %8.2f  p99 %8.2f  max %8.2f %s\n", what, Percentile(v, .5),
+                Percentile(v, .99), Percentile(v, 1), unit);
 }
 
 }  // namespace
@@ -242,7 +250,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_window: no display (run it under Xvfb with a window manager)\n");
         return 1;
     }
-    setenv("SDL_RENDER_DRIVER", std::getenv("SDL_RENDER_DRIVER") ? std::getenv("SDL_RENDER_DRIVER") : "software", 1);
+    setenv("SDL_RENDER_DRIVER",
+           std::getenv("SDL_RENDER_DRIVER") ? std::getenv("SDL_RENDER_DRIVER") : "software", 1);
     if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
     const fs::path build = testing_support::BuildDir();
     if (!fs::exists(build / "packaged/settings.json") || !fs::exists(build / "server")) {
@@ -255,8 +264,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_window: no content server, or the first run (tutorial) failed\n");
         return 1;
     }
-    std::vector<std::string> args{argv[0],     "--log-level", "error",         "--no-ads", "--data-dir",
-                                  work.path().string(), "--content-server", server.url()};
+    std::vector<std::string> args{argv[0],
+                                  "--log-level",
+                                  "error",
+                                  "--no-ads",
+                                  "--data-dir",
+                                  work.path().string(),
+                                  "--content-server",
+                                  server.url()};
     if (g_run.play) args.insert(args.end(), {"--autoplay", "--song", std::to_string(song)});
     std::vector<char*> cargs;
     for (std::string& a : args) cargs.push_back(a.data());
@@ -273,11 +288,15 @@ int main(int argc, char** argv) {
     engine::Engine::Instance().RemoveHook(hook);
     const Samples& s = g_run.samples;
     if (static_cast<int>(s.mainAllocs.size()) < g_run.frames) {
-        std::fprintf(stderr, "bench_window: %zu of %d frames (exit %d)\n", s.mainAllocs.size(), g_run.frames, code);
+        std::fprintf(stderr, "bench_window: %zu of %d frames (exit %d)\n", s.mainAllocs.size(), g_run.frames,
+                     code);
         return 1;
     }
     SDL_Init(SDL_INIT_VIDEO);
-    const std::vector<double> floor = Floor(300);
+    // The same window surface the game's software renderer gets (see engine/sdl/Frontend).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const FloorFigures floorFigures = Floor(300);
+    const std::vector<double>& floor = floorFigures.cpu;
     SDL_Quit();
 
     std::printf("%s in a window (%s renderer), %zu frames after %.0f s:\n",
@@ -287,9 +306,14 @@ int main(int argc, char** argv) {
     Print("allocations, process", s.allAllocs, "");
     Print("CPU, main thread", s.mainCpu, "ms");
     Print("CPU, process", s.processCpu, "ms");
-    std::printf("floor (clear + one full-screen copy + present): median %.2f ms CPU\n", Percentile(floor, .5));
-    std::printf("goals: 0 allocations; main thread median %.2f / 4 ms = %.2f, p99 %.2f / 8 ms = %.2f; median / floor %.1f\n",
-                Percentile(s.mainCpu, .5), Percentile(s.mainCpu, .5) / 4, Percentile(s.mainCpu, .99),
-                Percentile(s.mainCpu, .99) / 8, Percentile(s.mainCpu, .5) / std::max(1e-6, Percentile(floor, .5)));
+    std::printf(
+        "floor (clear + one full-screen copy + present): median %.2f ms CPU, %.0f allocations (the "
+        "display's)\n",
+        Percentile(floor, .5), Percentile(floorFigures.allocs, .5));
+    std::printf(
+        "goals: 0 allocations; main thread median %.2f / 4 ms = %.2f, p99 %.2f / 8 ms = %.2f; median / floor "
+        "%.1f\n",
+        Percentile(s.mainCpu, .5), Percentile(s.mainCpu, .5) / 4, Percentile(s.mainCpu, .99),
+        Percentile(s.mainCpu, .99) / 8, Percentile(s.mainCpu, .5) / std::max(1e-6, Percentile(floor, .5)));
     return 0;
 }

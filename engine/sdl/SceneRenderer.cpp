@@ -203,8 +203,8 @@ struct SceneRenderer::TextBlock {
     std::vector<TextRun> runs;
     std::vector<Laid> glyphs;
     std::vector<uint32_t> lineEnds;  // one past each line's last glyph
-    int q = 0;    // the font pixel size of the glyphs
-    float k = 1;  // UI units per font pixel
+    int q = 0;                       // the font pixel size of the glyphs
+    float k = 1;                     // UI units per font pixel
 };
 
 struct SceneRenderer::Scratch {
@@ -242,15 +242,16 @@ struct SceneRenderer::TextCaches {
 struct SceneRenderer::SliceCaches {
     struct Key {
         SDL_Texture* atlas;
-        int x, y, w, h;  // the sprite in its atlas
+        int x, y, w, h;     // the sprite in its atlas
         int width, height;  // on screen, in pixels
         bool flip;
+        bool sliced = true;  // a nine-slice panel, or the plain part scaled
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
         size_t operator()(const Key& k) const {
             size_t h = std::hash<const void*>()(k.atlas);
-            for (int v : {k.x, k.y, k.w, k.h, k.width, k.height, k.flip ? 1 : 0})
+            for (int v : {k.x, k.y, k.w, k.h, k.width, k.height, k.flip ? 1 : 0, k.sliced ? 1 : 0})
                 h = h * 1000003u ^ static_cast<size_t>(v);
             return h;
         }
@@ -276,8 +277,11 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Uint32 targetFormat)
 }
 
 SceneRenderer::~SceneRenderer() {
-    for (auto& [path, t] : textures_)
+    for (auto& [path, t] : textures_) {
         if (t.texture) SDL_DestroyTexture(t.texture);
+        for (SDL_Texture* v : t.variants)
+            if (v && v != t.texture) SDL_DestroyTexture(v);
+    }
     for (auto& [key, e] : slices_->bySize)
         if (e.picture) SDL_DestroyTexture(e.picture);
     fonts_.reset();
@@ -319,6 +323,30 @@ SceneRenderer::Tex& SceneRenderer::TextureEntry(const std::string& path) {
         it = textures_.emplace(path, t).first;
     }
     return it->second;
+}
+
+// SDL's software renderer plans a picture's blit anew, allocating, each time a copy turns its
+// tint or its transparency on or off; drawn in order, plain and tinted copies of one atlas take
+// turns all frame long. So each mix of the two is copied from a texture of its own (loaded once,
+// when first needed), whose tint then never goes back to plain.
+SDL_Texture* SceneRenderer::CopySource(Tex& t, SDL_Color col) {
+    const int kind = (col.r != 255 || col.g != 255 || col.b != 255 ? 1 : 0) | (col.a != 255 ? 2 : 0);
+    if (!software_ || kind == 0 || !t.texture) return t.texture;
+    SDL_Texture*& v = t.variants[static_cast<size_t>(kind - 1)];
+    if (!v) {
+        v = t.texture;  // should the picture not load again: the shared one, as before
+        if (auto file = Resources::Find(t.path, {".png"})) {
+            if (SDL_Surface* s = IMG_Load(file->string().c_str())) {
+                if (SDL_Texture* own = SDL_CreateTextureFromSurface(renderer_, s)) {
+                    SDL_SetTextureBlendMode(own, SDL_BLENDMODE_BLEND);
+                    SDL_SetTextureScaleMode(own, SDL_ScaleModeNearest);
+                    v = own;
+                }
+                SDL_FreeSurface(s);
+            }
+        }
+    }
+    return v;
 }
 
 namespace {
@@ -386,7 +414,8 @@ void SceneRenderer::Geometry(SDL_Texture* texture, const SDL_Vertex* v, int vert
     for (size_t t = 0; t < triangles; ++t) {
         std::vector<SDL_Vertex>& poly = sc.poly;
         poly.clear();
-        for (size_t k = 0; k < 3; ++k) poly.push_back(v[indices > 0 ? static_cast<size_t>(idx[3 * t + k]) : 3 * t + k]);
+        for (size_t k = 0; k < 3; ++k)
+            poly.push_back(v[indices > 0 ? static_cast<size_t>(idx[3 * t + k]) : 3 * t + k]);
         if (!std::all_of(poly.begin(), poly.end(), inside)) ClipToRect(poly, sc.polyOut, x0, y0, x1, y1);
         const int base = static_cast<int>(out.size());
         for (size_t k = 1; k + 1 < poly.size(); ++k)
@@ -426,11 +455,28 @@ bool SceneRenderer::CopyRect(SDL_Texture* texture, const std::array<SDL_FPoint, 
                        static_cast<int>(std::lround(source.height))};
     const double angle = std::atan2(ey, ex) * kRad2Deg;
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    // SDL's software renderer turns or flips a copy through scratch pictures it makes and frees
+    // each time; a turned picture of a modest size (a gun, a hit flash) is drawn as two
+    // triangles instead. The large ones that crashed the triangle filler stay copies.
+    const bool plain = std::fabs(angle) < 1e-3 && flip == 0;
+    if (software_ && !plain) {
+        float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+        for (const SDL_FPoint& q : p)
+            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+        if (x1 - x0 <= 1024 && y1 - y0 <= 1024) return false;
+    }
     SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture, color.a);
-    SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
+    if (plain)
+        SDL_RenderCopyF(renderer_, texture, &src, &dst);
+    else
+        SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr,
+                          static_cast<SDL_RendererFlip>(flip));
+    // A texture of its own for this tint (CopySource) keeps it; the shared one goes back to plain.
+    if (!software_ || (color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255)) {
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+    }
     ++drawCalls_;
     return true;
 }
@@ -451,7 +497,8 @@ void SceneRenderer::Draw() {
         if (c->isActiveAndEnabled() && !c->rendersToImage) cameras.push_back(c);
     // Insertion sort: stable without a buffer, and a frame has a handful of cameras.
     for (size_t i = 1; i < cameras.size(); ++i)
-        for (size_t j = i; j > 0 && cameras[j]->depth < cameras[j - 1]->depth; --j) std::swap(cameras[j], cameras[j - 1]);
+        for (size_t j = i; j > 0 && cameras[j]->depth < cameras[j - 1]->depth; --j)
+            std::swap(cameras[j], cameras[j - 1]);
 
     std::vector<WorldItem>& items = items_;
     items.clear();
@@ -481,9 +528,12 @@ void SceneRenderer::Draw() {
     for (Canvas* c : canvases)
         if (c->renderMode == RenderMode::ScreenSpaceCamera && c->worldCamera())
             uiCameras.push_back(c->worldCamera());
-    auto isUi = [&](Camera* c) { return std::find(uiCameras.begin(), uiCameras.end(), c) != uiCameras.end(); };
+    auto isUi = [&](Camera* c) {
+        return std::find(uiCameras.begin(), uiCameras.end(), c) != uiCameras.end();
+    };
     // Small lists (a few cameras): looked through rather than hashed, so nothing is allocated.
-    auto lookup = [](const std::vector<std::pair<const GameObject*, Camera*>>& in, const GameObject* g) -> Camera* {
+    auto lookup = [](const std::vector<std::pair<const GameObject*, Camera*>>& in,
+                     const GameObject* g) -> Camera* {
         for (const auto& [k, c] : in)
             if (k == g) return c;
         return nullptr;
@@ -499,7 +549,8 @@ void SceneRenderer::Draw() {
     auto& rigOfTop = sc.rigOfTop;
     rigOfTop.clear();
     for (Camera* c : cameras)  // lowest depth first
-        if (!isUi(c) && !lookup(rigOfTop, topOf(c->gameObject()))) rigOfTop.emplace_back(topOf(c->gameObject()), c);
+        if (!isUi(c) && !lookup(rigOfTop, topOf(c->gameObject())))
+            rigOfTop.emplace_back(topOf(c->gameObject()), c);
     const GameObject* mainTop = Camera::main() ? topOf(Camera::main()->gameObject()) : nullptr;
     // Parts a camera names as its own are drawn by it alone.
     auto& drawnBy = sc.drawnBy;
@@ -539,7 +590,9 @@ void SceneRenderer::Draw() {
     sprites_.EndFrame();
     // Lay-outs and panel pictures not drawn for a while go (a closed screen's labels).
     if (frame_ % 120 == 0) {
-        std::erase_if(texts_->byLabel, [&](const auto& e) { return frame_ - e.second.frame > 120; });
+        // A pooled label (a hit's "Perfect") comes back within seconds: its buffers are kept
+        // that long rather than made again.
+        std::erase_if(texts_->byLabel, [&](const auto& e) { return frame_ - e.second.frame > 1200; });
         std::erase_if(slices_->bySize, [&](auto& e) {
             if (frame_ - e.second.frame <= 240) return false;
             if (e.second.picture) SDL_DestroyTexture(e.second.picture);
@@ -748,7 +801,7 @@ void SceneRenderer::DrawSprite(Camera& camera, SpriteRenderer& sr) {
     const auto& p = shot.corners;
     const Rect& r = shot.source;
     const SDL_Color col = shot.color;
-    if (tex && CopyRect(tex, p, r, shot.flipX, shot.flipY, col)) return;
+    if (tex && CopyRect(CopySource(*shot.tex, col), p, r, shot.flipX, shot.flipY, col)) return;
     const int tw = shot.tex->w, th = shot.tex->h;
     float u0 = tw ? r.x / tw : 0, u1 = tw ? (r.x + r.width) / tw : 1;
     float vTop = th ? r.y / th : 0, vBottom = th ? (r.y + r.height) / th : 1;
@@ -1032,14 +1085,17 @@ void SceneRenderer::DrawImage(const Canvas& canvas, const Image& image, float al
             const SDL_Rect srci{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
                                 std::max(1, static_cast<int>(std::lround(src.w))),
                                 std::max(1, static_cast<int>(std::lround(src.h)))};
-            SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
-            SDL_SetTextureAlphaMod(tex, col.a);
+            SDL_Texture* from = CopySource(TextureEntry(image.sprite->texture), col);
+            SDL_SetTextureColorMod(from, col.r, col.g, col.b);
+            SDL_SetTextureAlphaMod(from, col.a);
             if (flipX)
-                SDL_RenderCopyExF(renderer_, tex, &srci, &dst, 0, nullptr, SDL_FLIP_HORIZONTAL);
-            else
-                SDL_RenderCopyF(renderer_, tex, &srci, &dst);
-            SDL_SetTextureColorMod(tex, 255, 255, 255);
-            SDL_SetTextureAlphaMod(tex, 255);
+                SDL_RenderCopyExF(renderer_, from, &srci, &dst, 0, nullptr, SDL_FLIP_HORIZONTAL);
+            else if (!CopyPrescaled(from, srci, dst, col))
+                SDL_RenderCopyF(renderer_, from, &srci, &dst);
+            if (from == tex) {
+                SDL_SetTextureColorMod(tex, 255, 255, 255);
+                SDL_SetTextureAlphaMod(tex, 255);
+            }
             ++drawCalls_;
             return;
         }
@@ -1057,8 +1113,9 @@ void SceneRenderer::DrawSliced(SDL_Texture* tex, const Affine& a, Rect r, std::a
                          std::fabs(a.ey.x) <= 1e-4f * a.ey.y;
     const float wf = r.width * a.ex.x, hf = r.height * a.ey.y;
     const int w = static_cast<int>(std::lround(wf)), h = static_cast<int>(std::lround(hf));
-    if (!upright || w <= 0 || h <= 0 || w > 4096 || h > 4096 || std::fabs(wf - w) > 0.02f ||
-        std::fabs(hf - h) > 0.02f) {
+    // A size between whole pixels (a window whose column is scaled by a fraction) is pictured at
+    // the nearest whole size: half a pixel at most, where triangles would cost many times more.
+    if (!upright || w <= 0 || h <= 0 || w > 4096 || h > 4096) {
         SliceGeometry(tex, a, r, uv, sprite, col);
         return;
     }
@@ -1098,7 +1155,8 @@ void SceneRenderer::DrawSliced(SDL_Texture* tex, const Affine& a, Rect r, std::a
         SDL_RenderClear(renderer_);
         // Slices do not overlap: each is copied as it is, its transparency kept for the copy's blend.
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-        const Affine local{{0, 0}, {a.ex.x, 0}, {0, a.ey.y}};
+        const Affine local{
+            {0, 0}, {static_cast<float>(w) / r.width, 0}, {0, static_cast<float>(h) / r.height}};
         SliceGeometry(tex, local, {0, 0, r.width, r.height}, uv, sprite, SDL_Color{255, 255, 255, 255});
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -1112,6 +1170,54 @@ void SceneRenderer::DrawSliced(SDL_Texture* tex, const Affine& a, Rect r, std::a
     SDL_SetTextureAlphaMod(e.picture, col.a);
     SDL_RenderCopyF(renderer_, e.picture, nullptr, &dst);
     ++drawCalls_;
+}
+
+bool SceneRenderer::CopyPrescaled(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst,
+                                  SDL_Color col) {
+    if (!software_) return false;
+    // The software renderer places a copy on whole pixels, cutting the fractions off.
+    const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+    const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+    const bool scaled = w != src.w || h != src.h;
+    const bool inside = x >= 0 && y >= 0 && x + w <= width_ && y + h <= height_;
+    if (!scaled || inside || w <= 0 || h <= 0 || w > 4096 || h > 4096) return false;
+    const SliceCaches::Key key{tex, src.x, src.y, src.w, src.h, w, h, false, false};
+    auto [it, fresh] = slices_->bySize.try_emplace(key);
+    SliceCaches::Entry& e = it->second;
+    const uint64_t last = e.frame;
+    e.frame = frame_;
+    if (!e.picture && (fresh || last + 1 < frame_)) return false;
+    if (!e.picture) {
+        // The part scaled once, untinted and unblended, as SDL scales it into its scratch picture.
+        e.picture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!e.picture) return false;
+        SDL_SetTextureBlendMode(e.picture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(e.picture, SDL_ScaleModeNearest);
+        SDL_Rect clip;
+        SDL_RenderGetClipRect(renderer_, &clip);
+        const bool clipped = SDL_RenderIsClipEnabled(renderer_);
+        SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+        SDL_SetRenderTarget(renderer_, e.picture);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_RenderClear(renderer_);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+        SDL_RenderCopy(renderer_, tex, &src, nullptr);
+        SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(tex, col.a);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderTarget(renderer_, target);
+        SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+    }
+    const SDL_FRect at{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                       static_cast<float>(h)};
+    SDL_SetTextureColorMod(e.picture, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(e.picture, col.a);
+    SDL_RenderCopyF(renderer_, e.picture, nullptr, &at);
+    return true;
 }
 
 // Our atlases carry no slice borders, so a panel's corners are taken as a quarter of its picture's
@@ -1219,8 +1325,9 @@ const SceneRenderer::TextBlock& SceneRenderer::LaidOut(const Text& text, float w
     // A label marked bestFit picks its own size for its box; a change of it lays the label out anew.
     const int drawn = text.drawnFontSize();
     const bool same = e.frame != 0 && e.text == text.text && e.font == text.font && e.fontSize == drawn &&
-                      e.richText == text.richText && e.color == text.color && e.lineSpacing == text.lineSpacing &&
-                      e.width == width && e.unit == unitLength && e.height == boxHeight;
+                      e.richText == text.richText && e.color == text.color &&
+                      e.lineSpacing == text.lineSpacing && e.width == width && e.unit == unitLength &&
+                      e.height == boxHeight;
     e.frame = frame_;
     if (same) return e.block;
     e.text = text.text;
@@ -1238,8 +1345,9 @@ const SceneRenderer::TextBlock& SceneRenderer::LaidOut(const Text& text, float w
 // label whose word is wider than its box, or whose text wraps to more lines than its box holds,
 // is laid out smaller, down to a little over half its size, rather than cut mid-word or run out
 // of its box (a longer language's words in a pill made for English).
-void SceneRenderer::LayOutText(const Text& text, float width, float unitLength, float boxHeight, TextBlock& b) {
-    b.runs = text.Runs();
+void SceneRenderer::LayOutText(const Text& text, float width, float unitLength, float boxHeight,
+                               TextBlock& b) {
+    text.Runs(b.runs);
     ShapeRuns(b.runs);
     const float unitPx = std::max(0.01f, unitLength);
     std::vector<Laid>& para = scratch_->paragraph;
@@ -1250,7 +1358,9 @@ void SceneRenderer::LayOutText(const Text& text, float width, float unitLength, 
         b.glyphs.clear();
         b.lineEnds.clear();
         const float maxW = width / b.k;
-        auto advance = [&](char32_t c) { return static_cast<float>(fonts_->GetGlyph(c, b.q, text.font).advance); };
+        auto advance = [&](char32_t c) {
+            return static_cast<float>(fonts_->GetGlyph(c, b.q, text.font).advance);
+        };
         bool fits = true;
         size_t paragraphs = 1;
         para.clear();

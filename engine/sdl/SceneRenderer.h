@@ -66,6 +66,8 @@ private:
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
         std::string path;
+        // The same picture for copies tinted, made transparent, or both (software renderer).
+        std::array<SDL_Texture*, 3> variants{};
     };
     // A sprite renderer as it lands on the screen this frame.
     struct SpriteShot {
@@ -95,6 +97,10 @@ private:
     void DrawCameraImage(const Canvas& canvas, const CameraImage& image);
     void DrawSliced(SDL_Texture* texture, const Affine& a, Rect r, std::array<float, 4> uv,
                     const Sprite& sprite, SDL_Color color);
+    // A scaled copy that runs off the output, from a picture of the part at its size: SDL's
+    // software renderer makes (and frees) a scratch picture for every such copy. False when it is
+    // not pictured (yet): the caller copies as usual.
+    bool CopyPrescaled(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color col);
     // The nine slices as triangles, at `a`, into the current target.
     void SliceGeometry(SDL_Texture* texture, const Affine& a, Rect r, std::array<float, 4> uv,
                        const Sprite& sprite, SDL_Color color);
@@ -116,6 +122,8 @@ private:
         Geometry(texture, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
     }
     void Geometry(SDL_Texture* texture, const SDL_Vertex* v, int vertices, const int* idx, int indices);
+    // The texture a copy of `t` in `color` is made from.
+    SDL_Texture* CopySource(Tex& t, SDL_Color color);
     bool CopyRect(SDL_Texture* texture, const std::array<SDL_FPoint, 4>& p, Rect source, bool flipX,
                   bool flipY, SDL_Color color);
     // The last sprite of `mine` (far to near) that covers the camera's rectangle with opaque
