@@ -91,6 +91,7 @@ struct Frontend::Impl {
     bool cursorShown = true;
 
     ~Impl() {
+        input::Input::current().SetRumbler(nullptr);
         for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
         if (!cursorShown) SDL_ShowCursor(SDL_ENABLE);
         if (hook) Engine::Instance().RemoveHook(hook);
@@ -110,6 +111,15 @@ struct Frontend::Impl {
         });
         hook = Engine::Instance().AddHook(FrameStage::Render, "sdl.render", [this] {
             if (drawEveryFrame && !minimised) Draw();
+        });
+        // Both motors, the heavy one at half: a short knock rather than a buzz.
+        input::Input::current().SetRumbler([this](int ms) {
+            bool any = false;
+            for (auto& [id, pad] : pads)
+                any = SDL_GameControllerRumble(pad, ms > 0 ? 0x8000 : 0, ms > 0 ? 0xFFFF : 0,
+                                               static_cast<Uint32>(std::max(0, ms))) == 0 ||
+                      any;
+            return any;
         });
         ScreenChanged();
     }
