@@ -555,6 +555,8 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
 
     Press(Tab("btn_shop"));
     EXPECT_GT(LabelInk(child + "ShopLayer/title"), 60);
+    // A desktop sells nothing: the page says where more songs come from here.
+    EXPECT_GT(LabelInk(child + "ShopLayer/ownSongs"), 60) << "the shop page is empty";
     Look("shop", kMain);
 
     Press(Tab("btn_search"));
