@@ -42,7 +42,9 @@ std::string Usage() {
            "                        picture; no ads\n"
            "  --step-hz N           fixed steps per second of game time for a headless run or a\n"
            "                        screenshot (default 60)\n"
-           "  --size WxH            window or screenshot size in points (default 540x960)\n"
+           "  --size WxH            window or screenshot size in points (default 540x960, or the\n"
+           "                        window as it was left; a window is shrunk to fit the display)\n"
+           "  --fullscreen          start in desktop fullscreen (F11 or Alt+Enter switches it)\n"
            "  --help                this text\n";
 }
 
@@ -130,6 +132,8 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             error =
                 "--clickhouse is gone: the game posts its events to an events endpoint (--events-url URL)";
             return false;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
         } else if (a == "--no-ads") {
             o.ads = false;
         } else if (a == "--step-hz") {

@@ -24,6 +24,7 @@ struct AppOptions {
     bool ads = true;                                  // --no-ads: no ad network at all
     std::filesystem::path screenshot;         // --screenshot FILE: PNG of the frame at --seconds, off-screen
     std::optional<std::pair<int, int>> size;  // --size WxH: the window's or the screenshot's size
+    bool fullscreen = false;                  // --fullscreen: the window starts fullscreen
     int stepHz = 60;                          // --step-hz N: fixed steps per second of game time
     bool help = false;
 };

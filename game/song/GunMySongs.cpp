@@ -52,30 +52,51 @@ bool Flush(const fs::path& path, int flags) {
     return ok;
 }
 
-// Written beside the target, flushed, renamed over it, and the folder flushed: the file is either
-// the old one or the whole new one, whatever happens to the machine.
-bool WriteDurably(const fs::path& path, std::span<const uint8_t> bytes, std::string& error) {
-    const fs::path tmp = path.string() + ".tmp";
+// A file written beside its target and flushed, waiting to take the target's place.
+struct Staged {
+    fs::path tmp, path;
+};
+
+std::optional<Staged> Stage(const fs::path& path, std::span<const uint8_t> bytes, std::string& error) {
+    Staged s{path.string() + ".tmp", path};
     {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        std::ofstream out(s.tmp, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (!out) {
-            error = "cannot write " + tmp.string();
-            return false;
+            error = "cannot write " + s.tmp.string();
+            std::error_code ec;
+            fs::remove(s.tmp, ec);
+            return std::nullopt;
         }
     }
+    if (!Flush(s.tmp, O_RDONLY)) {
+        error = "cannot save " + s.tmp.string();
+        std::error_code ec;
+        fs::remove(s.tmp, ec);
+        return std::nullopt;
+    }
+    return s;
+}
+
+// Renamed over its target and the folder flushed: the file is either the old one or the whole
+// new one, whatever happens to the machine.
+bool Commit(const Staged& s, std::string& error) {
     std::error_code ec;
-    if (!Flush(tmp, O_RDONLY) || (fs::rename(tmp, path, ec), ec) ||
-        !Flush(path.parent_path(), O_RDONLY | O_DIRECTORY)) {
-        error = "cannot save " + path.string() + (ec ? ": " + ec.message() : std::string());
-        fs::remove(tmp, ec);
+    if ((fs::rename(s.tmp, s.path, ec), ec) || !Flush(s.path.parent_path(), O_RDONLY | O_DIRECTORY)) {
+        error = "cannot save " + s.path.string() + (ec ? ": " + ec.message() : std::string());
+        fs::remove(s.tmp, ec);
         return false;
     }
     return true;
 }
 
+std::span<const uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
 bool WriteText(const fs::path& path, const std::string& text, std::string& error) {
-    return WriteDurably(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error);
+    auto staged = Stage(path, Bytes(text), error);
+    return staged && Commit(*staged, error);
 }
 
 std::string IndexText(const std::vector<MySong>& songs, int nextId) {
@@ -184,10 +205,27 @@ std::optional<MySong> GunMySongs::Add(MySong song, std::span<const uint8_t> mp3,
         error = "cannot make " + st.folder.string() + ": " + ec.message();
         return std::nullopt;
     }
-    // A replaced song's files are written over whole, so it plays old or new, never a mix.
+    // Every file is written and flushed beside its target before any takes its place: a write the
+    // disk refuses changes nothing, and a replaced song never plays its new audio with its old map.
     const bool fresh = song.id != replaces;
-    if (!WriteDurably(AudioFile(song.id), mp3, error) || !WriteText(MapFile(song.id), beatMap, error) ||
-        !WriteText(IndexFile(), index, error)) {
+    std::vector<Staged> staged;
+    auto stage = [&](const fs::path& path, std::span<const uint8_t> bytes) {
+        auto s = Stage(path, bytes, error);
+        if (s) staged.push_back(std::move(*s));
+        return s.has_value();
+    };
+    auto discard = [&](size_t from) {
+        for (size_t i = from; i < staged.size(); ++i) fs::remove(staged[i].tmp, ec);
+    };
+    if (!stage(AudioFile(song.id), mp3) || !stage(MapFile(song.id), Bytes(beatMap)) ||
+        !stage(IndexFile(), Bytes(index))) {
+        discard(0);
+        return std::nullopt;
+    }
+    // The list goes last, so it never names a song whose files are not there yet.
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (Commit(staged[i], error)) continue;
+        discard(i + 1);
         if (fresh) {
             fs::remove(AudioFile(song.id), ec);
             fs::remove(MapFile(song.id), ec);
