@@ -102,9 +102,9 @@ bool ServeProcess::Reload() {
         60);
 }
 
-ContentServer::ContentServer(const std::filesystem::path& root, Slow slow) {
+ContentServer::ContentServer(const std::filesystem::path& root, Slow slow, int workers) {
     Start({"--root", root.string(), "--rate", std::to_string(slow.rateBytesPerSecond), "--delay-ms",
-           std::to_string(slow.delayMs)},
+           std::to_string(slow.delayMs), "--workers", std::to_string(workers)},
           true, false);
 }
 

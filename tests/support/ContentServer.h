@@ -71,7 +71,8 @@ public:
         long delayMs = 0;
     };
     explicit ContentServer(const std::filesystem::path& root) : ContentServer(root, Slow{0, 0}) {}
-    ContentServer(const std::filesystem::path& root, Slow slow);
+    // `workers` nginx worker processes (one serves every test; a bench of its throughput wants more).
+    ContentServer(const std::filesystem::path& root, Slow slow, int workers = 1);
     // "http://127.0.0.1:PORT", the game's content server address; empty when it did not come up.
 };
 
