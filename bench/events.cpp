@@ -124,16 +124,24 @@ double BareRate(const std::string& url, int events, size_t batch) {
     return events / Since(start);
 }
 
-void PrintRates(const std::string& into, const std::string& url, const fs::path& dir, int events) {
+constexpr size_t kBatches[] = {100, 500};  // the game's batch (uploadBatchSize) and a larger one
+
+// The uploader's and the bare posts' rates into `url` at each of kBatches; the uploader's are
+// returned, in that order.
+std::vector<double> PrintRates(const std::string& into, const std::string& url, const fs::path& dir,
+                               int events) {
     static int runs = 0;
+    std::vector<double> uploader;
     std::printf("  %s:\n", into.c_str());
-    for (size_t batch : {100, 500}) {
+    for (size_t batch : kBatches) {
         const fs::path outbox = dir / ("outbox-" + std::to_string(++runs));
         const double pipeline = PipelineRate(url, outbox, events, batch);
         const double bare = BareRate(url, events, batch);
         std::printf("    batch %4zu: uploader %8.0f events/s, bare posts %8.0f events/s, ratio %.2f\n", batch,
                     pipeline, bare, pipeline / bare);
+        uploader.push_back(pipeline);
     }
+    return uploader;
 }
 
 // Through the events endpoint players meet, with the bounds it ships with (deploy/nginx/events:
@@ -144,7 +152,10 @@ void Throughput(const fs::path& dir, const std::string& endpoint) {
     const int kEvents = 20000;
     std::printf("upload, one client at 60 frames a second, %d events of about %zu bytes:\n", kEvents,
                 Record(0).size());
-    if (!endpoint.empty()) return PrintRates("through " + endpoint, endpoint, dir, kEvents);
+    if (!endpoint.empty()) {
+        PrintRates("through " + endpoint, endpoint, dir, kEvents);
+        return;
+    }
     auto server = events::LocalServer::Start(dir / "clickhouse");
     events::ApplySchema(events::ClickHouse(server->url(), "default", server->passwords().admin));
     const std::string& key = server->passwords().ingest;
@@ -153,12 +164,19 @@ void Throughput(const fs::path& dir, const std::string& endpoint) {
     testing_support::EventsEndpoint open(server->port(), key, {.rate = "10000r/s", .burst = 10000});
     if (shipped.url().empty() || open.url().empty())
         throw std::runtime_error("the events endpoint did not come up:\n" + shipped.Output() + open.Output());
-    PrintRates("through the endpoint, its shipped bounds (20r/s, burst 40)", shipped.url(), dir, kEvents);
-    PrintRates("through the endpoint, bounds lifted", open.url(), dir, kEvents);
-    PrintRates("straight into the store's insert (the reference)",
-               server->url() +
-                   "?query=INSERT%20INTO%20shooter.events%20FORMAT%20JSONEachRow&user=ingest&password=" + key,
-               dir, kEvents);
+    const auto bounded =
+        PrintRates("through the endpoint, its shipped bounds (20r/s, burst 40)", shipped.url(), dir, kEvents);
+    const auto lifted = PrintRates("through the endpoint, bounds lifted", open.url(), dir, kEvents);
+    const auto store = PrintRates(
+        "straight into the store's insert (the reference)",
+        server->url() +
+            "?query=INSERT%20INTO%20shooter.events%20FORMAT%20JSONEachRow&user=ingest&password=" + key,
+        dir, kEvents);
+    for (size_t i = 0; i < store.size(); ++i)
+        std::printf(
+            "  the uploader at batch %zu through the endpoint / straight into the store: %.2f with its "
+            "bounds, %.2f with them lifted\n",
+            kBatches[i], bounded[i] / store[i], lifted[i] / store[i]);
 }
 
 // Plays headless sessions against a dead store until `playSeconds` of game time are behind.
