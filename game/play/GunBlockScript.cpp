@@ -56,9 +56,7 @@ void GunBlockScript::InitData(const NodeData& data, engine::Ref<GunGameScene> pl
     const float roadWidth = scene ? scene->roadWidth : 3.f;
     _posX = roadWidth * (((data.posX - 0.5f) * GunPlaySession::DifficultyX + 0.5f) * 2.f - 1.f);
     transform()->SetLocalPosition({_posX, data.time * Speed(), 0});
-    const int bpm = scene && scene->songData ? scene->songData->bpm : 0;
-    // A row without a tempo would make the hold interval infinite; score it as at 120 bpm.
-    _timeTimer = 60.f / (static_cast<float>(bpm > 0 ? bpm : 120) * 4.f);
+    _timeTimer = HoldInterval(scene && scene->songData ? scene->songData->bpm : 0);
     _holdTick = 0;
     _colorAdvanced = false;
     _effect.reset();
@@ -116,6 +114,25 @@ int GunBlockScript::ScoreLevelAt(float clock) const {
     if (clock <= PerfectWindowEnd()) return 2;
     if (clock <= HitWindowEnd()) return 1;
     return 0;
+}
+
+float GunBlockScript::HoldInterval(int bpm) {
+    // A row without a tempo would make the hold interval infinite.
+    return 60.f / (static_cast<float>(bpm > 0 ? bpm : 120) * 4.f);
+}
+
+void GunBlockScript::SoundingMoments(const NodeData& entry, int bpm, std::vector<double>& out) {
+    if (entry.type != eBlockType::Long) {
+        out.push_back(entry.time);
+        return;
+    }
+    // As Tick scores a hold that is covered from its start: the start, then each sixteenth passed.
+    const float interval = HoldInterval(bpm);
+    out.push_back(entry.startTime);
+    const float held = std::max(0.f, entry.endTime - entry.startTime);
+    const int ticks = static_cast<int>(std::floor(held / interval + 1e-3f));
+    for (int k = 1; k <= ticks; ++k)
+        out.push_back(std::min(entry.startTime + static_cast<float>(k) * interval, entry.endTime));
 }
 
 // Hold scores are counted on the song's own sixteenth notes from the hold's start, not by adding

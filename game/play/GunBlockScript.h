@@ -55,6 +55,11 @@ public:
     void Tick();
     // Sixteenth notes of the hold the clock has passed at `clock` (0 at its start).
     int HoldTickAt(float clock) const;
+    // The seconds between a hold's scores at `bpm` (a row without a tempo scores as at 120).
+    static float HoldInterval(int bpm);
+    // The song moments at which a perfect player's hits of `entry` sound, in order: its moment, or
+    // for a hold its start and every sixteenth after it up to its end.
+    static void SoundingMoments(const NodeData& entry, int bpm, std::vector<double>& out);
 
 protected:
     void Configure(const engine::Props& props) override;
