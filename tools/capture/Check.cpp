@@ -11,6 +11,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Bytes.h"
+#include "engine/core/Clock.h"
 #include "engine/crypto/Crypto.h"
 #include "game/beatmap/NodeTableData.h"
 #include "game/play/GunBlockScript.h"
@@ -90,8 +91,8 @@ void StartServer(const CheckOptions& o, ContentServer& server) {
         events::Spawn({(o.build / "bin/shooter-content-server").string(), "--root",
                        (o.build / "server").string(), "--port", "0", "--port-file", portFile.string()},
                       o.work / "server.log");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
+    const double deadline = engine::Clock::SteadySeconds() + 10;
+    while (engine::Clock::SteadySeconds() < deadline) {
         if (auto port = engine::ReadFileText(portFile); port && !port->empty()) {
             server.url = "http://127.0.0.1:" + std::string(port->substr(0, port->find_first_of("\r\n")));
             return;
