@@ -189,9 +189,9 @@ void GunBlockScript::Tick() {
     // The aim positions that cover this block (GunPlayerScript::IsInSize, turned round).
     const float reach = gun->mSizeOffset + _halfWidth;
     const float lo = _posX - reach, hi = _posX + reach;
-    // The miss rule of a long block looks at the state the frame began with: a hold that first
-    // begins at its end scores once and misses once, and touching an already missed long block
-    // scores once more without a second miss (it is released on the next frame).
+    // The miss rule of a long block looks at the state the frame began with: a hold the aim first
+    // reaches on its very end scores once and misses once, and touching an already missed long
+    // block scores once more without a second miss (it is released on the next frame).
     const eBlockState begun = state;
 
     if (begun == eBlockState::eCollider && isLong()) {

@@ -154,8 +154,9 @@ TEST_F(BlockTest, LeavingAHoldEarlyCostsNothing) {
     EXPECT_EQ(Hud()->curHp, 4);
 }
 
-TEST_F(BlockTest, AHoldThatFirstBeginsAtItsEndScoresOnceAndMissesOnce) {
-    // The end sits between two frames, so one frame carries the clock past it.
+TEST_F(BlockTest, AHoldReachedOnlyAfterItsEndMissesOnceAndTouchingItScoresOnce) {
+    // The end sits between two frames, and the aim comes over the block only with the frame that
+    // carries the clock past it: it was never on the hold while it lasted.
     std::vector<NodeData> map = {Hold(1, 10.f, 11.005f, 0.5f)};
     StartWithAim(map, -3);
     while (scene_->musicPlayTime + 1.f / 60 < 11.005f) StepFrames(1);
@@ -163,13 +164,13 @@ TEST_F(BlockTest, AHoldThatFirstBeginsAtItsEndScoresOnceAndMissesOnce) {
     PlaceMark(0);
     StepFrames(1);
     ASSERT_GE(scene_->musicPlayTime, 11.005f);
-    EXPECT_EQ(scene_->goldCount, 100);
+    EXPECT_EQ(scene_->goldCount, 0);
     EXPECT_EQ(scene_->missCount, 1);
     EXPECT_EQ(Hud()->curHp, 3);
-    // Staying on the missed block scores once more, with no second miss, and it leaves the road.
+    // Staying on the missed block scores once, with no second miss, and it leaves the road.
     StepFrames(3);
     EXPECT_EQ(scene_->missCount, 1);
-    EXPECT_EQ(scene_->goldCount, 200);
+    EXPECT_EQ(scene_->goldCount, 100);
     EXPECT_FALSE(OnRoad(1));
 }
 
