@@ -25,6 +25,7 @@
 #include "engine/store/SettingsStore.h"
 #include "game/analytics/AnalyticsServices.h"
 #include "game/boot/GunStartupWiring.h"
+#include "game/play/GunGameScene.h"
 #include "game/play/PlayReport.h"
 #include "game/playflow/GunAutoplaySource.h"
 #include "game/resource/FileUtility.h"
@@ -33,11 +34,16 @@
 #include "game/ui/GunBackKey.h"
 #ifdef SHOOTER_HAVE_SDL
 #include "engine/sdl/Frontend.h"
+#include "engine/ui/Focus.h"
 #endif
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// How long the game may take at exit to send the session's last events (wall time): long enough
+// for a batch to a far endpoint, short enough that quitting never feels stuck.
+constexpr double kLastUploadSeconds = 1.5;
 
 fs::path ExecutableDir(const char* argv0) {
     std::error_code ec;
@@ -90,6 +96,49 @@ int RunFrames(const AppOptions& o) {
     }
 }
 
+#ifdef SHOOTER_HAVE_SDL
+// The window's place, size and fullscreen switch in the profile, kept between runs (one commit
+// for all five, so a kill never leaves half a placement).
+std::optional<engine::sdl::WindowPlacement> KeptWindow() {
+    auto& store = engine::SettingsStore::Current();
+    const int width = store.GetInt("WindowWidth", 0), height = store.GetInt("WindowHeight", 0);
+    if (width <= 0 || height <= 0) return std::nullopt;
+    engine::sdl::WindowPlacement p;
+    p.window = {store.GetInt("WindowX", 0), store.GetInt("WindowY", 0), width, height};
+    p.fullscreen = store.GetInt("WindowFullscreen", 0) != 0;
+    return p;
+}
+
+void KeepWindow(const engine::sdl::WindowPlacement& p) {
+    engine::Log::Debug("window: kept at " + std::to_string(p.window.x) + "," + std::to_string(p.window.y) +
+                       " " + std::to_string(p.window.width) + "x" + std::to_string(p.window.height) +
+                       (p.fullscreen ? ", fullscreen" : ""));
+    try {
+        engine::SettingsStore::Transaction keep;
+        auto& store = engine::SettingsStore::Current();
+        store.SetInt("WindowX", p.window.x);
+        store.SetInt("WindowY", p.window.y);
+        store.SetInt("WindowWidth", p.window.width);
+        store.SetInt("WindowHeight", p.window.height);
+        store.SetInt("WindowFullscreen", p.fullscreen ? 1 : 0);
+    } catch (const std::exception& e) {
+        engine::Log::Warning(std::string("window: its place is not kept: ") + e.what());
+    }
+}
+
+// The pad's Start: a running or paused play is paused or resumed as by the back key; anywhere
+// else it presses what Enter would.
+void PadStart() {
+    GunGameScene* scene = GunGameScene::instance.get();
+    const bool playing = scene && (scene->gameState == GunGameScene::eGameState::Gaming ||
+                                   scene->gameState == GunGameScene::eGameState::Pause);
+    if (playing)
+        GunBackKey::Back();
+    else
+        engine::Focus::current().Submit();
+}
+#endif
+
 void StartAds() {
     auto tmpl = engine::Resources::LoadTemplate("Prefabs/Ads/AdsManager");
     engine::GameObject* ads = tmpl ? engine::Instantiate(tmpl) : nullptr;
@@ -130,6 +179,8 @@ struct DataDir {
     struct CloseStore {
         ~CloseStore() {
             GunStartupWiring::Uninstall();
+            // The session's last events go now: a player who leaves may never launch again.
+            AnalyticsServices::FlushAtExit(kLastUploadSeconds);
             AnalyticsServices::Reset();
             engine::SettingsStore::SetCurrent(nullptr);
         }
@@ -149,7 +200,7 @@ struct DataDir {
             closeStore.emplace();
             engine::SettingsStore::SetCurrent(engine::SettingsStore::Open(dataDir / "settings.sqlite"));
             // Events are queued on disk before anything can report one, so none is lost at start-up.
-            AnalyticsServices::InstallDesktop(dataDir, nullptr, o.clickhouse);
+            AnalyticsServices::InstallDesktop(dataDir, nullptr, o.eventsUrl);
         } catch (const std::exception& e) {
             std::cerr << "shooter: " << e.what() << "\n"
                       << "shooter: the data directory " << dataDir.string()
@@ -229,10 +280,15 @@ int RunScreenshot(const AppOptions& o, Session& session) {
 std::optional<int> RunInWindow(const AppOptions& o, Session& session) {
     // Escape and the mouse's back button go back a screen; the game asks before quitting.
     engine::sdl::SetBackHandler([] { return GunBackKey::Back(); });
+    engine::sdl::SetPauseHandler(PadStart);
     engine::sdl::WindowOptions window;
     window.frames = o.frames;
     window.seconds = o.seconds;
     if (o.size) std::tie(window.width, window.height) = *o.size;
+    window.sizeGiven = o.size.has_value();
+    if (o.fullscreen) window.fullscreen = true;
+    window.kept = KeptWindow();
+    window.keep = KeepWindow;
     // Asked for a song, the window closes once the play is over and the list is back.
     if (o.song) window.done = [&session] { return session.flow && session.flow->finished(); };
     // No display (a server, a CI box): the game still runs, headless, rather than failing.

@@ -31,7 +31,7 @@ std::string Usage() {
            "  --song ID             after start-up (and the tutorial) enter song ID from the song\n"
            "                        list, downloading it when it is not packaged; exit once back\n"
            "  --content-server URL  where missing songs are downloaded from (overrides settings)\n"
-           "  --clickhouse URL      upload analytics events to this ClickHouse HTTP address\n"
+           "  --events-url URL      upload analytics events to this events endpoint\n"
            "                        (overrides settings; ./dev events starts a local one)\n"
            "  --no-ads              no ads: rewards are granted at once (every run, headless too,\n"
            "                        shows the house ads otherwise; a run driven by --autoplay or\n"
@@ -42,7 +42,9 @@ std::string Usage() {
            "                        picture; no ads\n"
            "  --step-hz N           fixed steps per second of game time for a headless run or a\n"
            "                        screenshot (default 60)\n"
-           "  --size WxH            window or screenshot size in points (default 540x960)\n"
+           "  --size WxH            window or screenshot size in points (default 540x960, or the\n"
+           "                        window as it was left; a window is shrunk to fit the display)\n"
+           "  --fullscreen          start in desktop fullscreen (F11 or Alt+Enter switches it)\n"
            "  --help                this text\n";
 }
 
@@ -121,10 +123,17 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             const char* v = value("--content-server");
             if (!v) return false;
             o.contentServer = v;
-        } else if (a == "--clickhouse") {
-            const char* v = value("--clickhouse");
+        } else if (a == "--events-url") {
+            const char* v = value("--events-url");
             if (!v) return false;
-            o.clickhouse = v;
+            o.eventsUrl = v;
+        } else if (a == "--clickhouse") {
+            // The game sends no SQL any more, so a database address has nothing to take.
+            error =
+                "--clickhouse is gone: the game posts its events to an events endpoint (--events-url URL)";
+            return false;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
         } else if (a == "--no-ads") {
             o.ads = false;
         } else if (a == "--step-hz") {

@@ -20,10 +20,11 @@ struct AppOptions {
     bool relive = false;                              // --relive: the bot takes the relive offer (by ad)
     std::optional<int> song;                          // --song ID: after the tutorial, play this song too
     std::string contentServer;                        // --content-server URL: overrides the settings file
-    std::string clickhouse;                           // --clickhouse URL: where analytics events go
+    std::string eventsUrl;                            // --events-url URL: where analytics events go
     bool ads = true;                                  // --no-ads: no ad network at all
     std::filesystem::path screenshot;         // --screenshot FILE: PNG of the frame at --seconds, off-screen
     std::optional<std::pair<int, int>> size;  // --size WxH: the window's or the screenshot's size
+    bool fullscreen = false;                  // --fullscreen: the window starts fullscreen
     int stepHz = 60;                          // --step-hz N: fixed steps per second of game time
     bool help = false;
 };

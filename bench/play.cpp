@@ -403,7 +403,7 @@ int RunParent(const char* self, const std::vector<int>& only) {
     testing_support::TempDir work;
     testing_support::ContentServer server(build / "server");
     if (server.url().empty()) {
-        std::fprintf(stderr, "bench_play: shooter-content-server did not start\n");
+        std::fprintf(stderr, "bench_play: the content server (nginx through shooter-serve) did not start\n");
         return 1;
     }
     const std::vector<std::string> common{"--headless", "--log-level", "error", "--content-server",

@@ -26,6 +26,33 @@ void AutoplayBot::Configure(const Props& props) {
 
 void AutoplayBot::OnDisable() {
     Release();
+    Hold(0);
+}
+
+void AutoplayBot::Hold(float hold) {
+    if (hold == held_ || !holdOutput) return;
+    held_ = hold;
+    holdOutput(hold);
+}
+
+// Keys: held toward the target until the aim, with what is still on its way, gets there, and
+// pressed again only once it is well off (no flutter about the target). A stick: held part way,
+// so the aim slows as it closes in.
+void AutoplayBot::SteerByHolding(float error) {
+    const float speed = source_->HoldSpeed();
+    if (speed <= 0) return;
+    const float frame = std::max(Time::deltaTime(), 1.f / 240);
+    const float inFlight = speed * frame * holdLag;  // how far the aim goes before a release lands
+    if (analogHold) {
+        const float h = std::fabs(error) < 1 ? 0.f : std::clamp(error / (speed * 0.12f), -1.f, 1.f);
+        Hold(std::fabs(h - held_) < 0.05f && h != 0 ? held_ : h);
+        return;
+    }
+    const bool moving = held_ != 0 && (held_ > 0) == (error > 0);
+    if (std::fabs(error) <= inFlight)
+        Hold(0);
+    else if (moving || std::fabs(error) > std::max(inFlight, source_->Tolerance() * 0.5f))
+        Hold(error > 0 ? 1.f : -1.f);
 }
 
 void AutoplayBot::Send(char kind, Vec2 position) {
@@ -100,7 +127,7 @@ void AutoplayBot::LateUpdate() {
     if (!source_) return;
     if (tapCooldown_ > 0) --tapCooldown_;
     Vec2 tap{};
-    if (!down_ && tapCooldown_ == 0 && source_->PendingTap(tap)) {
+    if (tapsButtons && !down_ && tapCooldown_ == 0 && source_->PendingTap(tap)) {
         Send('d', tap);
         Send('u', tap);
         tapCooldown_ = kTapCooldown;
@@ -108,15 +135,17 @@ void AutoplayBot::LateUpdate() {
     }
     if (!source_->Steering()) {
         Release();
+        Hold(0);
         // A rewound play brings targets back: each new pass gets a fresh draw.
         lastDecidedId_ = -1;
         return;
     }
     source_->Targets(targets_);
-    if (targets_.empty()) return;
+    if (targets_.empty()) return Hold(0);
     const AutoplayTarget& next = targets_.front();
     const float want = AimFor(next, Choose(next));
     const float error = want - source_->Aim();
+    if (holdOutput) return SteerByHolding(error);
     const float gain = source_->PointerGain();
     if (std::fabs(error) < 0.5f || gain <= 0) return;
 

@@ -1,11 +1,14 @@
 // A player stand-in: holds one pointer down on a drag surface and moves it so the aim sits on the
-// next target in time, through the same EventSystem path as a finger. `accuracy` 1 hits every
+// next target in time, through the same EventSystem path as a finger; or, given a hold output,
+// steers as keys or a pad's stick do, holding a direction while the aim travels at the source's
+// hold speed (the output reaches the platform the way a player's hands would). `accuracy` 1 hits every
 // target on its moment; lower values deliberately aim beside some targets and come late to some
 // of the others (a share 1 − accuracy of the hits), chosen by a seeded random draw per target.
 // The game tells it what to aim at through IAutoplaySource. A component on any object; main thread
 // only. It queues pointer events in LateUpdate, so the EventSystem delivers them on the next frame.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -44,6 +47,8 @@ public:
     virtual void Targets(std::vector<AutoplayTarget>& out) const = 0;
     // A button the bot should tap now (start of a play), if any.
     virtual bool PendingTap(Vec2& screen) const = 0;
+    // Aim units a second the aim moves with a direction held fully (keys, a stick over).
+    virtual float HoldSpeed() const { return 0; }
 };
 
 // One pointer event the bot queued, for golden-run recordings: the frame it was queued in and,
@@ -63,6 +68,15 @@ public:
 
     float accuracy = 1;
     uint32_t seed = 1;
+    // Steering by holding a direction in place of dragging: told -1 (full left) .. 1 each time the
+    // hold changes. `analogHold` holds a stick part way, as far as the aim has to go; without it
+    // the hold is all or nothing, as keys are. `holdLag`: frames before a change moves the aim.
+    std::function<void(float hold)> holdOutput;
+    bool analogHold = false;
+    float holdLag = 2;
+    // Whether the bot taps the buttons a play waits on (its start, the relive offer); off when
+    // the player's own hands press them.
+    bool tapsButtons = true;
 
     // Room for every target on a busy road, so steering never grows the list mid-play.
     AutoplayBot() { targets_.reserve(256); }
@@ -86,6 +100,8 @@ private:
     float AimFor(const AutoplayTarget& target, Plan plan) const;
     void Release();
     void Send(char kind, Vec2 position);
+    void Hold(float hold);
+    void SteerByHolding(float error);
 
     IAutoplaySource* source_ = nullptr;
     std::vector<AutoplayPointerEvent>* recorder_ = nullptr;
@@ -99,6 +115,7 @@ private:
     int missesChosen_ = 0;
     int latesChosen_ = 0;
     int tapCooldown_ = 0;
+    float held_ = 0;
     std::vector<AutoplayTarget> targets_;
 };
 

@@ -17,6 +17,7 @@
 #include "engine/core/Lockstep.h"
 #include "engine/core/Log.h"
 #include "engine/net/ResponseHead.h"
+#include "engine/text/Ascii.h"
 
 namespace engine {
 
@@ -79,12 +80,15 @@ struct WebRequest::Shared {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     long timeoutSeconds = 0;
+    uint64_t maxBodyBytes = 0;
+    std::string caFile;
     std::unique_ptr<DownloadHandler> handler;
 
     std::atomic<uint64_t> received{0};
     std::atomic<int64_t> contentLength{-1};
     std::atomic<long> code{0};
     std::atomic<bool> abortRequested{false};
+    std::atomic<bool> tooLarge{false};
 
     std::mutex m;  // guards what follows
     std::condition_variable cv;
@@ -157,6 +161,7 @@ private:
         if (s->abortRequested) return 0;
         s->DeliverHeaders();
         const size_t bytes = size * n;
+        if (OverBound(*s, s->received + bytes)) return 0;
         if (!s->handler->OnData({reinterpret_cast<const uint8_t*>(ptr), bytes})) return 0;
         s->received += bytes;
         return bytes;
@@ -172,9 +177,20 @@ private:
         if (kind == http::HeadLine::End) {
             long c = 0;
             curl_easy_getinfo(s->easy, CURLINFO_RESPONSE_CODE, &c);
-            if (http::IsFinalHead(c)) s->DeliverHeaders();
+            if (http::IsFinalHead(c)) {
+                s->DeliverHeaders();
+                // A length over the bound is refused before a byte of the body is read.
+                if (s->contentLength > 0 && OverBound(*s, static_cast<uint64_t>(s->contentLength.load())))
+                    return 0;
+            }
         }
         return size * n;
+    }
+
+    static bool OverBound(WebRequest::Shared& s, uint64_t bytes) {
+        if (s.maxBodyBytes == 0 || bytes <= s.maxBodyBytes) return false;
+        s.tooLarge = true;
+        return true;
     }
 
     void Start(const std::shared_ptr<WebRequest::Shared>& s) {
@@ -192,7 +208,11 @@ private:
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         // Only web and local files: a content URL must never reach other protocols.
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // What was asked for over TLS never continues in the clear.
+        const bool secure =
+            s->url.size() >= 8 && text::AsciiLower(std::string_view(s->url).substr(0, 8)) == "https://";
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+        if (!s->caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, s->caFile.c_str());
         if (s->timeoutSeconds > 0) {
             curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
             curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, s->timeoutSeconds);
@@ -314,6 +334,8 @@ void WebRequest::Send() {
     shared_->url = url_;
     shared_->headers = headers_;
     shared_->timeoutSeconds = timeoutSeconds_;
+    shared_->maxBodyBytes = maxBodyBytes_;
+    shared_->caFile = caFile_;
     NetworkThread::Instance().Register(this);
     NetworkThread::Instance().Submit(shared_);
 }
@@ -346,6 +368,12 @@ void WebRequest::Publish() {
         networkError_ = true;
         failure_ = NetFailure::Aborted;
         error_ = "Request aborted";
+    } else if (shared_->tooLarge) {
+        networkError_ = true;
+        failure_ = NetFailure::TooLarge;
+        const int64_t announced = shared_->contentLength;
+        error_ = (announced > 0 ? std::to_string(announced) + " bytes announced" : "more bytes sent") +
+                 ", over the " + std::to_string(shared_->maxBodyBytes) + " allowed";
     } else if (shared_->code >= 400) {
         // Checked before the transport result: a streaming handler refuses an error page's body,
         // which ends the transfer with a write error, yet what the caller must see is the status
@@ -421,6 +449,8 @@ const char* NetFailureName(NetFailure failure) {
             return "refused scheme or redirect";
         case NetFailure::Receiver:
             return "receiver stopped the transfer";
+        case NetFailure::TooLarge:
+            return "body too large";
         case NetFailure::Aborted:
             return "aborted";
         case NetFailure::Other:

@@ -1,5 +1,6 @@
 // HTTP GET for the game: request headers (Range), response code and headers, download progress,
 // abort, an in-memory body by default or a streaming `DownloadHandler`; http://, https://, file://.
+// Redirects are followed within http and https, except from https down to http.
 // Transfers run on one network thread (libcurl multi, large buffers) so they keep the network's
 // speed whatever the frame rate; a finished transfer becomes `isDone()` in the frame's Network
 // stage, never in between. The owner holds the request through unique_ptr; destroying it aborts.
@@ -56,6 +57,7 @@ enum class NetFailure {
     Cut,          // the connection ended before the body did
     Protocol,     // a scheme or redirect we never follow (file:// from a server, ftp://)
     Receiver,     // the DownloadHandler stopped the transfer (disk full, a body too long)
+    TooLarge,     // the body announced or ran past the request's bound (SetMaxBodyBytes)
     Aborted,      // Abort() was called
     Other,
 };
@@ -76,6 +78,11 @@ public:
     DownloadHandler* downloadHandler() const;
     // Stops a transfer that has received nothing for this long (0 = never; the default).
     void SetTimeoutSeconds(long seconds) { timeoutSeconds_ = seconds; }
+    // Refuses a body longer than this as it arrives: at once when its announced length is over,
+    // else at the first bytes past it (0 = no bound of its own; the handler may still have one).
+    void SetMaxBodyBytes(uint64_t bytes) { maxBodyBytes_ = bytes; }
+    // An extra trust anchor (PEM file) for https:// beside the system's; empty = the system's.
+    void SetCaFile(std::string file) { caFile_ = std::move(file); }
 
     void Send();
     // Ends the transfer; the request reads as done with the error "Request aborted" from the
@@ -118,6 +125,8 @@ private:
     std::vector<std::pair<std::string, std::string>> headers_;
     std::shared_ptr<Shared> shared_;
     long timeoutSeconds_ = 0;
+    uint64_t maxBodyBytes_ = 0;
+    std::string caFile_;
     bool sent_ = false;
     bool done_ = false;
     bool httpError_ = false;

@@ -49,6 +49,7 @@ std::unique_ptr<BuildSettings> BuildSettings::FromJson(std::string_view text, st
     s->makerSite = text_of("makerSite", false);
     s->contentServerUrl = text_of("contentServerUrl", false);
     s->contentCipherKey = text_of("contentCipherKey", false);
+    s->contentCaFile = text_of("contentCaFile", false);
     s->doc_ = std::make_shared<const json>(std::move(doc));
     return s;
 }

@@ -32,6 +32,7 @@ public:
     std::string makerSite;         // the maker's own pages (policy, terms of service)
     std::string contentServerUrl;  // base URL; the game appends "/shooter/{0}"
     std::string contentCipherKey;  // written by the pack tool; empty until content is packed
+    std::string contentCaFile;     // an extra trust anchor (PEM) for an https content server
 
     // Subsystem sections ("ads", "analytics", "attribution", "revenue", "houseAds", ...), each
     // read by the subsystem that owns it.

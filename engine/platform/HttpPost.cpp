@@ -1,10 +1,12 @@
 #include "engine/platform/HttpPost.h"
 
 #include <curl/curl.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace engine::platform {
@@ -43,6 +45,15 @@ void Perform(HttpRequest& req, HttpResponse& res, std::atomic<bool>& abort) {
     if (!AllowedScheme(req.url)) {
         res.error = "unsupported address: " + req.url;
         return;
+    }
+    if (req.gzip) {
+        std::string packed = Gzip(req.body);
+        if (packed.empty() && !req.body.empty()) {
+            res.error = "gzip failed";
+            return;
+        }
+        req.body = std::move(packed);
+        req.headers.push_back("Content-Encoding: gzip");
     }
     CURL* curl = curl_easy_init();
     if (!curl) {
@@ -85,6 +96,48 @@ void Perform(HttpRequest& req, HttpResponse& res, std::atomic<bool>& abort) {
 }
 
 }  // namespace
+
+std::string Gzip(const std::string& data) {
+    z_stream z{};
+    // 15 + 16: a gzip header and trailer around the deflate stream; level 6 is zlib's own balance.
+    if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return rc == Z_STREAM_END ? out : std::string();
+}
+
+std::string Gunzip(const std::string& data) {
+    z_stream z{};
+    // 15 + 32: either header, found by looking.
+    if (inflateInit2(&z, 15 + 32) != Z_OK) throw std::runtime_error("gunzip: zlib would not start");
+    std::string out;
+    char buf[1 << 15];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        z.next_out = reinterpret_cast<Bytef*>(buf);
+        z.avail_out = sizeof buf;
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) {
+            inflateEnd(&z);
+            throw std::runtime_error("gunzip: not gzip data");
+        }
+        out.append(buf, sizeof buf - z.avail_out);
+        if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) {
+            inflateEnd(&z);
+            throw std::runtime_error("gunzip: cut short");
+        }
+    }
+    inflateEnd(&z);
+    return out;
+}
 
 HttpTransfer::HttpTransfer(std::shared_ptr<State> state) : state_(std::move(state)) {}
 

@@ -16,7 +16,15 @@ struct HttpRequest {
     std::vector<std::string> headers;  // "Content-Type: application/json"
     double timeoutSeconds = 15;        // whole transfer, connection included
     std::string caFile;                // extra trust anchor (PEM); empty = the system's
+    bool gzip = false;                 // send the body gzip-compressed (Content-Encoding: gzip),
+                                       // compressed on the transfer's worker, off the frame
 };
+
+// `data` as one gzip member (RFC 1952); empty when zlib fails. Any thread.
+std::string Gzip(const std::string& data);
+// The bytes of gzip (or zlib) members, for readers of what Gzip wrote; throws
+// std::runtime_error on data that does not inflate. Any thread.
+std::string Gunzip(const std::string& data);
 
 struct HttpResponse {
     long status = 0;  // 0 when no answer came

@@ -9,12 +9,15 @@
 #include <utility>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Screen.h"
 #include "engine/sdl/SceneRenderer.h"
 #include "engine/sdl/SdlAudioDevice.h"
+#include "engine/sdl/SdlInputMap.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
@@ -26,11 +29,32 @@ std::function<bool()>& BackHandler() {
     static std::function<bool()> handler;
     return handler;
 }
+std::function<void()>& PauseHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+// A placement is reported once the window has kept still this long (a drag sends many moves).
+constexpr double kSettleSeconds = 0.5;
+// The cursor hides after resting this long over a play.
+constexpr double kCursorRestSeconds = 1.0;
+
+using input::PadButton;
+using input::Sample;
+
+// SDL stamps events in milliseconds on its own tick clock; the input module counts in seconds.
+double Seconds(Uint32 ticks) {
+    return static_cast<double>(ticks) / 1000.0;
+}
 
 }  // namespace
 
 void SetBackHandler(std::function<bool()> handler) {
     BackHandler() = std::move(handler);
+}
+
+void SetPauseHandler(std::function<void()> handler) {
+    PauseHandler() = std::move(handler);
 }
 
 std::function<void(const std::string&)>& DropHandler() {
@@ -56,8 +80,19 @@ struct Frontend::Impl {
     bool quit = false;
     std::map<SDL_FingerID, int> fingers;  // SDL's finger ids to the EventSystem's small pointer ids
     int nextFinger = 1;
+    std::map<SDL_JoystickID, SDL_GameController*> pads;
+    // The window as the profile keeps it: its windowed rectangle even while fullscreen.
+    WindowPlacement placement;
+    std::optional<WindowPlacement> reported;
+    std::function<void(const WindowPlacement&)> keep;
+    double movedAt = -1;      // steady seconds of the last move or resize not yet reported
+    bool placedOnce = false;  // the title bar has been checked against the display
+    double lastMotion = 0;
+    bool cursorShown = true;
 
     ~Impl() {
+        for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
+        if (!cursorShown) SDL_ShowCursor(SDL_ENABLE);
         if (hook) Engine::Instance().RemoveHook(hook);
         Text::SetMeasurer(nullptr);
         scene.reset();
@@ -70,7 +105,9 @@ struct Frontend::Impl {
     void Attach() {
         scene = std::make_unique<SceneRenderer>(renderer, SoftwareTargetFormat());
         SceneRenderer* r = scene.get();
-        Text::SetMeasurer([r](const Text& t, const std::string& plain) { return r->MeasureText(t, plain); });
+        Text::SetMeasurer([r](const Text& t, const std::string& plain, int size) {
+            return r->MeasureText(t, plain, size);
+        });
         hook = Engine::Instance().AddHook(FrameStage::Render, "sdl.render", [this] {
             if (drawEveryFrame && !minimised) Draw();
         });
@@ -142,8 +179,148 @@ struct Frontend::Impl {
         if (!handler || !handler()) quit = true;
     }
 
+    static void Push(Sample::Kind kind, Uint32 timestamp, int code, float value = 0, Vec2 position = {},
+                     bool repeat = false) {
+        input::Input::current().Push({kind, Seconds(timestamp), code, value, position, repeat},
+                                     Seconds(SDL_GetTicks()));
+    }
+
+    void OnKey(const SDL_KeyboardEvent& k) {
+        const bool down = k.type == SDL_KEYDOWN;
+        const SDL_Keycode sym = k.keysym.sym;
+        // Fullscreen is the window's own business: the game never sees these keys.
+        if (sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (k.keysym.mod & KMOD_ALT))) {
+            if (down && !k.repeat) SetFullscreen(!placement.fullscreen);
+            return;
+        }
+        if (const input::Key key = KeyOf(sym); key != input::Key::None)
+            Push(down ? Sample::Kind::KeyDown : Sample::Kind::KeyUp, k.timestamp, static_cast<int>(key), 0,
+                 {}, k.repeat != 0);
+        if (!down) return;
+        EventSystem& events = EventSystem::current();
+        if (!k.repeat && (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK))
+            Back();
+        else if (!k.repeat && sym == SDLK_SPACE)
+            events.KeyDown(engine::Key::Space, AgeOf(k.timestamp));
+        else if (sym == SDLK_BACKSPACE)
+            events.PressEditKey(EditKey::Backspace);
+        else if (!k.repeat && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER))
+            events.PressEditKey(EditKey::Enter);
+    }
+
+    void PadButtonEvent(const SDL_ControllerButtonEvent& b) {
+        const auto button = ButtonOf(b.button);
+        if (!button) return;
+        const bool down = b.type == SDL_CONTROLLERBUTTONDOWN;
+        Push(down ? Sample::Kind::PadDown : Sample::Kind::PadUp, b.timestamp, static_cast<int>(*button));
+        if (!down) return;
+        if (*button == PadButton::B) Back();
+        if (*button == PadButton::Start)
+            if (auto& handler = PauseHandler()) handler();
+    }
+
+    void PadAdded(int deviceIndex) {
+        SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+        if (!pad) {
+            Log::Warning(std::string("gamepad: cannot open: ") + SDL_GetError());
+            return;
+        }
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+        if (pads.count(id)) {
+            SDL_GameControllerClose(pad);
+            return;
+        }
+        pads[id] = pad;
+        input::Input::current().PadAttached(true);
+        const char* name = SDL_GameControllerName(pad);
+        Log::Info(std::string("gamepad: ") + (name ? name : "unnamed") + " attached");
+    }
+
+    void PadRemoved(SDL_JoystickID id) {
+        auto it = pads.find(id);
+        if (it == pads.end()) return;
+        SDL_GameControllerClose(it->second);
+        pads.erase(it);
+        auto& in = input::Input::current();
+        in.PadAttached(false);
+        // A pad pulled out with the stick over steers no more.
+        in.ReleaseAll(Seconds(SDL_GetTicks()));
+        Log::Info("gamepad: detached");
+    }
+
+    void Moved() { lastMotion = Clock::SteadySeconds(); }
+
+    void SetFullscreen(bool on) {
+        if (!window) return;
+        if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+            Log::Warning(std::string("window: cannot switch fullscreen: ") + SDL_GetError());
+            return;
+        }
+        placement.fullscreen = on;
+        ScreenChanged();
+        Report();
+    }
+
+    // The windowed rectangle follows the window while it is not fullscreen (nor maximised: the
+    // size to come back to is the one the player gave it).
+    void TrackWindow() {
+        if (!window) return;
+        const Uint32 flags = SDL_GetWindowFlags(window);
+        if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MINIMIZED)) return;
+        ScreenRect r;
+        SDL_GetWindowPosition(window, &r.x, &r.y);
+        SDL_GetWindowSize(window, &r.width, &r.height);
+        if (r == placement.window) return;
+        placement.window = r;
+        movedAt = Clock::SteadySeconds();
+    }
+
+    void Report() {
+        movedAt = -1;
+        if (!keep || (reported && *reported == placement)) return;
+        reported = placement;
+        keep(placement);
+    }
+
+    // Once the window manager framed the window, its title bar must be on the display: the
+    // first placement only guessed the bar's height.
+    void CheckTitleBar() {
+        if (placedOnce || !window || placement.fullscreen) return;
+        int top = 0;
+        if (SDL_GetWindowBordersSize(window, &top, nullptr, nullptr, nullptr) != 0 || top <= 0) return;
+        placedOnce = true;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable) != 0) return;
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &w, &h);
+        if (y - top >= usable.y && y + h <= usable.y + usable.h) return;
+        // As little as it takes: shrunk only if it cannot fit, and moved just back inside.
+        const ScreenRect room{usable.x, usable.y + top, usable.w, usable.h - top};
+        const ScreenRect fit = FitInto(w, h, room);
+        if (fit.width != w || fit.height != h) SDL_SetWindowSize(window, fit.width, fit.height);
+        SDL_SetWindowPosition(window, std::clamp(x, room.x, room.x + room.width - fit.width),
+                              std::clamp(y, room.y, room.y + room.height - fit.height));
+    }
+
+    // After every pump: a settled move is reported, and the cursor hides while it rests over a
+    // play and shows again on any motion or when the play stops asking.
+    void AfterPump() {
+        if (!window) return;
+        CheckTitleBar();
+        TrackWindow();
+        const double now = Clock::SteadySeconds();
+        if (movedAt >= 0 && now - movedAt >= kSettleSeconds) Report();
+        const bool show =
+            !input::Input::current().cursorHiddenWhenIdle() || now - lastMotion < kCursorRestSeconds;
+        if (show != cursorShown) {
+            SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+            cursorShown = show;
+        }
+    }
+
     void Handle(const SDL_Event& e) {
-        EventSystem& input = EventSystem::current();
+        EventSystem& events = EventSystem::current();
         switch (e.type) {
             case SDL_QUIT:
                 quit = true;
@@ -156,60 +333,80 @@ struct Frontend::Impl {
                 }
                 break;
             case SDL_KEYDOWN:
-                if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
-                    Back();
-                else if (!e.key.repeat && e.key.keysym.sym == SDLK_SPACE)
-                    input.KeyDown(Key::Space, AgeOf(e.key.timestamp));
-                else if (e.key.keysym.sym == SDLK_BACKSPACE)
-                    input.PressEditKey(EditKey::Backspace);
-                else if (!e.key.repeat &&
-                         (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER))
-                    input.PressEditKey(EditKey::Enter);
+            case SDL_KEYUP:
+                OnKey(e.key);
                 break;
             case SDL_TEXTINPUT:
-                input.TypeText(e.text.text);
+                events.TypeText(e.text.text);
                 break;
             // Notches as the system reports them (a "natural scrolling" setting already turned
             // them round), fractions included for touchpads, at the pointer.
             case SDL_MOUSEWHEEL:
-                if (e.wheel.which != SDL_TOUCH_MOUSEID)
-                    input.Scroll(FromWindow(e.wheel.mouseX, e.wheel.mouseY),
-                                 {e.wheel.preciseX, e.wheel.preciseY});
+                if (e.wheel.which != SDL_TOUCH_MOUSEID) {
+                    Moved();
+                    events.Scroll(FromWindow(e.wheel.mouseX, e.wheel.mouseY),
+                                  {e.wheel.preciseX, e.wheel.preciseY});
+                }
                 break;
             // Touch screens also send mouse events as a courtesy; the finger events speak for them.
             case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
+                Moved();
                 // The mouse's back button is the back key.
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_X1) Back();
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                if (e.button.button == SDL_BUTTON_X1) Back();
+                if (e.button.button == SDL_BUTTON_LEFT) {
                     mouseDown = true;
-                    input.PointerDown(0, FromWindow(e.button.x, e.button.y), AgeOf(e.button.timestamp));
+                    Push(Sample::Kind::PointerDown, e.button.timestamp, 0, 0,
+                         FromWindow(e.button.x, e.button.y));
                 }
                 break;
             case SDL_MOUSEMOTION:
-                if (e.motion.which != SDL_TOUCH_MOUSEID && mouseDown)
-                    input.PointerMove(0, FromWindow(e.motion.x, e.motion.y));
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                Moved();
+                if (mouseDown)
+                    Push(Sample::Kind::PointerMove, e.motion.timestamp, 0, 0,
+                         FromWindow(e.motion.x, e.motion.y));
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && mouseDown) {
                     mouseDown = false;
-                    input.PointerUp(0, FromWindow(e.button.x, e.button.y));
+                    Push(Sample::Kind::PointerUp, e.button.timestamp, 0, 0,
+                         FromWindow(e.button.x, e.button.y));
                 }
                 break;
             case SDL_FINGERDOWN: {
                 const int id = nextFinger++;
                 fingers[e.tfinger.fingerId] = id;
-                input.PointerDown(id, FromTouch(e.tfinger.x, e.tfinger.y), AgeOf(e.tfinger.timestamp));
+                Push(Sample::Kind::PointerDown, e.tfinger.timestamp, id, 0,
+                     FromTouch(e.tfinger.x, e.tfinger.y));
                 break;
             }
             case SDL_FINGERMOTION:
                 if (auto it = fingers.find(e.tfinger.fingerId); it != fingers.end())
-                    input.PointerMove(it->second, FromTouch(e.tfinger.x, e.tfinger.y));
+                    Push(Sample::Kind::PointerMove, e.tfinger.timestamp, it->second, 0,
+                         FromTouch(e.tfinger.x, e.tfinger.y));
                 break;
             case SDL_FINGERUP:
                 if (auto it = fingers.find(e.tfinger.fingerId); it != fingers.end()) {
-                    input.PointerUp(it->second, FromTouch(e.tfinger.x, e.tfinger.y));
+                    Push(Sample::Kind::PointerUp, e.tfinger.timestamp, it->second, 0,
+                         FromTouch(e.tfinger.x, e.tfinger.y));
                     fingers.erase(it);
                 }
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                PadAdded(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                PadRemoved(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                PadButtonEvent(e.cbutton);
+                break;
+            case SDL_CONTROLLERAXISMOTION:
+                if (const auto axis = AxisOf(e.caxis.axis))
+                    Push(Sample::Kind::PadMove, e.caxis.timestamp, static_cast<int>(*axis),
+                         std::max(-1.f, static_cast<float>(e.caxis.value) / 32767.f));
                 break;
             case SDL_APP_WILLENTERBACKGROUND:
                 Engine::Instance().SetApplicationPaused(true);
@@ -231,16 +428,19 @@ struct Frontend::Impl {
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 engine.SetApplicationFocus(true);
                 break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                engine.SetApplicationFocus(false);
-                // A press that lost its window never sees its release; end it where it was.
+            case SDL_WINDOWEVENT_FOCUS_LOST: {
+                // A press, a key or a stick held when the window lost them never sees its
+                // release; they end here, before the game hears of the focus.
                 if (mouseDown) {
                     mouseDown = false;
                     int x = 0, y = 0;
                     SDL_GetMouseState(&x, &y);
-                    EventSystem::current().PointerUp(0, FromWindow(x, y));
+                    Push(Sample::Kind::PointerUp, SDL_GetTicks(), 0, 0, FromWindow(x, y));
                 }
+                input::Input::current().ReleaseAll(Seconds(SDL_GetTicks()));
+                engine.SetApplicationFocus(false);
                 break;
+            }
             case SDL_WINDOWEVENT_MINIMIZED:
                 if (!minimised) {
                     minimised = true;
@@ -258,6 +458,9 @@ struct Frontend::Impl {
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 ScreenChanged();
+                break;
+            case SDL_WINDOWEVENT_ENTER:
+                Moved();
                 break;
             case SDL_WINDOWEVENT_CLOSE:
                 quit = true;
@@ -279,20 +482,46 @@ std::unique_ptr<Frontend> Frontend::OpenWindow(const WindowOptions& o, std::stri
         return nullptr;
     }
     impl->subsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
-    impl->window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
-                                    o.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // Gamepads are welcome, not needed: without the subsystem the keys and the mouse still play.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        impl->subsystems |= SDL_INIT_GAMECONTROLLER;
+    else
+        Log::Warning(std::string("gamepad: none can be used: ") + SDL_GetError());
+
+    PlacementRequest request;
+    request.width = o.width;
+    request.height = o.height;
+    request.sizeGiven = o.sizeGiven;
+    request.fullscreen = o.fullscreen;
+    request.kept = o.kept;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) == 0) request.usable.push_back({r.x, r.y, r.w, r.h});
+    }
+    impl->placement = PlaceWindow(request);
+    const ScreenRect& w = impl->placement.window;
+    // SDL would still put its own window surface on the GPU unless told not to.
+    if (o.softwareRenderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (impl->placement.fullscreen) windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    impl->window = SDL_CreateWindow(o.title.c_str(), w.x, w.y, w.width, w.height, windowFlags);
     if (!impl->window) {
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
+    SDL_SetWindowMinimumSize(impl->window, 240, 240);
+    impl->keep = o.keep;
+    // What it came up as counts as reported: only a change is worth a write.
+    impl->reported = impl->placement;
     Uint32 flags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    impl->renderer = SDL_CreateRenderer(impl->window, -1, flags);
+    if (!o.softwareRenderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, flags);
     if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl->renderer) {
         if (error) *error = std::string("cannot create a renderer: ") + SDL_GetError();
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    impl->lastMotion = Clock::SteadySeconds();
     impl->Attach();
     return std::unique_ptr<Frontend>(new Frontend(std::move(impl)));
 }
@@ -305,6 +534,8 @@ std::unique_ptr<Frontend> Frontend::OpenOffscreen(int width, int height, std::st
         return nullptr;
     }
     impl->subsystems = SDL_INIT_EVENTS;
+    // Pads need no display either; tests attach virtual ones.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) impl->subsystems |= SDL_INIT_GAMECONTROLLER;
     impl->surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32,
                                                    SDL_PIXELFORMAT_RGBA8888);
     impl->renderer = impl->surface ? SDL_CreateSoftwareRenderer(impl->surface) : nullptr;
@@ -324,7 +555,31 @@ void Frontend::SetDrawEveryFrame(bool on) {
 bool Frontend::PumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) impl_->Handle(e);
+    input::Input::current().SetNow(Seconds(SDL_GetTicks()));
+    impl_->AfterPump();
     return !impl_->quit && !Engine::Instance().quitRequested();
+}
+
+void Frontend::SetFullscreen(bool on) {
+    impl_->SetFullscreen(on);
+}
+
+bool Frontend::fullscreen() const {
+    return impl_->placement.fullscreen;
+}
+
+WindowPlacement Frontend::placement() const {
+    impl_->TrackWindow();
+    return impl_->placement;
+}
+
+void Frontend::KeepPlacement() {
+    impl_->TrackWindow();
+    impl_->Report();
+}
+
+bool Frontend::cursorShown() const {
+    return impl_->cursorShown;
 }
 
 bool Frontend::TakeBackPressed() {
@@ -410,6 +665,7 @@ int RunWindow(const WindowOptions& o, const BootFn& boot) {
         const double budget = 1.0 / fps;
         if (spent < budget * 0.5) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000));
     }
+    frontend->KeepPlacement();
     if (sound) AudioSystem::Instance().SetDevice(nullptr);
     return 0;
 }

@@ -1,7 +1,10 @@
 // The desktop frontend: a window (or an off-screen software surface) that draws the engine's
-// cameras and canvases every frame, turns the mouse and touch screen into the EventSystem's one
-// pointer, hands on files dropped on the window, and reports focus, minimise and close to the game. The app owns one; it attaches to the
-// engine's Render stage while it lives. Main thread only.
+// cameras and canvases every frame, hands every key, gamepad and pointer event to the input module
+// (engine/input) with the time it happened, hands on files dropped on the window, and reports
+// focus, minimise and close to the game. It places the first window on the display (see
+// WindowPlacement.h), switches desktop fullscreen on F11 and Alt+Enter, tells the app where the
+// window was left, and hides the cursor while it rests over a play. The app owns one; it attaches
+// to the engine's Render stage while it lives. Main thread only.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -11,12 +14,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/sdl/WindowPlacement.h"
+
 namespace engine::sdl {
 
 struct WindowOptions {
-    int width = 540, height = 960;  // window points; portrait, like the phones the game was made for
+    int width = 540, height = 960;        // window points; portrait, like the phones the game was made for
+    bool sizeGiven = false;               // the size was asked for (--size): not the one kept
+    std::optional<bool> fullscreen;       // --fullscreen; nothing: as kept
+    std::optional<WindowPlacement> kept;  // where the player left the window last time
+    // Where the window is now, each time it settled after a move, a resize or a fullscreen
+    // switch, and once more as it closes.
+    std::function<void(const WindowPlacement&)> keep;
     std::string title = "Shooter";
     bool vsync = true;
+    // Draw with SDL's own software renderer rather than the GPU's (tests on a virtual display,
+    // whose GL is a CPU rasteriser that frees nothing at exit).
+    bool softwareRenderer = false;
     bool sound = true;              // the SDL audio device in place of the null one
     float maxDeltaTime = 0.1f;      // a stall (window drag, debugger) is not replayed as one long frame
     std::optional<int> frames;      // stop after N frames
@@ -55,9 +69,18 @@ public:
     // Handles every queued SDL event (pointer, wheel, keys, typed text, window); false once the
     // player asked to quit (closed the window, or the game asked through Engine::RequestQuit).
     bool PumpEvents();
-    // True once escape, the mouse's back button (or the phone's back key) was pressed since the
-    // last call.
+    // True once escape, the mouse's back button, the pad's B (or the phone's back key) was
+    // pressed since the last call.
     bool TakeBackPressed();
+    // Desktop fullscreen on or off (what F11 and Alt+Enter switch).
+    void SetFullscreen(bool on);
+    bool fullscreen() const;
+    // The window's rectangle (as it would be kept) and fullscreen switch now.
+    WindowPlacement placement() const;
+    // Reports the placement now if it changed since it was last reported.
+    void KeepPlacement();
+    // Whether the cursor is shown over the window.
+    bool cursorShown() const;
     // Draws the current state of the scenes now (and shows it when there is a window).
     void DrawNow();
     Pixels Capture() const;
@@ -77,6 +100,9 @@ private:
 // when the game used it (closed a screen, asked before quitting); without a handler, or when it
 // returns false, the game quits.
 void SetBackHandler(std::function<bool()> handler);
+
+// What the pad's Start does (pause a play, or start one); without a handler, nothing.
+void SetPauseHandler(std::function<void()> handler);
 
 // What a file dropped on the window does: the handler gets its path (UTF-8), one call per file.
 void SetDropHandler(std::function<void(const std::string&)> handler);

@@ -19,6 +19,7 @@
 #include "engine/ui/CameraImage.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/Text.h"
@@ -406,7 +407,34 @@ void SceneRenderer::Draw() {
         if (!viaCamera) DrawCanvas(*c);
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+    DrawFocusMark();
     sprites_.EndFrame();
+}
+
+// The widget the keys and the pad act on, framed over everything: a light ring between two dark
+// ones, so it reads on bright buttons and dark panels alike, as thick as the UI is large.
+void SceneRenderer::DrawFocusMark() {
+    Rect r;
+    if (!Focus::current().MarkRect(r)) return;
+    auto* canvas = Canvas::SortedRootCanvases().empty() ? nullptr : Canvas::SortedRootCanvases().front();
+    const float k = canvas ? canvas->scaleFactor() : 0.5f;
+    const int ring = std::max(2, static_cast<int>(std::lround(6 * k)));
+    const SDL_FPoint top = ToSdl({r.x, r.y + r.height});
+    SDL_FRect outer{top.x - 3.f * ring, top.y - 3.f * ring, r.width + 6.f * ring, r.height + 6.f * ring};
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    for (const auto& [inset, colour] :
+         {std::pair{0, SDL_Color{20, 16, 40, 230}}, std::pair{1, SDL_Color{255, 214, 64, 255}},
+          std::pair{2, SDL_Color{20, 16, 40, 230}}}) {
+        const float d = static_cast<float>(inset * ring), t = static_cast<float>(ring);
+        const SDL_FRect o{outer.x + d, outer.y + d, outer.w - 2 * d, outer.h - 2 * d};
+        const SDL_FRect sides[4] = {{o.x, o.y, o.w, t},
+                                    {o.x, o.y + o.h - t, o.w, t},
+                                    {o.x, o.y + t, t, o.h - 2 * t},
+                                    {o.x + o.w - t, o.y + t, t, o.h - 2 * t}};
+        SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, colour.a);
+        SDL_RenderFillRectsF(renderer_, sides, 4);
+        ++drawCalls_;
+    }
 }
 
 size_t SceneRenderer::FirstVisible(Camera& camera,
@@ -760,7 +788,7 @@ void SceneRenderer::DrawImage(const Canvas& canvas, const Image& image, float al
     if (!rt) return;
     Projector project{&canvas, canvas.renderMode == RenderMode::WorldSpace ? Camera::main() : nullptr};
     const Affine a = AffineOf(*rt, project);
-    Rect r = rt->rect();
+    Rect r = image.DrawnRect();
 
     SDL_Texture* tex = nullptr;
     float u0 = 0, u1 = 1, vTop = 0, vBottom = 1;
@@ -947,9 +975,10 @@ SceneRenderer::TextBlock SceneRenderer::LayOutText(const Text& text, float width
     TextBlock b;
     // Glyphs are rasterised at the size they cover on screen, so labels stay sharp at any scale.
     const float unitPx = std::max(0.01f, unitLength);
-    const float pixelSize = static_cast<float>(text.fontSize) * unitPx;
+    const float fontSize = static_cast<float>(text.drawnFontSize());
+    const float pixelSize = fontSize * unitPx;
     b.q = Fonts::Quantise(pixelSize);
-    b.k = static_cast<float>(text.fontSize) / static_cast<float>(b.q);
+    b.k = fontSize / static_cast<float>(b.q);  // UI units per font pixel
 
     b.runs = text.Runs();
     ShapeRuns(b.runs);
@@ -1003,9 +1032,9 @@ void SceneRenderer::DrawTextBlock(const Text& text, const TextBlock& b, const Af
     }
 }
 
-float SceneRenderer::MeasureText(const Text& text, const std::string& plain) {
-    const int q = Fonts::Quantise(static_cast<float>(text.fontSize));
-    const float k = static_cast<float>(text.fontSize) / static_cast<float>(q);
+float SceneRenderer::MeasureText(const Text& text, const std::string& plain, int size) {
+    const int q = Fonts::Quantise(static_cast<float>(size));
+    const float k = static_cast<float>(size) / static_cast<float>(q);
     int widest = 0, cur = 0;
     for (char32_t c : DecodeUtf8(NeedsShaping(plain) ? text::ShapeArabic(plain) : plain)) {
         if (c == U'\n') {

@@ -49,8 +49,8 @@ public:
     // Where a UI object's local plane lands on the screen.
     struct Affine;
 
-    // Width in UI units of a label's text on one line, with the real fonts.
-    float MeasureText(const Text& text, const std::string& plain);
+    // Width in UI units of a label's text on one line at `size`, with the real fonts.
+    float MeasureText(const Text& text, const std::string& plain, int size);
 
     struct TextBlock;
 
@@ -77,6 +77,7 @@ private:
 
     void DrawCamera(Camera& camera, bool clears, bool isUiCamera, const std::vector<WorldItem>& items);
     void DrawCanvas(Canvas& canvas);
+    void DrawFocusMark();
     void DrawImage(const Canvas& canvas, const Image& image, float alpha);
     void DrawText(const Canvas& canvas, const Text& text, float groupAlpha);
     // A label's text in lines `width` UI units wide, for a label whose UI unit covers

@@ -73,8 +73,11 @@ Vec2 Canvas::CanvasToScreenPoint(Vec3 w) const {
 void Canvas::FitToScreen() {
     auto* rt = rectTransform();
     if (!rt || renderMode == RenderMode::WorldSpace || !isRootCanvas()) return;
-    float k = scaleFactor();
-    Vec2 size{Screen::width() / k, Screen::height() / k};
+    // The column of the window layout rule (WindowLayout.h), or the whole screen for a canvas
+    // without a scaler.
+    const float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
+    auto* scaler = GetComponent<CanvasScaler>();
+    const Vec2 size = scaler ? scaler->CanvasSizeFor(sw, sh) : Vec2{sw, sh};
     // Anchored positions are what layouts mean: a resized screen keeps a top-anchored bar at the
     // top, so they are read before the resize and put back after it.
     std::vector<std::pair<RectTransform*, Vec2>> kept;

@@ -1,7 +1,8 @@
-// The root of a UI tree. A screen-space canvas sizes its rectangle to the screen divided by its
-// scale factor (CanvasScaler), so layouts are written in design units; screen points map to the
-// canvas through ScreenToCanvasPoint. Canvases are hit in sortingOrder, highest first (the first
-// scene gives "Canvas_High" a higher order than "Canvas"). Owned by its GameObject. Main thread only.
+// The root of a UI tree. A screen-space canvas sizes its rectangle by the window layout rule
+// (engine/ui/WindowLayout.h: a column of the design width, centred, the window's height tall), so
+// layouts are written in design units; screen points map to the canvas through ScreenToCanvasPoint. Canvases
+// are hit in sortingOrder, highest first (the first scene gives "Canvas_High" a higher order than "Canvas").
+// Owned by its GameObject. Main thread only.
 #pragma once
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ public:
     // A screen point (pixels, origin lower-left) as a point in this canvas's world space.
     Vec3 ScreenToCanvasPoint(Vec2 screen) const;
     Vec2 CanvasToScreenPoint(Vec3 world) const;
-    // Sizes the canvas rectangle to the current screen (the frontend calls it after a resize;
+    // Sizes the canvas rectangle for the current screen (the frontend calls it after a resize;
     // canvases also do it when they wake).
     void FitToScreen();
 

@@ -7,7 +7,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/StaticState.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -75,7 +77,11 @@ const char* KindName(PointerHandler kind) {
 }  // namespace
 
 EventSystem& EventSystem::current() {
-    static EventSystem* es = new EventSystem;
+    static EventSystem* es = [] {
+        auto* made = new EventSystem;
+        Focus::current();  // the keys' and pads' side of the same input
+        return made;
+    }();
     return *es;
 }
 
@@ -83,6 +89,23 @@ EventSystem::EventSystem() {
     pointers_.reserve(10);  // fingers down at once; a press then costs no allocation
     queue_.reserve(64);     // a frame's input, so queueing it costs none either
     Engine::Instance().AddHook(FrameStage::Input, "EventSystem", [this] { ProcessQueued(); });
+    // The platform's pointer samples come through the input module, with how long ago a press
+    // happened; keys and pads go on to the focus model from there.
+    input::Input::current().AddListener([this](const input::Sample& s, double age) {
+        switch (s.kind) {
+            case input::Sample::Kind::PointerDown:
+                PointerDown(s.code, s.position, static_cast<float>(age));
+                break;
+            case input::Sample::Kind::PointerMove:
+                PointerMove(s.code, s.position);
+                break;
+            case input::Sample::Kind::PointerUp:
+                PointerUp(s.code, s.position);
+                break;
+            default:
+                break;
+        }
+    });
     // A fresh start of the game: no finger down, nothing queued, the default settings.
     OnStaticReset([this] {
         multiTouchEnabled = false;
@@ -298,7 +321,8 @@ std::vector<std::pair<int, EventSystem::Pointer>>::iterator EventSystem::FindPoi
 }
 
 bool EventSystem::IsPointerDown(int pointerId) const {
-    return std::any_of(pointers_.begin(), pointers_.end(), [pointerId](const auto& p) { return p.first == pointerId; });
+    return std::any_of(pointers_.begin(), pointers_.end(),
+                       [pointerId](const auto& p) { return p.first == pointerId; });
 }
 
 void EventSystem::Refresh(Pointer& ptr) {

@@ -135,6 +135,8 @@ public:
     using KeyListener = std::function<void(Key key, float age)>;
     int AddKeyListener(KeyListener listener);
     void RemoveKeyListener(int id);
+    // Whether a screen listens for key taps now (the offset calibration takes Space as a tap).
+    bool hasKeyListeners() const { return !keyListeners_.empty(); }
 
     // The wheel turned by `notches` with the pointer at `screen`.
     void Scroll(Vec2 screen, Vec2 notches);

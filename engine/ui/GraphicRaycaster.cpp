@@ -33,7 +33,7 @@ void Visit(GameObject* g, bool blocks, Walk& w) {
     if (blocks) {
         auto* gr = g->GetComponent<Graphic>();
         auto* rt = gr ? gr->rectTransform() : nullptr;
-        if (gr && gr->enabled() && gr->raycastTarget && rt && rt->ContainsWorldPoint(w.point)) {
+        if (gr && gr->enabled() && gr->raycastTarget && rt && gr->ContainsWorldPoint(w.point)) {
             w.out->push_back({g, gr, w.canvas, w.depth, w.point});
         }
     }

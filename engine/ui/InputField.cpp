@@ -32,6 +32,7 @@ void InputField::Awake() {
 }
 
 void InputField::OnDisable() {
+    Selectable::OnDisable();
     if (isFocused()) EventSystem::current().SetSelected(nullptr);
 }
 

@@ -140,7 +140,15 @@ void ScrollList::Place(GameObject* cell, int index) {
     rt->SetLocalPosition(lp);
 }
 
+void ScrollList::LateUpdate() {
+    auto* rt = dynamic_cast<RectTransform*>(transform());
+    if (!rt || rt->size() == laidOutFor_ || offsets_.empty()) return;
+    scroll_ = Clamp(scroll_, 0, scrollSize());
+    Relayout(false);
+}
+
 void ScrollList::Relayout(bool refill) {
+    if (auto* rt = dynamic_cast<RectTransform*>(transform())) laidOutFor_ = rt->size();
     int first = StartDataIndex(), last = EndDataIndex();
     std::vector<Cell> keep;
     for (auto& c : active_) {

@@ -62,6 +62,9 @@ public:
 protected:
     void Configure(const Props& props) override;
     void Awake() override;
+    // A window resized under the list changes its view: the cells are placed again for it, and
+    // as many more are shown as now fit.
+    void LateUpdate() override;
 
 private:
     struct Cell {
@@ -81,6 +84,7 @@ private:
     std::vector<float> offsets_, sizes_;
     float total_ = 0;
     float scroll_ = 0;
+    Vec2 laidOutFor_{-1, -1};  // the view's size at the last layout
     std::vector<Cell> active_;
     std::vector<Ref<GameObject>> pool_;
 };

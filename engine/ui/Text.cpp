@@ -1,5 +1,9 @@
 #include "engine/ui/Text.h"
 
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
 #include "engine/core/Errors.h"
@@ -12,6 +16,18 @@ namespace {
 Text::Measurer& MeasurerSlot() {
     static Text::Measurer m;
     return m;
+}
+// Bumped with every new measurer, so fits worked out with the old one are worked out again.
+uint64_t& MeasurerSerial() {
+    static uint64_t serial = 1;
+    return serial;
+}
+
+// Scripts written without spaces between words (CJK, Thai) break anywhere.
+bool BreaksAnywhere(const std::string& s) {
+    for (unsigned char c : s)
+        if (c == 0xE0 || c >= 0xE3) return true;
+    return false;
 }
 
 size_t CodePoints(const std::string& s) {
@@ -88,21 +104,69 @@ std::string Text::PlainText() const {
     return out;
 }
 
+float Text::WidthAt(const std::string& plain, int size) const {
+    if (auto& m = MeasurerSlot()) return m(*this, plain, size);
+    return static_cast<float>(CodePoints(plain)) * static_cast<float>(size) * 0.55f;
+}
+
 float Text::preferredWidth() const {
-    std::string plain = PlainText();
-    if (auto& m = MeasurerSlot()) return m(*this, plain);
-    return static_cast<float>(CodePoints(plain)) * fontSize * 0.55f;
+    return WidthAt(PlainText(), drawnFontSize());
 }
 
 float Text::preferredHeight() const {
     std::string plain = PlainText();
     size_t lines = 1;
     for (char c : plain) lines += c == '\n';
-    return static_cast<float>(lines) * fontSize * lineSpacing;
+    return static_cast<float>(lines) * static_cast<float>(drawnFontSize()) * lineSpacing;
+}
+
+bool Text::Fits(const std::string& plain, int size, Vec2 box) const {
+    // A little room to spare: the renderer measures glyphs at the size they cover on screen,
+    // which rounds a hair differently from this measure.
+    const float width = box.x * 0.98f;
+    size_t lines = 0;
+    std::istringstream paragraphs(plain);
+    for (std::string paragraph; std::getline(paragraphs, paragraph);) {
+        if (BreaksAnywhere(paragraph)) {
+            lines += static_cast<size_t>(
+                std::max(1.f, std::ceil(WidthAt(paragraph, size) / std::max(1.f, width))));
+            continue;
+        }
+        ++lines;
+        std::istringstream words(paragraph);
+        std::string line;
+        for (std::string word; words >> word;) {
+            if (WidthAt(word, size) > width) return false;
+            if (!line.empty() && WidthAt(line + " " + word, size) > width) {
+                ++lines;
+                line = word;
+            } else {
+                line = line.empty() ? word : line + " " + word;
+            }
+        }
+    }
+    return static_cast<float>(std::max<size_t>(lines, 1)) * static_cast<float>(size) * lineSpacing <=
+           box.y + static_cast<float>(size) * 0.25f;
+}
+
+int Text::drawnFontSize() const {
+    if (!bestFit || fontSize <= minFontSize) return fontSize;
+    auto* rt = rectTransform();
+    if (!rt) return fontSize;
+    const Vec2 box = rt->size();
+    if (fit_.text == text && fit_.box == box && fit_.fontSize == fontSize &&
+        fit_.measurer == MeasurerSerial())
+        return fit_.drawn;
+    const std::string plain = PlainText();
+    int size = fontSize;
+    while (size > minFontSize && !Fits(plain, size, box)) --size;
+    fit_ = {text, box, fontSize, size, MeasurerSerial()};
+    return size;
 }
 
 void Text::SetMeasurer(Measurer measurer) {
     MeasurerSlot() = std::move(measurer);
+    ++MeasurerSerial();
 }
 
 static TextAnchor ParseAnchor(const std::string& s, const Props& p) {
@@ -121,6 +185,8 @@ void Text::Configure(const Props& p) {
     font = p.String("font", font);
     richText = p.Bool("richText", richText);
     lineSpacing = p.Float("lineSpacing", lineSpacing);
+    bestFit = p.Bool("bestFit", bestFit);
+    minFontSize = p.Int("minFontSize", minFontSize);
     if (p.Has("alignment")) alignment = ParseAnchor(p.String("alignment"), p);
 }
 

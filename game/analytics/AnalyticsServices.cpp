@@ -32,7 +32,18 @@ json ToJson(const AnalyticProps& props) {
     return o;
 }
 
-// Every record says which service it was meant for, what kind of call it was, and when.
+#if defined(__linux__)
+constexpr const char* kPlatform = "linux";
+#elif defined(_WIN32)
+constexpr const char* kPlatform = "windows";
+#elif defined(__APPLE__)
+constexpr const char* kPlatform = "macos";
+#else
+constexpr const char* kPlatform = "other";
+#endif
+
+// Every record says which service it was meant for, what kind of call it was, and when, from
+// which build and platform, in which of the install's sessions (the event store groups by them).
 json Record(EventPipeline& p, const char* service, const char* kind, const std::string& name) {
     engine::DateTime now = engine::Clock::Now();
     return json{{"service", service},
@@ -40,7 +51,11 @@ json Record(EventPipeline& p, const char* service, const char* kind, const std::
                 {"name", name},
                 {"time", now.ToIsoString()},
                 {"unixMillis", engine::Clock::UnixMillis()},
-                {"deviceId", p.deviceId()}};
+                {"deviceId", p.deviceId()},
+                {"appVersion",
+                 engine::BuildSettings::HasCurrent() ? engine::BuildSettings::Current().appVersion : ""},
+                {"platform", kPlatform},
+                {"session", p.session()}};
 }
 
 void Append(EventPipeline& p, const json& record) {
@@ -202,8 +217,8 @@ ISocialClient& AnalyticsServices::Social() {
     return *Reg().social;
 }
 
-void AnalyticsServices::InstallDesktop(const std::filesystem::path& dataDir, std::unique_ptr<IHttpPoster> poster,
-                                       const std::string& clickhouseUrl) {
+void AnalyticsServices::InstallDesktop(const std::filesystem::path& dataDir,
+                                       std::unique_ptr<IHttpPoster> poster, const std::string& eventsUrl) {
     EventPipeline::Options o;
     o.file = dataDir / "analytics.sqlite";
     if (engine::BuildSettings::HasCurrent()) {
@@ -211,12 +226,23 @@ void AnalyticsServices::InstallDesktop(const std::filesystem::path& dataDir, std
         if (s.valid()) {
             const std::string to = s.String("uploadTo", "collector");
             o.collectorUrl = s.String("collectorUrl");
-            o.clickhouseUrl = s.String("clickhouseUrl");
-            if (to == "clickhouse") {
-                o.form = EventPipeline::Options::Form::ClickHouse;
+            o.eventsUrl = s.String("eventsUrl");
+            if (to == "events") {
+                o.form = EventPipeline::Options::Form::Events;
+            } else if (to == "clickhouse") {
+                // Settings from before the events endpoint sent SQL straight to the database; the
+                // game no longer does, and a database address is no endpoint: events stay queued
+                // (nothing is lost) until the settings name one.
+                o.form = EventPipeline::Options::Form::Events;
+                o.eventsUrl.clear();
+                if (eventsUrl.empty())
+                    engine::Log::Error(
+                        "analytics.uploadTo \"clickhouse\" is no longer supported (the game sends no "
+                        "SQL): set \"uploadTo\": \"events\" and \"eventsUrl\" to the events "
+                        "endpoint; events stay queued");
             } else if (to != "collector") {
                 engine::Log::Error("analytics.uploadTo is \"" + to +
-                                   "\" (want \"collector\" or \"clickhouse\"); events stay queued");
+                                   "\" (want \"collector\" or \"events\"); events stay queued");
                 o.collectorUrl.clear();
             }
             o.caFile = s.String("caFile");
@@ -224,9 +250,9 @@ void AnalyticsServices::InstallDesktop(const std::filesystem::path& dataDir, std
             o.batchSize = static_cast<size_t>(std::max<int64_t>(1, s.Int64("uploadBatchSize", 100)));
         }
     }
-    if (!clickhouseUrl.empty()) {
-        o.form = EventPipeline::Options::Form::ClickHouse;
-        o.clickhouseUrl = clickhouseUrl;
+    if (!eventsUrl.empty()) {
+        o.form = EventPipeline::Options::Form::Events;
+        o.eventsUrl = eventsUrl;
     }
     if (!poster) poster = MakeDesktopHttpPoster();
     InstallOver(std::make_unique<EventPipeline>(std::move(o), std::move(poster)));
@@ -246,6 +272,11 @@ void AnalyticsServices::Install(std::unique_ptr<IProductAnalyticsClient> product
 
 EventPipeline* AnalyticsServices::Pipeline() {
     return Reg().pipeline.get();
+}
+
+bool AnalyticsServices::FlushAtExit(double seconds) {
+    auto* p = Pipeline();
+    return !p || p->Flush(seconds);
 }
 
 void AnalyticsServices::Reset() {

@@ -25,6 +25,7 @@ public:
         req.headers = std::move(r.headers);
         req.timeoutSeconds = r.timeoutSeconds;
         req.caFile = std::move(r.caFile);
+        req.gzip = r.gzip;
         return std::make_unique<DesktopHttpCall>(engine::platform::HttpTransfer::Start(std::move(req)));
     }
 };

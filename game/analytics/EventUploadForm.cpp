@@ -9,6 +9,14 @@ using Record = engine::platform::HttpOutbox::Record;
 
 namespace {
 
+// What every record carries besides the event's own values (AnalyticsServices writes it).
+bool IsEnvelope(const std::string& key) {
+    for (const char* k : {"service", "kind", "name", "time", "unixMillis", "deviceId", "super", "appVersion",
+                          "platform", "session"})
+        if (key == k) return true;
+    return false;
+}
+
 std::string Dump(const json& j) {
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
@@ -46,9 +54,9 @@ private:
     std::string url_;
 };
 
-// Older servers answer a row that does not fit the table with a 500, so the exception code in
-// the body decides: these codes mean the rows or the table are wrong, and sending the same rows
-// again can only fail again.
+// The event store behind the endpoint answers a row that does not fit the table with a 500 (older
+// ClickHouse servers do), passed on as it is, so the exception code in the body decides: these codes mean the
+// rows or the table are wrong, and sending the same rows again can only fail again.
 bool SchemaMismatch(const std::string& body) {
     static const int kCodes[] = {
         6,    // CANNOT_PARSE_TEXT
@@ -74,23 +82,20 @@ bool SchemaMismatch(const std::string& body) {
     return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
 }
 
-class ClickHouseForm final : public EventUploadForm {
+class EventsForm final : public EventUploadForm {
 public:
-    explicit ClickHouseForm(std::string baseUrl) {
-        // The query travels in the address; the table name is ours, so it needs no quoting.
-        url_ = baseUrl + (baseUrl.find('?') == std::string::npos ? "?" : "&") + "query=INSERT%20INTO%20" +
-               kClickHouseEventsTable + "%20FORMAT%20JSONEachRow";
-    }
+    explicit EventsForm(std::string url) : url_(std::move(url)) {}
 
     HttpCallRequest Request(const std::string& deviceId, const std::vector<Record>& batch) const override {
         HttpCallRequest req;
         req.method = "POST";
         req.url = url_;
         for (const auto& r : batch) {
-            req.body += ClickHouseRow(deviceId, r);
+            req.body += EventRow(deviceId, r);
             req.body += '\n';
         }
         req.headers = {"Content-Type: application/x-ndjson"};
+        req.gzip = true;
         return req;
     }
 
@@ -119,18 +124,26 @@ std::unique_ptr<EventUploadForm> MakeCollectorForm(std::string url) {
     return std::make_unique<CollectorForm>(std::move(url));
 }
 
-std::unique_ptr<EventUploadForm> MakeClickHouseForm(std::string baseUrl) {
-    return std::make_unique<ClickHouseForm>(std::move(baseUrl));
+std::unique_ptr<EventUploadForm> MakeEventsForm(std::string url) {
+    return std::make_unique<EventsForm>(std::move(url));
 }
 
 // The key is the outbox's own device id with the record's queue id: the pair a resent copy
 // repeats exactly, whatever the record's text says.
-std::string ClickHouseRow(const std::string& deviceId, const Record& record) {
+std::string EventRow(const std::string& deviceId, const Record& record) {
     json row = {{"device_id", deviceId}, {"seq", record.id}};
     json r = json::parse(record.body, nullptr, false);
     if (!r.is_object()) {
-        row.update({{"service", ""}, {"kind", ""}, {"name", ""}, {"time", 0}, {"unix_millis", 0},
-                    {"params", record.body}, {"super", "{}"}});
+        row.update({{"service", ""},
+                    {"kind", ""},
+                    {"name", ""},
+                    {"time", 0},
+                    {"unix_millis", 0},
+                    {"params", record.body},
+                    {"super", "{}"},
+                    {"app_version", ""},
+                    {"platform", ""},
+                    {"session", 0}});
         return Dump(row);
     }
     auto text = [&r](const char* key) { return r.contains(key) && r[key].is_string() ? r[key] : json(""); };
@@ -144,16 +157,18 @@ std::string ClickHouseRow(const std::string& deviceId, const Record& record) {
         params = r["params"];
     } else {
         for (const auto& [key, value] : r.items())
-            if (key != "service" && key != "kind" && key != "name" && key != "time" && key != "unixMillis" &&
-                key != "deviceId" && key != "super")
-                params[key] = value;
+            if (!IsEnvelope(key)) params[key] = value;
     }
-    row.update({{"service", text("service")},
-                {"kind", text("kind")},
-                {"name", text("name")},
-                {"time", std::max<int64_t>(0, millis / 1000)},
-                {"unix_millis", std::max<int64_t>(0, millis)},
-                {"params", Dump(params)},
-                {"super", Dump(r.contains("super") ? r["super"] : json::object())}});
+    row.update(
+        {{"service", text("service")},
+         {"kind", text("kind")},
+         {"name", text("name")},
+         {"time", std::max<int64_t>(0, millis / 1000)},
+         {"unix_millis", std::max<int64_t>(0, millis)},
+         {"params", Dump(params)},
+         {"super", Dump(r.contains("super") ? r["super"] : json::object())},
+         {"app_version", text("appVersion")},
+         {"platform", text("platform")},
+         {"session", r.contains("session") && r["session"].is_number_unsigned() ? r["session"] : json(0)}});
     return Dump(row);
 }

@@ -1,7 +1,8 @@
 // How a batch of outbox records travels to the receiver the build settings name, and what its
-// answer means: the collector form (one JSON document per batch) or ClickHouse's HTTP insert
-// (one JSONEachRow row per event into the events table). Made once by the pipeline that owns
-// it; stateless, so any thread may call it.
+// answer means: the collector form (one JSON document per batch) or the events endpoint (one
+// JSON row per event, gzip, POSTed to an address; the server behind it, not the game, decides
+// where the rows go: no SQL and no credential leave the game). Made once by the pipeline that
+// owns it; stateless, so any thread may call it.
 #pragma once
 #include <memory>
 #include <string>
@@ -30,13 +31,12 @@ public:
 // {"deviceId":"…","events":[{"seq":N,"event":{…}},…]} posted to `url`.
 std::unique_ptr<EventUploadForm> MakeCollectorForm(std::string url);
 
-// The table the game's events land in; tools/events/schema.sql creates it.
-inline constexpr const char* kClickHouseEventsTable = "shooter.events";
-// "INSERT INTO shooter.events FORMAT JSONEachRow" posted to the server at `baseUrl`
-// (http://host:8123/), one row per record.
-std::unique_ptr<EventUploadForm> MakeClickHouseForm(std::string baseUrl);
+// One row per record (JSON lines, gzip) posted to the events endpoint at `url`
+// (deploy/nginx/events.conf forwards them into the event store's table).
+std::unique_ptr<EventUploadForm> MakeEventsForm(std::string url);
 
-// The ClickHouse row of one outbox record, as one line of JSON without the line break. Records
-// that are not JSON objects still make a row (their text becomes the parameters) so nothing is
-// silently dropped.
-std::string ClickHouseRow(const std::string& deviceId, const engine::platform::HttpOutbox::Record& record);
+// The row of one outbox record, as one line of JSON without the line break: the columns of the
+// event store's table (tools/events/schema.sql). Records that are not JSON objects still make a
+// row (their text becomes the parameters) so nothing is silently dropped; records queued by an
+// older version, without app version, platform or session, leave those empty.
+std::string EventRow(const std::string& deviceId, const engine::platform::HttpOutbox::Record& record);

@@ -24,6 +24,7 @@ struct HttpCallRequest {
     std::vector<std::string> headers;
     double timeoutSeconds = 15;
     std::string caFile;  // extra trust anchor; empty = the system's
+    bool gzip = false;   // the poster sends the body gzip-compressed (Content-Encoding: gzip)
 };
 
 class IHttpPoster {

@@ -66,10 +66,6 @@ void GunCompositionLayer::Awake() {
     illustratedBtn->onClick.AddListener([this] { OnClickIllustratedBtn(); });
     delNumText->gameObject()->SetActive(false);
 
-    // Drags arrive in screen pixels; sizes are in UI units.
-    _x = GunLayerManager::width() / static_cast<float>(engine::Screen::width());
-    _y = GunLayerManager::height() / static_cast<float>(engine::Screen::height());
-
     CreateItems();
     ShowOffer(GunTable::Instance()->GetGunData(GunGameData::CurBuyGunLv()));
     RefreshShow();
@@ -216,7 +212,16 @@ void GunCompositionLayer::ComputeDelBounds() {
 }
 
 void GunCompositionLayer::ItemBeginDrag(GunCompositionItem* dragged) {
+    // Drags arrive in screen pixels; sizes are in UI units, as many per pixel as the canvas says
+    // for the window as it is now (it may have been resized since the last drag).
+    auto* canvas = delImg->canvas();
+    const float k = canvas ? canvas->scaleFactor() : 1.f;
+    const engine::Vec2 screen{static_cast<float>(engine::Screen::width()),
+                              static_cast<float>(engine::Screen::height())};
+    if (!(screen == _delBoundsScreen)) _delBoundsTaken = false;
+    _x = _y = k > 0 ? 1.f / k : 1.f;
     if (!_delBoundsTaken) ComputeDelBounds();
+    _delBoundsScreen = screen;
     _curDragItem = dragged;
     _gunIndex = dragged->data().index;
     for (auto& [slot, view] : _gunItems) {

@@ -81,6 +81,7 @@ private:
     int _gunIndex = -1;
     float _delMinX = 0, _delMaxX = 0, _delMinY = 0, _delMaxY = 0;
     bool _delBoundsTaken = false;
+    engine::Vec2 _delBoundsScreen{};  // the screen size they were taken at
     bool _isInDelSize = false;
     int64_t _buyCost = 0;
     int _curLv = 0;

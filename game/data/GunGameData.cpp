@@ -342,6 +342,12 @@ float GunGameData::DragSensitivity() {
 void GunGameData::DragSensitivity(float value) {
     Store().SetFloat("DragSensitivity", std::clamp(value, kMinDragSensitivity, kMaxDragSensitivity));
 }
+bool GunGameData::PauseOnFocusLoss() {
+    return Store().GetInt("PauseOnFocusLoss", 1) != 0;
+}
+void GunGameData::PauseOnFocusLoss(bool value) {
+    Store().SetInt("PauseOnFocusLoss", value ? 1 : 0);
+}
 int GunGameData::AudioOffsetMs() {
     return std::clamp(Store().GetInt("AudioOffsetMs", 0), -kMaxAudioOffsetMs, kMaxAudioOffsetMs);
 }

@@ -133,6 +133,10 @@ public:
     static constexpr int kMaxAudioOffsetMs = 200;
     static int AudioOffsetMs();
     static void AudioOffsetMs(int value);  // clamped into range
+    // Whether a play pauses when the window loses the keyboard to another (default on; a
+    // minimised window always pauses it).
+    static bool PauseOnFocusLoss();
+    static void PauseOnFocusLoss(bool value);
     static bool IsShowRate();
     static void IsShowRate(bool value);
     static int64_t ReviewTime();

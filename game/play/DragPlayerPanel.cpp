@@ -3,7 +3,12 @@
 #include <algorithm>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "game/composition/GunCompositionUtil.h"
@@ -78,14 +83,48 @@ float DragPlayerPanel::GetBlockPosY() const {
 }
 
 void DragPlayerPanel::Update() {
+    auto* scene = GunGameScene::instance.get();
+    Steering(scene && scene->gameState == GunGameScene::eGameState::Gaming);
     if (auto* gun = GunPlayerScript::instance.get()) gun->SetPosX(GetRoadPosX());
 }
 
+// In the input stage, after the pointer's drags and before any Update, as a drag is: the blocks
+// judged this frame see the aim the keys made.
+void DragPlayerPanel::SteerByKeys() {
+    if (!_steering) return;
+    // Keys and sticks move the mark at a steady pace, on the play's own time.
+    const float h = engine::input::Input::current().Horizontal();
+    if (h != 0) MoveMark(markX() + h * kSteerSpeed * _sensitivity * engine::Time::deltaTime());
+}
+
+void DragPlayerPanel::OnEnable() {
+    _keysHook = engine::Engine::Instance().AddHook(engine::FrameStage::Input, "DragPlayerPanel keys",
+                                                   [this] { SteerByKeys(); });
+}
+
+void DragPlayerPanel::OnDisable() {
+    if (_keysHook >= 0) engine::Engine::Instance().RemoveHook(_keysHook);
+    _keysHook = -1;
+    Steering(false);
+}
+
+void DragPlayerPanel::Steering(bool on) {
+    if (on == _steering) return;
+    _steering = on;
+    if (on) _sensitivity = GunGameData::DragSensitivity();
+    engine::Focus::current().enabled = !on;
+    engine::input::Input::current().SetCursorHiddenWhenIdle(on);
+}
+
 float DragPlayerPanel::DragGain(float sensitivity) {
-    // The UI is GunLayerManager::width() units across whatever the screen's pixel width, so a
-    // fixed gain per pixel would move the mark at 0.75x the finger in a 540-pixel window and at
-    // 2x on a large screen.
-    const float unitsPerPixel = GunLayerManager::width() / static_cast<float>(engine::Screen::width());
+    // The road is GunLayerManager::width() units across whatever the window's pixel size (the
+    // column of engine/ui/WindowLayout.h), so a fixed gain per pixel would move the mark at 0.75x
+    // the finger in a 540-pixel window and at 2x on a large screen: a drag across a share of the
+    // road moves the mark by the same share of its travel on any window.
+    auto* canvas = GunLayerManager::canvas();
+    const float k = canvas ? canvas->scaleFactor() : 0.f;
+    const float unitsPerPixel =
+        k > 0 ? 1.f / k : GunLayerManager::width() / static_cast<float>(engine::Screen::width());
     return kDragFactor * unitsPerPixel * sensitivity;
 }
 
@@ -99,7 +138,11 @@ void DragPlayerPanel::OnBeginDrag(engine::PointerEventData& data) {
 }
 
 void DragPlayerPanel::OnDrag(engine::PointerEventData& data) {
-    const float x = std::clamp(_initTargetX + (data.position.x - _initPosX) * _gain, -_sizeX, _sizeX);
+    MoveMark(_initTargetX + (data.position.x - _initPosX) * _gain);
+}
+
+void DragPlayerPanel::MoveMark(float toX) {
+    const float x = std::clamp(toX, -_sizeX, _sizeX);
     const float y = target->rectTransform()->anchoredPosition().y;
     _targetPos = {x, y, 0};
     target->rectTransform()->SetAnchoredPosition({x, y});

@@ -1,7 +1,10 @@
 // The steering surface of the HUD: a horizontal drag anywhere moves the aiming mark (clamped to
-// the screen), the mark's position becomes the gun's lateral road position every frame, and the
-// gun model yaws toward it. The mark's width, widened by the best gun and gun fire, is the lateral
-// hit tolerance. Part of the HUD layer; main thread only.
+// the screen), and so do the keys and a gamepad while the play runs (Left/Right, A/D, the left
+// stick and the d-pad, through engine/input); the mark's position becomes the gun's lateral road
+// position every frame, and the gun model yaws toward it. The mark's width, widened by the best
+// gun and gun fire, is the lateral hit tolerance. While the play runs the same keys steer rather
+// than move the menus' focus, and the cursor hides when it rests. Part of the HUD layer; main
+// thread only.
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -23,6 +26,10 @@ public:
     // UI units per screen pixel on this screen, for the player's sensitivity: a drag across a
     // share of the screen moves the mark by the same share of its travel on any screen.
     static float DragGain(float sensitivity);
+    // UI units a second the mark moves with a key held or the stick fully over, at sensitivity 1:
+    // its whole travel in half a second, about a quick flick of the mouse at the default
+    // sensitivity.
+    static constexpr float kSteerSpeed = 1800;
 
     engine::RectTransform* targetRoot = nullptr;
     engine::Image* target = nullptr;
@@ -49,9 +56,15 @@ protected:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     float RoadWidth() const;
+    void MoveMark(float x);
+    void SteerByKeys();
+    // Whether the play runs, so the keys and the pad steer.
+    void Steering(bool on);
 
     float _initPosX = 0;
     float _initTargetX = 0;
@@ -61,4 +74,6 @@ private:
     float _sizeX = 0;
     engine::Vec2 _baseSize{};
     bool _sized = false;
+    bool _steering = false;
+    int _keysHook = -1;
 };

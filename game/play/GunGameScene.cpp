@@ -261,13 +261,21 @@ void GunGameScene::LeadIn() {
     if (auto* audio = Audio()) audio->pauseMusic();
     if (auto* gun = GunPlayerScript::instance.get()) gun->StopAni();
     _leadInEnd = engine::Clock::Now().AddSeconds(kLeadInSeconds);
-    if (!_leadIn) StartRoutine(RunLeadIn());
+    if (_leadIn) return;  // already counting: it counts from the start again
     _leadIn = true;
+    StartRoutine(RunLeadIn(++_leadInRun));
 }
 
-engine::Routine GunGameScene::RunLeadIn() {
+void GunGameScene::CancelLeadIn() {
+    if (!_leadIn) return;
+    _leadIn = false;
+    if (auto* hud = GunGameUILayer::s_instance.get()) hud->ShowLeadIn(0);
+}
+
+engine::Routine GunGameScene::RunLeadIn(int run) {
     // Wall time: the player counts along with it, and nothing of the game moves meanwhile.
     for (;;) {
+        if (!_leadIn || run != _leadInRun) co_return;  // cancelled: the play stays held
         const double left = _leadInEnd.SecondsSince(engine::Clock::Now());
         if (left <= 0) break;
         if (auto* hud = GunGameUILayer::s_instance.get()) hud->ShowLeadIn(static_cast<int>(std::ceil(left)));

@@ -96,6 +96,9 @@ public:
     static constexpr double kLeadInSeconds = 3;
     void LeadIn();
     bool InLeadIn() const { return _leadIn; }
+    // Stops a lead-in under way where it stands: the play stays held (state Pause, time scale 0,
+    // music paused) for the pause screen, whose resume starts a whole lead-in again.
+    void CancelLeadIn();
     void GameOver();
     void GameExit(GunConsts::Layer layer);
     void Close();
@@ -145,7 +148,7 @@ protected:
 
 private:
     engine::Routine DieAfter(float seconds);
-    engine::Routine RunLeadIn();
+    engine::Routine RunLeadIn(int run);
     void PlaceOnRoad();
     engine::Routine EndAfterSecond();
     double AdvanceClock(float dt);
@@ -192,5 +195,6 @@ private:
     bool _reachedEnd = false;
     bool _closed = false;
     bool _leadIn = false;
+    int _leadInRun = 0;  // which lead-in is the live one (a cancelled one's routine bows out)
     engine::DateTime _leadInEnd;
 };

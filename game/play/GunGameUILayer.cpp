@@ -247,11 +247,39 @@ void GunGameUILayer::Update() {
     progressTrans->SetSizeDelta({progressSize.x * p + 20, progressSize.y * p + 20});
 }
 
+// Minimised, the game cannot be seen, so it always holds; it comes back on the pause screen.
 void GunGameUILayer::OnApplicationPause(bool paused) {
+    if (paused) PauseForAway();
+}
+
+// Another window took the keyboard: the play holds unless the player switched that off.
+void GunGameUILayer::OnApplicationFocus(bool focused) {
+    if (!focused && GunGameData::PauseOnFocusLoss()) PauseForAway();
+}
+
+void GunGameUILayer::PauseForAway() {
     auto* scene = Scene();
-    if (paused && scene && scene->gameState == GunGameScene::eGameState::Gaming) OnClickPause();
-    // Back from the background in the middle of a lead-in: the player gets the whole count again.
-    if (!paused && scene && scene->InLeadIn()) scene->LeadIn();
+    if (!scene) return;
+    if (scene->gameState == GunGameScene::eGameState::Gaming) {
+        OnClickPause();
+        return;
+    }
+    // Counting in after a resume or a relive: the count would run out behind the other window
+    // and the music with it, so it stops and the pause screen takes its place.
+    if (!scene->InLeadIn()) return;
+    scene->CancelLeadIn();
+    engine::Canvas* high = GunLayerManager::highCanvas();
+    engine::Transform* open = high ? high->transform()->Find("GunGamePauseLayer") : nullptr;
+    if (!open || open->gameObject()->IsDestroyRequested()) ShowPauseScreen();
+}
+
+// The pause screen is handed the play and its session: it never looks the play up.
+void GunGameUILayer::ShowPauseScreen() {
+    if (auto* screen =
+            dynamic_cast<IPlayScreen*>(GunLayerManager::ShowLayer(GunConsts::Layer::GunGamePauseLayer))) {
+        GunGameScene* scene = Scene();
+        screen->OpenFor(engine::Ref<GunGameScene>(scene), scene ? scene->session : GunPlaySession{});
+    }
 }
 
 void GunGameUILayer::ShowLeadIn(int second) {
@@ -503,12 +531,7 @@ void GunGameUILayer::OnClickPause() {
         audio->pauseMusic();
     }
     btn_pause->interactable = false;
-    // The pause screen is handed the play and its session: it never looks the play up.
-    if (auto* screen =
-            dynamic_cast<IPlayScreen*>(GunLayerManager::ShowLayer(GunConsts::Layer::GunGamePauseLayer))) {
-        GunGameScene* scene = Scene();
-        screen->OpenFor(engine::Ref<GunGameScene>(scene), scene ? scene->session : GunPlaySession{});
-    }
+    ShowPauseScreen();
     if (auto* gun = GunPlayerScript::instance.get()) gun->StopAni();
     if (auto* scene = Scene()) scene->gameState = GunGameScene::eGameState::Pause;
 }

@@ -146,6 +146,10 @@ public:
     void OnClickStart();
     void OnClickBack();
     void OnClickPause();
+    // The player is away (the window lost the keyboard, or was minimised): a running play, or
+    // one counting in, holds on the pause screen.
+    void PauseForAway();
+    void ShowPauseScreen();
     // The back key: before the start it closes the skin panel or leaves as the back button does;
     // during the play it pauses (the pause screen above takes it from then on).
     bool OnBack() override;
@@ -159,6 +163,7 @@ protected:
     void Update() override;
     void OnDestroy() override;
     void OnApplicationPause(bool paused) override;
+    void OnApplicationFocus(bool focused) override;
 
 private:
     void AdvanceKeyFlight(float dt);

@@ -3,6 +3,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
+#include "game/data/GunGameData.h"
 #include "game/play/DragPlayerPanel.h"
 #include "game/play/GunBlockScript.h"
 #include "game/play/GunGameScene.h"
@@ -48,6 +49,10 @@ float GunAutoplaySource::Aim() const {
 float GunAutoplaySource::PointerGain() const {
     auto* panel = Panel();
     return panel ? panel->gain() : DragPlayerPanel::DragGain(1);
+}
+
+float GunAutoplaySource::HoldSpeed() const {
+    return DragPlayerPanel::kSteerSpeed * GunGameData::DragSensitivity();
 }
 
 float GunAutoplaySource::Tolerance() const {

@@ -21,6 +21,7 @@ public:
     engine::Rect DragArea() const override;
     void Targets(std::vector<engine::autoplay::AutoplayTarget>& out) const override;
     bool PendingTap(engine::Vec2& screen) const override;
+    float HoldSpeed() const override;
 
     // The steering panel's x for a lateral road position (the inverse of its road mapping).
     static float MarkXForRoad(float roadX, float roadWidth, float width);

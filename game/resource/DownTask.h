@@ -1,6 +1,7 @@
 // One request of the resource core: where it goes, who gets the result and its progress. Created
 // and owned by GunResmgrNative (shared with the runner that runs it). Main thread only.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,4 +37,6 @@ public:
     float progress = 0;
     // For a download: what the server's manifest says the file is, checked before it is kept.
     DownloadTaskHandler::Expect expect;
+    // A body longer than this is refused as it arrives (0: the request's own bound).
+    uint64_t maxBytes = 0;
 };

@@ -12,8 +12,8 @@ DownTaskRunner::Timing& DownTaskRunner::Defaults() {
     return timing;
 }
 
-DownTaskRunner::DownTaskRunner(std::shared_ptr<DownTask> t, std::string cacheDir)
-    : task(std::move(t)), cacheDir_(std::move(cacheDir)), timing_(Defaults()) {
+DownTaskRunner::DownTaskRunner(std::shared_ptr<DownTask> t, std::string cacheDir, std::string caFile)
+    : task(std::move(t)), cacheDir_(std::move(cacheDir)), caFile_(std::move(caFile)), timing_(Defaults()) {
     mTimerNum = mTimer = static_cast<float>(timing_.firstByteSeconds);
     mCounterNum = mCounter = timing_.attempts;
     lastWall_ = engine::Clock::SteadySeconds();
@@ -27,6 +27,8 @@ void DownTaskRunner::StartAttempt() {
     handler = nullptr;
     www.reset();
     www = engine::WebRequest::Get(task->url);
+    if (task->maxBytes > 0) www->SetMaxBodyBytes(task->maxBytes);
+    if (!caFile_.empty()) www->SetCaFile(caFile_);
     if (task->download) {
         auto h = std::make_unique<DownloadTaskHandler>(cacheDir_ + "/" + task->path, *www, task->expect,
                                                        validator_);
@@ -37,7 +39,8 @@ void DownTaskRunner::StartAttempt() {
     www->Send();
     mTimer = mTimerNum;
     lastBytes_ = 0;
-    lastByteWall_ = engine::Clock::SteadySeconds();
+    lastByteWall_ = floorStart_ = engine::Clock::SteadySeconds();
+    floorBytes_ = 0;
     decided_ = false;
 }
 
@@ -114,17 +117,36 @@ DownTaskRunner::Step DownTaskRunner::Update() {
     if (bytes != lastBytes_) {
         lastBytes_ = bytes;
         lastByteWall_ = now;
-        return Step::Running;
+    } else if (now - lastByteWall_ >= timing_.stallSeconds) {
+        GiveUpAttempt(engine::text::Format("stalled: no byte for {0} s after {1} bytes", timing_.stallSeconds,
+                                           static_cast<int64_t>(bytes)));
+        if (mCounter >= 1) GunGameLog::Warn("(Res) download stalled, resuming: {0}", task->url);
+        return ResumeLater(now);
     }
-    if (now - lastByteWall_ < timing_.stallSeconds) return Step::Running;
-    GiveUpAttempt(engine::text::Format("stalled: no byte for {0} s after {1} bytes", timing_.stallSeconds,
-                                       static_cast<int64_t>(bytes)));
-    if (mCounter >= 1) {
-        GunGameLog::Warn("(Res) download stalled, resuming: {0}", task->url);
-        retryAt_ = now + timing_.retryDelaySeconds;
-        return Step::Running;
-    }
-    return Step::GaveUp;
+    if (!UnderFloor(now, bytes)) return Step::Running;
+    GiveUpAttempt(
+        engine::text::Format("too slow: {0} bytes in {1} s, under {2} bytes a second, after {3} bytes",
+                             static_cast<int64_t>(bytes - floorBytes_), timing_.floorSeconds,
+                             timing_.floorBytesPerSecond, static_cast<int64_t>(bytes)));
+    if (mCounter >= 1) GunGameLog::Warn("(Res) download too slow, resuming: {0}", task->url);
+    return ResumeLater(now);
+}
+
+// Looked at in whole windows: a byte now and then keeps the stall watchdog quiet, yet a song at
+// that pace would take hours, so what counts is how much a window brought.
+bool DownTaskRunner::UnderFloor(double now, uint64_t bytes) {
+    if (now - floorStart_ < timing_.floorSeconds) return false;
+    const double brought = static_cast<double>(bytes - floorBytes_);
+    if (brought < timing_.floorBytesPerSecond * timing_.floorSeconds) return true;
+    floorStart_ = now;
+    floorBytes_ = bytes;
+    return false;
+}
+
+DownTaskRunner::Step DownTaskRunner::ResumeLater(double now) {
+    if (mCounter < 1) return Step::GaveUp;
+    retryAt_ = now + timing_.retryDelaySeconds;
+    return Step::Running;
 }
 
 void DownTaskRunner::Abort() {

@@ -1,6 +1,7 @@
 #include "game/resource/GunResInfo.h"
 
 #include "engine/core/Worker.h"
+#include "engine/crypto/Crypto.h"
 #include "engine/net/WebRequest.h"
 #include "engine/text/Format.h"
 #include "game/base/GunGameLog.h"
@@ -69,23 +70,44 @@ void GunResInfo::Download(OnDown onDown, std::function<void(float)> onProgress, 
 bool GunResInfo::Fetch(const std::string& tag,
                        std::function<void(const std::vector<uint8_t>*, const std::string& error)> done) {
     auto self = shared_from_this();
-    auto cb = [self, done = std::move(done)](engine::WebRequest* request, const std::string&) {
-        if (!request->error().empty())
-            done(nullptr, request->error());
-        else
-            done(&request->data(), "");
-    };
     auto& core = GunResmgrNative::Instance();
     const std::string path = group + "/" + name;
     if (state & 1) {
-        core.LoadFromStreamingAssets(path, tag, std::move(cb));
+        core.LoadFromStreamingAssets(
+            path, tag, [done = std::move(done)](engine::WebRequest* request, const std::string&) {
+                if (!request->error().empty())
+                    done(nullptr, request->error());
+                else
+                    done(&request->data(), "");
+            });
     } else if (state & 2) {
-        core.LoadFromStreamingAssetsCache(path, tag, std::move(cb));
+        core.LoadFromStreamingAssetsCache(
+            path, tag, [self, done = std::move(done)](engine::WebRequest* request, const std::string&) {
+                if (!request->error().empty()) return done(nullptr, request->error());
+                self->CheckCachedDigest(request->data(), done);
+            });
     } else {
         GunGameLog::Error("这个资源不能加载");
         return false;
     }
     return true;
+}
+
+// A cached file may have been changed in place, at its size, by anything on the machine: before
+// it is used it must still be the file whose SHA-1 the manifest recorded when it was verified.
+// Hashed on the worker (about 2 ms for a song), so no frame waits for it; the answer comes in a
+// later frame.
+void GunResInfo::CheckCachedDigest(
+    const std::vector<uint8_t>& data,
+    std::function<void(const std::vector<uint8_t>*, const std::string& error)> done) {
+    if (hash.empty()) return done(&data, "");
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(data);
+    const std::string recorded = hash;
+    engine::Worker::Instance().Run<bool>([bytes, recorded] { return engine::Sha1Base64(*bytes) == recorded; },
+                                         [bytes, done = std::move(done)](bool same) {
+                                             if (same) return done(bytes.get(), "");
+                                             done(nullptr, "cached copy differs from its recorded digest");
+                                         });
 }
 
 void GunResInfo::BeginLoadAssetByte(std::string tag, OnBytes onLoad) {

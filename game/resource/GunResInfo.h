@@ -44,4 +44,7 @@ public:
 private:
     // Starts the read from where the file lives; false (logged) when it cannot be read at all.
     bool Fetch(const std::string& tag, std::function<void(const std::vector<uint8_t>*, const std::string& error)> done);
+    // Hands a cached file's bytes on only if they still hash to `hash` (else a null and why).
+    void CheckCachedDigest(const std::vector<uint8_t>& data,
+                           std::function<void(const std::vector<uint8_t>*, const std::string& error)> done);
 };

@@ -4,6 +4,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/net/WebRequest.h"
+#include "engine/platform/BuildSettings.h"
 #include "engine/text/Format.h"
 #include "game/base/GunConsts.h"
 #include "game/base/GunGameLog.h"
@@ -35,6 +36,7 @@ GunResmgrNative::GunResmgrNative() {
     localurl = "file://" + FileUtility::GetStreamingAssetsFilePath("");
     cacheurl =
         (std::filesystem::path(FileUtility::GetPersistentPath()) / "vercache").lexically_normal().string();
+    if (engine::BuildSettings::HasCurrent()) caFile = engine::BuildSettings::Current().contentCaFile;
 }
 
 void GunResmgrNative::BeginInit(std::string _remoteURL, OnInit onInit, std::vector<std::string> groups,
@@ -64,7 +66,7 @@ void GunResmgrNative::InitRemote(OnInit onInit, std::vector<std::string> groups)
 
 void GunResmgrNative::Load(const std::string& url, const std::string& path, const std::string& tag,
                            DownTask::OnLoad onLoad, OnProgress onProgress, bool remote,
-                           DownloadTaskHandler::Expect expect) {
+                           DownloadTaskHandler::Expect expect, uint64_t maxBytes) {
     if (auto it = taskList.find(url); it != taskList.end()) {
         // One transfer per URL: the latest requester takes over the callbacks.
         it->second->onload = std::move(onLoad);
@@ -73,6 +75,7 @@ void GunResmgrNative::Load(const std::string& url, const std::string& path, cons
     }
     auto t = std::make_shared<DownTask>(url, path, tag, remote, std::move(onLoad), std::move(onProgress));
     t->expect = std::move(expect);
+    t->maxBytes = maxBytes;
     taskList[url] = t;
     task.push_back(std::move(t));
     ++taskState.taskcount;
@@ -85,6 +88,11 @@ void GunResmgrNative::LoadFromRemote(const std::string& path, const std::string&
     for (size_t p; (p = clean.find("//")) != std::string::npos;) clean.replace(p, 2, "/");
     Load(engine::text::Format(remoteurl, clean), clean, tag, std::move(onLoad), std::move(onProgress),
          download, std::move(expect));
+}
+
+void GunResmgrNative::LoadManifestFromRemote(const std::string& path, DownTask::OnLoad onLoad) {
+    Load(engine::text::Format(remoteurl, path), path, "", std::move(onLoad), nullptr, false, {},
+         kMaxManifestBytes);
 }
 
 void GunResmgrNative::LoadFromStreamingAssets(const std::string& path, const std::string& tag,
@@ -156,7 +164,7 @@ void GunResmgrNative::Update() {
     for (int i = 0; i < free && !task.empty(); ++i) {
         auto t = std::move(task.front());
         task.pop_front();
-        runners.push_back(std::make_unique<DownTaskRunner>(std::move(t), cacheurl));
+        runners.push_back(std::make_unique<DownTaskRunner>(std::move(t), cacheurl, caFile));
     }
     DeliverFinished();
     for (auto it = frametask.begin(); it != frametask.end(); ++it) {
@@ -335,9 +343,8 @@ void GunResmgrNative::NeedServerGroup(const std::string& group, OnServerGroup th
     g.waiters.push_back(std::move(then));
     if (g.fetching) return;
     g.fetching = true;
-    LoadFromRemote(
-        group + ".ver.txt", "",
-        [this, group](engine::WebRequest* r, const std::string&) {
+    LoadManifestFromRemote(
+        group + ".ver.txt", [this, group](engine::WebRequest* r, const std::string&) {
             ServerGroup& g = serverGroups_[group];
             g.fetching = false;
             g.failure.reset();
@@ -365,8 +372,7 @@ void GunResmgrNative::NeedServerGroup(const std::string& group, OnServerGroup th
             auto waiters = std::move(g.waiters);
             g.waiters.clear();
             for (auto& w : waiters) w(g.ready ? &g.files : nullptr, error);
-        },
-        nullptr, false);
+        });
 }
 
 std::string GunResmgrNative::DescribeFailure(const engine::WebRequest& r) {

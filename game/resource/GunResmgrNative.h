@@ -60,9 +60,13 @@ public:
     // `expect`: for a download, the size and hash the file must have to be kept.
     void Load(const std::string& url, const std::string& path, const std::string& tag,
               DownTask::OnLoad onLoad, OnProgress onProgress, bool remote,
-              DownloadTaskHandler::Expect expect = {});
+              DownloadTaskHandler::Expect expect = {}, uint64_t maxBytes = 0);
     void LoadFromRemote(const std::string& path, const std::string& tag, DownTask::OnLoad onLoad,
                         OnProgress onProgress, bool download, DownloadTaskHandler::Expect expect = {});
+    // A version list or group manifest from the server, refused as it arrives once it runs past
+    // kMaxManifestBytes (a real one is a few KB; a server claiming gigabytes gets none of our memory).
+    static constexpr uint64_t kMaxManifestBytes = uint64_t(4) << 20;
+    void LoadManifestFromRemote(const std::string& path, DownTask::OnLoad onLoad);
     void LoadFromStreamingAssets(const std::string& path, const std::string& tag, DownTask::OnLoad onLoad);
     void LoadFromStreamingAssetsCache(const std::string& path, const std::string& tag, DownTask::OnLoad onLoad);
 
@@ -118,6 +122,7 @@ public:
     std::string localurl;
     std::string remoteurl;
     std::string cacheurl;
+    std::string caFile;  // trusted for an https content server beside the system's anchors
     int taskMaxCount = 5;
     bool checkRemote = false;
     bool taskFinished = true;

@@ -16,16 +16,19 @@ std::string_view AsText(const std::vector<uint8_t>& bytes) {
 void RemoteVersion::BeginInit(OnLoad onload, std::vector<std::string> _groups, const LocalVersion& local) {
     onload_ = std::move(onload);
     groups_ = std::move(_groups);
-    GunResmgrNative::Instance().LoadFromRemote(
-        GunConsts::FILE_VERSION(), "",
-        [this, &local](engine::WebRequest* r, const std::string&) { OnList(r, local); }, nullptr, false);
+    GunResmgrNative::Instance().LoadManifestFromRemote(
+        GunConsts::FILE_VERSION(),
+        [this, &local](engine::WebRequest* r, const std::string&) { OnList(r, local); });
 }
 
 void RemoteVersion::OnList(engine::WebRequest* request, const LocalVersion& local) {
     auto finish = [this](std::optional<std::string> e) {
         if (auto cb = std::move(onload_)) cb(e);
     };
-    if (!request->error().empty()) return finish(request->error());
+    if (!request->error().empty()) {
+        GunGameLog::Error("(ver)version list unavailable, " + GunResmgrNative::DescribeFailure(*request));
+        return finish(request->error());
+    }
     if (request->data().empty()) return finish(std::string("fecth url failure"));
     auto list = manifest::ParseVersionList(AsText(request->data()));
     if (!list) return finish("unreadable version list: " + request->url());
@@ -46,10 +49,9 @@ void RemoteVersion::OnList(engine::WebRequest* request, const LocalVersion& loca
         const VerInfo* mine = local.Find(name);
         if (!mine || ver > mine->listverid) {
             ++pending_;
-            GunResmgrNative::Instance().LoadFromRemote(
-                name + ".ver.txt", "",
-                [this, name](engine::WebRequest* r, const std::string&) { OnGroup(r, name); }, nullptr,
-                false);
+            GunResmgrNative::Instance().LoadManifestFromRemote(
+                name + ".ver.txt",
+                [this, name](engine::WebRequest* r, const std::string&) { OnGroup(r, name); });
         } else {
             GunGameLog::Info("(ver)group未改变:" + name);
         }

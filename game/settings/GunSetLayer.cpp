@@ -34,6 +34,8 @@ void GunSetLayer::Awake() {
     text_language = FindChild<engine::Text>("panel/btn_language/text_language");
 
     btn_vibrate->onClick.AddListener([this] { OnClickVibrate(); });
+    btn_pauseAway = FindChild<engine::Button>("panel/btn_pauseAway");
+    btn_pauseAway->onClick.AddListener([this] { OnClickPauseAway(); });
     musicSlider = FindChild<engine::Slider>("panel/musicRow/slider");
     soundSlider = FindChild<engine::Slider>("panel/soundRow/slider");
     sensitivitySlider = FindChild<engine::Slider>("panel/sensitivityRow/slider");
@@ -114,12 +116,22 @@ void GunSetLayer::RefreshLanguage() {
     text_language->SetText(GunLanguagesTable::Instance()->GetLanguageStr());
 }
 
-void GunSetLayer::RefreshVibrate() {
-    const bool on = GunGameData::GetIsVibrate() == 1;
-    vibrateObj->SetActive(on);
+void GunSetLayer::ShowSwitch(engine::Button* button, bool on) {
+    button->transform()->GetChild(0)->gameObject()->SetActive(on);
     // Placed along the switch as written; a right-to-left screen mirrors it with the rest.
-    auto* knob = static_cast<engine::RectTransform*>(knob_);
+    auto* knob = static_cast<engine::RectTransform*>(button->transform()->GetChild(1));
     knob->SetAnchoredPosition({on ? kKnobOnX : -kKnobOnX, knob->anchoredPosition().y});
+}
+
+void GunSetLayer::RefreshVibrate() {
+    ShowSwitch(btn_vibrate, GunGameData::GetIsVibrate() == 1);
+    ShowSwitch(btn_pauseAway, GunGameData::PauseOnFocusLoss());
+}
+
+void GunSetLayer::OnClickPauseAway() {
+    ButtonSound();
+    GunGameData::PauseOnFocusLoss(!GunGameData::PauseOnFocusLoss());
+    RefreshVibrate();
 }
 
 void GunSetLayer::OnClickVibrate() {

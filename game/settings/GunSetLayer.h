@@ -1,4 +1,5 @@
-// The settings page: vibration switch, music and effects volume, drag sensitivity, the audio
+// The settings page: vibration switch, whether a play pauses in the background (the window
+// losing the keyboard to another), music and effects volume, drag sensitivity, the audio
 // offset and its calibration, language, rate us, the legal pages in the system browser, and the
 // version. A tab page of the main screen (or a screen of its own when opened without a parent);
 // it follows "RefreshLanguage" while it exists. Main thread only.
@@ -17,6 +18,7 @@ class GunOffsetCalibration;
 class GunSetLayer : public LayerBase {
 public:
     engine::Button* btn_vibrate = nullptr;
+    engine::Button* btn_pauseAway = nullptr;
     engine::Text* text_version = nullptr;
     engine::Text* text_language = nullptr;
     engine::GameObject* vibrateObj = nullptr;
@@ -29,6 +31,7 @@ public:
     static constexpr float kKnobOnX = 27.5f;
 
     void OnClickVibrate();
+    void OnClickPauseAway();
     void RefreshLanguage();
     void RefreshVibrate();
     // The sliders' value labels and the offset row, from the stored settings.
@@ -42,6 +45,8 @@ protected:
     void OnEnable() override;
 
 private:
+    // A switch's "on" plate and knob, placed for the value it shows.
+    static void ShowSwitch(engine::Button* button, bool on);
     engine::Transform* knob_ = nullptr;
     engine::Text* musicValue_ = nullptr;
     engine::Text* soundValue_ = nullptr;

@@ -1,11 +1,14 @@
 // Turns the analysis of a song the player brought (engine/audio/analysis) into a beat map of the
-// play's own format: blocks on the strong onsets the difficulty asks for (1 downbeats, 2 beats,
-// 3 eighths, 4 every strong onset), long blocks on held notes, a gold run over the most energetic
-// section, colour changes where sections begin, three stars spread over the song and one key, and
-// lateral positions that follow the tune without asking for a move nobody could make in time.
-// Without a beat, a plain map on the song's energy peaks. Pure computation; any thread.
+// play's own format, in named steps: the beat grid at the subdivision whose rate suits the
+// difficulty, blocks on the onsets of that grid (on the grid itself where a passage has no clear
+// onsets), spaced and brought within the difficulty's band of blocks a minute whatever the tempo,
+// placed across the road after the tune, long blocks on held notes, a gold run over the loudest
+// stretch, colour changes where sections begin, three stars spread over the song and one key, and
+// no move nobody could make in time. Without a beat, a plain map on the song's energy peaks and a
+// steady pace between them, at the same density. Pure computation; any thread.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/analysis/AudioAnalysis.h"
@@ -26,4 +29,6 @@ public:
     // move may ask for, by difficulty 1..4.
     static double MinGap(int difficulty);
     static double MaxSweep(int difficulty);
+    // Blocks a minute of the song a map of the difficulty holds, least and most.
+    static std::pair<double, double> Band(int difficulty);
 };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -51,30 +52,51 @@ bool Flush(const fs::path& path, int flags) {
     return ok;
 }
 
-// Written beside the target, flushed, renamed over it, and the folder flushed: the file is either
-// the old one or the whole new one, whatever happens to the machine.
-bool WriteDurably(const fs::path& path, std::span<const uint8_t> bytes, std::string& error) {
-    const fs::path tmp = path.string() + ".tmp";
+// A file written beside its target and flushed, waiting to take the target's place.
+struct Staged {
+    fs::path tmp, path;
+};
+
+std::optional<Staged> Stage(const fs::path& path, std::span<const uint8_t> bytes, std::string& error) {
+    Staged s{path.string() + ".tmp", path};
     {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        std::ofstream out(s.tmp, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (!out) {
-            error = "cannot write " + tmp.string();
-            return false;
+            error = "cannot write " + s.tmp.string();
+            std::error_code ec;
+            fs::remove(s.tmp, ec);
+            return std::nullopt;
         }
     }
+    if (!Flush(s.tmp, O_RDONLY)) {
+        error = "cannot save " + s.tmp.string();
+        std::error_code ec;
+        fs::remove(s.tmp, ec);
+        return std::nullopt;
+    }
+    return s;
+}
+
+// Renamed over its target and the folder flushed: the file is either the old one or the whole
+// new one, whatever happens to the machine.
+bool Commit(const Staged& s, std::string& error) {
     std::error_code ec;
-    if (!Flush(tmp, O_RDONLY) || (fs::rename(tmp, path, ec), ec) ||
-        !Flush(path.parent_path(), O_RDONLY | O_DIRECTORY)) {
-        error = "cannot save " + path.string() + (ec ? ": " + ec.message() : std::string());
-        fs::remove(tmp, ec);
+    if ((fs::rename(s.tmp, s.path, ec), ec) || !Flush(s.path.parent_path(), O_RDONLY | O_DIRECTORY)) {
+        error = "cannot save " + s.path.string() + (ec ? ": " + ec.message() : std::string());
+        fs::remove(s.tmp, ec);
         return false;
     }
     return true;
 }
 
+std::span<const uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
 bool WriteText(const fs::path& path, const std::string& text, std::string& error) {
-    return WriteDurably(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error);
+    auto staged = Stage(path, Bytes(text), error);
+    return staged && Commit(*staged, error);
 }
 
 std::string IndexText(const std::vector<MySong>& songs, int nextId) {
@@ -89,8 +111,14 @@ std::string IndexText(const std::vector<MySong>& songs, int nextId) {
                         {"bpm", s.bpm},
                         {"duration", s.duration},
                         {"previewStart", s.previewStart},
-                        {"previewEnd", s.previewEnd}});
-    return nlohmann::json{{"nextId", nextId}, {"songs", list}}.dump(2) + "\n";
+                        {"previewEnd", s.previewEnd},
+                        {"fingerprint", s.fingerprint},
+                        {"format", s.format}});
+    // Text from outside is made valid UTF-8 before it gets here; should anything slip through, it
+    // is written with replacement characters rather than stopping the program.
+    return nlohmann::json{{"nextId", nextId}, {"songs", list}}.dump(
+               2, ' ', false, nlohmann::json::error_handler_t::replace) +
+           "\n";
 }
 
 }  // namespace
@@ -120,6 +148,8 @@ void GunMySongs::Open(const fs::path& dataDir) {
                 s.duration = j.value("duration", 0.0);
                 s.previewStart = j.value("previewStart", 0.f);
                 s.previewEnd = j.value("previewEnd", 15.f);
+                s.fingerprint = j.value("fingerprint", std::string());
+                s.format = j.value("format", std::string("mp3"));
                 std::error_code ec;
                 if (!IsMySong(s.id) || !fs::exists(AudioFile(s.id), ec) || !fs::exists(MapFile(s.id), ec)) {
                     engine::Log::Warning("My songs: " + std::to_string(s.id) + " (" + s.title +
@@ -151,25 +181,59 @@ fs::path GunMySongs::Folder() {
 }
 
 std::optional<MySong> GunMySongs::Add(MySong song, std::span<const uint8_t> mp3, const std::string& beatMap,
-                                      std::string& error) {
+                                      std::string& error, int replaces) {
     Store& st = State();
     if (st.folder.empty()) {
         error = "no data directory";
         return std::nullopt;
     }
+    std::vector<MySong> songs = st.songs;
+    int nextId = st.nextId;
+    auto same = std::find_if(songs.begin(), songs.end(), [&](const MySong& s) { return s.id == replaces; });
+    if (replaces && same != songs.end()) {
+        song.id = replaces;
+        *same = song;
+    } else {
+        song.id = nextId++;
+        songs.push_back(song);
+    }
+    // The list is made before anything is written: a song that cannot be listed leaves no files.
+    const std::string index = IndexText(songs, nextId);
     std::error_code ec;
     fs::create_directories(st.folder, ec);
-    song.id = st.nextId;
-    std::vector<MySong> songs = st.songs;
-    songs.push_back(song);
-    if (!WriteDurably(AudioFile(song.id), mp3, error) || !WriteText(MapFile(song.id), beatMap, error) ||
-        !WriteText(IndexFile(), IndexText(songs, song.id + 1), error)) {
-        fs::remove(AudioFile(song.id), ec);
-        fs::remove(MapFile(song.id), ec);
+    if (ec) {
+        error = "cannot make " + st.folder.string() + ": " + ec.message();
+        return std::nullopt;
+    }
+    // Every file is written and flushed beside its target before any takes its place: a write the
+    // disk refuses changes nothing, and a replaced song never plays its new audio with its old map.
+    const bool fresh = song.id != replaces;
+    std::vector<Staged> staged;
+    auto stage = [&](const fs::path& path, std::span<const uint8_t> bytes) {
+        auto s = Stage(path, bytes, error);
+        if (s) staged.push_back(std::move(*s));
+        return s.has_value();
+    };
+    auto discard = [&](size_t from) {
+        for (size_t i = from; i < staged.size(); ++i) fs::remove(staged[i].tmp, ec);
+    };
+    if (!stage(AudioFile(song.id), mp3) || !stage(MapFile(song.id), Bytes(beatMap)) ||
+        !stage(IndexFile(), Bytes(index))) {
+        discard(0);
+        return std::nullopt;
+    }
+    // The list goes last, so it never names a song whose files are not there yet.
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (Commit(staged[i], error)) continue;
+        discard(i + 1);
+        if (fresh) {
+            fs::remove(AudioFile(song.id), ec);
+            fs::remove(MapFile(song.id), ec);
+        }
         return std::nullopt;
     }
     st.songs = std::move(songs);
-    st.nextId = song.id + 1;
+    st.nextId = nextId;
     return song;
 }
 

@@ -1,5 +1,5 @@
-// The player's own songs ("My songs"): MP3 files imported from outside with the beat map made
-// from their audio, kept in the data directory (mysongs/: <id>.mp3, <id>.json and index.json) so
+// The player's own songs ("My songs"): sound files imported from outside with the beat map made
+// from their audio, kept as MP3 in the data directory (mysongs/: <id>.mp3, <id>.json and index.json) so
 // they survive restarts until the player removes them. Published to the song table (free to
 // play, ids from kFirstId up, never reused) and to the resource facade (their files are read from
 // the folder). Process-wide; main thread only, except Add and the reading functions of a store
@@ -22,6 +22,8 @@ struct MySong {
     double bpm = 0;      // 0: no beat was found, the map follows the energy peaks
     double duration = 0;
     float previewStart = 0, previewEnd = 15;
+    std::string fingerprint;  // of its first two minutes (engine/audio/analysis/Fingerprint.h)
+    std::string format;       // the kind of file it came from ("mp3", "ogg", "flac", ...)
 };
 
 class GunMySongs {
@@ -39,9 +41,11 @@ public:
 
     // Keeps a new song: its audio and beat map first, then the list, each written whole and
     // flushed before it replaces anything, so a crash leaves the song either there or not.
-    // `song.id` is given here. Nothing changes and `error` says why when a write fails.
+    // `song.id` is given here, or is `replaces` (a kept song whose files and entry this one takes
+    // over, the player's progress in it kept). The data directory's folder is made only now.
+    // Nothing changes and `error` says why when a write fails.
     static std::optional<MySong> Add(MySong song, std::span<const uint8_t> mp3, const std::string& beatMap,
-                                     std::string& error);
+                                     std::string& error, int replaces = 0);
     // Forgets the song with its files and the player's progress in it (in the current settings
     // store). False when no such song.
     static bool Remove(int id);

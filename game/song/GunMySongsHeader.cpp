@@ -19,10 +19,16 @@ void GunMySongsHeader::Awake() {
         if (auto* audio = GunAudioScript::getAudioScript()) audio->playSound_btn();
         GunSongImporter::AcceptPlainBeat();
     });
+    replaceBtn = FindChild<engine::Button>("replaceBtn");
+    replaceBtn->onClick.AddListener([] {
+        if (auto* audio = GunAudioScript::getAudioScript()) audio->playSound_btn();
+        GunSongImporter::AcceptReplace();
+    });
 }
 
 void GunMySongsHeader::OnDestroy() {
     plainBeatBtn->onClick.RemoveAllListeners();
+    replaceBtn->onClick.RemoveAllListeners();
 }
 
 std::string GunMySongsHeader::StatusText() {
@@ -49,11 +55,12 @@ void GunMySongsHeader::Update() {
     const bool same = shownOnce_ && st.busy == shown_.busy && st.file == shown_.file &&
                       percent == shownPercent_ && st.queued == shown_.queued &&
                       st.lastKey == shown_.lastKey && st.lastFile == shown_.lastFile &&
-                      st.offerPlainBeat == shown_.offerPlainBeat;
+                      st.offerPlainBeat == shown_.offerPlainBeat && st.offerReplace == shown_.offerReplace;
     if (same) return;
     shown_ = st;
     shownPercent_ = percent;
     shownOnce_ = true;
     statusTxt->SetText(StatusText(st));
     plainBeatBtn->gameObject()->SetActive(st.offerPlainBeat);
+    replaceBtn->gameObject()->SetActive(st.offerReplace);
 }

@@ -17,6 +17,7 @@ class GunMySongsHeader : public engine::Component {
 public:
     engine::Text* statusTxt = nullptr;
     engine::Button* plainBeatBtn = nullptr;
+    engine::Button* replaceBtn = nullptr;  // shown in the place of plainBeatBtn: one offer at a time
 
     // The status line as it reads now, or for `status`.
     static std::string StatusText();

@@ -1,55 +1,170 @@
 #include "game/song/GunSongImport.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <fstream>
-#include <iterator>
+#include <optional>
 
-#include "engine/audio/AudioClip.h"
-#include "engine/audio/Mp3Info.h"
 #include "engine/audio/analysis/AudioAnalysis.h"
+#include "engine/audio/analysis/Fingerprint.h"
+#include "engine/audio/analysis/Loudness.h"
+#include "engine/audio/media/AudioFileReader.h"
+#include "engine/audio/media/Mp3Writer.h"
+#include "engine/text/Utf8.h"
 #include "game/beatmap/BeatMapCheck.h"
 #include "game/song/GunBeatMapMaker.h"
 
+namespace fs = std::filesystem;
+using engine::media::AudioFileReader;
+
 namespace {
 
-// Bytes of one MPEG audio frame whose header starts at `h`, or 0 when no valid header is there.
-size_t FrameBytes(const uint8_t* h) {
-    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return 0;
-    const int version = (h[1] >> 3) & 3, layer = (h[1] >> 1) & 3;  // version 1 is reserved, layer 0 too
-    const int bitrateIndex = h[2] >> 4, rateIndex = (h[2] >> 2) & 3, padding = (h[2] >> 1) & 1;
-    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return 0;
-    static const int kRates[3] = {44100, 48000, 32000};
-    static const int kBitrates[2][3][15] = {
-        // MPEG 1: layer III, II, I
-        {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
-         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-         {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448}},
-        // MPEG 2 and 2.5
-        {{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-         {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256}}};
-    const bool mpeg1 = version == 3;
-    const int rate = kRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
-    const int kbps = kBitrates[mpeg1 ? 0 : 1][layer - 1][bitrateIndex];
-    if (layer == 3) return static_cast<size_t>((12 * kbps * 1000 / rate + padding) * 4);
-    const int perFrame = layer == 1 && !mpeg1 ? 72 : 144;
-    return static_cast<size_t>(perFrame * kbps * 1000 / rate + padding);
-}
-
-// An MP3 starts with an ID3 tag, or holds two MPEG audio frames back to back within its first
-// bytes. Anything else (a WAV, a picture, noise) is another kind of file, whatever its name says.
-bool LooksLikeMp3(const std::vector<uint8_t>& b) {
-    if (b.size() >= 3 && b[0] == 'I' && b[1] == 'D' && b[2] == '3') return true;
-    const size_t look = std::min<size_t>(b.size(), 8192);
-    for (size_t i = 0; i + 4 <= look; ++i) {
-        const size_t n = FrameBytes(&b[i]);
-        if (n >= 24 && i + n + 4 <= b.size() && FrameBytes(&b[i + n])) return true;
-    }
-    return false;
-}
-
 ImportOutcome Fail(ImportProblem p, std::string detail) {
-    return {p, std::move(detail)};
+    return {p, std::move(detail), 0};
+}
+
+std::string Clock(double seconds) {
+    const int s = static_cast<int>(std::max(0.0, seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d", s / 60, s % 60);
+    return text;
+}
+
+std::string Seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", s);
+    return text;
+}
+
+// What is at the path, before anything tries to read it as sound.
+ImportOutcome CheckPath(const fs::path& file) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (ec || !fs::exists(st)) {
+        if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+            return Fail(ImportProblem::Unreadable, file.string() + " cannot be read (" + ec.message() + ")");
+        return Fail(ImportProblem::NotFound, "there is no file " + file.string());
+    }
+    if (fs::is_directory(st))
+        return Fail(ImportProblem::NotAFile, file.string() + " is a folder, not a sound file");
+    if (!fs::is_regular_file(st))
+        return Fail(ImportProblem::NotAFile, file.string() + " is not a regular file");
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return Fail(ImportProblem::Unreadable,
+                    file.string() + " cannot be read (" + std::strerror(errno) + ")");
+    return {};
+}
+
+std::string DescribeDamage(const fs::path& file, const std::vector<engine::media::DamagedSpan>& damage) {
+    std::string spans;
+    double missing = 0;
+    for (size_t i = 0; i < damage.size() && i < 3; ++i) {
+        if (i) spans += ", ";
+        spans += Clock(damage[i].from);
+        missing += damage[i].seconds;
+    }
+    if (damage.size() > 3) spans += " and " + std::to_string(damage.size() - 3) + " more";
+    return file.string() + " is damaged: its sound breaks off at " + spans + " (about " + Seconds(missing) +
+           " missing); repair or replace the file and import it again";
+}
+
+class Progress {
+public:
+    Progress(const std::function<void(float)>& fn, const std::atomic<bool>* cancel)
+        : fn_(fn), cancel_(cancel) {}
+    // Within the stage [from, to), `done` of `of`.
+    void Report(float from, float to, double done, double of) {
+        if (!fn_) return;
+        const float f = from + (to - from) * static_cast<float>(of > 0 ? std::min(1.0, done / of) : 0);
+        if (f >= last_ + 0.005f || f == 1.f) {
+            last_ = f;
+            fn_(std::clamp(f, 0.f, 1.f));
+        }
+    }
+    bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
+
+private:
+    const std::function<void(float)>& fn_;
+    const std::atomic<bool>* cancel_;
+    float last_ = -1;
+};
+
+// The first pass: how loud the song is, its fingerprint, how long it truly decodes.
+struct Heard {
+    float lufs = -70, truePeakDb = -120, samplePeak = 0;
+    double seconds = 0;
+    std::string fingerprint;
+};
+
+bool Listen(AudioFileReader& reader, Progress& progress, double expected, Heard& h) {
+    engine::analysis::LoudnessMeter meter;
+    engine::analysis::FingerprintMaker fingerprint;
+    std::vector<float> piece;
+    size_t frames = 0;
+    while (reader.Read(piece)) {
+        if (progress.cancelled()) return false;
+        meter.Add(piece);
+        fingerprint.Add(piece);
+        frames += piece.size() / 2;
+        progress.Report(0.02f, 0.3f, static_cast<double>(frames) / engine::media::kRate, expected);
+        // Past the longest song there is no need to hear the rest.
+        if (static_cast<double>(frames) / engine::media::kRate > GunSongImport::kLongest + 1) break;
+    }
+    h.lufs = meter.lufs();
+    h.truePeakDb = meter.truePeakDb();
+    h.samplePeak = meter.samplePeak();
+    h.seconds = static_cast<double>(frames) / engine::media::kRate;
+    h.fingerprint = fingerprint.Finish();
+    return true;
+}
+
+// How loud the song comes out of the limiter at `gainDb`: a pass without encoding.
+float LimitedLoudness(AudioFileReader& reader, float gainDb, const Progress& progress) {
+    engine::analysis::LoudnessMeter meter;
+    engine::analysis::PeakLimiter limiter(gainDb, GunSongImport::kCeilingDb);
+    std::vector<float> piece, out;
+    if (!reader.Rewind()) return -70;
+    while (reader.Read(piece)) {
+        if (progress.cancelled()) return -70;
+        limiter.Process(piece, out);
+        meter.Add(out);
+    }
+    limiter.Flush(out);
+    meter.Add(out);
+    return meter.lufs();
+}
+
+const KnownSong* SameRecording(const std::vector<KnownSong>& known, const std::string& fingerprint,
+                               double seconds, int difficulty) {
+    if (fingerprint.empty()) return nullptr;
+    for (const KnownSong& k : known) {
+        if (k.difficulty != difficulty || std::abs(k.duration - seconds) > 5) continue;
+        if (engine::analysis::FingerprintSimilarity(k.fingerprint, fingerprint) >=
+            engine::analysis::kSameRecording)
+            return &k;
+    }
+    return nullptr;
+}
+
+ImportOutcome Same(const ImportRequest& req, const std::vector<KnownSong>& known,
+                   const std::string& fingerprint, double seconds, int& replaces) {
+    replaces = 0;
+    const int difficulty =
+        std::clamp(req.difficulty, GunBeatMapMaker::kMinDifficulty, GunBeatMapMaker::kMaxDifficulty);
+    const KnownSong* same = SameRecording(known, fingerprint, seconds, difficulty);
+    if (!same) return {};
+    if (req.replace) {
+        replaces = same->id;
+        return {};
+    }
+    ImportOutcome o = Fail(ImportProblem::Duplicate, req.file.string() + " is the same recording as song " +
+                                                         std::to_string(same->id) + ", \"" + same->title +
+                                                         "\", at the same difficulty");
+    o.duplicateOf = same->id;
+    return o;
 }
 
 }  // namespace
@@ -58,8 +173,14 @@ const char* GunSongImport::ProblemKey(ImportProblem p) {
     switch (p) {
         case ImportProblem::None:
             return "Song added";
-        case ImportProblem::NotMp3:
-            return "Import not MP3";
+        case ImportProblem::NotFound:
+            return "Import missing";
+        case ImportProblem::NotAFile:
+            return "Import not a file";
+        case ImportProblem::Unreadable:
+            return "Import unreadable";
+        case ImportProblem::NotAudio:
+            return "Import not audio";
         case ImportProblem::Damaged:
             return "Import damaged";
         case ImportProblem::Silent:
@@ -70,6 +191,8 @@ const char* GunSongImport::ProblemKey(ImportProblem p) {
             return "Import too long";
         case ImportProblem::NoBeat:
             return "Import no beat";
+        case ImportProblem::Duplicate:
+            return "Import duplicate";
         case ImportProblem::NotSaved:
             return "Import not saved";
         case ImportProblem::Cancelled:
@@ -82,10 +205,16 @@ const char* GunSongImport::ProblemText(ImportProblem p) {
     switch (p) {
         case ImportProblem::None:
             return "song added";
-        case ImportProblem::NotMp3:
-            return "not an MP3 file";
+        case ImportProblem::NotFound:
+            return "no such file";
+        case ImportProblem::NotAFile:
+            return "not a file";
+        case ImportProblem::Unreadable:
+            return "the file cannot be read";
+        case ImportProblem::NotAudio:
+            return "not a sound file";
         case ImportProblem::Damaged:
-            return "the file is damaged and does not play";
+            return "the file is damaged";
         case ImportProblem::Silent:
             return "the file is silent";
         case ImportProblem::TooShort:
@@ -94,6 +223,8 @@ const char* GunSongImport::ProblemText(ImportProblem p) {
             return "longer than 15 minutes";
         case ImportProblem::NoBeat:
             return "no beat could be found; --plain-beat maps it on its energy peaks instead";
+        case ImportProblem::Duplicate:
+            return "already one of your songs; --replace imports it in that song's place";
         case ImportProblem::NotSaved:
             return "the song could not be saved";
         case ImportProblem::Cancelled:
@@ -102,40 +233,110 @@ const char* GunSongImport::ProblemText(ImportProblem p) {
     return "";
 }
 
-ImportOutcome GunSongImport::Prepare(const ImportRequest& req, PreparedSong& out,
-                                     const std::function<void(float)>& progress,
-                                     const std::atomic<bool>* cancel) {
-    auto report = [&](float f) {
-        if (progress) progress(std::clamp(f, 0.f, 1.f));
-    };
-    report(0);
-    std::ifstream in(req.file, std::ios::binary);
-    if (!in) return Fail(ImportProblem::NotMp3, "cannot read " + req.file.string());
-    out.mp3.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!LooksLikeMp3(out.mp3)) return Fail(ImportProblem::NotMp3, req.file.string() + " is not an MP3 file");
-    // A file far too long is refused before an hour of it is decoded into memory.
-    const engine::Mp3Info info = engine::ReadMp3Info(out.mp3);
-    if (info.seconds > kLongest)
-        return Fail(ImportProblem::TooLong,
-                    req.file.string() + " lasts " + std::to_string(info.seconds) + " s");
-    std::string why;
-    const auto clip = engine::AudioClip::DecodeMp3(out.mp3, req.file.filename().string(), &why);
-    if (!clip) return Fail(ImportProblem::Damaged, why);
-    report(0.15f);
-    const double seconds = clip->length();
-    if (seconds < kShortest)
-        return Fail(ImportProblem::TooShort, req.file.string() + " lasts " + std::to_string(seconds) + " s");
-    if (seconds > kLongest)
-        return Fail(ImportProblem::TooLong, req.file.string() + " lasts " + std::to_string(seconds) + " s");
+std::vector<KnownSong> GunSongImport::Known() {
+    std::vector<KnownSong> out;
+    for (const MySong& s : GunMySongs::Songs())
+        out.push_back({s.id, s.title, s.fingerprint, s.duration, s.difficulty});
+    return out;
+}
 
+ImportOutcome GunSongImport::Prepare(const ImportRequest& req, PreparedSong& out,
+                                     const std::function<void(float)>& progressFn,
+                                     const std::atomic<bool>* cancel) {
+    Progress progress(progressFn, cancel);
+    progress.Report(0, 0, 0, 1);
+    if (ImportOutcome bad = CheckPath(req.file); bad.problem != ImportProblem::None) return bad;
+    const std::string name = req.file.string();
+
+    std::string why;
+    AudioFileReader::OpenError kind = AudioFileReader::OpenError::None;
+    const auto reader = AudioFileReader::Open(req.file, &why, &kind);
+    if (!reader)
+        return Fail(kind == AudioFileReader::OpenError::Unreadable ? ImportProblem::Unreadable
+                                                                   : ImportProblem::NotAudio,
+                    name + ": " + why);
+    // A file far too long is refused before an hour of it is decoded.
+    if (reader->declaredSeconds() > kLongest + 1)
+        return Fail(ImportProblem::TooLong, name + " lasts " + Clock(reader->declaredSeconds()));
+    if (!reader->damage().empty())
+        return Fail(ImportProblem::Damaged, DescribeDamage(req.file, reader->damage()));
+
+    Heard heard;
+    if (!Listen(*reader, progress, reader->declaredSeconds(), heard))
+        return Fail(ImportProblem::Cancelled, "cancelled");
+    if (!reader->damage().empty())
+        return Fail(ImportProblem::Damaged, DescribeDamage(req.file, reader->damage()));
+    if (heard.seconds <= 0) return Fail(ImportProblem::NotAudio, name + ": no sound in it decodes");
+    if (heard.seconds < kShortest)
+        return Fail(ImportProblem::TooShort, name + " lasts " + Seconds(heard.seconds));
+    if (heard.seconds > kLongest)
+        return Fail(ImportProblem::TooLong, name + " lasts " + Clock(heard.seconds));
+    if (heard.lufs <= -60 || heard.samplePeak < 1e-4f)
+        return Fail(ImportProblem::Silent, name + " is silent");
+
+    if (ImportOutcome same = Same(req, req.known, heard.fingerprint, heard.seconds, out.replaces);
+        same.problem != ImportProblem::None)
+        return same;
+
+    // Loud songs are turned down by the game as they play; a quiet one is brought up by the game as
+    // far as its peaks allow, and past that the stored sound itself is raised behind the limiter.
+    float gainDb = kTargetLufs - heard.lufs;
+    out.limited = heard.truePeakDb + gainDb > kCeilingDb;
+    if (out.limited) {
+        // The limiter takes some loudness off the peaks it holds; the gain is raised by what the
+        // last pass fell short, until it is within a few tenths of the target.
+        for (int pass = 0; pass < 4; ++pass) {
+            const float got = LimitedLoudness(*reader, gainDb, progress);
+            if (progress.cancelled()) return Fail(ImportProblem::Cancelled, "cancelled");
+            progress.Report(0.3f, 0.4f, pass + 1, 4);
+            if (std::abs(got - kTargetLufs) <= 0.3f) break;
+            gainDb += kTargetLufs - got;
+        }
+    }
+
+    // The last pass: the beat map's analysis, at the game's level, and the MP3 the game will play.
+    const bool encode = out.limited || !reader->isMp3();
+    std::unique_ptr<engine::media::Mp3Writer> writer;
+    if (encode && !(writer = engine::media::Mp3Writer::Create(&why)))
+        return Fail(ImportProblem::NotSaved, why);
     engine::analysis::Options options;
-    options.cancel = cancel;
-    options.progress = [&](float f) { report(0.15f + 0.8f * f); };
-    const engine::analysis::Analysis a = engine::analysis::Analyse(clip->data(), options);
-    if (a.cancelled) return Fail(ImportProblem::Cancelled, "cancelled");
-    if (a.silent()) return Fail(ImportProblem::Silent, req.file.string() + " is silent");
-    if (!a.hasBeat() && !req.plainBeat)
-        return Fail(ImportProblem::NoBeat, req.file.string() + " has no steady beat");
+    options.targetLufs = kTargetLufs;
+    engine::analysis::Analyser analyser(options, out.limited ? 0.f : gainDb);
+    std::optional<engine::analysis::PeakLimiter> limiter;
+    if (out.limited) limiter.emplace(gainDb, kCeilingDb);
+    engine::analysis::LoudnessMeter stored;
+    if (!reader->Rewind()) return Fail(ImportProblem::Unreadable, name + " could not be read a second time");
+    std::vector<float> piece, limitedPiece;
+    size_t frames = 0;
+    auto take = [&](const std::vector<float>& sound) {
+        analyser.Add(sound);
+        stored.Add(sound);
+        if (writer) writer->Add(sound);
+    };
+    while (reader->Read(piece)) {
+        if (progress.cancelled()) return Fail(ImportProblem::Cancelled, "cancelled");
+        frames += piece.size() / 2;
+        if (limiter) {
+            limiter->Process(piece, limitedPiece);
+            take(limitedPiece);
+        } else {
+            take(piece);
+        }
+        progress.Report(0.4f, 0.95f, static_cast<double>(frames) / engine::media::kRate, heard.seconds);
+    }
+    if (limiter) {
+        limiter->Flush(limitedPiece);
+        take(limitedPiece);
+    }
+    if (writer && !writer->Finish()) return Fail(ImportProblem::NotSaved, "the MP3 encoder failed");
+    engine::analysis::Analysis a = analyser.Finish();
+    a.loudnessLufs = heard.lufs;
+    a.peak = heard.samplePeak;
+    // What the game still applies: all of it for a song kept as it was, what the limited pass
+    // fell short by (a few tenths at most) for one raised behind the limiter.
+    a.gainDb = out.limited ? std::min(0.f, kTargetLufs - stored.lufs()) : gainDb;
+    out.loudnessLufs = stored.lufs() + a.gainDb;
+    if (!a.hasBeat() && !req.plainBeat) return Fail(ImportProblem::NoBeat, name + " has no steady beat");
 
     const auto rows = GunBeatMapMaker::Make(a, req.difficulty, req.plainBeat);
     out.beatMap = GunBeatMapMaker::ToJson(rows);
@@ -148,21 +349,37 @@ ImportOutcome GunSongImport::Prepare(const ImportRequest& req, PreparedSong& out
             "the beat map came out unplayable: " +
                 (problems.empty() ? std::string("no blocks") : DescribeBeatMapProblem(problems.front())));
 
+    if (writer) {
+        out.mp3 = std::move(writer->bytes());
+    } else {
+        const auto bytes = reader->mp3Bytes();
+        out.mp3.assign(bytes.begin(), bytes.end());
+    }
     MySong& s = out.song;
-    s.source = req.file.filename().string();
-    s.title = !req.title.empty() ? req.title : !info.title.empty() ? info.title : req.file.stem().string();
-    s.artist = !req.artist.empty() ? req.artist : info.artist;
+    s.source = engine::text::CleanLine(req.file.filename().string(), kLongestTag);
+    const std::string title =
+        engine::text::CleanLine(req.title.empty() ? reader->tags().title : req.title, kLongestTag);
+    s.title = !title.empty() ? title : engine::text::CleanLine(req.file.stem().string(), kLongestTag);
+    s.artist = engine::text::CleanLine(req.artist.empty() ? reader->tags().artist : req.artist, kLongestTag);
     s.difficulty =
         std::clamp(req.difficulty, GunBeatMapMaker::kMinDifficulty, GunBeatMapMaker::kMaxDifficulty);
     s.gainDb = a.gainDb;
     s.bpm = req.plainBeat ? 0 : a.bpm;
-    s.duration = seconds;
+    s.duration = heard.seconds;
+    s.fingerprint = heard.fingerprint;
+    s.format = reader->format();
     // The preview plays the first section that is not the opening, or a third into the song.
-    s.previewStart = static_cast<float>(a.sections.empty() ? seconds / 3 : a.sections.front());
-    s.previewStart = std::min(s.previewStart, static_cast<float>(std::max(0.0, seconds - 15)));
-    s.previewEnd = std::min(s.previewStart + 15.f, static_cast<float>(seconds));
-    report(1);
+    s.previewStart = static_cast<float>(a.sections.empty() ? heard.seconds / 3 : a.sections.front());
+    s.previewStart = std::min(s.previewStart, static_cast<float>(std::max(0.0, heard.seconds - 15)));
+    s.previewEnd = std::min(s.previewStart + 15.f, static_cast<float>(heard.seconds));
+    out.analysis = std::move(a);
+    progress.Report(1, 1, 1, 1);
     return {};
+}
+
+ImportOutcome GunSongImport::CheckSame(const ImportRequest& request, PreparedSong& prepared,
+                                       const std::vector<KnownSong>& known) {
+    return Same(request, known, prepared.song.fingerprint, prepared.song.duration, prepared.replaces);
 }
 
 ImportOutcome GunSongImport::Import(const ImportRequest& request, MySong& song,
@@ -171,7 +388,7 @@ ImportOutcome GunSongImport::Import(const ImportRequest& request, MySong& song,
     ImportOutcome outcome = Prepare(request, prepared, progress);
     if (outcome.problem != ImportProblem::None) return outcome;
     std::string error;
-    auto stored = GunMySongs::Add(prepared.song, prepared.mp3, prepared.beatMap, error);
+    auto stored = GunMySongs::Add(prepared.song, prepared.mp3, prepared.beatMap, error, prepared.replaces);
     if (!stored) return Fail(ImportProblem::NotSaved, error);
     song = *stored;
     return outcome;

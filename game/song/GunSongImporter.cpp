@@ -26,6 +26,7 @@ struct State {
     std::unique_ptr<Job> running;
     GunSongImporter::Status last;
     std::filesystem::path lastPath;
+    bool lastPlainBeat = false;
     int hook = -1;
 };
 
@@ -39,9 +40,15 @@ void Finish(Job& job, ImportOutcome outcome) {
     s.last.lastFile = job.request.file.filename().string();
     s.lastPath = job.request.file;
     s.last.offerPlainBeat = outcome.problem == ImportProblem::NoBeat;
+    s.lastPlainBeat = job.request.plainBeat;
+    // The list may have grown while this one was being prepared (the file dropped twice).
+    if (outcome.problem == ImportProblem::None)
+        outcome = GunSongImport::CheckSame(job.request, job.prepared, GunSongImport::Known());
+    s.last.offerReplace = outcome.problem == ImportProblem::Duplicate;
     if (outcome.problem == ImportProblem::None) {
         std::string error;
-        if (!GunMySongs::Add(job.prepared.song, job.prepared.mp3, job.prepared.beatMap, error)) {
+        if (!GunMySongs::Add(job.prepared.song, job.prepared.mp3, job.prepared.beatMap, error,
+                             job.prepared.replaces)) {
             outcome = {ImportProblem::NotSaved, error};
         } else {
             GunMySongs::Publish();
@@ -62,6 +69,8 @@ void StartNext() {
     auto job = std::make_unique<Job>();
     job->request = std::move(s.queue.front());
     s.queue.pop_front();
+    // What is kept now, copied for the worker: it never reads the list the main thread changes.
+    job->request.known = GunSongImport::Known();
     Job* j = job.get();
     j->outcome = std::async(std::launch::async, [j] {
         return GunSongImport::Prepare(
@@ -82,12 +91,13 @@ void Poll() {
 
 }  // namespace
 
-void GunSongImporter::Enqueue(const std::filesystem::path& file, bool plainBeat) {
+void GunSongImporter::Enqueue(const std::filesystem::path& file, bool plainBeat, bool replace) {
     State& s = S();
     ImportRequest request;
     request.file = file;
     request.difficulty = kDifficulty;
     request.plainBeat = plainBeat;
+    request.replace = replace;
     s.queue.push_back(std::move(request));
     if (s.hook < 0)
         s.hook = engine::Engine::Instance().AddHook(engine::FrameStage::Network, "GunSongImporter",
@@ -100,6 +110,13 @@ void GunSongImporter::AcceptPlainBeat() {
     if (!s.last.offerPlainBeat) return;
     s.last.offerPlainBeat = false;
     Enqueue(s.lastPath, true);
+}
+
+void GunSongImporter::AcceptReplace() {
+    State& s = S();
+    if (!s.last.offerReplace) return;
+    s.last.offerReplace = false;
+    Enqueue(s.lastPath, s.lastPlainBeat, true);
 }
 
 GunSongImporter::Status GunSongImporter::Current() {
@@ -126,4 +143,5 @@ void GunSongImporter::Reset() {
     s.hook = -1;
     s.last = {};
     s.lastPath.clear();
+    s.lastPlainBeat = false;
 }

@@ -13,6 +13,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/RectTransform.h"
 #include "game/ui/LayerBase.h"
 
 namespace {
@@ -97,6 +98,12 @@ float GunLayerManager::width() {
 }
 
 float GunLayerManager::height() {
+    // The main canvas's column (engine/ui/WindowLayout.h) stretched to the reference width: it
+    // follows the window through resizes, so a play started after one fits the road to it.
+    if (auto* c = canvas(); c && c->rectTransform() && width() != 0) {
+        const engine::Vec2 column = c->rectTransform()->size();
+        if (column.x > 0 && column.y > 0) return width() * column.y / column.x;
+    }
     if (height_ == 0 && width() != 0) {
         height_ = width() * static_cast<float>(engine::Screen::height()) /
                   static_cast<float>(engine::Screen::width());

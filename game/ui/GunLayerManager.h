@@ -45,8 +45,9 @@ public:
 
     static LayerBase* ShowLayer(GunConsts::Layer layer, engine::Transform* parent = nullptr);
 
-    // The UI design size: the main canvas scaler's reference width, and that width stretched to
-    // the screen's aspect. Each is computed on first read and then stays fixed.
+    // The UI design size: the main canvas scaler's reference width (fixed once read), and the
+    // height of the main canvas's column at that width (engine/ui/WindowLayout.h), which follows
+    // the window; without a main canvas, that width stretched to the screen's aspect.
     static float width();
     static float height();
 

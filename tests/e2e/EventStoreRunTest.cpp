@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -19,10 +20,12 @@
 #include <thread>
 
 #include "engine/platform/HttpOutbox.h"
+#include "engine/platform/HttpPost.h"
 #include "game/analytics/EventPipeline.h"
 #include "tests/support/EventStore.h"
 #include "tests/support/ServerThread.h"
 #include "tools/events/Process.h"
+#include "tools/events/Report.h"
 
 using namespace testing_support;
 using json = nlohmann::json;
@@ -30,16 +33,24 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-// Between the game and the store: passes inserts on, and holds the answer to the `holdAt`-th one
-// after the store has taken it, until released.
+// Between the game and the store: passes inserts on (or answers 503 to each while `refusing`),
+// and holds the answer to the `holdAt`-th one after the store has taken it, until released.
 class HoldingProxy {
 public:
-    HoldingProxy(int upstreamPort, int holdAt) : upstream_("127.0.0.1", upstreamPort), holdAt_(holdAt) {
+    HoldingProxy(int upstreamPort, int holdAt, bool refusing = false)
+        : upstream_("127.0.0.1", upstreamPort), holdAt_(holdAt), refusing_(refusing) {
         server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            auto answer = upstream_.Post(req.target.c_str(), req.body, "application/x-ndjson");
+            if (refusing_) {
+                res.status = 503;
+                return;
+            }
+            // httplib may have inflated a gzip body already; the store gets the rows either way.
+            const bool gzipped = req.body.rfind("\x1f\x8b", 0) == 0;
+            const std::string rows = gzipped ? engine::platform::Gunzip(req.body) : req.body;
+            auto answer = upstream_.Post(req.target.c_str(), rows, "application/x-ndjson");
             std::unique_lock lock(mutex_);
             const int n = ++inserts_;
-            batches_.push_back(req.body);
+            batches_.push_back(rows);
             if (answer && n == holdAt_) {
                 holding_ = true;
                 cv_.notify_all();
@@ -56,7 +67,10 @@ public:
         server_.stop();
         thread_.join();
     }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    // The same address and query as `upstream`, through here.
+    std::string url(const std::string& upstream) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + upstream.substr(upstream.find('/', 7));
+    }
     bool WaitHolding(double seconds) {
         std::unique_lock lock(mutex_);
         return cv_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return holding_; });
@@ -65,6 +79,12 @@ public:
         std::lock_guard lock(mutex_);
         released_ = true;
         cv_.notify_all();
+    }
+    // Passes inserts on from now on, and holds the next one.
+    void HoldNext() {
+        std::lock_guard lock(mutex_);
+        holdAt_ = inserts_ + 1;
+        refusing_ = false;
     }
     // The sequence numbers of the held batch.
     std::vector<int64_t> HeldSeqs() {
@@ -81,6 +101,7 @@ private:
     std::thread thread_;
     int port_ = 0;
     int holdAt_;
+    std::atomic<bool> refusing_;
     std::mutex mutex_;
     std::condition_variable cv_;
     int inserts_ = 0;
@@ -104,7 +125,7 @@ protected:
         // ads that fill at once and count down briefly, so a headless run meets many of them.
         auto doc = json::parse(ReadFile(packaged / "settings.json"));
         doc["revenue"]["configHost"] = "";
-        doc["analytics"]["uploadTo"] = "clickhouse";
+        doc["analytics"]["uploadTo"] = "events";
         doc["analytics"]["uploadBatchSize"] = 20;
         auto& house = doc["ads"]["house"];
         house["initLatency"] = 0.01;
@@ -119,9 +140,16 @@ protected:
     }
 
     pid_t StartShooter(const std::vector<std::string>& args) {
-        std::vector<std::string> all = {(BuildDir() / "bin/shooter").string(), "--headless", "--log-level", "warning",
-                                        "--data-dir", (data_ / "profile").string(), "--settings", settings_.string(),
-                                        "--content", (BuildDir() / "packaged").string()};
+        std::vector<std::string> all = {(BuildDir() / "bin/shooter").string(),
+                                        "--headless",
+                                        "--log-level",
+                                        "warning",
+                                        "--data-dir",
+                                        (data_ / "profile").string(),
+                                        "--settings",
+                                        settings_.string(),
+                                        "--content",
+                                        (BuildDir() / "packaged").string()};
         all.insert(all.end(), args.begin(), args.end());
         return events::Spawn(all, data_ / "shooter.out");
     }
@@ -147,11 +175,36 @@ protected:
         return out;
     }
 
+    // Every sequence number once in the store, the copies folded.
+    void ExpectEachOnce(int64_t n) {
+        EXPECT_EQ(Count("SELECT count() AS n FROM shooter.events FINAL"), n);
+        EXPECT_EQ(Count("SELECT uniqExact(seq) AS n FROM shooter.events"), n);
+        EXPECT_EQ(Count("SELECT max(seq) AS n FROM shooter.events"), n);
+    }
+    // The uploader's restart, what the next launch does first: sends whatever is queued.
+    void Restart(size_t batch) {
+        EventPipeline::Options o;
+        o.file = data_ / "profile/analytics.sqlite";
+        o.form = EventPipeline::Options::Form::Events;
+        o.eventsUrl = DirectIngestUrl();
+        o.batchSize = batch;
+        EventPipeline restarted(o, MakeDesktopHttpPoster());
+        ASSERT_TRUE(StepUntilReal([&] { return restarted.Drained(); }, 120));
+        EXPECT_EQ(restarted.Parked(), 0u);
+    }
+    bool OutputHas(const std::string& text) {
+        return ReadFile(data_ / "shooter.out").find(text) != std::string::npos;
+    }
+
     std::filesystem::path settings_;
 };
 
+std::filesystem::path SongTable() {
+    return std::filesystem::path(SHOOTER_ASSETS_DIR) / "content/tables/songTable.txt";
+}
+
 // The report's figures, counted here from the outbox's records by the same rules.
-json ExpectedFigures(const std::map<int64_t, json>& records) {
+json ExpectedFigures(const std::map<int64_t, json>& records, const std::map<int64_t, std::string>& names) {
     std::map<int64_t, std::vector<int64_t>> songs;  // started, finished, deaths, relives
     std::set<int64_t> songsPlayed;
     bool tutorialStarted = false, tutorialFinished = false;
@@ -184,17 +237,31 @@ json ExpectedFigures(const std::map<int64_t, json>& records) {
         }
         if (r["service"] == "event" && std::regex_match(name, milestone)) ++milestones[name];
     }
-    json f = {{"events", records.size()}, {"songs", json::array()}, {"ads", json::array()}, {"milestones", json::array()}};
+    json f = {{"events", records.size()},
+              {"songs", json::array()},
+              {"ads", json::array()},
+              {"milestones", json::array()}};
     for (const auto& [song, c] : songs)
-        f["songs"].push_back({{"song", song}, {"started", c[0]}, {"finished", c[1]}, {"deaths", c[2]}, {"relives", c[3]}});
+        f["songs"].push_back({{"song", song},
+                              {"name", names.count(song) ? names.at(song) : ""},
+                              {"started", c[0]},
+                              {"finished", c[1]},
+                              {"deaths", c[2]},
+                              {"relives", c[3]}});
     const int64_t played = static_cast<int64_t>(songsPlayed.size());
+    // One install, first launched today, taken step by step.
+    const bool started = tutorialStarted, finished = started && tutorialFinished;
     f["funnel"] = {{"launched", 1},
-                   {"tutorialStarted", tutorialStarted ? 1 : 0},
-                   {"tutorialFinished", tutorialFinished ? 1 : 0},
-                   {"songs", {played >= 1 ? 1 : 0, played >= 2 ? 1 : 0, played >= 3 ? 1 : 0}}};
+                   {"tutorialStarted", started ? 1 : 0},
+                   {"tutorialFinished", finished ? 1 : 0},
+                   {"songs",
+                    {finished && played >= 1 ? 1 : 0, finished && played >= 2 ? 1 : 0,
+                     finished && played >= 3 ? 1 : 0}}};
     for (const auto& [key, a] : ads)
-        f["ads"].push_back({{"day", key.first}, {"format", key.second}, {"impressions", a.first}, {"revenue", a.second}});
-    for (const auto& [name, n] : milestones) f["milestones"].push_back({{"name", name}, {"reached", n}, {"installs", 1}});
+        f["ads"].push_back(
+            {{"day", key.first}, {"format", key.second}, {"impressions", a.first}, {"revenue", a.second}});
+    for (const auto& [name, n] : milestones)
+        f["milestones"].push_back({{"name", name}, {"reached", n}, {"installs", 1}});
     return f;
 }
 
@@ -205,7 +272,7 @@ TEST_F(EventStoreRunTest, KilledMidUploadEveryEventLandsOnceAndTheReportMatchesT
     for (std::vector<std::string> run : {std::vector<std::string>{"--autoplay"},
                                          std::vector<std::string>{"--autoplay", "0.6", "--song", "1"},
                                          std::vector<std::string>{"--autoplay", "--song", "2"}}) {
-        run.insert(run.end(), {"--clickhouse", down});
+        run.insert(run.end(), {"--events-url", down});
         ASSERT_EQ(WaitShooter(StartShooter(run)), 0) << ReadFile(data_ / "shooter.out");
     }
     std::map<int64_t, json> truth = Outbox();
@@ -217,7 +284,8 @@ TEST_F(EventStoreRunTest, KilledMidUploadEveryEventLandsOnceAndTheReportMatchesT
     // The next launch uploads through a proxy that holds the answer to the second batch; the
     // game is killed while it waits for it, so that batch is in the store and still queued.
     HoldingProxy proxy(server_->port(), 2);
-    const pid_t game = StartShooter({"--autoplay", "--song", "2", "--clickhouse", proxy.url()});
+    const pid_t game =
+        StartShooter({"--autoplay", "--song", "2", "--events-url", proxy.url(DirectIngestUrl())});
     ASSERT_TRUE(proxy.WaitHolding(120)) << ReadFile(data_ / "shooter.out");
     kill(game, SIGKILL);
     int status = 0;
@@ -233,18 +301,12 @@ TEST_F(EventStoreRunTest, KilledMidUploadEveryEventLandsOnceAndTheReportMatchesT
     }
     const auto held = proxy.HeldSeqs();
     ASSERT_EQ(held.size(), 20u);
-    for (int64_t seq : held) EXPECT_TRUE(afterKill.count(seq)) << "held batch " << seq << " should still be queued";
+    for (int64_t seq : held)
+        EXPECT_TRUE(afterKill.count(seq)) << "held batch " << seq << " should still be queued";
     EXPECT_EQ(Count("SELECT count() AS n FROM shooter.events FINAL"), 40);
 
     // The uploader's restart (what the next launch does first) sends the rest, the held batch again.
-    EventPipeline::Options o;
-    o.file = data_ / "profile/analytics.sqlite";
-    o.form = EventPipeline::Options::Form::ClickHouse;
-    o.clickhouseUrl = server_->url();
-    o.batchSize = 20;
-    EventPipeline restarted(o, MakeDesktopHttpPoster());
-    ASSERT_TRUE(StepUntilReal([&] { return restarted.Pending() == 0 && !restarted.Uploading(); }, 120));
-    EXPECT_EQ(restarted.Parked(), 0u);
+    Restart(20);
 
     const int64_t n = static_cast<int64_t>(truth.size());
     EXPECT_EQ(truth.begin()->first, 1);
@@ -252,7 +314,8 @@ TEST_F(EventStoreRunTest, KilledMidUploadEveryEventLandsOnceAndTheReportMatchesT
     EXPECT_EQ(Count("SELECT count() AS n FROM shooter.events FINAL"), n);
     EXPECT_EQ(Count("SELECT uniqExact(seq) AS n FROM shooter.events"), n);
     EXPECT_EQ(Count("SELECT uniqExact(device_id) AS n FROM shooter.events"), 1);
-    for (const auto& line : store_->Rows("SELECT seq, service, name FROM shooter.events FINAL ORDER BY seq")) {
+    for (const auto& line :
+         store_->Rows("SELECT seq, service, name FROM shooter.events FINAL ORDER BY seq")) {
         json row = json::parse(line);
         const json& r = truth.at(row["seq"].get<int64_t>());
         EXPECT_EQ(row["service"], r["service"]);
@@ -260,11 +323,20 @@ TEST_F(EventStoreRunTest, KilledMidUploadEveryEventLandsOnceAndTheReportMatchesT
     }
 
     const auto out = data_ / "report";
-    ASSERT_EQ(RunProgram({(BuildDir() / "bin/shooter-events").string(), "report", "--clickhouse", server_->url(),
-                          "--days", "7", "--out", out.string()}),
-              0);
+    std::vector<std::string> report = {(BuildDir() / "bin/shooter-events").string(),
+                                       "report",
+                                       "--days",
+                                       "7",
+                                       "--end",
+                                       "today",
+                                       "--songs",
+                                       SongTable().string(),
+                                       "--out",
+                                       out.string()};
+    for (const auto& a : ReaderLogin()) report.push_back(a);
+    ASSERT_EQ(RunProgram(report), 0);
     json got = json::parse(ReadFile(out / "figures.json"));
-    json want = ExpectedFigures(truth);
+    json want = ExpectedFigures(truth, events::ReadSongNames(SongTable()));
     EXPECT_EQ(got["events"], want["events"]);
     EXPECT_EQ(got["songs"], want["songs"]);
     EXPECT_EQ(got["funnel"], want["funnel"]);
@@ -276,6 +348,36 @@ TEST_F(EventStoreRunTest, KilledMidUploadEveryEventLandsOnceAndTheReportMatchesT
         EXPECT_EQ(got["ads"][i]["impressions"], want["ads"][i]["impressions"]);
         EXPECT_NEAR(got["ads"][i]["revenue"].get<double>(), want["ads"][i]["revenue"].get<double>(), 1e-9);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The game is killed while its exit sends the session's last events (the endpoint answered 503
+// all through the play, so the whole session is queued when it ends): after the next launch every
+// event is in the store once, the batch caught in flight included.
+TEST_F(EventStoreRunTest, KilledDuringTheLastUploadAtExitLosesNothing) {
+    HoldingProxy proxy(server_->port(), 0, true);
+    const pid_t game = StartShooter(
+        {"--autoplay", "--song", "1", "--log-level", "info", "--events-url", proxy.url(DirectIngestUrl())});
+    ASSERT_TRUE(WaitUntilReal([&] { return OutputHas("run: done"); }, 240))
+        << ReadFile(data_ / "shooter.out");
+    proxy.HoldNext();
+    ASSERT_TRUE(proxy.WaitHolding(30)) << ReadFile(data_ / "shooter.out");
+    kill(game, SIGKILL);
+    int status = 0;
+    waitpid(game, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    proxy.Release();
+    const auto queued = Outbox();
+    ASSERT_FALSE(queued.empty()) << "the exit had nothing left to send";
+    for (int64_t seq : proxy.HeldSeqs())
+        EXPECT_TRUE(queued.count(seq)) << "held batch " << seq << " still queued";
+    const int64_t last = queued.rbegin()->first;
+
+    Restart(20);
+    ExpectEachOnce(last);
 }
 
 }  // namespace

@@ -77,11 +77,8 @@ inline Box RectOnScreen(const engine::GameObject& go, int pictureHeight) {
 // The label's text in lines as the renderer wraps it at spaces for `width`; empty when one word
 // alone is wider. Scripts written without spaces (CJK, Thai) break anywhere and keep their lines.
 inline std::vector<std::string> Lines(engine::Text& label, float width) {
-    const std::string saved = label.text;
-    auto measure = [&](const std::string& s) {
-        label.text = s;
-        return label.preferredWidth();
-    };
+    const int size = label.drawnFontSize();
+    auto measure = [&](const std::string& s) { return label.WidthAt(s, size); };
     std::vector<std::string> lines;
     std::istringstream paragraphs(label.PlainText());
     bool tooWide = false;
@@ -108,7 +105,6 @@ inline std::vector<std::string> Lines(engine::Text& label, float width) {
         }
         lines.push_back(line);
     }
-    label.text = saved;
     if (tooWide) lines.clear();
     return lines;
 }
@@ -154,11 +150,12 @@ inline std::vector<Label> Measure(engine::GameObject& root, int pictureHeight,
         const engine::Rect r = rt->rect();
         const bool marquee = g->GetComponentInParent<ComMarquee>() != nullptr;
         const std::vector<std::string> lines = Lines(*text, marquee ? 1e9f : r.width + 2);
-        const float lineH = static_cast<float>(text->fontSize) * text->lineSpacing;
+        const float size = static_cast<float>(text->drawnFontSize());
+        const float lineH = size * text->lineSpacing;
         Label l;
         l.text = text;
         l.path = PathOf(*g);
-        if (lines.empty() || (!marquee && lines.size() * lineH > r.height + text->fontSize * 0.25f)) {
+        if (lines.empty() || (!marquee && lines.size() * lineH > r.height + size * 0.25f)) {
             if (cutOff)
                 cutOff->push_back(l.path + " \"" + text->PlainText() + "\" needs " +
                                   (lines.empty() ? std::string("a wider box for one word")
@@ -168,12 +165,8 @@ inline std::vector<Label> Measure(engine::GameObject& root, int pictureHeight,
         }
         // The block of lines by the label's alignment; a mirrored label reads from the other side.
         float width = 0;
-        for (const std::string& line : lines) {
-            const std::string saved = text->text;
-            text->text = line;
-            width = std::max(width, std::min(text->preferredWidth(), r.width));
-            text->text = saved;
-        }
+        for (const std::string& line : lines)
+            width = std::max(width, std::min(text->WidthAt(line, static_cast<int>(size)), r.width));
         const int align = static_cast<int>(text->alignment);
         const int h = rt->mirrored() ? 2 - align % 3 : align % 3, v = align / 3;
         const float blockH = std::min(r.height, lines.size() * lineH);

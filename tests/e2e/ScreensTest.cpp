@@ -11,14 +11,20 @@
 #include <map>
 #include <sstream>
 
+#include "engine/assets/Resources.h"
 #include "engine/autoplay/AutoplayBot.h"
+#include "engine/platform/BuildSettings.h"
 #include "engine/sdl/Frontend.h"
 #include "engine/text/Format.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollList.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/composition/GunCompositionItem.h"
 #include "game/composition/GunCompositionLayer.h"
@@ -35,6 +41,7 @@
 #include "game/song/UISongLayer.h"
 #include "game/ui/GunBackKey.h"
 #include "game/ui/GunCommonUtil.h"
+#include "game/ui/GunLayerManager.h"
 #include "game/ui/GunQuitLayer.h"
 #include "tests/e2e/HomeList.h"
 #include "tests/e2e/LabelRules.h"
@@ -211,6 +218,11 @@ protected:
         for (size_t i = 0; i < letters.size(); ++i) n += letters[i] && marks[i];
         return n;
     }
+    // Design units as pixels of the picture: a tolerance that means the same on every window.
+    int Pixels(float units) const {
+        auto* canvas = GunLayerManager::canvas();
+        return std::max(1, static_cast<int>(units * (canvas ? canvas->scaleFactor() : 0.5f)));
+    }
     int LabelInk(const std::string& path) {
         engine::GameObject* go = engine::GameObject::Find(path);
         auto* label = go ? go->GetComponent<engine::Text>() : nullptr;
@@ -244,7 +256,8 @@ protected:
             const int lines = WrappedLines(*label, box.x + 2);
             EXPECT_GT(lines, 0) << PathOf(g) << " \"" << label->PlainText()
                                 << "\" has a word wider than its box";
-            EXPECT_LE(lines * label->fontSize * label->lineSpacing, box.y + label->fontSize * 0.25f)
+            const float size = static_cast<float>(label->drawnFontSize());
+            EXPECT_LE(lines * size * label->lineSpacing, box.y + size * 0.25f)
                 << PathOf(g) << " \"" << label->PlainText() << "\" needs " << lines << " lines in a box "
                 << box.y << " tall";
         });
@@ -252,12 +265,9 @@ protected:
     // Lines of the label wrapped to `width` at spaces; 0 when one word alone is wider. Scripts
     // written without spaces (CJK, Thai) break anywhere and only count their explicit lines.
     static int WrappedLines(engine::Text& label, float width) {
-        const std::string saved = label.text;
         const std::string plain = label.PlainText();
-        auto measure = [&](const std::string& s) {
-            label.text = s;
-            return label.preferredWidth();
-        };
+        const int size = label.drawnFontSize();
+        auto measure = [&](const std::string& s) { return label.WidthAt(s, size); };
         int lines = 0;
         std::istringstream paragraphs(plain);
         for (std::string paragraph; std::getline(paragraphs, paragraph);) {
@@ -269,10 +279,7 @@ protected:
             std::istringstream words(paragraph);
             std::string line;
             for (std::string word; words >> word;) {
-                if (measure(word) > width) {
-                    label.text = saved;
-                    return 0;
-                }
+                if (measure(word) > width) return 0;
                 if (!line.empty() && measure(line + " " + word) > width) {
                     ++lines;
                     line = word;
@@ -281,8 +288,68 @@ protected:
                 }
             }
         }
-        label.text = saved;
         return lines;
+    }
+    // Every button of the screen is within reach: a press at its centre reaches it (no ad, veil
+    // or bar over it, nothing past the window's edge), and that is the set the keys and a pad
+    // move the focus among. A list's rows count once they stand whole in its view (the focus
+    // scrolls the others in); a catcher behind a pop-up that covers the window is the back key's.
+    void ExpectReachable(const std::string& root) {
+        engine::GameObject* go = engine::GameObject::Find(root);
+        ASSERT_TRUE(go && go->activeInHierarchy()) << root << " is not open";
+        // The ads standing over the screens: the banner and the medium rectangle.
+        std::vector<engine::GameObject*> ads;
+        for (const char* view : {"Canvas_High/HouseBanner", "Canvas_High/HouseMRec"})
+            if (Live(view)) ads.push_back(engine::GameObject::Find(view));
+        Walk(*go, [&](engine::GameObject& g) {
+            for (auto& c : g.components()) {
+                auto* s = dynamic_cast<engine::Selectable*>(c.get());
+                if (!s || !s->IsInteractable()) continue;
+                const Box b = BoxOf(g);
+                // What shows of it, a list or a mask cutting the rest.
+                Box shown = b;
+                for (const engine::GameObject* p = g.parent(); p; p = p->parent())
+                    if (engine::RectMask2D::Clips(*p)) {
+                        const Box m = BoxOf(*p);
+                        shown = {std::max(shown.x0, m.x0), std::max(shown.y0, m.y0), std::min(shown.x1, m.x1),
+                                 std::min(shown.y1, m.y1)};
+                    }
+                for (engine::GameObject* view : ads) {
+                    const Box ad = BoxOf(*view);
+                    const bool overlaps = shown.x1 > ad.x0 + 1 && shown.x0 < ad.x1 - 1 &&
+                                          shown.y1 > ad.y0 + 1 && shown.y0 < ad.y1 - 1;
+                    EXPECT_FALSE(overlaps && DrawnOver(*view, g))
+                        << PathOf(g) << " at " << shown << " lies under an ad at " << ad;
+                }
+                const Box column = BoxOf(*label_rules::RootCanvas(g)->gameObject());
+                if ((b.x1 - b.x0) * (b.y1 - b.y0) > 0.9 * (column.x1 - column.x0) * (column.y1 - column.y0))
+                    continue;
+                if (auto* list = g.GetComponentInParent<engine::ScrollList>()) {
+                    const Box view = BoxOf(*list->gameObject());
+                    if (b.x0 < view.x0 || b.x1 > view.x1 || b.y0 < view.y0 || b.y1 > view.y1) continue;
+                }
+                if (engine::Focus::IsReachable(*s)) continue;
+                std::vector<engine::RaycastResult> hits;
+                engine::EventSystem::current().RaycastAll(engine::EventSystem::ScreenPointOf(g), hits);
+                ADD_FAILURE() << PathOf(g) << " at " << b << " cannot be reached: "
+                              << (hits.empty() ? std::string("nothing is hit there")
+                                               : PathOf(*hits.front().gameObject) + " lies over it");
+            }
+        });
+    }
+    // Whether `top` is drawn over `below`: a canvas of a higher order, or on the same canvas a
+    // later screen.
+    static bool DrawnOver(const engine::GameObject& top, const engine::GameObject& below) {
+        engine::Canvas* a = label_rules::RootCanvas(top);
+        engine::Canvas* b = label_rules::RootCanvas(below);
+        if (!a || !b) return false;
+        if (a != b) return a->sortingOrder > b->sortingOrder;
+        auto screenOf = [a](const engine::GameObject& g) {
+            const engine::GameObject* s = &g;
+            while (s->parent() && s->parent() != a->gameObject()) s = s->parent();
+            return s->transform()->GetSiblingIndex();
+        };
+        return screenOf(top) > screenOf(below);
     }
     static void Walk(engine::GameObject& go, const std::function<void(engine::GameObject&)>& visit) {
         if (!go.activeInHierarchy()) return;
@@ -343,12 +410,15 @@ TEST_P(MainScreenTest, BarsCardAndRowsShowTheirFiguresWithinTheWindow) {
         if (b.y0 < BoxOf(top).y1 || b.y1 > BoxOf(std::string(kMain) + "/bottomTrans").y0) continue;
         EXPECT_GT(LabelInk(*row->songNameTxt), 30);
         EXPECT_GT(LabelInk(*row->difficlutTxt), 15);
-        EXPECT_LT(LetteringOverInk(*row->difficlutTxt), 6) << "the level's name is written over its chevrons";
+        EXPECT_LT(LetteringOverInk(*row->difficlutTxt), Pixels(12))
+            << "the level's name is written over its chevrons";
     }
     ExpectLaidOut(kMain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, MainScreenTest, testing::Values(std::pair{540, 960}, std::pair{800, 960}),
+INSTANTIATE_TEST_SUITE_P(Windows, MainScreenTest,
+                         testing::Values(std::pair{540, 960}, std::pair{800, 960}, std::pair{1280, 720},
+                                         std::pair{1080, 2400}),
                          [](const auto& info) {
                              return std::to_string(info.param.first) + "x" +
                                     std::to_string(info.param.second);
@@ -449,22 +519,26 @@ TEST_F(ScreensTest, SettingsInArabicDrawTheirTitleAndTabsInArabicLetters) {
 // on the phone's portrait window and a wider one: each opens and shows its title or figures, and
 // its labels keep the layout rules (LabelRules.h): apart from each other, inside what they are
 // drawn on and the window, none cut off.
-class TourTest : public ScreensTest, public testing::WithParamInterface<std::tuple<const char*, int>> {
+class TourTest : public ScreensTest,
+                 public testing::WithParamInterface<std::tuple<const char*, std::pair<int, int>>> {
 protected:
     // The screen at `root` as it stands now: drawn (and kept when SHOOTER_SHOTS_DIR is set) and
     // measured.
     void Look(const std::string& name, const std::string& root) {
         SCOPED_TRACE(name);
-        Shot(name + "_" + std::get<0>(GetParam()) + "_" + std::to_string(std::get<1>(GetParam())));
+        const auto [width, height] = std::get<1>(GetParam());
+        Shot(name + "_" + std::get<0>(GetParam()) + "_" + std::to_string(width) + "x" +
+             std::to_string(height));
         engine::GameObject* go = engine::GameObject::Find(root);
         ASSERT_TRUE(go && go->activeInHierarchy()) << root << " is not open";
         label_rules::Expect(*go, pixels_.width, pixels_.height);
+        ExpectReachable(root);
     }
 };
 
 TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
-    const auto [language, width] = GetParam();
-    ASSERT_NO_FATAL_FAILURE(Open(width, 960));
+    const auto [language, size] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Open(size.first, size.second));
     GunGameData::KeyCnt(3);
     GunGameData::Language(language);
     ASSERT_NO_FATAL_FAILURE(BootToMain());
@@ -475,7 +549,8 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     for (UISongItem* row : VisibleRows()) {
         SCOPED_TRACE(PathOf(*row->gameObject()));
         if (BoxOf(*row->gameObject()).y1 > BoxOf(std::string(kMain) + "/bottomTrans").y0) continue;
-        EXPECT_LT(LetteringOverInk(*row->difficlutTxt), 6) << "the level's name is written over its chevrons";
+        EXPECT_LT(LetteringOverInk(*row->difficlutTxt), Pixels(12))
+            << "the level's name is written over its chevrons";
     }
 
     Press(Tab("btn_shop"));
@@ -641,11 +716,100 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     engine::DestroyImmediate(bot);
 }
 
-INSTANTIATE_TEST_SUITE_P(LanguagesAndWindows, TourTest,
-                         testing::Combine(testing::Values("English", "Arabic"), testing::Values(540, 800)),
+// The house ads over the screens they come with, on every window shape: the bottom banner over a
+// play's pause screen and the result, and the full-screen ad after the result,
+// whose close button and labels stay in the window. No button of those screens lies under the
+// banner, and the ad's own buttons are within reach.
+class AdsOverScreensTest : public ScreensTest, public testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        // House ads that fill at once and count down briefly, so the screens meet them quickly.
+        auto doc = nlohmann::json::parse(ReadFile(packed_test::Packaged() / "settings.json"));
+        doc["contentServerUrl"] = serverUrl_;
+        doc["revenue"]["configHost"] = "";
+        auto& house = doc["ads"]["house"];
+        house["initLatency"] = 0.01;
+        for (const char* f : {"rewarded", "interstitial", "appOpen", "banner", "mrec"}) {
+            house[f]["latency"] = 0.01;
+            house[f]["fillRate"] = 1.0;
+        }
+        house["interstitialSeconds"] = 0.5;
+        engine::BuildSettings::SetCurrent(engine::BuildSettings::FromJson(doc.dump(), "test settings"));
+    }
+    static bool Banner() { return Live("Canvas_High/HouseBanner"); }
+    void Look(const std::string& name, const std::string& root) {
+        SCOPED_TRACE(name);
+        Shot("ads_" + name + "_" + std::to_string(GetParam().first) + "x" +
+             std::to_string(GetParam().second));
+        engine::GameObject* go = engine::GameObject::Find(root);
+        ASSERT_TRUE(go && go->activeInHierarchy()) << root << " is not open";
+        label_rules::Expect(*go, pixels_.width, pixels_.height);
+        ExpectReachable(root);
+    }
+};
+
+TEST_P(AdsOverScreensTest, NoButtonLiesUnderAnAdAndTheAdsCanBeClosed) {
+    const auto [width, height] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Open(width, height));
+    GunGameData::GameSceneEnterCnt(5);
+    ASSERT_NO_FATAL_FAILURE(BootToMain());
+    auto tmpl = engine::Resources::LoadTemplate("Prefabs/Ads/AdsManager");
+    ASSERT_TRUE(tmpl);
+    engine::Engine::Instance().MarkPersistent(engine::Instantiate(tmpl));
+    // The banner is made a second after the network is up, hidden until a screen asks for it.
+    ASSERT_TRUE(StepUntilReal(
+        [] { return engine::GameObject::Find("Canvas_High")->transform()->Find("HouseBanner"); }, 30));
+
+    UISongItem* row = e2e_test::SongRow(1);
+    ASSERT_NE(row, nullptr);
+    TapAt(ScreenPointOf(*row->playBtn->gameObject()));
+    const std::string hud = "Canvas/SafeArea/GunGameUILayer";
+    ASSERT_TRUE(StepUntilReal([&] { return Live(hud + "/readyPanel/btn_start"); }, 60));
+    StepSeconds(1);
+    Press(hud + "/readyPanel/btn_start");
+    GunBackKey::Back();
+    ASSERT_TRUE(StepUntilReal([&] { return Live("Canvas_High/GunGamePauseLayer") && Banner(); }, 10));
+    StepSeconds(0.5f);
+    Look("pause", "Canvas_High/GunGamePauseLayer");
+    Press("Canvas_High/GunGamePauseLayer/panel/btn_exit");
+    const std::string over = "Canvas/SafeArea/GameOverLayer";
+    ASSERT_TRUE(StepUntilReal([&] { return Live("Canvas_High/HouseAdLayer"); }, 20))
+        << "no ad after the result";
+    StepWallSeconds(0.7f);  // its countdown, in real time
+    Look("interstitial", "Canvas_High/HouseAdLayer");
+    Press("Canvas_High/HouseAdLayer/btn_Close");
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            if (Live("Canvas_High/GunRateLayer")) Tap("Canvas_High/GunRateLayer/root/closeBtn");
+            return Live(over + "/bottonRoot/backBtn") && !Live("Canvas_High/HouseAdLayer") && Banner();
+        },
+        20));
+    StepSeconds(1);
+    Look("result", over);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, AdsOverScreensTest,
+                         testing::Values(std::pair{540, 960}, std::pair{800, 600}, std::pair{1280, 720},
+                                         std::pair{1920, 1080}, std::pair{2560, 1080}, std::pair{1080, 2400}),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param)) + "_" +
-                                    std::to_string(std::get<1>(info.param));
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
                          });
+
+// The phone's portrait window, the desktop's landscape ones from 4:3 to 21:9 and a 9:20 phone,
+// in a left-to-right script, a right-to-left one, one written without spaces and a long-worded one.
+using Window = std::pair<int, int>;
+std::string TourName(const testing::TestParamInfo<std::tuple<const char*, Window>>& info) {
+    const Window size = std::get<1>(info.param);
+    return std::string(std::get<0>(info.param)) + "_" + std::to_string(size.first) + "x" +
+           std::to_string(size.second);
+}
+INSTANTIATE_TEST_SUITE_P(LanguagesAndWindows, TourTest,
+                         testing::Combine(testing::Values("English", "Arabic", "Japanese", "Russian"),
+                                          testing::Values(Window{540, 960}, Window{800, 600},
+                                                          Window{1280, 720}, Window{1920, 1080},
+                                                          Window{2560, 1080}, Window{1080, 2400})),
+                         TourName);
 
 }  // namespace

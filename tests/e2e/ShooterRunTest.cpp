@@ -68,7 +68,7 @@ protected:
         return r;
     }
 
-    // The content server `./dev run` uses, on a free port of 127.0.0.1.
+    // The content server `./dev run` uses (nginx on deploy/nginx), on a free port of 127.0.0.1.
     void StartContentServer() {
         server_ = std::make_unique<ContentServer>(BuildDir() / "server");
         ASSERT_FALSE(server_->url().empty()) << "the content server did not come up";

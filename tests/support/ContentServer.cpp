@@ -1,20 +1,33 @@
 #include "tests/support/ContentServer.h"
 
+#include <fstream>
+
 namespace testing_support {
 
-ContentServer::ContentServer(const std::filesystem::path& root) {
-    const auto portFile = dir_ / "port";
-    pid_ = StartProgram({(BuildDir() / "bin/shooter-content-server").string(), "--root", root.string(),
-                         "--port", "0", "--port-file", portFile.string()});
-    // The server writes the file whole (renamed into place) once it accepts connections.
-    if (!WaitUntilReal([&] { return std::filesystem::exists(portFile); }, 60)) return;
-    std::string port = ReadFile(portFile);
-    while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
-    if (!port.empty()) url_ = "http://127.0.0.1:" + port;
+ContentServer::ContentServer(const std::filesystem::path& root, Slow slow) {
+    const auto urlFile = dir_ / "url";
+    pid_ =
+        StartProgram({(BuildDir() / "bin/shooter-serve").string(), "--root", root.string(), "--prefix",
+                      prefix().string(), "--url-file", urlFile.string(), "--rate",
+                      std::to_string(slow.rateBytesPerSecond), "--delay-ms", std::to_string(slow.delayMs)});
+    // The launcher writes the file whole (renamed into place) once nginx accepts connections.
+    if (!WaitUntilReal([&] { return std::filesystem::exists(urlFile); }, 60)) return;
+    std::string url = ReadFile(urlFile);
+    while (!url.empty() && (url.back() == '\n' || url.back() == ' ')) url.pop_back();
+    url_ = url;
 }
 
 ContentServer::~ContentServer() {
     StopProgram(pid_);
+}
+
+int ContentServer::RequestCount(const std::string& path) const {
+    std::ifstream in(prefix() / "logs/access.log");
+    const std::string needle = "\"GET " + path + " ";
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(needle) != std::string::npos) ++n;
+    return n;
 }
 
 }  // namespace testing_support

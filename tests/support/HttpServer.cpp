@@ -153,6 +153,16 @@ struct HttpServer::Impl {
                                              return true;
                                          });
                 return;
+            case Fault::HugeBody:
+                res.status = 200;
+                res.set_content_provider(rule.bytes, "application/octet-stream",
+                                         [this](size_t, size_t length, httplib::DataSink& sink) {
+                                             static const std::string block = Noise(64 * 1024, 13);
+                                             if (Stopping()) return false;
+                                             sink.write(block.data(), std::min(length, block.size()));
+                                             return true;
+                                         });
+                return;
             default:
                 break;
         }

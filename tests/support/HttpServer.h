@@ -1,7 +1,7 @@
 // A real HTTP server on 127.0.0.1 for tests and benchmarks: serves a directory (with Range and
 // 416) or in-memory files, records every request, and injects faults per path: stalls before and
 // after the first bytes, connections dropped mid-body (with and without a length), wrong, half,
-// garbage and endless bodies, a captive portal's page, a length far past the body, 416, 404, 500,
+// garbage, endless and huge bodies, a captive portal's page, a length far past the body, 416, 404, 500,
 // 503, 200 instead of 206, a redirect to file://, a slow trickle, and a delay before every answer.
 // Owned by the test; runs its own threads; every member may be called from any thread.
 #pragma once
@@ -27,6 +27,7 @@ public:
         PortalPage,    // 200 with an HTML sign-in page, as a captive portal answers
         Endless,       // 200 with a body of noise that never ends
         HugeLength,    // 200 announcing 64 GiB, then the file and a closed connection
+        HugeBody,      // 200 announcing `bytes` and sending noise until then or a hang-up
         Always416,
         NotFound,
         ServerError,     // 500 with a page

@@ -59,4 +59,15 @@ void Truncate(const std::filesystem::path& file, double keep) {
     std::filesystem::resize_file(file, static_cast<std::uintmax_t>(static_cast<double>(size) * keep));
 }
 
+void ExecSql(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    char* error = nullptr;
+    const bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK;
+    const std::string why = error ? error : (db ? sqlite3_errmsg(db) : "cannot open");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    if (!ok) throw std::runtime_error(file.string() + ": " + why);
+}
+
 }  // namespace testing_support

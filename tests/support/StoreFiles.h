@@ -1,4 +1,4 @@
-// Looking at and damaging the settings store's SQLite files from outside the store, the way a
+// Looking at, writing and damaging the stores' SQLite files from outside the stores, the way a
 // crash, a bad disk or a bad copy would: the rows as they are on disk, a page or the header
 // overwritten, the file cut short. Test code only; main thread.
 #pragma once
@@ -18,5 +18,8 @@ void DamagePage(const std::filesystem::path& file, int page);
 void DamageHeader(const std::filesystem::path& file);
 // Cuts the file to `keep` of its length.
 void Truncate(const std::filesystem::path& file, double keep);
+// Runs `sql` (any number of statements) on the file, made when missing; throws on a refusal. For
+// files as an older build left them.
+void ExecSql(const std::filesystem::path& file, const std::string& sql);
 
 }  // namespace testing_support

@@ -25,8 +25,10 @@ def unit_of(path):
         return None
     if top in ("app", "tests", "bench", "fuzz") or len(parts) < 3:
         return top
-    if top == "engine" and len(parts) >= 4 and parts[1] == "audio" and parts[2] == "analysis":
-        return "engine/audio/analysis"
+    # An engine module may sit inside another's folder (engine/audio/analysis, engine/audio/media):
+    # each folder is its own library, so each is its own unit.
+    if top == "engine":
+        return "/".join(parts[:-1])
     return top + "/" + parts[1]
 
 

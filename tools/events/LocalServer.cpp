@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/sha.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -9,9 +10,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -26,49 +28,93 @@ namespace events {
 
 namespace {
 
+std::string Sha256Hex(const std::string& text) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : digest) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
+std::string NewPassword() {
+    std::random_device rd;
+    static const char* alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string p;
+    for (int i = 0; i < 32; ++i) p += alphabet[rd() % 62];
+    return p;
+}
+
+// Only the owner may enter: the passwords, the data and the logs are nobody else's business.
+void MakePrivateDir(const fs::path& dir) {
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+}
+
 // Deadlines on engine::Clock's steady seconds.
 double After(double seconds) { return engine::Clock::SteadySeconds() + seconds; }
 bool Before(double deadline) { return engine::Clock::SteadySeconds() < deadline; }
 
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    if (fd >= 0) close(fd);
-    if (port == 0) throw std::runtime_error("no free loopback port for ClickHouse");
-    return port;
-}
-
-// Only the HTTP port, only on loopback, one user without a password that only 127.0.0.1 may
-// use; caches sized for a developer's machine rather than a server's.
-void WriteConfig(const fs::path& dir, int port) {
+// Only loopback; the users below; caches sized for a developer's machine rather than a server's.
+void WriteConfig(const fs::path& dir, int port, const LocalServer::Options& o, const Passwords& pw) {
     const std::string d = fs::absolute(dir).string();
     std::ofstream out(dir / "config.xml");
-    out << "<?xml version=\"1.0\"?>\n<clickhouse>\n"
+    out << "<?xml version=\"1.0\"?>\n<yandex>\n"
         << "  <logger><level>warning</level><log>" << d << "/server.log</log><errorlog>" << d
         << "/server.err.log</errorlog><size>10M</size><count>2</count></logger>\n"
-        << "  <http_port>" << port << "</http_port>\n"
-        << "  <listen_host>127.0.0.1</listen_host>\n"
+        << "  <http_port>" << port << "</http_port>\n";
+    if (o.tcpPort) out << "  <tcp_port>" << o.tcpPort << "</tcp_port>\n";
+    out << "  <listen_host>127.0.0.1</listen_host>\n"
         << "  <path>" << d << "/data/</path>\n"
         << "  <tmp_path>" << d << "/data/tmp/</tmp_path>\n"
         << "  <user_files_path>" << d << "/data/user_files/</user_files_path>\n"
         << "  <format_schema_path>" << d << "/data/format_schemas/</format_schema_path>\n"
         << "  <mark_cache_size>67108864</mark_cache_size>\n"
         << "  <uncompressed_cache_size>67108864</uncompressed_cache_size>\n"
-        << "  <users><default><password></password><networks><ip>127.0.0.1</ip></networks>"
-        << "<profile>default</profile><quota>default</quota></default></users>\n"
-        << "  <profiles><default></default></profiles>\n"
-        << "  <quotas><default></default></quotas>\n"
+        << "  <users_config>" << d << "/users.xml</users_config>\n"
         << "  <default_profile>default</default_profile>\n"
-        << "  <default_database>default</default_database>\n"
-        << "</clickhouse>\n";
+        << "  <default_database>default</default_database>\n";
+    if (!o.cluster.empty()) {
+        out << "  <remote_servers><" << o.cluster << ">\n";
+        for (int p : o.shardTcpPorts)
+            out << "    <shard><replica><host>127.0.0.1</host><port>" << p
+                << "</port><user>default</user><password>" << pw.admin << "</password></replica></shard>\n";
+        out << "  </" << o.cluster << "></remote_servers>\n";
+    }
+    out << "</yandex>\n";
     if (!out) throw std::runtime_error("cannot write " + (dir / "config.xml").string());
+}
+
+// Inserts may not change a table (allow_ddl) nor reach past the shooter database, and wait for
+// every shard of a cluster before answering, so a 200 means the rows are stored. Reports may
+// only read (readonly also forbids url(), file() and the other table functions) and are cut off
+// at 30 s. Every user comes from 127.0.0.1 only and is known by a password's digest alone.
+void WriteUsers(const fs::path& dir, const Passwords& pw) {
+    auto user = [](const char* name, const std::string& password, const char* profile,
+                   const char* databases) {
+        std::string u = std::string("    <") + name + "><password_sha256_hex>" + Sha256Hex(password) +
+                        "</password_sha256_hex><networks><ip>127.0.0.1</ip></networks><profile>" + profile +
+                        "</profile><quota>default</quota>" + databases + "</" + name + ">\n";
+        return u;
+    };
+    std::ofstream out(dir / "users.xml");
+    out << "<?xml version=\"1.0\"?>\n<yandex>\n  <profiles>\n"
+        << "    <default><max_memory_usage>8000000000</max_memory_usage></default>\n"
+        << "    <ingest><allow_ddl>0</allow_ddl><insert_distributed_sync>1</insert_distributed_sync>"
+        << "<max_memory_usage>2000000000</max_memory_usage></ingest>\n"
+        << "    <reader><readonly>1</readonly><max_execution_time>30</max_execution_time>"
+        << "<output_format_json_quote_64bit_integers>0</output_format_json_quote_64bit_integers>"
+        << "<max_memory_usage>8000000000</max_memory_usage></reader>\n"
+        << "  </profiles>\n  <users>\n"
+        << user("default", pw.admin, "default", "")
+        << user("ingest", pw.ingest, "ingest",
+                "<allow_databases><database>shooter</database></allow_databases>")
+        << user("reader", pw.reader, "reader", "")
+        << "  </users>\n  <quotas><default></default></quotas>\n</yandex>\n";
+    if (!out) throw std::runtime_error("cannot write " + (dir / "users.xml").string());
 }
 
 bool Running(pid_t pid) {
@@ -90,24 +136,89 @@ std::vector<std::string> LocalServer::ServerCommand() {
 
 std::string LocalServer::Missing() {
     if (!ServerCommand().empty()) return {};
-    return "no ClickHouse server installed (Debian package clickhouse-server: apt-get install clickhouse-server)";
+    return "no ClickHouse server installed (Debian package clickhouse-server: apt-get install "
+           "clickhouse-server)";
 }
 
-std::unique_ptr<LocalServer> LocalServer::Start(const fs::path& dir, int port, bool detach, double timeoutSeconds) {
+Passwords Passwords::LoadOrMake(const fs::path& secretsDir) {
+    MakePrivateDir(secretsDir);
+    auto one = [&](const char* name) {
+        const fs::path file = secretsDir / (std::string(name) + ".password");
+        std::string p;
+        if (std::ifstream in(file); in) in >> p;
+        if (p.empty()) {
+            p = NewPassword();
+            {
+                std::ofstream out(file, std::ios::trunc);
+                out << p << "\n";
+                if (!out) throw std::runtime_error("cannot write " + file.string());
+            }
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+        }
+        return p;
+    };
+    return {one("admin"), one("ingest"), one("reader")};
+}
+
+int FreeLoopbackPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    if (fd >= 0) close(fd);
+    if (port == 0) throw std::runtime_error("no free loopback port");
+    return port;
+}
+
+std::unique_ptr<LocalServer> LocalServer::Start(const fs::path& dir, int port, bool detach,
+                                                double timeoutSeconds) {
+    Options o;
+    o.port = port;
+    o.detach = detach;
+    o.timeoutSeconds = timeoutSeconds;
+    return Start(dir, o);
+}
+
+std::vector<std::unique_ptr<LocalServer>> LocalServer::StartCluster(const fs::path& dir,
+                                                                    const std::string& name, int shards) {
+    MakePrivateDir(dir);
+    Options o;
+    o.cluster = name;
+    o.secretsDir = (dir / "secrets").string();
+    for (int i = 0; i < shards; ++i) o.shardTcpPorts.push_back(FreeLoopbackPort());
+    std::vector<std::unique_ptr<LocalServer>> out;
+    for (int i = 0; i < shards; ++i) {
+        o.tcpPort = o.shardTcpPorts[static_cast<size_t>(i)];
+        out.push_back(Start(dir / ("shard" + std::to_string(i + 1)), o));
+    }
+    return out;
+}
+
+std::unique_ptr<LocalServer> LocalServer::Start(const fs::path& dir, const Options& o) {
     auto command = ServerCommand();
     if (command.empty()) throw std::runtime_error(Missing());
+    MakePrivateDir(dir);
     fs::create_directories(dir / "data");
-    const auto deadline = After(timeoutSeconds);
+    const Passwords pw =
+        Passwords::LoadOrMake(o.secretsDir.empty() ? dir / "secrets" : fs::path(o.secretsDir));
+    WriteUsers(dir, pw);
+    const auto deadline = After(o.timeoutSeconds);
     std::string lastWords;
     // A free port may be taken by someone else before the server binds it: try a few.
-    for (int attempt = 0; attempt < (port == 0 ? 3 : 1); ++attempt) {
+    for (int attempt = 0; attempt < (o.port == 0 ? 3 : 1); ++attempt) {
         auto server = std::unique_ptr<LocalServer>(new LocalServer());
-        server->port_ = port ? port : FreePort();
-        server->detached_ = detach;
-        WriteConfig(dir, server->port_);
+        server->port_ = o.port ? o.port : FreeLoopbackPort();
+        server->detached_ = o.detach;
+        server->passwords_ = pw;
+        WriteConfig(dir, server->port_, o, pw);
         auto argv = command;
         argv.push_back("--config-file=" + (fs::absolute(dir) / "config.xml").string());
-        server->pid_ = Spawn(argv, dir / "server.out", detach);
+        server->pid_ = Spawn(argv, dir / "server.out", o.detach);
         ClickHouse client(server->url(), 2);
         while (Before(deadline)) {
             if (!Running(server->pid_)) break;

@@ -2,10 +2,12 @@
 // store's schema and draws the report of the game's health.
 //   shooter-events [--data-dir DIR] [--limit N] [--parked]   the queued (or parked) events, JSON lines
 //   shooter-events unpark [--data-dir DIR]                    queue parked events again
-//   shooter-events schema --clickhouse URL                    create the events table
-//   shooter-events report --clickhouse URL [--days N] --out DIR
+//   shooter-events schema --clickhouse URL[,URL...] [--cluster NAME] [LOGIN]   create the events table
+//   shooter-events report --clickhouse URL [--days N] [--end DAY] [--songs FILE] [LOGIN] --out DIR
 //   shooter-events server --dir DIR [--port P]                a local ClickHouse, left running
 //   shooter-events server --dir DIR --stop
+// LOGIN is --user NAME --password-file FILE (the password never on the command line, where any
+// user of the machine could read it).
 #include <sys/types.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,8 +33,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: shooter-events [--data-dir DIR] [--limit N] [--parked]\n"
     "       shooter-events unpark [--data-dir DIR]\n"
-    "       shooter-events schema --clickhouse URL\n"
-    "       shooter-events report --clickhouse URL [--days N] --out DIR\n"
+    "       shooter-events schema --clickhouse URL[,URL...] [--cluster NAME] [--user U --password-file F]\n"
+    "       shooter-events report --clickhouse URL [--days N] [--end yyyy-mm-dd|today|yesterday]\n"
+    "                             [--songs SONG_TABLE] [--user U --password-file F] --out DIR\n"
     "       shooter-events server --dir DIR [--port P] | --stop\n";
 
 fs::path DefaultDataDir() {
@@ -86,11 +90,13 @@ int List(const std::map<std::string, std::string>& flags) {
     auto outbox = OpenQueue(flags);
     if (flags.count("--parked")) {
         for (const auto& r : outbox->Parked(limit))
-            std::cout << "{\"seq\":" << r.id << ",\"parkedAt\":" << r.parkedAtMillis << ",\"reason\":"
-                      << nlohmann::json(r.reason).dump() << ",\"event\":" << r.body << "}\n";
+            std::cout << "{\"seq\":" << r.id << ",\"parkedAt\":" << r.parkedAtMillis
+                      << ",\"reason\":" << nlohmann::json(r.reason).dump() << ",\"event\":" << r.body
+                      << "}\n";
         return 0;
     }
-    for (const auto& r : outbox->Oldest(limit)) std::cout << "{\"seq\":" << r.id << ",\"event\":" << r.body << "}\n";
+    for (const auto& r : outbox->Oldest(limit))
+        std::cout << "{\"seq\":" << r.id << ",\"event\":" << r.body << "}\n";
     return 0;
 }
 
@@ -101,23 +107,73 @@ int Unpark(const std::map<std::string, std::string>& flags) {
     return 0;
 }
 
+// The login of --user and --password-file; none: ClickHouse's default user without a password.
+events::ClickHouse Store(const std::map<std::string, std::string>& flags, const std::string& url) {
+    std::string user = flags.count("--user") ? flags.at("--user") : "", password;
+    if (flags.count("--password-file")) {
+        std::ifstream in(flags.at("--password-file"));
+        if (!in) throw std::runtime_error("cannot read the password file " + flags.at("--password-file"));
+        std::getline(in, password);
+        if (user.empty()) user = "default";
+    }
+    return events::ClickHouse(url, user, password);
+}
+
+std::vector<std::string> Split(const std::string& text, char by) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, by);)
+        if (!part.empty()) out.push_back(part);
+    return out;
+}
+
+// The cluster form goes to every server of the cluster (each one takes inserts and answers
+// reports), and each must know the cluster with as many shards as servers were named.
 int Schema(const std::map<std::string, std::string>& flags) {
     if (!flags.count("--clickhouse")) return Fail("schema needs --clickhouse URL");
-    events::ClickHouse store(flags.at("--clickhouse"));
-    events::ApplySchema(store);
-    std::cout << "schema applied at " << store.url() << "\n";
+    const auto urls = Split(flags.at("--clickhouse"), ',');
+    const std::string cluster = flags.count("--cluster") ? flags.at("--cluster") : "";
+    if (!cluster.empty() && !events::ValidClusterName(cluster))
+        return Fail("--cluster needs a cluster name of the servers' configuration (letters, digits, _)");
+    for (const auto& url : urls) {
+        const auto store = Store(flags, url);
+        if (!cluster.empty()) {
+            const auto rows =
+                store.Rows("SELECT uniqExact(shard_num) AS shards FROM system.clusters WHERE cluster = '" +
+                           cluster + "'");
+            const int64_t shards = rows.empty() ? 0 : nlohmann::json::parse(rows[0])["shards"].get<int64_t>();
+            if (shards == 0)
+                return Fail(url + " knows no cluster " + cluster + " (remote_servers in its config)");
+            if (shards != static_cast<int64_t>(urls.size()))
+                std::cerr << "shooter-events: cluster " << cluster << " has " << shards << " shards and "
+                          << urls.size() << " servers were named: apply the schema on each of them\n";
+        }
+        std::string said;
+        events::ApplySchema(store, cluster, &said);
+        std::cout << said << "schema applied at " << store.url()
+                  << (cluster.empty() ? "" : " for cluster " + cluster) << "\n";
+    }
     return 0;
 }
 
 int Report(const std::map<std::string, std::string>& flags) {
-    if (!flags.count("--clickhouse") || !flags.count("--out")) return Fail("report needs --clickhouse URL and --out DIR");
+    if (!flags.count("--clickhouse") || !flags.count("--out"))
+        return Fail("report needs --clickhouse URL and --out DIR");
     int days = 7;
     if (flags.count("--days") && !PositiveInt(flags.at("--days"), days))
         return Fail("--days needs a whole number of days, 1 or more");
+    events::ReportPeriod period;
+    try {
+        period = events::ReportPeriod::Ending(flags.count("--end") ? flags.at("--end") : "", days);
+    } catch (const std::invalid_argument& e) {
+        return Fail(std::string("--end: ") + e.what());
+    }
+    std::map<int64_t, std::string> songs;
+    if (flags.count("--songs")) songs = events::ReadSongNames(flags.at("--songs"));
     const fs::path out = flags.at("--out");
     fs::create_directories(out);
-    events::ClickHouse store(flags.at("--clickhouse"));
-    const auto figures = events::QueryReport(store, days);
+    const auto store = Store(flags, flags.at("--clickhouse"));
+    const auto figures = events::QueryReport(store, period, songs);
     const std::string summary = events::SummaryText(figures);
     std::ofstream(out / "summary.txt") << summary;
     std::ofstream(out / "figures.json") << events::FiguresJson(figures);
@@ -137,7 +193,8 @@ int Server(const std::map<std::string, std::string>& flags) {
     pid_t running = 0;
     if (std::ifstream in(pidFile); in) in >> running;
     if (flags.count("--stop")) {
-        if (!events::LocalServer::StopPid(running)) return Fail("ClickHouse (pid " + std::to_string(running) + ") did not stop");
+        if (!events::LocalServer::StopPid(running))
+            return Fail("ClickHouse (pid " + std::to_string(running) + ") did not stop");
         fs::remove(pidFile);
         fs::remove(urlFile);
         std::cout << "ClickHouse under " << dir.string() << " stopped\n";
@@ -146,14 +203,19 @@ int Server(const std::map<std::string, std::string>& flags) {
     std::string url;
     if (std::ifstream in(urlFile); in) in >> url;
     if (running > 0 && !url.empty() && events::ClickHouse(url, 2).Alive()) {
-        events::ApplySchema(events::ClickHouse(url));
-        std::cout << url << "\n";
+        const auto pw = events::Passwords::LoadOrMake(dir / "secrets");
+        std::string said;
+        events::ApplySchema(events::ClickHouse(url, "default", pw.admin), "", &said);
+        std::cout << said << url << "\n";
         return 0;
     }
     int port = 0;
-    if (flags.count("--port") && !PositiveInt(flags.at("--port"), port)) return Fail("--port needs a port number");
+    if (flags.count("--port") && !PositiveInt(flags.at("--port"), port))
+        return Fail("--port needs a port number");
     auto server = events::LocalServer::Start(dir, port, true);
-    events::ApplySchema(events::ClickHouse(server->url()));
+    std::string said;
+    events::ApplySchema(events::ClickHouse(server->url(), "default", server->passwords().admin), "", &said);
+    std::cout << said;
     std::ofstream(pidFile) << server->pid() << "\n";
     std::ofstream(urlFile) << server->url() << "\n";
     std::cout << server->url() << "\n";
@@ -176,11 +238,17 @@ int main(int argc, char** argv) {
             return Unpark(flags);
         }
         if (command == "schema") {
-            if (!ParseFlags(argc, argv, first, {"--clickhouse"}, {}, flags)) return 2;
+            if (!ParseFlags(argc, argv, first, {"--clickhouse", "--cluster", "--user", "--password-file"}, {},
+                            flags))
+                return 2;
             return Schema(flags);
         }
         if (command == "report") {
-            if (!ParseFlags(argc, argv, first, {"--clickhouse", "--days", "--out"}, {}, flags)) return 2;
+            if (!ParseFlags(
+                    argc, argv, first,
+                    {"--clickhouse", "--days", "--end", "--songs", "--out", "--user", "--password-file"}, {},
+                    flags))
+                return 2;
             return Report(flags);
         }
         if (command == "server") {

@@ -59,9 +59,24 @@ public:
         for (size_t i = next; i < course.size(); ++i) out.push_back(course[i]);
     }
     bool PendingTap(Vec2&) const override { return false; }
+    float HoldSpeed() const override { return holdSpeed; }
+
+    // Held steering: a change the bot makes reaches the aim `lagFrames` later, as the keys and
+    // the pad do through the platform.
+    float holdSpeed = 1800;
+    int lagFrames = 2;
+    std::vector<std::pair<int, float>> inFlight;  // the frame a change lands in, and the change
+    float hold = 0;
+    void Held(float h) { inFlight.emplace_back(Time::frameCount() + lagFrames, h); }
 
 protected:
     void Update() override {
+        while (!inFlight.empty() && inFlight.front().first <= Time::frameCount()) {
+            hold = inFlight.front().second;
+            inFlight.erase(inFlight.begin());
+        }
+        panel->aim =
+            std::clamp(panel->aim + hold * holdSpeed * Time::deltaTime(), -panel->range, panel->range);
         clock += Time::deltaTime();
         while (next < course.size() && course[next].time <= clock) {
             const AutoplayTarget& t = course[next];
@@ -150,6 +165,52 @@ TEST_F(AutoplayBotTest, LowerAccuracyMissesAndComesLateToAboutThatShareAndOnlyTh
         EXPECT_GT(course_->goods, 80 * 0.6 * 0.2);
         EXPECT_LT(course_->goods, 80 * 0.6 * 0.6);
     }
+}
+
+// Steering as keys and a stick do, the aim moving at a fixed pace while a direction is held and
+// the bot's changes reaching it two frames late: targets 0.6 s apart anywhere across the road
+// (the widest jumps a song makes are slower) are all hit on their moment, at 60 and 144 frames
+// a second, and a key is never left held once the course is over.
+TEST_F(AutoplayBotTest, HoldingKeysOrAStickHitsEveryTargetDespiteTheLag) {
+    for (bool stick : {false, true})
+        for (float hz : {60.f, 144.f}) {
+            SCOPED_TRACE(std::string(stick ? "stick " : "keys ") + std::to_string(hz));
+            AutoplayBot* bot = GameObject::Create("holder")->AddComponent<AutoplayBot>();
+            DestroyImmediate(bot_->gameObject());
+            bot_ = bot;
+            bot->SetSource(course_);
+            bot->SetRecorder(&log_);
+            log_.clear();
+            bot->analogHold = stick;
+            int changes = 0;
+            bot->holdOutput = [&](float h) {
+                ++changes;
+                if (!stick) {
+                    EXPECT_TRUE(h == 0 || h == 1 || h == -1) << h;
+                }
+                course_->Held(h);
+            };
+            std::mt19937 rng(7);
+            std::uniform_real_distribution<float> x(-440, 440);
+            course_->course.clear();
+            for (int i = 0; i < 40; ++i) {
+                const double t = 0.6 + 0.6 * i;
+                course_->course.push_back({t, t, x(rng), i + 1, t + 0.07, t + 0.17});
+            }
+            course_->clock = 0;
+            course_->next = 0;
+            course_->hits = course_->goods = course_->misses = 0;
+            course_->hold = 0;
+            course_->inFlight.clear();
+            testing_support::StepUntil([&] { return course_->next >= course_->course.size(); }, 40, 1.f / hz);
+            EXPECT_EQ(course_->hits, 40);
+            EXPECT_EQ(course_->goods, 0);
+            EXPECT_EQ(course_->misses, 0);
+            EXPECT_TRUE(log_.empty()) << "no finger on the surface";
+            EXPECT_GT(changes, 40);
+            StepFrames(4, 1.f / hz);
+            EXPECT_EQ(course_->hold, 0) << "nothing left held after the last target";
+        }
 }
 
 }  // namespace

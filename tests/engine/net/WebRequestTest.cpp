@@ -65,6 +65,36 @@ TEST_F(WebRequestTest, DroppedConnectionIsANetworkError) {
     EXPECT_FALSE(r->error().empty());
 }
 
+// A bound on the body is kept as the bytes arrive: a length over it is refused before any body
+// byte is taken, a body without one is cut at the first chunk past it, and one within it is whole.
+TEST_F(WebRequestTest, BodyPastItsBoundIsRefusedAsItArrives) {
+    constexpr uint64_t kBound = 1 << 20;
+    server_.SetFile("/fits", std::string(kBound, 'f'));
+    server_.SetFault("/claims", HttpServer::Fault::HugeBody, size_t(10) << 30);
+    server_.SetFault("/endless", HttpServer::Fault::Endless);
+    struct Case {
+        std::string path;
+        engine::NetFailure failure;
+        std::string error;
+        uint64_t maxReceived;
+    };
+    for (const Case& c : std::vector<Case>{{"/fits", engine::NetFailure::None, "", kBound},
+                                           {"/claims", engine::NetFailure::TooLarge,
+                                            "10737418240 bytes announced, over the 1048576 allowed", 0},
+                                           {"/endless", engine::NetFailure::TooLarge,
+                                            "more bytes sent, over the 1048576 allowed", kBound}}) {
+        SCOPED_TRACE(c.path);
+        auto r = engine::WebRequest::Get(server_.BaseUrl() + c.path);
+        r->SetMaxBodyBytes(kBound);
+        r->Send();
+        ASSERT_TRUE(testing_support::StepUntilReal([&] { return r->isDone(); }));
+        EXPECT_EQ(r->failure(), c.failure);
+        EXPECT_EQ(r->error(), c.error);
+        EXPECT_LE(r->downloadedBytes(), c.maxReceived);
+        EXPECT_LE(r->data().size(), c.maxReceived);
+    }
+}
+
 TEST_F(WebRequestTest, ReadsLocalFilesAndReportsMissingOnes) {
     testing_support::WriteFile(data_ / "x.txt", "local");
     auto r = Fetch("file://" + (data_ / "x.txt").string());

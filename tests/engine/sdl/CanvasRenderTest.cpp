@@ -1,9 +1,11 @@
 // What the software renderer draws for canvases: images where their rectangles stand, tints,
-// canvas order, group alpha, partial fills, list and mask clipping and atlas sprites.
+// canvas order, group alpha, partial fills, list and mask clipping, atlas sprites and the focus frame.
 #include <cmath>
 
 #include "engine/assets/SpriteAtlas.h"
+#include "engine/input/Input.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/ScrollList.h"
 #include "tests/engine/sdl/FrontendFixture.h"
@@ -270,4 +272,27 @@ TEST_F(CanvasRenderTest, SlicedPanelsKeepTheirCornersWhateverTheirSize) {
     const long simple = cornerDifference(engine::Image::Type::Simple);
     EXPECT_LT(sliced, 30 * 30 * 3 * 4) << "within a few levels per pixel";
     EXPECT_GT(simple, 4 * sliced) << "the check tells stretched corners apart";
+}
+
+// The button the keys would press is framed: a gold ring just outside it, between dark ones,
+// drawn once a key moved the focus there and gone once the pointer is used.
+TEST_F(CanvasRenderTest, TheFocusedButtonIsFramedInGoldUntilThePointerIsUsed) {
+    auto* button = MakeButton("play", canvas_, {400, 200}, {0, 0}, nullptr);
+    static_cast<engine::Image*>(button->GetComponent<engine::Image>())->color = Color::Bytes(40, 90, 255);
+    StepFrames(1);
+    // 400 x 200 units are 200 x 100 pixels around the middle; the ring (6 units, 3 pixels a band
+    // at this scale) stands from 3 to 6 pixels outside the edge.
+    const Vec2 rightOfEdge{270 + 100 + 4.5f, 480}, aboveEdge{270, 480 + 50 + 4.5f};
+    Frame();
+    EXPECT_TRUE(Near(At(rightOfEdge), 0, 0, 0)) << "nothing framed before a key is pressed";
+    auto& in = engine::input::Input::current();
+    in.Push({engine::input::Sample::Kind::KeyDown, 1, static_cast<int>(engine::input::Key::Down)}, 1);
+    ASSERT_EQ(engine::Focus::current().focused(), button);
+    Frame();
+    EXPECT_TRUE(Near(At(rightOfEdge), 255, 214, 64, 30)) << "gold beside the right edge";
+    EXPECT_TRUE(Near(At(aboveEdge), 255, 214, 64, 30)) << "and above the top";
+    EXPECT_TRUE(Near(At({270, 480}), 40, 90, 255)) << "the button itself as it was";
+    in.Push({engine::input::Sample::Kind::PointerDown, 1, 0, 0, {10, 10}}, 1);
+    Frame();
+    EXPECT_TRUE(Near(At(rightOfEdge), 0, 0, 0)) << "the pointer took over: no frame";
 }

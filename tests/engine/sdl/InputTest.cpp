@@ -1,10 +1,13 @@
 // Real SDL events pushed into SDL's queue and pumped by the frontend: the mouse and the touch
 // screen are one pointer for the game, escape and the mouse's back button are back (or quit), the
-// wheel and typed text reach the widgets, the window's state reaches the game as focus and pause.
+// wheel and typed text reach the widgets, the window's state reaches the game as focus and pause,
+// keys and a (virtual) gamepad reach the input module with their times and move the focus.
 #include <SDL.h>
 
 #include "engine/core/Engine.h"
+#include "engine/input/Input.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Focus.h"
 #include "tests/engine/sdl/FrontendFixture.h"
 #include "tests/support/UiBuilder.h"
 
@@ -35,6 +38,7 @@ protected:
     }
     void TearDown() override {
         engine::sdl::SetBackHandler(nullptr);
+        engine::sdl::SetPauseHandler(nullptr);
         engine::sdl::SetDropHandler(nullptr);
         FrontendTest::TearDown();
     }
@@ -65,11 +69,12 @@ protected:
         e.tfinger.y = 1 - yFromBottom / kHeight;
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     }
-    static void Key(SDL_Keycode key) {
+    static void Key(SDL_Keycode key, Uint32 type = SDL_KEYDOWN, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
-        e.type = SDL_KEYDOWN;
+        e.type = type;
         e.key.keysym.sym = key;
-        e.key.state = SDL_PRESSED;
+        e.key.keysym.mod = mod;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         ASSERT_EQ(SDL_PushEvent(&e), 1);
     }
     static void Window(Uint8 event) {
@@ -279,4 +284,104 @@ TEST_F(InputTest, DroppedFilesReachTheDropHandlerByPath) {
     }
     Pump();
     EXPECT_EQ(dropped, (std::vector<std::string>{"/music/one.mp3", "/music/two words.mp3"}));
+}
+
+// Keys reach the input module in order, with the moment SDL stamped them on its event clock; the
+// arrows move the focus between the two buttons and Enter presses the focused one.
+TEST_F(InputTest, KeysReachTheInputModuleWithTheirTimesAndMoveTheFocus) {
+    auto& in = engine::input::Input::current();
+    std::vector<engine::input::Sample> samples;
+    const int id = in.AddListener([&](const engine::input::Sample& s, double) { samples.push_back(s); });
+    Key(SDLK_d);
+    Key(SDLK_d, SDL_KEYUP);
+    const double pushedBy = static_cast<double>(SDL_GetTicks()) / 1000;
+    Pump();
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ(samples[0].kind, engine::input::Sample::Kind::KeyDown);
+    EXPECT_EQ(samples[0].code, static_cast<int>(engine::input::Key::D));
+    EXPECT_EQ(samples[1].kind, engine::input::Sample::Kind::KeyUp);
+    EXPECT_LE(samples[1].time, pushedBy + 1e-9);
+    EXPECT_GE(samples[1].time, samples[0].time);
+    EXPECT_GE(in.now(), samples[1].time);
+    EXPECT_FALSE(in.IsDown(engine::input::Key::D));
+    in.RemoveListener(id);
+
+    Key(SDLK_RIGHT);  // the first arrow shows where the focus starts, the second moves it
+    Key(SDLK_RIGHT);
+    Key(SDLK_RETURN);
+    Pump();
+    StepFrames(1);
+    EXPECT_EQ(engine::Focus::current().focused()->gameObject()->name(), "right");
+    EXPECT_EQ(right_, 1);
+    EXPECT_EQ(left_, 0);
+    Key(SDLK_LEFT);
+    Key(SDLK_SPACE);
+    Pump();
+    StepFrames(1);
+    EXPECT_EQ(left_, 1);
+}
+
+// A gamepad (SDL's virtual one, as a game controller): attached it is opened and said to be there,
+// its stick and d-pad steer and move the focus, A presses, B is back, Start the game's pause, and
+// pulled out it steers no more.
+TEST_F(InputTest, AGamepadSteersPressesGoesBackAndPauses) {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "test pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* pad = SDL_JoystickOpen(index);
+    ASSERT_TRUE(pad) << SDL_GetError();
+    auto& in = engine::input::Input::current();
+    Pump();
+    EXPECT_TRUE(in.padAttached());
+
+    int backs = 0, pauses = 0;
+    engine::sdl::SetBackHandler([&] { return ++backs > 0; });
+    engine::sdl::SetPauseHandler([&] { ++pauses; });
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, SDL_JOYSTICK_AXIS_MAX);
+    Pump();
+    EXPECT_FLOAT_EQ(in.Horizontal(), 1);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    Pump();
+    EXPECT_FLOAT_EQ(in.Horizontal(), 0);
+    auto press = [&](SDL_GameControllerButton b) {
+        SDL_JoystickSetVirtualButton(pad, b, SDL_PRESSED);
+        Pump();
+        SDL_JoystickSetVirtualButton(pad, b, SDL_RELEASED);
+        Pump();
+    };
+    press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    EXPECT_EQ(engine::Focus::current().focused()->gameObject()->name(), "left");
+    press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    press(SDL_CONTROLLER_BUTTON_A);
+    StepFrames(1);
+    EXPECT_EQ(right_, 1);
+    press(SDL_CONTROLLER_BUTTON_B);
+    EXPECT_EQ(backs, 1);
+    press(SDL_CONTROLLER_BUTTON_START);
+    EXPECT_EQ(pauses, 1);
+
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, SDL_JOYSTICK_AXIS_MIN);
+    Pump();
+    EXPECT_FLOAT_EQ(in.Horizontal(), -1);
+    SDL_JoystickClose(pad);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0) << SDL_GetError();
+    Pump();
+    EXPECT_FALSE(in.padAttached());
+    EXPECT_FLOAT_EQ(in.Horizontal(), 0) << "a pad pulled out with its stick over steers no more";
+}
+
+// The keyboard lost to another window: a key held then is released, so a play does not steer on.
+TEST_F(InputTest, LosingFocusReleasesTheKeysHeld) {
+    Key(SDLK_LEFT);
+    Pump();
+    EXPECT_FLOAT_EQ(engine::input::Input::current().Horizontal(), -1);
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    Pump();
+    EXPECT_FLOAT_EQ(engine::input::Input::current().Horizontal(), 0);
 }

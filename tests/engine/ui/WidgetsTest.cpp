@@ -108,9 +108,53 @@ TEST_F(WidgetsTest, ColourTagsSplitTextIntoRuns) {
     t->fontSize = 20;
     EXPECT_EQ(t->PlainText(), "abcd");
     EXPECT_GT(t->preferredWidth(), 0);
-    Text::SetMeasurer(
-        [](const Text&, const std::string& plain) { return 10.f * static_cast<float>(plain.size()); });
+    Text::SetMeasurer([](const Text&, const std::string& plain, int size) {
+        return 0.5f * static_cast<float>(size * plain.size());
+    });
     EXPECT_FLOAT_EQ(t->preferredWidth(), 40);
+    Text::SetMeasurer(nullptr);
+}
+
+// A best-fit label keeps its size while its text fits its box and shrinks, never below its
+// minimum, when a language's word or line does not; one without best fit never changes size.
+TEST_F(WidgetsTest, ABestFitLabelShrinksOnlyAsFarAsItsTextNeeds) {
+    // Half an em per byte: a word of n letters is n * size / 2 wide.
+    Text::SetMeasurer([](const Text&, const std::string& plain, int size) {
+        return 0.5f * static_cast<float>(size * plain.size());
+    });
+    struct Case {
+        const char* text;
+        Vec2 box;
+        bool bestFit;
+        int drawn;
+    };
+    for (const Case& c : {
+             Case{"Free", {150, 100}, true, 36},       // 72 wide: fits as designed
+             Case{"Besplatno", {150, 100}, true, 32},  // 9 letters in 98 % of 150
+             Case{"Besplatno", {150, 100}, false, 36},
+             Case{"Very very long words", {150, 70}, true, 29},           // two lines of ten letters in 70
+             Case{"Unbreakablewordofmanyletters", {150, 100}, true, 20},  // never below the minimum
+             Case{"Two\nlines", {150, 60}, true, 34},  // two lines in 60, a quarter line of slack
+         }) {
+        SCOPED_TRACE(c.text);
+        auto* label = MakeRect("fit", canvas, c.box)->AddComponent<Text>();
+        label->text = c.text;
+        label->fontSize = 36;
+        label->bestFit = c.bestFit;
+        EXPECT_EQ(label->drawnFontSize(), c.drawn);
+        EXPECT_FLOAT_EQ(label->preferredWidth(), label->WidthAt(label->PlainText(), c.drawn));
+    }
+    // The fit follows the text and the box.
+    auto* label = MakeRect("follows", canvas, {150, 100})->AddComponent<Text>();
+    label->fontSize = 36;
+    label->bestFit = true;
+    label->text = "Besplatno";
+    EXPECT_EQ(label->drawnFontSize(), 32);
+    label->text = "Free";
+    EXPECT_EQ(label->drawnFontSize(), 36);
+    label->text = "Besplatno";
+    label->rectTransform()->SetSizeDelta({300, 100});
+    EXPECT_EQ(label->drawnFontSize(), 36);
     Text::SetMeasurer(nullptr);
 }
 

@@ -8,24 +8,28 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/platform/HttpOutbox.h"
+#include "engine/store/StoreFaults.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/analytics/AnalyticHelper.h"
 #include "game/analytics/AnalyticsServices.h"
 #include "game/analytics/EventPipeline.h"
 #include "game/analytics/EventUploadForm.h"
 #include "game/analytics/FirebaseSDK.h"
-#include "tests/game/analytics/TestCertificate.h"
 #include "tests/support/Harness.h"
 #include "tests/support/ServerThread.h"
+#include "tests/support/StoreFiles.h"
+#include "tests/support/TestCertificate.h"
 
 using namespace testing_support;
 using json = nlohmann::json;
@@ -35,7 +39,9 @@ namespace {
 // A collector on 127.0.0.1 that follows a script of answers, then accepts everything.
 class Collector {
 public:
-    enum class Fault { Error500, Drop, Stall, Reject400 };
+    // Hang answers nothing until the collector goes; Reject401 refuses a batch; a batch that
+    // starts with `refuseFirst`'s sequence number is refused with 401 as often as it says.
+    enum class Fault { Accept, Error500, Drop, Stall, Hang, Reject400, Reject401 };
     // `listen` false binds the port only, so a test can fork before any server thread exists.
     explicit Collector(std::vector<Fault> script, bool listen = true) : script_(std::move(script)) {
         server_.Post("/collect", [this](const httplib::Request& req, httplib::Response& res) {
@@ -43,20 +49,32 @@ public:
             bool faulty = false;
             {
                 std::lock_guard lock(mutex_);
-                if (next_ < script_.size()) {
+                const auto batch = json::parse(req.body);
+                if (refusals_ > 0 && !batch["events"].empty() && batch["events"][0]["seq"] == refuseSeq_) {
+                    --refusals_;
+                    f = Fault::Reject401;
+                    faulty = true;
+                } else if (next_ < script_.size()) {
                     f = script_[next_++];
                     faulty = true;
                 }
             }
-            if (faulty) {
+            if (faulty && f != Fault::Accept) {
                 if (f == Fault::Error500) {
                     res.status = 500;
                 } else if (f == Fault::Reject400) {
                     res.status = 400;
                     res.set_content("unknown event shape\nmore detail", "text/plain");
+                } else if (f == Fault::Reject401) {
+                    res.status = 401;
+                    res.set_content("no such login", "text/plain");
                 } else if (f == Fault::Stall) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
                     res.status = 200;  // too late: the game has given up on this batch
+                } else if (f == Fault::Hang) {
+                    std::unique_lock lock(mutex_);
+                    hung_.wait(lock, [this] { return closing_; });
+                    return;
                 } else {
                     res.set_content_provider(100, "application/json",
                                              [](size_t, size_t, httplib::DataSink&) { return false; });
@@ -73,10 +91,13 @@ public:
         port_ = server_.bind_to_any_port("127.0.0.1");
         if (listen) Listen();
     }
-    void Listen() {
-        thread_ = testing_support::ListenOnThread(server_);
-    }
+    void Listen() { thread_ = testing_support::ListenOnThread(server_); }
     ~Collector() {
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        hung_.notify_all();
         server_.stop();
         if (thread_.joinable()) thread_.join();
     }
@@ -99,6 +120,15 @@ public:
         std::lock_guard lock(mutex_);
         return next_;
     }
+    void RefuseFirst(int64_t seq, int times) {
+        std::lock_guard lock(mutex_);
+        refuseSeq_ = seq;
+        refusals_ = times;
+    }
+    int refusalsLeft() {
+        std::lock_guard lock(mutex_);
+        return refusals_;
+    }
 
 private:
     httplib::Server server_;
@@ -107,6 +137,10 @@ private:
     std::mutex mutex_;
     std::vector<Fault> script_;
     size_t next_ = 0;
+    int64_t refuseSeq_ = 0;
+    int refusals_ = 0;
+    bool closing_ = false;
+    std::condition_variable hung_;
     std::vector<json> accepted_, stalled_;
 };
 
@@ -156,17 +190,25 @@ TEST_F(EventPipelineTest, WithoutCollectorEventsStayQueuedAcrossRestarts) {
     EXPECT_EQ(again.Pending(), 1u);
 }
 
-TEST_F(EventPipelineTest, QueueBoundEvictsOldestAndSaysSo) {
+// The bound is kept by the outbox's own thread: the oldest go, and the frame says how many.
+TEST_F(EventPipelineTest, QueueBoundTrimsTheOldestAndSaysSo) {
     auto o = Options("");
     o.maxEvents = 3;
     EventPipeline p(o, nullptr);
     for (int i = 0; i < 5; ++i) p.Append(json{{"i", i}}.dump());
-    EXPECT_EQ(p.Pending(), 3u);
+    ASSERT_TRUE(WaitUntilReal([&] {
+        p.Pump();
+        return log_.Contains("analytics queue full (3): dropped the oldest");
+    }));
+    ASSERT_TRUE(WaitUntilReal([&] {
+        p.Pump();
+        return p.Pending() == 3;
+    }));
     auto outbox = engine::platform::HttpOutbox::Open(o.file, 3);
     auto oldest = outbox->Oldest(10);
     ASSERT_EQ(oldest.size(), 3u);
     EXPECT_EQ(json::parse(oldest[0].body)["i"], 2);
-    EXPECT_EQ(log_.Count("dropped the oldest 1 event(s)"), 2);
+    EXPECT_EQ(outbox->CountExactly(), 3u);
 }
 
 TEST_F(EventPipelineTest, TracksReachTheDurableQueueBeforeTheCallReturns) {
@@ -333,7 +375,8 @@ TEST_F(EventPipelineTest, RefusedBatchIsParkedAndTheQueueGoesOn) {
     EXPECT_EQ(pipeline->Parked(), 40u);
     EXPECT_EQ(collector.AcceptedSeqs().size(), 60u);
     EXPECT_EQ(collector.AcceptedSeqs().front(), 41);
-    EXPECT_TRUE(log_.Contains("analytics upload refused (HTTP 400: unknown event shape); parked 40 event(s), seq 1-40"));
+    EXPECT_TRUE(log_.Contains(
+        "analytics upload refused (HTTP 400: unknown event shape); parked 40 event(s), seq 1-40"));
     EXPECT_EQ(pipeline->consecutiveFailures(), 0);
 
     pipeline.reset();
@@ -375,45 +418,57 @@ TEST(EventUploadFormTest, AnswersDecideBetweenDoneRetryAndPark) {
         long status;
         const char* body;
         const char* error;
-        V collector, clickhouse;
+        V collector, events;
     } cases[] = {
         {200, "{}", "", V::Accepted, V::Accepted},
         {204, "", "", V::Accepted, V::Accepted},
         {0, "", "Couldn't connect to server", V::Retry, V::Retry},
         {400, "bad", "", V::Rejected, V::Rejected},
         {401, "", "", V::Rejected, V::Rejected},
-        {404, "Code: 60, e.displayText() = DB::Exception: Table shooter.events doesn't exist.", "", V::Rejected,
-         V::Rejected},
+        {404, "Code: 60, e.displayText() = DB::Exception: Table shooter.events doesn't exist.", "",
+         V::Rejected, V::Rejected},
         {413, "", "", V::Rejected, V::Rejected},
         {408, "", "", V::Retry, V::Retry},
         {429, "", "", V::Retry, V::Retry},
         {503, "", "", V::Retry, V::Retry},
-        // Older ClickHouse servers answer rows that do not fit the table with a 500.
-        {500, "Code: 117, e.displayText() = DB::Exception: Unknown field found while parsing JSONEachRow format: x",
+        // The event store behind the endpoint answers rows that do not fit the table with a 500.
+        {500,
+         "Code: 117, e.displayText() = DB::Exception: Unknown field found while parsing JSONEachRow format: "
+         "x",
          "", V::Retry, V::Rejected},
         {500, "Code: 27, e.displayText() = DB::Exception: Cannot parse input", "", V::Retry, V::Rejected},
         {500, "Code: 252, e.displayText() = DB::Exception: Too many parts", "", V::Retry, V::Retry},
         {500, "Code: 241, e.displayText() = DB::Exception: Memory limit exceeded", "", V::Retry, V::Retry},
     };
     auto collector = MakeCollectorForm("http://127.0.0.1:1/collect");
-    auto clickhouse = MakeClickHouseForm("http://127.0.0.1:1/");
+    auto events = MakeEventsForm("http://127.0.0.1:1/events");
     for (const auto& c : cases) {
         Answer a(c.status, c.body, c.error);
         EXPECT_EQ(collector->Judge(a), c.collector) << c.status << " " << c.body;
-        EXPECT_EQ(clickhouse->Judge(a), c.clickhouse) << c.status << " " << c.body;
+        EXPECT_EQ(events->Judge(a), c.events) << c.status << " " << c.body;
     }
 }
 
 // One row per event, keyed by the outbox's device id and the record's queue id, the time in
-// seconds and milliseconds, the event's own values as JSON text.
-TEST(EventUploadFormTest, ClickHouseRowsCarryKeyTimeAndParameters) {
+// seconds and milliseconds, the build, platform and session, the event's own values as JSON text.
+TEST(EventUploadFormTest, EventRowsCarryKeyTimeBuildAndParameters) {
     using Record = engine::platform::HttpOutbox::Record;
     auto row = [](int64_t id, const json& record) {
-        return json::parse(ClickHouseRow("dev1", Record{id, record.dump()}));
+        return json::parse(EventRow("dev1", Record{id, record.dump()}));
     };
-    json track = row(7, {{"service", "product"}, {"kind", "track"}, {"name", "enter_overpage"},
-                         {"unixMillis", 1700000000123}, {"deviceId", "other"},
-                         {"properties", {{"songname", 2}, {"percent", 100}}}, {"super", {{"lt", 3}}}});
+    json track = row(7, {{"service", "product"},
+                         {"kind", "track"},
+                         {"name", "enter_overpage"},
+                         {"unixMillis", 1700000000123},
+                         {"deviceId", "other"},
+                         {"appVersion", "1.2.0"},
+                         {"platform", "linux"},
+                         {"session", 4},
+                         {"properties", {{"songname", 2}, {"percent", 100}}},
+                         {"super", {{"lt", 3}}}});
+    EXPECT_EQ(track["app_version"], "1.2.0");
+    EXPECT_EQ(track["platform"], "linux");
+    EXPECT_EQ(track["session"], 4);
     EXPECT_EQ(track["device_id"], "dev1");
     EXPECT_EQ(track["seq"], 7);
     EXPECT_EQ(track["service"], "product");
@@ -424,14 +479,22 @@ TEST(EventUploadFormTest, ClickHouseRowsCarryKeyTimeAndParameters) {
     EXPECT_EQ(json::parse(track["params"].get<std::string>()), (json{{"songname", 2}, {"percent", 100}}));
     EXPECT_EQ(json::parse(track["super"].get<std::string>()), (json{{"lt", 3}}));
 
-    json revenue = row(8, {{"service", "attribution"}, {"kind", "ad_revenue"}, {"name", "mediation_sdk"},
-                           {"unixMillis", 1}, {"revenue", 0.004}, {"currency", "USD"}});
-    EXPECT_EQ(json::parse(revenue["params"].get<std::string>()), (json{{"revenue", 0.004}, {"currency", "USD"}}));
+    // A record queued by a build before the columns existed leaves them empty.
+    json revenue = row(8, {{"service", "attribution"},
+                           {"kind", "ad_revenue"},
+                           {"name", "mediation_sdk"},
+                           {"unixMillis", 1},
+                           {"revenue", 0.004},
+                           {"currency", "USD"}});
+    EXPECT_EQ(json::parse(revenue["params"].get<std::string>()),
+              (json{{"revenue", 0.004}, {"currency", "USD"}}));
+    EXPECT_EQ(revenue["app_version"], "");
+    EXPECT_EQ(revenue["session"], 0);
 
     json event = row(9, {{"service", "event"}, {"name", "ad_impression"}, {"params", {{"value", 0.5}}}});
     EXPECT_EQ(json::parse(event["params"].get<std::string>()), (json{{"value", 0.5}}));
 
-    json torn = json::parse(ClickHouseRow("dev1", Record{10, "not json"}));
+    json torn = json::parse(EventRow("dev1", Record{10, "not json"}));
     EXPECT_EQ(torn["seq"], 10);
     EXPECT_EQ(torn["params"], "not json");
 }
@@ -471,6 +534,294 @@ TEST_F(EventPipelineTest, HttpsCollectorTrustsTheConfiguredCaFile) {
     AnalyticsServices::Reset();
     server.stop();
     t.join();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int64_t> Seqs(int64_t first, int64_t last) {
+    std::vector<int64_t> out;
+    for (int64_t i = first; i <= last; ++i) out.push_back(i);
+    return out;
+}
+
+// A refused batch is the game's to send again: offered after the wait in wall time, it goes
+// once the receiver takes it, with a line that says so; refused again, it waits another turn.
+TEST_F(EventPipelineTest, ParkedBatchesAreOfferedAgainUntilTheReceiverTakesThem) {
+    Collector collector({});
+    collector.RefuseFirst(1, 2);  // the batch of seq 1-40: at once and at its first offer
+    auto o = Options(collector.url());
+    o.parkedRetrySeconds = 0.3;
+    auto pipeline = std::make_unique<EventPipeline>(o, MakeDesktopHttpPoster());
+    for (int i = 0; i < 100; ++i) pipeline->Append(json{{"name", "e" + std::to_string(i)}}.dump());
+    ASSERT_TRUE(StepUntilReal([&] { return pipeline->Parked() == 0 && pipeline->Drained(); }));
+    EXPECT_EQ(collector.refusalsLeft(), 0);
+    EXPECT_TRUE(
+        log_.Contains("parked 40 event(s), seq 1-40, and went on with the queue (offered again in 1 s"));
+    EXPECT_TRUE(log_.Contains(
+        "analytics parked events still refused (HTTP 401: no such login); 40 parked event(s) kept"));
+    EXPECT_TRUE(log_.Contains("analytics delivered 40 parked event(s), seq 1-40, refused since "));
+    // Each once, under its own sequence number; the parked batch after the queue went on.
+    auto seqs = collector.AcceptedSeqs();
+    ASSERT_EQ(seqs.size(), 100u);
+    EXPECT_EQ(std::set<int64_t>(seqs.begin(), seqs.end()).size(), 100u);
+    EXPECT_EQ(*std::max_element(seqs.begin(), seqs.end()), 100);
+    EXPECT_NE(seqs.front(), 1);
+}
+
+// A launch offers what earlier runs parked before anything else, whatever the wait; what was
+// parked longer than the bound is dropped with a line, not sent.
+TEST_F(EventPipelineTest, EachLaunchOffersTheParkedBatchesAndDropsThoseParkedTooLong) {
+    const int64_t now = engine::Clock::UnixMillis();
+    {
+        auto outbox = engine::platform::HttpOutbox::Open(data_ / "analytics.sqlite", 1000);
+        for (int i = 0; i < 5; ++i) outbox->Append(json{{"n", i}}.dump());
+        outbox->Park({1, 2}, "HTTP 404: Not Found", now - int64_t{40} * 86400 * 1000);
+        outbox->Park({3, 4}, "HTTP 401: no such login", now - 3600 * 1000);
+    }
+    Collector collector({});
+    auto o = Options(collector.url());
+    o.parkedRetrySeconds = 3600;
+    EventPipeline pipeline(o, MakeDesktopHttpPoster());
+    ASSERT_TRUE(StepUntilReal([&] { return pipeline.Drained() && pipeline.Parked() == 0; }));
+    EXPECT_EQ(collector.AcceptedSeqs(), (std::vector<int64_t>{3, 4, 5}));
+    EXPECT_TRUE(log_.Contains(
+        "analytics dropped 2 parked event(s) refused for more than 30 days (seq 1-2, HTTP 404"));
+    EXPECT_TRUE(log_.Contains("analytics delivered 2 parked event(s), seq 3-4"));
+}
+
+// At exit the session's last events go, within the time given; a batch taken is removed even
+// when its answer came back after the last frame, so the next launch does not send it again.
+TEST_F(EventPipelineTest, ExitSendsTheLastEventsAndATakenBatchIsNotSentAgain) {
+    Collector collector({});
+    auto o = Options(collector.url());
+    o.minBackoffSeconds = 60;  // a failure now would wait past any exit
+    {
+        EventPipeline p(o, MakeDesktopHttpPoster());
+        for (int i = 0; i < 70; ++i) p.Append(json{{"n", i}}.dump());
+        EXPECT_TRUE(p.Flush(10));
+    }
+    EventPipeline next(o, MakeDesktopHttpPoster());
+    next.Append(json{{"n", 70}}.dump());
+    ASSERT_TRUE(StepUntilReal([&] { return next.Drained(); }));
+    EXPECT_EQ(collector.AcceptedSeqs(), Seqs(1, 71));
+}
+
+// A receiver that does not answer in time does not hold the exit: the events stay queued for
+// the next launch and the log says so.
+TEST_F(EventPipelineTest, ExitUploadIsCutShortByItsTimeAndKeepsTheEvents) {
+    Collector collector({Collector::Fault::Hang});
+    auto o = Options(collector.url());
+    o.timeoutSeconds = 30;
+    EventPipeline p(o, MakeDesktopHttpPoster());
+    for (int i = 0; i < 10; ++i) p.Append(json{{"n", i}}.dump());
+    EXPECT_FALSE(p.Flush(0.2));
+    EXPECT_EQ(p.Pending(), 10u);
+    EXPECT_TRUE(
+        log_.Contains("analytics: the last upload did not finish within 200 ms; 10 event(s) stay queued"));
+}
+
+class FullDiskPipeline : public EventPipelineTest {
+protected:
+    void SetUp() override {
+        EventPipelineTest::SetUp();
+        engine::store_faults::SetWriteHook([this](const engine::store_faults::Write& w) {
+            return full_ && w.file.find("analytics.sqlite") != std::string_view::npos
+                       ? engine::store_faults::Verdict::DiskFull
+                       : engine::store_faults::Verdict::Proceed;
+        });
+    }
+    void TearDown() override {
+        engine::store_faults::SetWriteHook(nullptr);
+        EventPipelineTest::TearDown();
+    }
+    std::atomic<bool> full_{false};
+};
+
+// Events the disk refuses wait in memory, in order, tried again every second; once the disk
+// takes them they are queued and sent like the rest, and a run that ends first says how many
+// were lost.
+TEST_F(FullDiskPipeline, RefusedEventsWaitInMemoryAndAreSavedInOrder) {
+    Collector collector({});
+    {
+        EventPipeline p(Options(collector.url()), MakeDesktopHttpPoster());
+        p.Append(json{{"n", 0}}.dump());
+        full_ = true;
+        for (int i = 1; i < 13; ++i) p.Append(json{{"n", i}}.dump());
+        EXPECT_EQ(p.Unsaved(), 12u);
+        EXPECT_TRUE(log_.Contains("analytics queue: the disk refused an event"));
+        StepFrames(5);
+        EXPECT_EQ(p.Unsaved(), 12u);
+        full_ = false;
+        ASSERT_TRUE(StepUntilReal([&] { return p.Drained(); }));
+        EXPECT_TRUE(log_.Contains("analytics queue: the disk took the 12 event(s) kept in memory"));
+        std::vector<int64_t> ns;
+        for (const auto& e : collector.AcceptedEvents()) ns.push_back(e["n"].get<int64_t>());
+        EXPECT_EQ(ns, Seqs(0, 12));
+        full_ = true;
+        p.Append(json{{"n", 13}}.dump());
+    }
+    EXPECT_TRUE(
+        log_.Contains("analytics queue: 1 event(s) could not be saved and are lost: the disk refused them"));
+}
+
+// A batch taken while the disk refuses its removal stays in the file, but this run never sends
+// it again; it is removed once the disk takes writes again.
+TEST_F(FullDiskPipeline, ATakenBatchIsNotSentAgainWhileItsRemovalWaitsForTheDisk) {
+    Collector collector({});
+    auto o = Options(collector.url());
+    EventPipeline p(o, MakeDesktopHttpPoster());
+    for (int i = 0; i < 40; ++i) p.Append(json{{"n", i}}.dump());
+    full_ = true;
+    ASSERT_TRUE(StepUntilReal([&] { return collector.AcceptedSeqs().size() == 40 && !p.Uploading(); }));
+    EXPECT_TRUE(p.Drained());
+    StepFrames(30);
+    EXPECT_EQ(collector.AcceptedSeqs().size(), 40u);
+    full_ = false;
+    ASSERT_TRUE(StepUntilReal([&] { return p.Pending() == 0; }));
+    EXPECT_EQ(engine::platform::HttpOutbox::Open(data_ / "analytics.sqlite", 1000)->CountExactly(), 0u);
+    EXPECT_EQ(collector.AcceptedSeqs(), Seqs(1, 40));
+}
+
+// A long queue costs start-up nothing: the trims past the bound run on the outbox's own thread
+// in small steps while events are still appended, and the drained file gives its space back.
+TEST_F(EventPipelineTest, TrimsRunBesideTheGameAndTheDrainedFileShrinks) {
+    const auto file = data_ / "analytics.sqlite";
+    {
+        auto outbox = engine::platform::HttpOutbox::Open(file, 100000);
+        for (int i = 0; i < 20000; ++i) outbox->Append(json{{"n", i}, {"pad", std::string(300, 'x')}}.dump());
+    }
+    auto bytes = [&] {
+        std::error_code ec;
+        const auto wal = std::filesystem::file_size(file.string() + "-wal", ec);
+        return std::filesystem::file_size(file) + (ec ? 0 : wal);
+    };
+    const auto fullBytes = bytes();
+    Collector collector({});
+    auto o = Options(collector.url());
+    o.maxEvents = 1000;
+    o.batchSize = 500;
+    EventPipeline p(o, MakeDesktopHttpPoster());
+    p.Append(json{{"n", 20000}}.dump());  // while the trim is under way
+    ASSERT_TRUE(StepUntilReal([&] { return p.Drained(); }));
+    const auto seqs = collector.AcceptedSeqs();
+    ASSERT_EQ(seqs.size(), 1000u);
+    EXPECT_EQ(seqs.back(), 20001);
+    EXPECT_EQ(seqs.front(), 19002);
+    ASSERT_TRUE(StepUntilReal(
+        [&] { return log_.Contains("analytics queue full (1000): dropped the oldest 19001"); }));
+    EXPECT_EQ(log_.Count("analytics queue full (1000): dropped the oldest"), 1)
+        << "one line for the whole trim";
+    ASSERT_TRUE(p.WaitHousekeeping(30));
+    EXPECT_LT(bytes(), fullBytes / 10) << "the drained file kept its pages";
+}
+
+}  // namespace
+
+namespace {
+
+// Damage the quick look at start-up cannot see is found by the outbox's own check soon after:
+// the file is set aside (kept, dated), what can still be read moves to a new queue, and the game
+// goes on appending and sending.
+TEST_F(EventPipelineTest, DamageFoundAfterStartMovesTheQueueToANewFile) {
+    const auto file = data_ / "analytics.sqlite";
+    {
+        auto outbox = engine::platform::HttpOutbox::Open(file, 100000);
+        for (int i = 0; i < 3000; ++i) outbox->Append(json{{"n", i}, {"pad", std::string(200, 'x')}}.dump());
+    }
+    const auto pages = static_cast<int>(std::filesystem::file_size(file) / 4096);
+    testing_support::DamagePage(file, pages - 2);
+    EventPipeline p(Options(""), nullptr);
+    ASSERT_TRUE(StepUntilReal([&] { return log_.Contains("was found damaged"); }));
+    EXPECT_TRUE(log_.Contains("readable event(s) move to a new queue"));
+    bool aside = false;
+    for (const auto& e : std::filesystem::directory_iterator(data_.path()))
+        aside = aside || e.path().filename().string().rfind("analytics.sqlite.damaged-", 0) == 0;
+    EXPECT_TRUE(aside);
+    EXPECT_GT(p.Pending(), 1000u);
+    EXPECT_LT(p.Pending(), 3000u);
+    p.Append(json{{"n", "after"}}.dump());
+    auto outbox = engine::platform::HttpOutbox::Open(file, 100000);
+    EXPECT_EQ(outbox->CountExactly(), p.Pending());
+}
+
+}  // namespace
+
+namespace {
+
+// An install's queue as the build before the events endpoint left it (its tables, no space
+// given back, records without build or session, a batch parked by a ClickHouse refusal): the
+// new build sends all of it, the parked batch too, under the same device and sequence numbers.
+TEST_F(EventPipelineTest, AQueueLeftByThePreviousBuildIsDelivered) {
+    std::string sql =
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE outbox(id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT NULL);"
+        "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+        "CREATE TABLE parked(id INTEGER PRIMARY KEY, body TEXT NOT NULL, reason TEXT NOT NULL, "
+        "parked_at INTEGER NOT NULL);"
+        "INSERT INTO meta VALUES('device_id', '0123456789abcdef0123456789abcdef');";
+    for (int i = 1; i <= 30; ++i)
+        sql +=
+            "INSERT INTO outbox(body) "
+            "VALUES('{\"service\":\"product\",\"kind\":\"track\",\"name\":\"gain_coin\","
+            "\"unixMillis\":1700000000000,\"deviceId\":\"0123456789abcdef0123456789abcdef\",\"properties\":"
+            "{\"num\":" +
+            std::to_string(i) + "}}');";
+    sql +=
+        "INSERT INTO parked SELECT id, body, 'HTTP 500: Code: 16, No such column', 1700000000000 FROM outbox "
+        "WHERE id <= 10; DELETE FROM outbox WHERE id <= 10;";
+    testing_support::ExecSql(data_ / "analytics.sqlite", sql);
+
+    Collector collector({});
+    auto o = Options(collector.url());
+    o.keepParkedDays = 100000;  // parked in 2023: kept here, to be sent
+    EventPipeline p(o, MakeDesktopHttpPoster());
+    EXPECT_EQ(p.deviceId(), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(p.session(), 1);
+    ASSERT_TRUE(StepUntilReal([&] { return p.Drained() && p.Parked() == 0; }));
+    EXPECT_EQ(collector.AcceptedSeqs(), Seqs(1, 30));
+    EXPECT_EQ(collector.AcceptedEvents()[29]["properties"]["num"], 30);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the settings send the events: the endpoint, a collector, or (settings of the builds that
+// sent SQL to a database) nowhere yet, said once in the log, everything kept queued.
+TEST_F(EventPipelineTest, SettingsNameTheReceiverAndDatabaseAddressesAreNoLongerFollowed) {
+    using Form = EventPipeline::Options::Form;
+    struct Case {
+        const char* analytics;
+        const char* flag;
+        Form form;
+        const char* url;
+        const char* logged;
+    } cases[] = {
+        {R"({"uploadTo":"events","eventsUrl":"https://e.example/events"})", "", Form::Events,
+         "https://e.example/events", ""},
+        {R"({"uploadTo":"collector","collectorUrl":"https://c.example/collect"})", "", Form::Collector,
+         "https://c.example/collect", ""},
+        {R"({"uploadTo":"clickhouse","clickhouseUrl":"http://db.example:8123/"})", "", Form::Events, "",
+         "analytics.uploadTo \"clickhouse\" is no longer supported"},
+        {R"({"uploadTo":"clickhouse","clickhouseUrl":"http://db.example:8123/"})",
+         "http://127.0.0.1:1/events", Form::Events, "http://127.0.0.1:1/events", ""},
+        {R"({"uploadTo":"kafka"})", "", Form::Collector, "", "analytics.uploadTo is \"kafka\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.analytics) + " " + c.flag);
+        log_.Clear();
+        engine::BuildSettings::SetCurrent(engine::BuildSettings::FromJson(
+            std::string(R"({"appVersion":"1","packageId":"p","analytics":)") + c.analytics + "}", "test"));
+        AnalyticsServices::InstallDesktop(data_.path(), nullptr, c.flag);
+        const auto& o = AnalyticsServices::Pipeline()->options();
+        EXPECT_EQ(o.form, c.form);
+        EXPECT_EQ(c.form == Form::Events ? o.eventsUrl : o.collectorUrl, c.url);
+        if (*c.logged) EXPECT_TRUE(log_.Contains(c.logged));
+        if (!*c.logged) EXPECT_FALSE(log_.Contains("analytics.uploadTo"));
+        AnalyticsServices::Reset();
+    }
 }
 
 }  // namespace

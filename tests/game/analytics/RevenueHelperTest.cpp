@@ -12,10 +12,10 @@
 #include "engine/store/SettingsStore.h"
 #include "game/analytics/FirebaseSDK.h"
 #include "game/analytics/RevenueHelper.h"
-#include "tests/game/analytics/TestCertificate.h"
 #include "tests/support/AnalyticsCapture.h"
 #include "tests/support/Harness.h"
 #include "tests/support/ServerThread.h"
+#include "tests/support/TestCertificate.h"
 
 using namespace testing_support;
 

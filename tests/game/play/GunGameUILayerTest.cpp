@@ -5,8 +5,10 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/scene/Camera.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/Text.h"
 #include "game/language/GunLanguagesTable.h"
 #include "game/play/GunPlaySession.h"
@@ -14,6 +16,7 @@
 #include "game/ui/GunCommonUtil.h"
 #include "game/ui/GunQuitLayer.h"
 #include "tests/game/play/PlayFixture.h"
+#include "tests/support/AudioFixtures.h"
 
 using namespace play_test;
 using testing_support::StepFrames;
@@ -257,6 +260,159 @@ TEST_F(HudTest, TheSecondPlayOfTheDayOpensOnTheSkinPanelAndLiftsTheGunView) {
     EXPECT_FALSE(Hud()->_isShowSkin);
     EXPECT_TRUE(Hud()->readyPanel->activeSelf());
     EXPECT_FLOAT_EQ(scene_->mPlayerCamera->rect.y, Hud()->_initRect.y);
+}
+
+// Keys and a pad steer the mark only while the play runs, at one steady pace a second of the
+// play's time, to the ends of its travel and no further; meanwhile the menus' focus stands aside
+// and the cursor may hide. Paused, the focus has the keys back.
+TEST_F(HudTest, KeysAndAPadSteerTheMarkWhileThePlayRunsAndOnlyThen) {
+    std::vector<NodeData> map = {Entry(1, eBlockType::Gold, 30.f)};
+    Begin(1, map);
+    auto& in = engine::input::Input::current();
+    double t = 100;
+    auto key = [&](engine::input::Key k, bool down) {
+        in.Push({down ? engine::input::Sample::Kind::KeyDown : engine::input::Sample::Kind::KeyUp, t,
+                 static_cast<int>(k)},
+                t);
+    };
+    const float start = Panel()->markX();
+    key(engine::input::Key::Right, true);
+    StepSeconds(0.2f);
+    EXPECT_FLOAT_EQ(Panel()->markX(), start) << "before the start the keys are the menus'";
+    EXPECT_TRUE(engine::Focus::current().enabled);
+    EXPECT_FALSE(in.cursorHiddenWhenIdle());
+    key(engine::input::Key::Right, false);
+
+    TapStart();
+    StepFrames(1);
+    EXPECT_FALSE(engine::Focus::current().enabled);
+    EXPECT_TRUE(in.cursorHiddenWhenIdle());
+    const float speed = DragPlayerPanel::kSteerSpeed * GunGameData::DragSensitivity();
+    struct Case {
+        engine::input::Key key;
+        float stick;  // the left stick, when no key
+        float seconds;
+        float moved;  // UI units, before clamping to the mark's travel
+    };
+    for (const Case& c : {Case{engine::input::Key::D, 0, 0.1f, speed * 0.1f},
+                          Case{engine::input::Key::Left, 0, 0.2f, -speed * 0.2f},
+                          Case{engine::input::Key::None, 0.6f, 0.2f, speed * 0.5f * 0.2f},
+                          Case{engine::input::Key::None, 0.1f, 0.2f, 0},  // the stick's dead zone
+                          Case{engine::input::Key::Right, 0, 2.f, speed * 2.f}}) {
+        const float before = Panel()->markX();
+        if (c.key != engine::input::Key::None)
+            key(c.key, true);
+        else
+            in.Push({engine::input::Sample::Kind::PadMove, t, static_cast<int>(engine::input::PadAxis::LeftX),
+                     c.stick},
+                    t);
+        StepSeconds(c.seconds);
+        if (c.key != engine::input::Key::None)
+            key(c.key, false);
+        else
+            in.Push(
+                {engine::input::Sample::Kind::PadMove, t, static_cast<int>(engine::input::PadAxis::LeftX), 0},
+                t);
+        const float want = std::clamp(before + c.moved, -Panel()->sizeX(), Panel()->sizeX());
+        EXPECT_NEAR(Panel()->markX(), want, speed / 60 + 0.5f) << "one frame of travel either way";
+        EXPECT_NEAR(Gun()->GetPosX(), Panel()->GetRoadPosX(), 1e-5f) << "the gun follows the mark";
+        const float after = Panel()->markX();
+        StepSeconds(0.1f);
+        EXPECT_FLOAT_EQ(Panel()->markX(), after) << "let go, the mark stays";
+    }
+    EXPECT_FLOAT_EQ(Panel()->markX(), Panel()->sizeX()) << "held long, it stops at the end of its travel";
+
+    ASSERT_TRUE(GunBackKey::Back());
+    StepFrames(1);
+    EXPECT_EQ(scene_->gameState, State::Pause);
+    EXPECT_TRUE(engine::Focus::current().enabled) << "the pause screen's buttons have the keys";
+    EXPECT_FALSE(in.cursorHiddenWhenIdle());
+}
+
+// Another window taking the keyboard pauses a running play, unless the player switched that off;
+// a minimised window always does. The music stops with it, and the hearts wait.
+TEST_F(HudTest, LosingTheKeyboardPausesAPlayUnlessSwitchedOffAndMinimisingAlwaysDoes) {
+    const auto song = testing_support::RenderScoreCached(testing_support::ShortScore(16));
+    auto clip = LoadClip(song.mp3);
+    ASSERT_TRUE(clip);
+    struct Case {
+        bool pauseOnFocusLoss;
+        bool minimise;
+        bool pauses;
+    };
+    for (const Case& c : {Case{true, false, true}, Case{false, false, false}, Case{false, true, true},
+                          Case{true, true, true}}) {
+        SCOPED_TRACE(std::string(c.minimise ? "minimised" : "focus lost") +
+                     (c.pauseOnFocusLoss ? ", switch on" : ", switch off"));
+        GunGameData::PauseOnFocusLoss(c.pauseOnFocusLoss);
+        GunGameData::GameSceneEnterCnt(5);  // the second play of a day would open on the skin panel
+        std::vector<NodeData> map = {Entry(1, eBlockType::Gold, 14.f)};
+        Begin(1, map);
+        auto* music = GunAudioScript::getAudioScript()->m_musicPlayer;
+        music->SetClip(clip);
+        TapStart();
+        music->Play();
+        StepToClock(1);
+        ASSERT_TRUE(music->isPlaying());
+        if (c.minimise)
+            engine::Engine::Instance().SetApplicationPaused(true);
+        else
+            engine::Engine::Instance().SetApplicationFocus(false);
+        StepSeconds(1);
+        EXPECT_EQ(scene_->gameState, c.pauses ? State::Pause : State::Gaming);
+        EXPECT_EQ(LayerOpen(GunConsts::Layer::GunGamePauseLayer), c.pauses);
+        EXPECT_EQ(music->isPlaying(), !c.pauses);
+        EXPECT_FLOAT_EQ(engine::Time::timeScale(), c.pauses ? 0.f : 1.f);
+        if (c.minimise)
+            engine::Engine::Instance().SetApplicationPaused(false);
+        else
+            engine::Engine::Instance().SetApplicationFocus(true);
+        StepFrames(2);
+        EXPECT_EQ(scene_->gameState, c.pauses ? State::Pause : State::Gaming)
+            << "it comes back on the pause screen";
+        scene_->GameExit(GunConsts::Layer::GunMainLayer);
+        engine::Time::SetTimeScale(1);
+        StepFrames(2);
+        if (auto* pause = engine::GameObject::Find("Canvas_High/GunGamePauseLayer"))
+            engine::DestroyImmediate(pause);
+    }
+}
+
+// Away in the middle of the 3-2-1 lead-in after a resume: the count would run out behind the other
+// window and the music with it, so the play holds on the pause screen; resuming counts in anew.
+TEST_F(HudTest, GoingAwayDuringTheLeadInHoldsThePlayOnThePauseScreen) {
+    const auto song = testing_support::RenderScoreCached(testing_support::ShortScore(16));
+    auto clip = LoadClip(song.mp3);
+    ASSERT_TRUE(clip);
+    std::vector<NodeData> map = {Entry(1, eBlockType::Gold, 14.f)};
+    Begin(1, map);
+    auto* music = GunAudioScript::getAudioScript()->m_musicPlayer;
+    music->SetClip(clip);
+    TapStart();
+    music->Play();
+    StepToClock(1);
+    GunBackKey::Back();
+    StepFrames(1);
+    GunBackKey::Back();  // resume: the lead-in counts
+    StepFrames(2);
+    ASSERT_TRUE(scene_->InLeadIn());
+    testing_support::StepWallSeconds(1);
+    engine::Engine::Instance().SetApplicationFocus(false);
+    StepFrames(1);
+    EXPECT_FALSE(scene_->InLeadIn());
+    EXPECT_TRUE(LayerOpen(GunConsts::Layer::GunGamePauseLayer));
+    testing_support::StepWallSeconds(3);
+    EXPECT_EQ(scene_->gameState, State::Pause) << "the count did not run out behind the other window";
+    EXPECT_FALSE(music->isPlaying());
+    engine::Engine::Instance().SetApplicationFocus(true);
+    GunBackKey::Back();  // resume from the pause screen
+    StepFrames(2);
+    EXPECT_TRUE(scene_->InLeadIn());
+    testing_support::StepWallSeconds(2.5f);
+    EXPECT_EQ(scene_->gameState, State::Pause) << "a whole count again";
+    testing_support::StepWallSeconds(0.7f);
+    EXPECT_EQ(scene_->gameState, State::Gaming);
+    EXPECT_TRUE(music->isPlaying());
 }
 
 }  // namespace

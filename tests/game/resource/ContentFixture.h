@@ -41,8 +41,12 @@ protected:
     }
     // Watchdogs of a second or less, so stall cases take little time; still wall time.
     static void QuickWatchdogs() {
-        DownTaskRunner::Defaults() = {
-            .firstByteSeconds = 1, .stallSeconds = 0.5, .retryDelaySeconds = 0.05, .attempts = 3};
+        DownTaskRunner::Defaults() = {.firstByteSeconds = 1,
+                                      .stallSeconds = 0.5,
+                                      .retryDelaySeconds = 0.05,
+                                      .attempts = 3,
+                                      .floorBytesPerSecond = 1024,
+                                      .floorSeconds = 1};
     }
 
     GunResmgrNative& Core() { return GunResmgrNative::Instance(); }

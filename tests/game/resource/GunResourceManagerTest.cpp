@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "engine/audio/AudioClip.h"
 #include "game/base/GunConsts.h"
 #include "tests/game/resource/ContentFixture.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/ServerThread.h"
+#include "tests/support/TestCertificate.h"
 
 namespace {
 
@@ -307,6 +310,35 @@ std::map<std::string, uintmax_t> FilesOutside(const std::filesystem::path& root,
     return out;
 }
 
+// An https server, trusted through the build settings' contentCaFile, that answers every request
+// with a redirect to the same path on `to` (plain http).
+struct HttpsRedirect {
+    httplib::SSLServer server;
+    std::thread thread;
+    std::string base;
+    HttpsRedirect(const std::filesystem::path& dir, const std::string& to)
+        : server(MakeCertificate(dir).c_str(), (dir / "key.pem").c_str()) {
+        server.Get(".*", [to](const httplib::Request& req, httplib::Response& res) {
+            res.set_redirect(to + req.path);
+        });
+        base = "https://127.0.0.1:" + std::to_string(server.bind_to_any_port("127.0.0.1"));
+        thread = testing_support::ListenOnThread(server);
+        const auto& current = engine::BuildSettings::Current();
+        auto copy = engine::BuildSettings::Load(current.origin());
+        copy->contentServerUrl = current.contentServerUrl;
+        copy->contentCaFile = (dir / "cert.pem").string();
+        engine::BuildSettings::SetCurrent(std::move(copy));
+    }
+    ~HttpsRedirect() {
+        server.stop();
+        thread.join();
+    }
+    static std::filesystem::path MakeCertificate(const std::filesystem::path& dir) {
+        testing_support::MakeLocalhostCertificate(dir / "cert.pem", dir / "key.pem");
+        return dir / "cert.pem";
+    }
+};
+
 class ContentFaultTest : public GunResourceManagerTest {
 protected:
     std::string Stored(const std::string& id) const {
@@ -356,6 +388,7 @@ TEST_F(ContentFaultTest, EveryFaultEndsCleanAndTheSongPlaysOnceTheServerIsHealth
     const std::string body = Mp3("5");
     const std::string size = std::to_string(body.size());
     const std::string manifestUrl = "/shooter/resources.ver.txt";
+    HttpsRedirect tls(data_.path(), base);
     struct Case {
         std::string name;
         Fault fault = Fault::None;
@@ -367,8 +400,10 @@ TEST_F(ContentFaultTest, EveryFaultEndsCleanAndTheSongPlaysOnceTheServerIsHealth
         int latencyMs = 0;
         std::string song = "5";  // what the run asks for
         bool diskFull = false;
+        std::string faultPath;  // where the fault is, when not the song
         explicit Case(std::string n) : name(std::move(n)) {}
         Case& With(Fault f, size_t n = 0) { return fault = f, bytes = n, *this; }
+        Case& At(std::string p) { return faultPath = std::move(p), *this; }
         Case& Says(std::string line) { return log = std::move(line), *this; }
         Case& Plays() { return plays = true, *this; }
         Case& Partial(std::string bytes) { return partial = std::move(bytes), *this; }
@@ -419,6 +454,23 @@ TEST_F(ContentFaultTest, EveryFaultEndsCleanAndTheSongPlaysOnceTheServerIsHealth
             .Says("(Res) download failed, body longer than the " + size +
                   " bytes the server's manifest says"),
         Case{"60 KB/s"}.With(Fault::Trickle, 600).Plays(),
+        // A byte every 10 ms never trips the no-byte watchdog, yet a song at that pace takes hours.
+        Case{"trickle"}.With(Fault::Trickle, 1).Says("(Res) download failed, too slow: "),
+        Case{"10 GB manifest"}
+            .With(Fault::HugeBody, size_t(10) << 30)
+            .At(manifestUrl)
+            .Says("(Res) server manifest unavailable, body too large (10737418240 bytes announced, over the "
+                  "4194304 allowed): " +
+                  base + manifestUrl),
+        Case{"endless manifest"}
+            .With(Fault::Endless)
+            .At(manifestUrl)
+            .Says("(Res) server manifest unavailable, body too large (more bytes sent, over the 4194304 "
+                  "allowed): " +
+                  base + manifestUrl),
+        // An https content server that sends the game on to plain http is not followed.
+        Case{"https to http redirect"}.Server(tls.base).Says(
+            "(Res) server manifest unavailable, refused scheme or redirect ("),
         Case{"200 ms per request"}.Latency(200).Plays(),
         Case{"redirect to file://"}
             .With(Fault::RedirectToFile)
@@ -452,7 +504,8 @@ TEST_F(ContentFaultTest, EveryFaultEndsCleanAndTheSongPlaysOnceTheServerIsHealth
             std::filesystem::create_directories(CachedSong("5").parent_path());
             std::filesystem::create_symlink("/dev/full", CachedSong("5").string() + ".temp");
         }
-        if (c.fault != Fault::None) server_.SetFault(path, c.fault, c.bytes);
+        if (c.fault != Fault::None)
+            server_.SetFault(c.faultPath.empty() ? path : c.faultPath, c.fault, c.bytes);
         server_.SetLatencyMs(c.latencyMs);
         log_.Clear();
         NewRun(c.serverBase.empty() ? base : c.serverBase);
@@ -479,8 +532,8 @@ TEST_F(ContentFaultTest, EveryFaultEndsCleanAndTheSongPlaysOnceTheServerIsHealth
     }
 }
 
-// A cached song cut, corrupted or deleted by hand, and a cached beat map corrupted, are fetched
-// again within the same run; a file that still fails after that is given up.
+// A cached song cut, corrupted, edited at its size or deleted by hand, and a cached beat map
+// corrupted, are fetched again within the same run; a file that still fails after that is given up.
 TEST_F(ContentFaultTest, DamagedCacheIsRepairedInOneRun) {
     Boot();
     ASSERT_TRUE(LoadSong("5").clip);
@@ -504,6 +557,16 @@ TEST_F(ContentFaultTest, DamagedCacheIsRepairedInOneRun) {
          "(Res) cached file missing or cut, fetching it again: resources/" + Stored("5")},
         {"song overwritten with junk", [&] { WriteFile(CachedSong("5"), std::string(mp3.size(), 'j')); },
          "(Res) cached file unusable ("},
+        // Still the right size and still an MP3 that decodes: only its digest tells.
+        {"song edited in place at its size",
+         [&] {
+             std::string edited = mp3;
+             edited[edited.size() / 2] = static_cast<char>(edited[edited.size() / 2] ^ 0x01);
+             WriteFile(CachedSong("5"), edited);
+         },
+         "(Res) cached file unusable (cached copy differs from its recorded digest), fetching it again: "
+         "resources/" +
+             Stored("5")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -519,7 +582,7 @@ TEST_F(ContentFaultTest, DamagedCacheIsRepairedInOneRun) {
         EXPECT_EQ(decoded_.back().second, mp3);
     }
 
-    // A beat map that no longer deciphers, and one the server itself holds broken: the second is
+    // A beat map overwritten in the cache, and one the server itself holds broken: the second is
     // fetched once more and then given up, with the reason.
     WriteFile(notesFile, std::string(ReadFile(notesFile).size(), 'x'));
     NewRun(server_.BaseUrl());
@@ -528,7 +591,11 @@ TEST_F(ContentFaultTest, DamagedCacheIsRepairedInOneRun) {
         GunConsts::GetNotePath("5"), [&](const auto& t, const auto&) { again = t; }, nullptr);
     ASSERT_TRUE(StepUntilReal([&] { return again.has_value(); }));
     EXPECT_EQ(again->value_or(""), Notes("5"));
-    EXPECT_TRUE(log_.Contains("(Res) Notes/5.json (" + notes + ") is unusable: does not decipher"));
+    // Caught by its digest before it is deciphered.
+    EXPECT_TRUE(
+        log_.Contains("(Res) cached file unusable (cached copy differs from its recorded digest), "
+                      "fetching it again: resources/" +
+                      notes));
 
     std::optional<std::string> error;
     bool answered = false;

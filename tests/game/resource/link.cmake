@@ -4,3 +4,6 @@ add_dependencies(${name} shooter-pack)
 # Songs are real MP3s rendered by the synthesiser (tests/support/AudioFixtures.h).
 target_link_libraries(${name} PRIVATE shooter_synth)
 add_dependencies(${name} shooter-synth)
+# The https content server of the redirect case is a cpp-httplib TLS server with its own certificate.
+pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+target_link_libraries(${name} PRIVATE PkgConfig::CPP_HTTPLIB OpenSSL::SSL OpenSSL::Crypto)

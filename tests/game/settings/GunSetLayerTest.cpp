@@ -2,6 +2,8 @@
 // live re-labelling.
 #include "game/settings/GunSetLayer.h"
 
+#include <functional>
+
 #include "engine/text/ArabicShaping.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
@@ -21,11 +23,16 @@ constexpr const char* kList = "Canvas_High/GunLanguageLayer/panel";
 
 class GunSetLayerTest : public settings_test::SettingsTest {
 protected:
-    static float KnobX() {
-        return engine::GameObject::Find(std::string(kSet) + "/btn_vibrate/knob")
+    static float KnobX(const std::string& button) {
+        return engine::GameObject::Find(std::string(kSet) + "/" + button + "/knob")
             ->transform()
             ->localPosition()
             .x;
+    }
+    static bool PlateOn(const std::string& button) {
+        // The plate is hidden while off, and a hidden object is found only through its parent.
+        engine::GameObject* b = engine::GameObject::Find(std::string(kSet) + "/" + button);
+        return b && b->transform()->Find("on")->gameObject()->activeSelf();
     }
     static UILanguageItem* LanguageRow(const std::string& code) {
         engine::GameObject* row = engine::GameObject::Find(std::string(kList) + "/root/" + code);
@@ -33,24 +40,29 @@ protected:
     }
 };
 
-TEST_F(GunSetLayerTest, VibrationSwitchFlipsTheStoredValueAndItsPicture) {
-    GunSetLayer* set = Open();
-    struct Step {
-        int stored;
-        bool picture;
-        float knob;
+// Each switch (vibration; pausing a play when the window loses the keyboard) starts on, flips
+// its stored value with a click sound, and shows it: the plate lit and the knob at its end.
+TEST_F(GunSetLayerTest, SwitchesFlipTheirStoredValueAndTheirPicture) {
+    struct Switch {
+        const char* button;
+        std::function<bool()> stored;
     };
-    const Step steps[] = {{1, true, 27.5f}, {0, false, -27.5f}, {1, true, 27.5f}};
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        if (i > 0) {
-            StopSounds();
-            ASSERT_TRUE(Tap(std::string(kSet) + "/btn_vibrate"));
-            EXPECT_EQ(PlayingSounds().size(), 1u);
+    for (const Switch& sw : {Switch{"btn_vibrate", [] { return GunGameData::GetIsVibrate() == 1; }},
+                             Switch{"btn_pauseAway", [] { return GunGameData::PauseOnFocusLoss(); }}}) {
+        SCOPED_TRACE(sw.button);
+        GunSetLayer* set = Open();
+        ASSERT_NE(set, nullptr);
+        for (bool on : {true, false, true}) {
+            if (on != sw.stored()) {
+                StopSounds();
+                ASSERT_TRUE(Tap(std::string(kSet) + "/" + sw.button));
+                EXPECT_EQ(PlayingSounds().size(), 1u);
+            }
+            EXPECT_EQ(sw.stored(), on);
+            EXPECT_EQ(PlateOn(sw.button), on);
+            EXPECT_FLOAT_EQ(KnobX(sw.button), on ? 27.5f : -27.5f);
         }
-        EXPECT_EQ(GunGameData::GetIsVibrate(), steps[i].stored);
-        EXPECT_EQ(set->vibrateObj->activeSelf(), steps[i].picture);
-        EXPECT_FLOAT_EQ(KnobX(), steps[i].knob);
+        engine::DestroyImmediate(set->gameObject());
     }
 }
 

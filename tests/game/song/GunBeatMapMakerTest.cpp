@@ -39,6 +39,9 @@ TEST(GunBeatMapMaker, EveryDifficultyMakesAPlayableMapOnTheMusic) {
         EXPECT_TRUE(CheckBeatMap(GunBeatMapMaker::ToJson(rows)).empty());
         EXPECT_GE(rows.size(), previousCount) << "a harder map has at least as many blocks";
         previousCount = rows.size();
+        const double perMinute = static_cast<double>(rows.size()) / (a.duration / 60);
+        EXPECT_GE(perMinute, GunBeatMapMaker::Band(d).first);
+        EXPECT_LE(perMinute, GunBeatMapMaker::Band(d).second);
         std::map<int, int> kinds;
         for (const auto& r : rows) kinds[Type(r)]++;
         EXPECT_EQ(kinds[static_cast<int>(eBlockType::Star)], 3);
@@ -58,10 +61,14 @@ TEST(GunBeatMapMaker, EveryDifficultyMakesAPlayableMapOnTheMusic) {
                 goldTo = std::max<double>(goldTo, r.time);
             }
             if (i + 1 == rows.size()) break;
-            // Every block but the closing one stands on an onset the analysis heard.
-            bool onOnset = false;
-            for (const auto& o : a.onsets) onOnset |= std::abs(o.time - r.time) < 1e-3;
-            EXPECT_TRUE(onOnset) << "row " << r.Index << " at " << r.time;
+            // Every block but the closing one stands on an onset the analysis heard, or on the beat
+            // grid where a passage has none.
+            bool onMusic = false;
+            for (const auto& o : a.onsets) onMusic |= std::abs(o.time - r.time) < 1e-3;
+            for (size_t b = 0; b + 1 < a.beats.size(); ++b)
+                for (int q = 0; q < 4; ++q)
+                    onMusic |= std::abs(a.beats[b] + (a.beats[b + 1] - a.beats[b]) * q / 4 - r.time) < 2e-3;
+            EXPECT_TRUE(onMusic) << "row " << r.Index << " at " << r.time;
             if (i == 0) continue;
             const auto& p = rows[i - 1];
             const double free = Type(p) == static_cast<int>(eBlockType::Long) ? p.p : p.time;

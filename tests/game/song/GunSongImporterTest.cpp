@@ -49,8 +49,8 @@ TEST_F(SongImporterTest, DroppedFilesAreImportedInTurnAndTheOutcomeShown) {
     EXPECT_EQ(GunSongImporter::Current().queued, 1);
     EXPECT_NE(GunMySongsHeader::StatusText().find("Importing notes.mp3"), std::string::npos);
     // A tip stays up a second: each is looked at as its import ends.
-    ASSERT_TRUE(StepUntilReal([] { return GunSongImporter::Current().lastKey == "Import not MP3"; }));
-    EXPECT_EQ(Tips(), (std::vector<std::string>{Text("Import not MP3")}));
+    ASSERT_TRUE(StepUntilReal([] { return GunSongImporter::Current().lastKey == "Import not audio"; }));
+    EXPECT_EQ(Tips(), (std::vector<std::string>{Text("Import not audio")}));
     ASSERT_TRUE(StepUntilReal([] { return GunSongImporter::Current().lastKey == "Song added"; }, 120));
     EXPECT_EQ(Tips().back(), Text("Song added"));
     ASSERT_TRUE(Settled());
@@ -89,6 +89,29 @@ TEST_F(SongImporterTest, ASongWithoutABeatIsOfferedAPlainBeatMap) {
     EXPECT_EQ(GunSongImporter::Current().lastKey, "Song added");
     ASSERT_EQ(GunMySongs::Songs().size(), 1u);
     EXPECT_EQ(GunMySongs::Songs()[0].bpm, 0);
+}
+
+// The same file dropped twice: the second is held for the player to choose, never kept beside the
+// first; the header's Replace puts it in the first one's place, under the same id.
+TEST_F(SongImporterTest, TheSameSongDroppedAgainIsOfferedToReplaceTheOneKept) {
+    const auto song = RenderScoreCached(ImportScore({118, 0, 1, 20, 8})).mp3;
+    GunSongImporter::Enqueue(song);
+    GunSongImporter::Enqueue(song);
+    ASSERT_TRUE(StepUntilReal([] { return GunSongImporter::Current().lastKey == "Import duplicate"; }, 120));
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(GunSongImporter::Current().offerReplace);
+    EXPECT_FALSE(GunSongImporter::Current().offerPlainBeat);
+    EXPECT_EQ(Tips().back(), Text("Import duplicate"));
+    ASSERT_EQ(GunMySongs::Songs().size(), 1u);
+    EXPECT_EQ(changes_, 1);
+
+    GunSongImporter::AcceptReplace();
+    ASSERT_TRUE(StepUntilReal([] { return GunSongImporter::Current().lastKey == "Song added"; }, 120));
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(GunMySongs::Songs().size(), 1u);
+    EXPECT_EQ(GunMySongs::Songs()[0].id, GunMySongs::kFirstId);
+    EXPECT_FALSE(GunSongImporter::Current().offerReplace);
+    EXPECT_EQ(changes_, 2) << "the list hears of the replaced song";
 }
 
 }  // namespace

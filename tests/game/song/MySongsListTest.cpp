@@ -1,6 +1,7 @@
 // The player's own songs in the home list: under their header after the shipped songs, free to
 // play, each with a remove button that takes the song, its files and its progress away for good.
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Bytes.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -85,7 +86,7 @@ TEST_F(MySongsListTest, OwnSongsFollowTheirHeaderFreeToPlayWithARemoveButton) {
                     audio->getMusicVolume());
 
     // With nothing being imported the header tells how to bring songs in.
-    EXPECT_EQ(GunMySongsHeader::StatusText(), "Drop MP3 files on the window to add your own songs");
+    EXPECT_EQ(GunMySongsHeader::StatusText(), "Drop music files on the window to add your own songs");
 }
 
 TEST_F(MySongsListTest, ARemovedSongIsGoneFromTheListTheDiskAndTheProfileAndStaysGoneAfterARestart) {
@@ -124,6 +125,39 @@ TEST_F(MySongsListTest, AnEntryWhoseFilesWereDeletedByHandIsLeftOut) {
     ASSERT_EQ(GunMySongs::Songs().size(), 1u);
     EXPECT_EQ(GunMySongs::Songs()[0].id, kFirst);
     EXPECT_TRUE(log_.Contains("has lost its files"));
+}
+
+// A replacement is written whole or not at all: whichever of its files the disk refuses (here the
+// temporary file beside it is a folder, so it cannot be written), the kept song still plays its own
+// audio with its own map, its entry unchanged, and nothing is left beside them.
+TEST_F(MySongsListTest, AReplacementTheDiskRefusesLeavesTheKeptSongWhole) {
+    const fs::path folder = GunMySongs::Folder();
+    const std::string id = std::to_string(kFirst);
+    for (const std::string& refused : {id + ".mp3", id + ".json", std::string("index.json")}) {
+        SCOPED_TRACE(refused);
+        const auto audio = engine::ReadFileBytes(folder / (id + ".mp3"));
+        const auto map = engine::ReadFileText(folder / (id + ".json"));
+        const auto index = engine::ReadFileText(folder / "index.json");
+        ASSERT_TRUE(audio && map && index);
+        fs::create_directory(folder / (refused + ".tmp"));
+
+        MySong again;
+        again.title = "First of mine, louder";
+        std::string error;
+        EXPECT_FALSE(GunMySongs::Add(again, std::vector<uint8_t>{'I', 'D', '3', '!'},
+                                     R"([{"Index":1,"type":1,"time":2,"x":0.5,"p":0}])", error, kFirst));
+        EXPECT_THAT(error, testing::HasSubstr(refused + ".tmp"));
+        EXPECT_EQ(engine::ReadFileBytes(folder / (id + ".mp3")), audio);
+        EXPECT_EQ(engine::ReadFileText(folder / (id + ".json")), map);
+        EXPECT_EQ(engine::ReadFileText(folder / "index.json"), index);
+        EXPECT_EQ(GunMySongs::Find(kFirst)->title, "First of mine");
+
+        fs::remove(folder / (refused + ".tmp"));
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().extension() == ".tmp") left.push_back(e.path().filename().string());
+        EXPECT_THAT(left, testing::IsEmpty());
+    }
 }
 
 }  // namespace

@@ -103,12 +103,17 @@ TEST_F(GunLayerManagerTest, MissingTemplateOrBaseGivesNone) {
     EXPECT_EQ(engine::GameObject::Find("WelComeLayer"), nullptr);
 }
 
-TEST_F(GunLayerManagerTest, DesignSizeIsComputedOnceFromTheScreen) {
-    engine::Screen::SetResolution(1080, 2400);
-    EXPECT_FLOAT_EQ(GunLayerManager::width(), 1080);
-    EXPECT_FLOAT_EQ(GunLayerManager::height(), 2400);
-    engine::Screen::SetResolution(1080, 1920);
-    EXPECT_FLOAT_EQ(GunLayerManager::height(), 2400);
+// The design width is the reference's; the height is the main canvas's column (the window layout
+// rule), which follows the window as the canvases refit: taller on a 9:20 phone, the reference's
+// own on the phone's shape and on any landscape window.
+TEST_F(GunLayerManagerTest, DesignHeightIsTheMainCanvasColumnAndFollowsAResize) {
+    for (auto [w, h, height] : {std::tuple{1080, 2400, 2400.f}, std::tuple{1080, 1920, 1920.f},
+                                std::tuple{1280, 720, 1920.f}, std::tuple{900, 2100, 2520.f}}) {
+        engine::Screen::SetResolution(w, h);
+        for (engine::Canvas* c : engine::Canvas::SortedRootCanvases()) c->FitToScreen();
+        EXPECT_FLOAT_EQ(GunLayerManager::width(), 1080);
+        EXPECT_NEAR(GunLayerManager::height(), height, 0.01f) << w << "x" << h;
+    }
     EXPECT_NE(GunLayerManager::uiCamera(), nullptr);
     EXPECT_EQ(GunLayerManager::uiCamera(), GunLayerManager::canvas()->worldCamera());
     ASSERT_NE(GunLayerManager::prefCamera(), nullptr);

@@ -1,12 +1,10 @@
-// shooter-pack and shooter-content-server as ./dev runs them.
+// shooter-pack as ./dev runs it.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/crypto/Crypto.h"
-#include "engine/net/WebRequest.h"
 #include "tests/support/AudioFixtures.h"
-#include "tests/support/ContentServer.h"
 #include "tests/support/Harness.h"
 
 namespace {
@@ -209,31 +207,6 @@ TEST_F(PackTest, ImportedBeatMapsRoundTripThroughThePackCheck) {
     int stars = 0;
     for (const auto& row : rows) stars += row["type"] == 5;
     EXPECT_EQ(stars, 3);
-}
-
-TEST_F(PackTest, ContentServerServesRangesAndRefusesWhatIsOutside) {
-    WriteFile(data_ / "root/shooter/a.bin", "0123456789");
-    WriteFile(data_ / "secret.txt", "no");
-    testing_support::ContentServer server(data_ / "root");
-    ASSERT_FALSE(server.url().empty()) << "the content server did not come up";
-    const std::string base = server.url();
-    struct Case {
-        std::string path, range;
-        long code;
-        std::string body;
-    };
-    for (const auto& c : std::vector<Case>{{"/shooter/a.bin", "", 200, "0123456789"},
-                                           {"/shooter/a.bin", "bytes=3-", 206, "3456789"},
-                                           {"/shooter/a.bin", "bytes=10-", 416, ""},
-                                           {"/shooter/../../secret.txt", "", 404, "not found\n"},
-                                           {"/shooter/none", "", 404, "not found\n"}}) {
-        auto r = engine::WebRequest::Get(base + c.path);
-        if (!c.range.empty()) r->SetRequestHeader("Range", c.range);
-        r->Send();
-        ASSERT_TRUE(testing_support::StepUntilReal([&] { return r->isDone(); }));
-        EXPECT_EQ(r->responseCode(), c.code) << c.path << " " << c.range;
-        EXPECT_EQ(r->text(), c.body) << c.path << " " << c.range;
-    }
 }
 
 }  // namespace

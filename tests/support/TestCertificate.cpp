@@ -1,4 +1,4 @@
-#include "tests/game/analytics/TestCertificate.h"
+#include "tests/support/TestCertificate.h"
 
 #include <openssl/ec.h>
 #include <openssl/evp.h>

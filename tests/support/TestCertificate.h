@@ -1,4 +1,4 @@
-// A self-signed certificate for 127.0.0.1 made on the spot, so the HTTPS tests trust exactly one
+// A self-signed certificate for 127.0.0.1 made on the spot, so an HTTPS test trusts exactly one
 // server: the one they started. Writes cert.pem and key.pem into `dir`.
 #pragma once
 #include <filesystem>

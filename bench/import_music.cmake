@@ -1,0 +1,2 @@
+target_link_libraries(bench_import_music PRIVATE shooter_game)
+add_dependencies(bench_import_music shooter shooter-import shooter_packed_content)
