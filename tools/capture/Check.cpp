@@ -85,16 +85,17 @@ struct ContentServer {
     }
 };
 
+// nginx on the repo's configuration over the build's server tree, as ./dev run serves it.
 void StartServer(const CheckOptions& o, ContentServer& server) {
-    const fs::path portFile = o.work / "server.port";
-    server.pid =
-        events::Spawn({(o.build / "bin/shooter-content-server").string(), "--root",
-                       (o.build / "server").string(), "--port", "0", "--port-file", portFile.string()},
-                      o.work / "server.log");
+    const fs::path urlFile = o.work / "server.url";
+    server.pid = events::Spawn(
+        {(o.build / "bin/shooter-serve").string(), "--root", (o.build / "server").string(), "--prefix",
+         (o.work / "nginx").string(), "--port", "0", "--url-file", urlFile.string()},
+        o.work / "server.log");
     const double deadline = engine::Clock::SteadySeconds() + 10;
     while (engine::Clock::SteadySeconds() < deadline) {
-        if (auto port = engine::ReadFileText(portFile); port && !port->empty()) {
-            server.url = "http://127.0.0.1:" + std::string(port->substr(0, port->find_first_of("\r\n")));
+        if (auto url = engine::ReadFileText(urlFile); url && !url->empty()) {
+            server.url = std::string(url->substr(0, url->find_first_of("\r\n")));
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
