@@ -75,7 +75,8 @@ void SdlAudioModel::Push(double frames) {
 double SdlAudioModel::WaitForRoom() {
     Advance(now_);
     double wake = now_ + std::max(0.0, queue_ - buffer_) / playRate_ + Lateness();
-    if (nextStall_ < c_.stalls.size() && wake >= c_.stalls[nextStall_].at) wake += c_.stalls[nextStall_++].length;
+    if (nextStall_ < c_.stalls.size() && wake >= c_.stalls[nextStall_].at)
+        wake += c_.stalls[nextStall_++].length;
     return wake;
 }
 
@@ -117,10 +118,75 @@ void SdlAudioModel::RunUntil(double t) {
 }
 
 double SdlAudioModel::HeardFrames(double t) const {
-    auto it = std::upper_bound(marks_.begin(), marks_.end(), t, [](double v, const Mark& m) { return v < m.t; });
+    auto it =
+        std::upper_bound(marks_.begin(), marks_.end(), t, [](double v, const Mark& m) { return v < m.t; });
     const Mark& m = *(it == marks_.begin() ? it : it - 1);
     const double played = m.played + std::min(m.queue, std::max(0.0, playRate_ * (t - m.t)));
     return played * ratio_;
+}
+
+}  // namespace testing_support
+
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+
+namespace testing_support {
+namespace {
+
+class ModelDevice final : public engine::AudioDevice {
+public:
+    ModelDevice(engine::DeviceClock& clock, const double& now, int64_t start)
+        : clock_(clock), now_(now), start_(start) {}
+    std::string name() const override { return "model"; }
+    void Start(engine::AudioSystem&) override {}
+    void Stop() override {}
+    // The clock counts from the model's first callback; the mixer's count goes on from earlier.
+    int64_t HeardFrame() const override { return start_ + clock_.HeardFrame(now_); }
+
+private:
+    engine::DeviceClock& clock_;
+    const double& now_;
+    const int64_t start_;
+};
+
+}  // namespace
+
+ModelledOutput::ModelledOutput(SdlAudioModelConfig config)
+    : clock_(SdlAudioModel::ShapeOf(config)),
+      start_(engine::AudioSystem::Instance().dspFrames()),
+      model_(
+          config,
+          [this](float* out, int frames) {
+              engine::AudioSystem& system = engine::AudioSystem::Instance();
+              const int64_t dsp = system.dspFrames() - start_;
+              const int64_t from = song_ ? song_->timeSamples() : 0;
+              system.Mix(out, frames);
+              blocks_.push_back({dsp, from, song_ ? song_->timeSamples() : 0});
+              mixed_.insert(mixed_.end(), out, out + static_cast<ptrdiff_t>(frames) * 2);
+          },
+          clock_) {
+    engine::AudioSystem::Instance().SetDevice(std::make_unique<ModelDevice>(clock_, now_, start_));
+}
+
+ModelledOutput::~ModelledOutput() {
+    engine::AudioSystem::Instance().SetDevice(nullptr);
+}
+
+void ModelledOutput::RunUntil(double t) {
+    now_ = t;
+    model_.RunUntil(t);
+}
+
+double ModelledOutput::HeardSongSeconds(double t) const {
+    const auto dsp = static_cast<int64_t>(model_.HeardFrames(t));
+    auto it = std::upper_bound(blocks_.begin(), blocks_.end(), dsp,
+                               [](int64_t v, const Block& b) { return v < b.dsp; });
+    if (it == blocks_.begin()) return 0;
+    const Block& b = *(it - 1);
+    // A block either played the song straight through or held it where it was.
+    const int64_t at = b.to == b.from ? b.from : std::min(b.to, b.from + (dsp - b.dsp));
+    return static_cast<double>(at) / SdlAudioModel::kRate;
 }
 
 }  // namespace testing_support

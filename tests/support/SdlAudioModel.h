@@ -20,7 +20,7 @@
 namespace testing_support {
 
 struct SdlAudioModelConfig {
-    int deviceRate = 44100;  // the hardware's rate, reported to the game
+    int deviceRate = 44100;     // the hardware's rate, reported to the game
     bool sdlResamples = false;  // SDL converts to it (else the sound server does, out of SDL's sight)
     int samples = 512;          // SDL's buffer: frames per callback, and per hardware buffer
     double drift = 0;           // the hardware's crystal: 0.04 plays 4 % fast
@@ -68,9 +68,9 @@ private:
     Mix mix_;
     engine::DeviceClock& clock_;
     std::mt19937 rng_;
-    double playRate_;      // hardware frames a second
-    double ratio_;         // mixer frames per hardware frame
-    double buffer_;        // one hardware buffer, hardware frames
+    double playRate_;  // hardware frames a second
+    double ratio_;     // mixer frames per hardware frame
+    double buffer_;    // one hardware buffer, hardware frames
     double now_ = 0, nextWake_ = 0;
     int64_t mixed_ = 0;
     double streamIn_ = 0;  // hardware frames the stream has been given, in all
@@ -85,6 +85,50 @@ private:
     size_t nextStall_ = 0;
     int callbacks_ = 0, underruns_ = 0;
     std::vector<float> scratch_;
+};
+
+}  // namespace testing_support
+
+namespace engine {
+class AudioSource;
+}
+
+namespace testing_support {
+
+// The engine's own mixer on the model: while it lives it is the AudioSystem's device (answering
+// the heard frame from the DeviceClock at model time, as SdlAudioDevice does), the model's thread
+// pulls AudioSystem::Mix, and it keeps what was mixed and where the tracked song was in each
+// block, so the song position the listener hears at any moment is the model's truth, pauses
+// included. Single-threaded; puts the null device back when it goes.
+class ModelledOutput {
+public:
+    explicit ModelledOutput(SdlAudioModelConfig config);
+    ~ModelledOutput();
+    ModelledOutput(const ModelledOutput&) = delete;
+    ModelledOutput& operator=(const ModelledOutput&) = delete;
+
+    // The source whose heard position HeardSongSeconds answers.
+    void Track(const engine::AudioSource* song) { song_ = song; }
+    void RunUntil(double t);
+    double now() const { return now_; }
+    // Seconds into the tracked song the listener hears at `t` (no later than the time run to).
+    double HeardSongSeconds(double t) const;
+    // Everything mixed, interleaved stereo, from the model's start on.
+    const std::vector<float>& mixed() const { return mixed_; }
+    engine::DeviceClock& clock() { return clock_; }
+    SdlAudioModel& model() { return model_; }
+
+private:
+    struct Block {
+        int64_t dsp, from, to;  // the song's position before and after the block
+    };
+    engine::DeviceClock clock_;
+    const int64_t start_;  // the mixer's count when the model began
+    double now_ = 0;
+    const engine::AudioSource* song_ = nullptr;
+    std::vector<float> mixed_;
+    std::vector<Block> blocks_;
+    SdlAudioModel model_;
 };
 
 }  // namespace testing_support
