@@ -13,6 +13,7 @@
 #include "engine/core/Bytes.h"
 #include "engine/core/Clock.h"
 #include "engine/crypto/Crypto.h"
+#include "engine/store/SettingsStore.h"
 #include "game/beatmap/NodeTableData.h"
 #include "game/play/GunBlockScript.h"
 #include "game/play/GunNodeTable.h"
@@ -193,6 +194,11 @@ std::vector<SongReport> RunCheck(const CheckOptions& given, std::ostream& log) {
                                     ? "no shot sound " + o.gun + " in " + (o.build / "Resources").string()
                                     : "the tutorial run failed: " + events::Tail(o.work / "profile.log", 5);
         return {Failed(0, why)};
+    }
+    if (o.offsetMs != 0) {
+        // As the calibration would store it: judgement moves, the shots stay with the music.
+        auto store = engine::SettingsStore::Open(profile / "settings.sqlite");
+        store->SetInt("AudioOffsetMs", o.offsetMs);
     }
     ContentServer server;
     StartServer(o, server);

@@ -23,6 +23,7 @@ struct CheckOptions {
     std::vector<int> songs{1, 2};
     std::string gun = "6006_handgun1";  // the shot of a fresh profile's gun
     bool keep = false;                  // keep the work directory
+    int offsetMs = 0;                   // the player's audio offset the profile plays with
 };
 
 struct SongReport {

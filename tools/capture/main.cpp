@@ -1,4 +1,5 @@
 // shooter-capture [--build DIR] [--assets DIR] [--shooter BIN] [--songs 1,2] [--work DIR] [--keep]
+//                 [--offset-ms N]
 // Plays each song with the game in real time, windowless, through SDL's disk audio driver, finds
 // the song and every shot in the mixed stream it wrote, and prints shot minus beat per song.
 // Exits 1 when a song could not be played or measured, or a figure misses its goal.
@@ -16,12 +17,13 @@ namespace {
 
 const char* kUsage =
     "usage: shooter-capture [--build DIR] [--assets DIR] [--shooter BIN] [--songs 1,2] [--work DIR] "
-    "[--keep]\n"
+    "[--keep] [--offset-ms N]\n"
     "  --build DIR    a build tree with the game, its pack and its effects (default: beside this tool)\n"
     "  --assets DIR   the content sources the pack was made from (default: the tree's assets/)\n"
     "  --shooter BIN  the game to measure (default: DIR/bin/shooter)\n"
     "  --songs LIST   song ids, comma-separated (default 1,2)\n"
     "  --work DIR     keep profiles, logs and the captured streams there\n"
+    "  --offset-ms N  play with the player's audio offset set to N ms (the shots must stay on the beat)\n"
     "  --measure FILE measure a stream captured before (one song of --songs), without playing\n";
 
 // The goals of a shot against its moment, in the mixed stream.
@@ -83,6 +85,12 @@ int main(int argc, char** argv) {
             o.assets = value();
         } else if (a == "--shooter") {
             o.shooter = value();
+        } else if (a == "--offset-ms") {
+            try {
+                o.offsetMs = std::stoi(value());
+            } catch (const std::exception&) {
+                return Usage("--offset-ms takes a whole number of milliseconds");
+            }
         } else if (a == "--work") {
             o.work = value();
         } else if (a == "--measure") {
