@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/anim/Animator.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -485,6 +486,11 @@ void GunGameScene::GameOver() {
     session.GameEnd = true;
     gameState = eGameState::End;
     if (auto* audio = Audio()) audio->stopMusic();
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "play clock: %d jumps past the frame time (largest %.1f ms), %d set to the heard song",
+                  _musicSync.jumps(), _musicSync.largestJump() * 1000, _musicSync.hitches());
+    engine::Log::Info(line);
     StartRoutine(EndAfterSecond());
 }
 

@@ -3,6 +3,17 @@
 #include <algorithm>
 
 double GunMusicSync::Advance(double clock, float dt, double heard) {
+    const double next = Step(clock, dt, heard);
+    // What the eye sees as a jump: a frame that moved the blocks well past its own time.
+    const double extra = next - clock - dt;
+    if (extra > kVisibleJump) {
+        ++jumps_;
+        largestJump_ = std::max(largestJump_, extra);
+    }
+    return next;
+}
+
+double GunMusicSync::Step(double clock, float dt, double heard) {
     if (dt <= 0) return clock;
     if (heard < 0) {
         lastHeard_ = -1;

@@ -24,8 +24,16 @@ public:
     void Reset() { lastHeard_ = -1; }
 
     int hitches() const { return hitches_; }
+    // Frames that moved the clock more than kVisibleJump past their own time, and the most by
+    // which one did (seconds): what a player would see as the blocks jumping.
+    static constexpr double kVisibleJump = 0.004;
+    int jumps() const { return jumps_; }
+    double largestJump() const { return largestJump_; }
 
 private:
+    double Step(double clock, float dt, double heard);
+    int jumps_ = 0;
+    double largestJump_ = 0;
     double lastHeard_ = -1;
     int hitches_ = 0;
 };

@@ -76,6 +76,14 @@ std::string ResultLine(const fs::path& log, int song) {
     return {};
 }
 
+// The play's own account of its clock: jumps past the frame time and settings to the heard song.
+std::string ClockLine(const fs::path& log) {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (const auto at = line.find("play clock: "); at != std::string::npos) return line.substr(at);
+    return {};
+}
+
 struct ContentServer {
     pid_t pid = -1;
     std::string url;
@@ -233,6 +241,7 @@ std::vector<SongReport> RunCheck(const CheckOptions& given, std::ostream& log) {
         unsetenv("SDL_AUDIODRIVER");
         unsetenv("SDL_VIDEODRIVER");
         r.result = ResultLine(runLog, song);
+        r.clock = ClockLine(runLog);
         if (code != 0 || r.result.empty()) {
             r.failure = "the run of song " + std::to_string(song) + " failed (exit " + std::to_string(code) +
                         "): " + events::Tail(runLog, 5);

@@ -34,6 +34,7 @@ struct SongReport {
     double worstWindow = 1;  // the least any 2 s window of the song is explained by it (1: all)
     ShotFigures shots;
     std::string result;  // the play's result line
+    std::string clock;   // what the play's clock did (its "play clock:" log line), when it says
 };
 
 // What a song needs for measuring: its decoded audio (the game's own decoder), the moments its

@@ -61,6 +61,7 @@ bool Print(const capture::SongReport& r) {
         r.song, r.seconds, static_cast<double>(r.alignment.lag) / capture::kRate, r.alignment.gain,
         r.alignment.match * 100, r.worstWindow * 100, s.found, s.expected, s.unmatched, s.mean * 1000,
         s.p99 * 1000, s.max * 1000, kMeanGoal * 1000, kP99Goal * 1000, ok ? "met" : "MISSED");
+    if (!r.clock.empty()) std::printf("  %s\n", r.clock.c_str());
     return ok;
 }
 

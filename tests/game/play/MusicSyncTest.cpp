@@ -37,6 +37,7 @@ struct Figures {
     double p99 = 0;          // |clock - heard| from 5 s on, outside the pause
     double biggestStep = 0;  // the largest advance of one frame, from 5 s on
     bool backwards = false;
+    int jumps = 0;  // frames the play counts as visible jumps, from 5 s on
     double heardAtPause = -1, heardAtResume = -1;
 };
 
@@ -55,6 +56,7 @@ protected:
         GunMusicSync sync;
         double clock = 0;
         bool paused = false;
+        int jumpsAt5 = -1;
         Figures f;
         std::vector<double> gaps;
         for (double t = kFrame; t < seconds; t += kFrame) {
@@ -75,12 +77,14 @@ protected:
             f.backwards |= next < clock;
             // Steady play: the callbacks have shown how the device runs while the game started.
             if (t >= 5) f.biggestStep = std::max(f.biggestStep, next - clock);
+            if (t >= 5 && jumpsAt5 < 0) jumpsAt5 = sync.jumps();
             clock = next;
             // Right after a resume the device still plays out what it held: the song comes back
             // one output path later, and the clock waits for it.
             const bool settling = pause && t >= pause->first && t < pause->second + 0.2;
             if (t >= 5 && !settling) gaps.push_back(std::fabs(clock - output.HeardSongSeconds(t)));
         }
+        f.jumps = sync.jumps() - jumpsAt5;
         std::sort(gaps.begin(), gaps.end());
         f.p99 = gaps[static_cast<size_t>(0.99 * static_cast<double>(gaps.size() - 1))];
         engine::DestroyImmediate(song->gameObject());
@@ -102,6 +106,7 @@ TEST_F(MusicSyncTest, TheClockFollowsTheHeardSongOnEveryKindOfDevice) {
         EXPECT_LE(f.p99, 0.002);
         EXPECT_FALSE(f.backwards);
         EXPECT_LE(f.biggestStep, kFrame * 1.1);
+        EXPECT_EQ(f.jumps, 0);
     }
 }
 
@@ -116,6 +121,7 @@ TEST_F(MusicSyncTest, APausedPlayResumesWhereTheSongWasHeardWithoutAJump) {
         EXPECT_LE(f.p99, 0.002);
         EXPECT_FALSE(f.backwards);
         EXPECT_LE(f.biggestStep, kFrame * 1.1);
+        EXPECT_EQ(f.jumps, 0);
     }
 }
 
