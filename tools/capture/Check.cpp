@@ -256,6 +256,7 @@ std::vector<SongReport> RunCheck(const CheckOptions& given, std::ostream& log) {
         }
         SongReport measured = Measure(song, stereo, material, shot);
         measured.result = r.result;
+        measured.clock = r.clock;
         reports.push_back(measured);
     }
     if (madeWork && !o.keep) fs::remove_all(o.work);
