@@ -29,6 +29,7 @@
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
 #include "game/playflow/GameOverLayer.h"
+#include "game/playflow/GameReliveLayer.h"
 #include "game/playflow/GunAutoplaySource.h"
 #include "game/song/UISongItem.h"
 #include "game/song/UISongLayer.h"
@@ -252,6 +253,19 @@ protected:
         EXPECT_EQ(play.miss, 0);
         EXPECT_EQ(mousePresses_, 0) << "the mouse was never touched";
     }
+    // The loudest sample the sound card was fed between two sizes of the captured mix (32-bit float
+    // stereo, as SDL's disk driver writes it).
+    static float LoudestBetween(const std::filesystem::path& mix, uintmax_t from, uintmax_t to) {
+        std::ifstream raw(mix, std::ios::binary);
+        raw.seekg(static_cast<std::streamoff>(from - from % 8));
+        std::vector<float> samples((to - from) / sizeof(float));
+        raw.read(reinterpret_cast<char*>(samples.data()),
+                 static_cast<std::streamsize>(samples.size() * sizeof(float)));
+        float loudest = 0;
+        for (float v : samples) loudest = std::max(loudest, std::fabs(v));
+        return loudest;
+    }
+
     void CountMousePresses() {
         engine::input::Input::current().AddListener([this](const engine::input::Sample& s, double) {
             mousePresses_ += s.kind == engine::input::Sample::Kind::PointerDown;
@@ -377,14 +391,8 @@ TEST_F(WindowedRunTest, AnotherWindowTakingTheKeyboardHoldsThePlayAndSilencesThe
     EXPECT_FALSE(GunAudioScript::getAudioScript()->m_musicPlayer->isPlaying());
     // The sound card was fed all along, with silence: 32-bit float stereo samples.
     ASSERT_GT(silentTo, silentFrom + 44100 * 8) << "the device stopped being fed";
-    std::ifstream raw(mix, std::ios::binary);
-    raw.seekg(static_cast<std::streamoff>(silentFrom - silentFrom % 8));
-    std::vector<float> samples((silentTo - silentFrom) / sizeof(float));
-    raw.read(reinterpret_cast<char*>(samples.data()),
-             static_cast<std::streamsize>(samples.size() * sizeof(float)));
-    float loudest = 0;
-    for (float v : samples) loudest = std::max(loudest, std::fabs(v));
-    EXPECT_LT(loudest, 1e-4f) << "the music played on behind the other window";
+    EXPECT_LT(LoudestBetween(mix, silentFrom, silentTo), 1e-4f)
+        << "the music played on behind the other window";
 
     x_->TakeBack(window_);
     RunFor(1);
@@ -400,6 +408,47 @@ TEST_F(WindowedRunTest, AnotherWindowTakingTheKeyboardHoldsThePlayAndSilencesThe
     RunFor(2);
     EXPECT_TRUE(Playing()) << "switched off: the play goes on behind the other window";
     EXPECT_TRUE(GunAudioScript::getAudioScript()->m_musicPlayer->isPlaying());
+}
+
+// The player switches away the moment the play is lost: the music stops at once rather than
+// playing on to the relive offer, the offer that comes up behind the other window holds its
+// countdown with no tick sounding, and back in the window it counts on from where it stood and
+// runs out to the result.
+TEST_F(WindowedRunTest, LeftWhileDyingThePlayFallsSilentAndTheReliveOfferHolds) {
+    const std::filesystem::path mix = data_.path() / "mix.raw";
+    setenv("SDL_DISKAUDIOFILE", mix.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(Open("disk"));
+    ASSERT_NO_FATAL_FAILURE(EnterThePlay([&] { x_->Tap(XK_Escape); }, [&](Direction d) { Keys(d); },
+                                         [&] { x_->Tap(XK_Return); }));
+    StartBot([&](float hold) { KeyHands(hold); }, false);
+    bot_->accuracy = 0;  // every block missed: the hearts run out
+    ASSERT_TRUE(RunUntil([] { return Scene() && Scene()->gameState == GunGameScene::eGameState::Die; }, 90))
+        << "the play was not lost";
+    auto* music = GunAudioScript::getAudioScript()->m_musicPlayer;
+    ASSERT_TRUE(music->isPlaying()) << "the music plays on into the death";
+    ASSERT_FALSE(GameReliveLayer::s_instance);
+
+    x_->FocusAnotherWindow();
+    ASSERT_TRUE(RunUntil([&] { return !music->isPlaying(); }, 0.5f)) << "the music played on while dying";
+    RunFor(1);  // what the device still held plays out
+    const auto silentFrom = std::filesystem::file_size(mix);
+    ASSERT_TRUE(RunUntil([] { return static_cast<bool>(GameReliveLayer::s_instance); }, 5))
+        << "no relive offer";
+    GameReliveLayer* offer = GameReliveLayer::s_instance.get();
+    const float left = offer->restTime;
+    RunFor(3);
+    ASSERT_TRUE(GameReliveLayer::s_instance) << "the offer ran out behind the other window";
+    EXPECT_FLOAT_EQ(offer->restTime, left) << "the countdown went on while away";
+    const auto silentTo = std::filesystem::file_size(mix);
+    ASSERT_GT(silentTo, silentFrom + 44100 * 8) << "the device stopped being fed";
+    EXPECT_LT(LoudestBetween(mix, silentFrom, silentTo), 1e-4f) << "the play sounded behind the other window";
+
+    x_->TakeBack(window_);
+    ASSERT_TRUE(RunUntil([&] { return !GameReliveLayer::s_instance || offer->restTime < left - 0.5f; }, 3))
+        << "the countdown did not go on with the window back";
+    ASSERT_TRUE(RunUntil([] { return static_cast<bool>(GameOverLayer::s_instance); }, 8))
+        << "the offer did not run out to the result";
+    EXPECT_FALSE(GunGameScene::lastPlay.finished);
 }
 
 }  // namespace

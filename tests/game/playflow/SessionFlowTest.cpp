@@ -86,10 +86,10 @@ TEST_F(SessionFlowTest, AnUnansweredReliveOfferEndsThePlayOnTheResultScreenAfter
         relive->transform()->Find("top/gold/text_gold")->gameObject()->GetComponent<engine::Text>()->text,
         "1.5k")
         << "the offer shows the balance";
-    StepSeconds(4.9f);
+    StepWallSeconds(4.9f);  // the countdown runs in wall time
     EXPECT_TRUE(GameReliveLayer::s_instance);
     EXPECT_FALSE(GameOverLayer::s_instance);
-    StepSeconds(0.2f);
+    StepWallSeconds(0.2f);
     EXPECT_FALSE(GameReliveLayer::s_instance);
     ASSERT_TRUE(GameOverLayer::s_instance);
     EXPECT_FALSE(GunGameScene::instance) << "the play closed";
