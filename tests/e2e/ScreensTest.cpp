@@ -634,6 +634,23 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
         EXPECT_EQ(layer->item(slot)->lv->text, engine::text::Format("{0:d2}", stored));
     }
     EXPECT_GT(guns, 0) << "a new profile starts with guns on its board";
+    // A gun picked up by the focus's press: lifted, every slot still in reach and the sell area
+    // with them; the back key puts it down again.
+    for (int slot = 0; slot < GunCompositionUtil::SlotCount; ++slot) {
+        if (!layer->item(slot)->data().gunData) continue;
+        engine::Focus::current().SetFocus(layer->item(slot)->pressBtn);
+        engine::Focus::current().Submit();
+        StepFrames(2);
+        break;
+    }
+    ASSERT_NE(layer->heldItem(), nullptr) << "the focus's press picked no gun up";
+    Look("guns_held", kMain);
+    EXPECT_TRUE(engine::Focus::IsReachable(*layer->delBtn)) << "the sell area out of reach with a gun held";
+    GunBackKey::Back();
+    StepFrames(1);
+    EXPECT_EQ(layer->heldItem(), nullptr);
+    EXPECT_TRUE(Live(board));
+    engine::Focus::current().Clear();
 
     Press(board + "/top/illustratedBtn");
     const std::string book = "Canvas/SafeArea/GunIllustratedLayer";
