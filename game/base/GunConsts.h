@@ -39,6 +39,7 @@ public:
         GameTipLayer = 25,
         GunCompositionLayer = 26,
         GunIllustratedLayer = 27,
+        GunAccessLayer = 28,
     };
     // "GunMainLayer" for Layer::GunMainLayer; "" for a value that names no layer.
     static std::string_view LayerName(Layer layer);

@@ -26,6 +26,9 @@ void DragPlayerPanel::Awake() {
     target = FindChild<engine::Image>("target");
     _baseSize = target->rectTransform()->sizeDelta();
     _sensitivity = GunGameData::DragSensitivity();
+    // A larger mark is drawn larger only: its width (the hit tolerance) stays the gun's.
+    const float drawn = GunGameData::LargeAimMark() ? kLargeMark : 1.f;
+    target->rectTransform()->SetLocalScale({drawn, drawn, 1});
     InitTargetSize();
 }
 
@@ -84,14 +87,36 @@ float DragPlayerPanel::GetBlockPosY() const {
 
 void DragPlayerPanel::Update() {
     auto* scene = GunGameScene::instance.get();
+    auto* gun = GunPlayerScript::instance.get();
+    // A watched replay steers the gun itself; the mark shows where it aims and input is ignored.
+    if (scene && scene->IsWatching()) {
+        Steering(false);
+        if (gun) ShowMarkAt(gun->GetPosX());
+        return;
+    }
     Steering(scene && scene->gameState == GunGameScene::eGameState::Gaming);
-    if (auto* gun = GunPlayerScript::instance.get()) gun->SetPosX(GetRoadPosX());
+    if (gun) gun->SetPosX(GetRoadPosX());
+}
+
+bool DragPlayerPanel::Watching() {
+    auto* scene = GunGameScene::instance.get();
+    return scene && scene->IsWatching();
+}
+
+void DragPlayerPanel::ShowMarkAt(float roadX) {
+    const float w = GunLayerManager::width(), road = RoadWidth();
+    if (road <= 0) return;
+    const float x = std::clamp((roadX + road) / (2.f * road) * w - w * 0.5f, -_sizeX, _sizeX);
+    const float y = target->rectTransform()->anchoredPosition().y;
+    target->rectTransform()->SetAnchoredPosition({x, y});
+    targetRoot->SetAnchoredPosition({x, y});
+    if (auto* gun = GunPlayerScript::instance.get()) gun->SetWeaponY(x, _sizeX);
 }
 
 // In the input stage, after the pointer's drags and before any Update, as a drag is: the blocks
 // judged this frame see the aim the keys made.
 void DragPlayerPanel::SteerByKeys() {
-    if (!_steering) return;
+    if (!_steering || Watching()) return;
     // Keys and sticks move the mark at a steady pace, on the play's own time.
     const float h = engine::input::Input::current().Horizontal();
     if (h != 0) MoveMark(markX() + h * kSteerSpeed * _sensitivity * engine::Time::deltaTime());
@@ -138,6 +163,7 @@ void DragPlayerPanel::OnBeginDrag(engine::PointerEventData& data) {
 }
 
 void DragPlayerPanel::OnDrag(engine::PointerEventData& data) {
+    if (Watching()) return;
     MoveMark(_initTargetX + (data.position.x - _initPosX) * _gain);
 }
 

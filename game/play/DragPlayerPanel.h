@@ -30,6 +30,8 @@ public:
     // its whole travel in half a second, about a quick flick of the mouse at the default
     // sensitivity.
     static constexpr float kSteerSpeed = 1800;
+    // How much larger the mark is drawn with the large aim mark setting.
+    static constexpr float kLargeMark = 1.5f;
 
     engine::RectTransform* targetRoot = nullptr;
     engine::Image* target = nullptr;
@@ -62,6 +64,9 @@ protected:
 private:
     float RoadWidth() const;
     void MoveMark(float x);
+    // The mark over lateral road position `roadX`, without moving the gun (a watched replay's).
+    void ShowMarkAt(float roadX);
+    static bool Watching();
     void SteerByKeys();
     // Whether the play runs, so the keys and the pad steer.
     void Steering(bool on);

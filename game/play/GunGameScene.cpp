@@ -30,10 +30,13 @@
 #include "game/play/GunGameUILayer.h"
 #include "game/play/GunMaterialColorManager.h"
 #include "game/play/GunNodeTable.h"
+#include "game/play/GunPalettes.h"
 #include "game/play/GunPickupSpawner.h"
 #include "game/play/GunPlayerScript.h"
 #include "game/play/IPlayScreen.h"
 #include "game/play/PlayReport.h"
+#include "game/replay/GunReplay.h"
+#include "game/replay/GunReplayStore.h"
 #include "game/table/GunSongTable.h"
 #include "game/ui/GunLayerManager.h"
 
@@ -63,6 +66,9 @@ void GunGameScene::Awake() {
     _gridAni = FindChild<engine::Animator>("CameraRig/Grid");
     _cornerAni = FindChild<engine::Animator>("CameraRig/Corner");
     _crackAni = FindChild<engine::Animator>("CameraRig/Crack");
+    // The player's colour vision takes the place of the template's colours for the whole play.
+    if (const auto& palette = GunPalettes::For(GunGameData::Vision()); !palette.empty()) listColors = palette;
+    _reduceFlashing = GunGameData::ReduceFlashing();
     if (listColors.empty()) listColors.push_back(engine::Color::White());
 
     _initCameraPosY = cameraTrans->localPosition().y;
@@ -108,6 +114,8 @@ void GunGameScene::Init(int songId_, std::vector<NodeData>& nodeDatas, const std
     _enterType = enterType;
     _songBlockList = &nodeDatas;
     _songBlockHead = 0;
+    _watch = std::move(pendingWatch);
+    pendingWatch = nullptr;
     songData = GunSongTable::Instance()->GetDataBySongId(songId);
     _endTime = nodeDatas.back().time;
 
@@ -132,6 +140,30 @@ void GunGameScene::Init(int songId_, std::vector<NodeData>& nodeDatas, const std
     SetPlayerSkin("");
     SetPlayCharmSkin("");
     if (auto* gun = GunPlayerScript::instance.get()) gun->SetBulletEffect(GunGameData::GunFireSkinId());
+    if (_watch) {
+        _watchScale = roadWidth / _watch->roadWidth;
+        StartRoutine(StartWatching());
+    }
+}
+
+// A watched run starts by itself once the HUD is up, as the recorded one started by its tap.
+engine::Routine GunGameScene::StartWatching() {
+    co_await engine::NextFrame();
+    if (auto* hud = GunGameUILayer::s_instance.get()) hud->StartGame();
+}
+
+void GunGameScene::BeginRecording() {
+    _recording = std::make_shared<GunReplay>();
+    GunReplay& r = *_recording;
+    r.songId = songId;
+    r.songName = songData ? songData->name : std::string();
+    r.mapDigest = _songBlockList ? BeatMapDigest(*_songBlockList) : std::string();
+    r.audioOffsetMs = GunGameData::AudioOffsetMs();
+    r.dragSensitivity = GunGameData::DragSensitivity();
+    r.roadWidth = roadWidth;
+    // Room for the whole song judged at 120 steps a second, so recording does not allocate
+    // in the middle of it at the usual rates.
+    r.samples.reserve(static_cast<size_t>((std::max(0.f, _endTime) + 30.f) * 120.f));
 }
 
 // Pooled objects hang under the block root, the gun and the high canvas while they are out; those
@@ -155,6 +187,8 @@ bool GunGameScene::GameStart() {
     _clock = 0;
     _audioOffset = GunGameData::AudioOffsetMs() / 1000.0;
     _goldPerHit = GoldPerHit();  // the skins chosen on the ready panel are on by now
+    _watchClock = 0;
+    if (!_watch) BeginRecording();
     BlockAdd();
     if (auto* audio = Audio(); audio && audio->m_musicPlayer) {
         audio->m_musicPlayer->SetTime(0);
@@ -165,9 +199,49 @@ bool GunGameScene::GameStart() {
 
 void GunGameScene::Update() {
     if (gameState != eGameState::Gaming) return;
+    if (_watch) {
+        WatchSteps(engine::Time::deltaTime());
+        return;
+    }
     if (musicPlayTime != static_cast<float>(_clock)) _clock = musicPlayTime;
-    _clock = AdvanceClock(engine::Time::deltaTime());
+    _clock = AdvanceClock(_clock, engine::Time::deltaTime());
     musicPlayTime = static_cast<float>(_clock);
+    RecordStep();
+    Judge();
+}
+
+void GunGameScene::RecordStep() {
+    auto* gun = GunPlayerScript::instance.get();
+    if (!_recording || !gun) return;
+    _recording->samples.push_back({musicPlayTime, gun->GetPosX()});
+}
+
+// The recorded steps the frames have reached, each judged at its own song time with its own aim,
+// as the recorded play judged them; between steps the clock holds (a frame rate above the
+// recording's judges nothing new), and one frame judges every step it passed (one below it).
+void GunGameScene::WatchSteps(float dt) {
+    if (musicPlayTime != static_cast<float>(_clock)) _watchClock = _clock = musicPlayTime;
+    _watchClock = AdvanceClock(_watchClock, dt);
+    const auto& samples = _watch->samples;
+    auto* gun = GunPlayerScript::instance.get();
+    while (_watchNext < samples.size() && gameState == eGameState::Gaming) {
+        // A relive rewinds the clock: the steps after it wait for the relive to be taken.
+        if (_watchRelive < _watch->relivesAt.size() && _watch->relivesAt[_watchRelive] == _watchNext) break;
+        const GunReplaySample& step = samples[_watchNext];
+        if (step.clock > _watchClock + 1e-6) break;
+        ++_watchNext;
+        _clock = step.clock;
+        musicPlayTime = step.clock;
+        if (gun) gun->SetPosX(step.aim * _watchScale);
+        Judge();
+    }
+    // The recorded play was left here (the pause screen's exit, or a death it did not relive).
+    const bool reliveDue = _watchRelive < _watch->relivesAt.size();
+    if (_watchNext >= samples.size() && !reliveDue && gameState == eGameState::Gaming && !_isCallGameOver)
+        GameExit(GunConsts::Layer::GameOverLayer);
+}
+
+void GunGameScene::Judge() {
     auto* hud = GunGameUILayer::s_instance.get();
     if (musicPlayTime >= _endTime && hud) hud->mIsCanControl = false;
     if (musicPlayTime >= _endTime + 1) {
@@ -179,7 +253,7 @@ void GunGameScene::Update() {
     ReturnDueEffects();
 }
 
-double GunGameScene::AdvanceClock(float dt) {
+double GunGameScene::AdvanceClock(double from, float dt) {
     // The silent device's clock is the frame clock itself: there is nothing to steer toward. On a
     // real one the clock follows what the player hears: the device's heard position, later by the
     // player's audio offset (what the device does not know of its own latency).
@@ -187,7 +261,7 @@ double GunGameScene::AdvanceClock(float dt) {
     const bool audible = audio && audio->m_musicPlayer && audio->m_musicPlayer->isPlaying() &&
                          engine::AudioSystem::Instance().device().name() != "null";
     const double heard = audible ? std::max(0.0, audio->m_musicPlayer->heardTime() - _audioOffset) : -1.0;
-    return _musicSync.Advance(_clock, dt, heard);
+    return _musicSync.Advance(from, dt, heard);
 }
 
 void GunGameScene::TickBlocks() {
@@ -334,14 +408,19 @@ void GunGameScene::AddGold(int collisionLevel) {
     if (auto* hud = GunGameUILayer::s_instance.get()) hud->RefreshGold(gold, collisionLevel);
 }
 
+// Reduce flashing leaves out the backdrop's blink on a hit and the red edges and crack over the
+// whole screen on a miss (the hearts and the HUD still show it), and lets the backdrop change
+// colour slowly. Read when the play is made (the settings are out of reach during a play), not
+// on every hit: each read of the profile is a query of the store.
 void GunGameScene::ColiderBlock(eBlockType type) {
     if (_gridAni) _gridAni->Play("grid_scale");
     if (type == eBlockType::ChangeColor) _isColiderColor = true;
-    if (_blinkAni) _blinkAni->Play(_isChangeColor ? "blink2" : "blink1");
+    if (_blinkAni && !_reduceFlashing) _blinkAni->Play(_isChangeColor ? "blink2" : "blink1");
 }
 
 void GunGameScene::MissBlock() {
     ++missCount;
+    if (_reduceFlashing) return;
     if (_cornerAni) _cornerAni->Play("screen_red");
     if (_crackAni) _crackAni->Play("crack");
 }
@@ -349,7 +428,7 @@ void GunGameScene::MissBlock() {
 void GunGameScene::PlayColorEffect(float time) {
     _isChangeColor = true;
     _colorTime = time;
-    if (_bgAni) _bgAni->Play("colorchange");
+    if (_bgAni && !_reduceFlashing) _bgAni->Play("colorchange");
 }
 
 engine::Color GunGameScene::GetCurColor() const {
@@ -412,6 +491,18 @@ void GunGameScene::GameDie(bool isDelay, float dieTime) {
 engine::Routine GunGameScene::DieAfter(float seconds) {
     co_await engine::Seconds(seconds);
     if (auto* audio = Audio()) audio->pauseMusic();
+    if (_watch) {
+        // The recorded play's choice, without the offer: a relive where it took one (nothing is
+        // paid for it), else the end of the play.
+        if (_watchRelive < _watch->relivesAt.size() && _watch->relivesAt[_watchRelive] == _watchNext) {
+            ++_watchRelive;
+            if (auto* hud = GunGameUILayer::s_instance.get()) hud->AddHp();
+            Relive();
+        } else {
+            GameExit(GunConsts::Layer::GameOverLayer);
+        }
+        co_return;
+    }
     // The offer is handed this play and its session: it never looks the play up.
     if (auto* screen =
             dynamic_cast<IPlayScreen*>(GunLayerManager::ShowLayer(GunConsts::Layer::GameReliveLayer)))
@@ -420,6 +511,7 @@ engine::Routine GunGameScene::DieAfter(float seconds) {
 
 void GunGameScene::Relive() {
     ++reliveCount;
+    if (_recording) _recording->relivesAt.push_back(static_cast<uint32_t>(_recording->samples.size()));
     _isStartInit = false;
     auto* audio = Audio();
     comboCount = 0;
@@ -492,6 +584,20 @@ void GunGameScene::SnapshotTotals(bool finished) {
     lastPlay.musicPlayTime = musicPlayTime;
     lastPlay.endTime = _endTime;
     lastPlay.finished = finished;
+    lastPlay.watched = static_cast<bool>(_watch);
+    lastPlay.recording = nullptr;
+    if (_recording) {
+        GunReplay& r = *_recording;
+        r.finished = finished;
+        r.perfect = session.PerfectCnt;
+        r.good = session.GoodCnt;
+        r.miss = missCount;
+        r.stars = session.GetGameStarCnt;
+        r.relives = reliveCount;
+        r.gold = goldCount;
+        r.recordedAt = engine::Clock::UnixMillis() / 1000;
+        lastPlay.recording = _recording;
+    }
 }
 
 void GunGameScene::Close() {
@@ -501,6 +607,13 @@ void GunGameScene::Close() {
     if (_leadIn) engine::Time::SetTimeScale(1);
     _leadIn = false;
     SnapshotTotals(_reachedEnd);
+    // Every run the player played is kept (a play that never started has nothing to keep).
+    if (_recording && !_recording->samples.empty() && GunReplayStore::HasRoot()) {
+        std::string error;
+        if (!GunReplayStore::Keep(*_recording, &error))
+            engine::Log::Warning("replays: the run of song " + std::to_string(songId) +
+                                 " was not kept: " + error);
+    }
     // Blocks on the road and effects under the gun go with the scene; the pools drop the idle rest.
     _curShowBlockLst.clear();
     _effectReturns.clear();

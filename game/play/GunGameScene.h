@@ -6,6 +6,7 @@
 // screen and the result line. Main thread only.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ class Transform;
 }  // namespace engine
 class GunBlockScript;
 class SongData;
+struct GunReplay;
 
 // What the result screen and the result line need from a closed play.
 struct GunPlayTotals {
@@ -41,6 +43,9 @@ struct GunPlayTotals {
     float endTime = 0;
     bool finished = false;   // the song played to its end (GameOver), not abandoned
     GunPlaySession session;  // the play's session as it closed, for the result screen
+    // The run as recorded (null for a play that was itself a replay being watched).
+    std::shared_ptr<const GunReplay> recording;
+    bool watched = false;  // the play was a replay: it grants nothing and records no result
 };
 
 class GunGameScene : public engine::Component {
@@ -83,7 +88,17 @@ public:
     // in lastPlay). Fresh with each play.
     GunPlaySession session;
 
+    // The replay the next play made watches instead of taking the player's input (set by the
+    // flow that starts it, taken by Init). A watched play judges the recorded samples: at each
+    // recorded song time in turn, with the recorded aim, whatever the frame rate, so it comes to
+    // the same counts as the play that was recorded; it takes the relives that play took, ends
+    // where it ended, and grants nothing.
+    static inline std::shared_ptr<const GunReplay> pendingWatch;
+
     void Init(int songId, std::vector<NodeData>& nodeDatas, const std::string& enterType);
+    bool IsWatching() const { return static_cast<bool>(_watch); }
+    // The run being recorded (null while watching one).
+    const GunReplay* recording() const { return _recording.get(); }
     bool GameStart();
     void GameDie(bool isDelay, float dieTime);
     // Rewinds 3 s before the death, resets the blocks, and goes on after the lead-in.
@@ -146,7 +161,14 @@ private:
     engine::Routine RunLeadIn(int run);
     void PlaceOnRoad();
     engine::Routine EndAfterSecond();
-    double AdvanceClock(float dt);
+    double AdvanceClock(double from, float dt);
+    // One judging step at the clock as it stands: the end of the song, new blocks, the blocks'
+    // judgement, effects due back.
+    void Judge();
+    void RecordStep();
+    void WatchSteps(float dt);
+    void BeginRecording();
+    engine::Routine StartWatching();
     void TickBlocks();
     void ReturnDueEffects();
     void ApplyColor(engine::Color color);
@@ -185,6 +207,13 @@ private:
     std::vector<GunBlockScript*> _tickList;  // the road as it was when this frame's judging began
     std::vector<EffectReturn> _effectReturns;
     std::vector<int> _diamondEntries;  // sorted entry indices
+    bool _reduceFlashing = false;      // the player's setting, read when the play is made
+    std::shared_ptr<GunReplay> _recording;
+    std::shared_ptr<const GunReplay> _watch;
+    size_t _watchNext = 0;    // the next recorded sample to judge
+    size_t _watchRelive = 0;  // the next recorded relive
+    double _watchClock = 0;   // the clock as the frames advance it; samples up to it are judged
+    float _watchScale = 1;    // this road's width over the recorded one
     bool _reachedEnd = false;
     bool _closed = false;
     bool _leadIn = false;

@@ -611,6 +611,16 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     EXPECT_GT(LabelInk(child + "GunSetLayer/calibratePanel/content/hint"), 60);
     Press(child + "GunSetLayer/calibratePanel/content/btn_close");
     EXPECT_FALSE(Live(child + "GunSetLayer/calibratePanel"));
+    // The accessibility page over the settings, and the back key that takes it away.
+    Press(set + "/btn_access");
+    const std::string access = "Canvas_High/GunAccessLayer";
+    ASSERT_TRUE(Live(access));
+    EXPECT_GT(LabelInk(access + "/panel/title"), 60);
+    EXPECT_GT(LabelInk(access + "/panel/btn_vision/text_vision"), 30);
+    Look("accessibility", access);
+    GunBackKey::Back();
+    StepSeconds(0.5f);
+    EXPECT_FALSE(Live(access));
     Press(set + "/btn_rate");
     EXPECT_GT(LabelInk("Canvas_High/GunRateLayer/root/content/title"), 60);
     Look("rating", "Canvas_High/GunRateLayer");
@@ -715,6 +725,36 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     Look("result", over);
     engine::DestroyImmediate(bot);
 }
+
+// At the largest text size (150 %) the screens keep the same layout rules: labels grow where their
+// boxes have room and stay whole, apart and inside, on a portrait, a 4:3 and a wide window, in a
+// long-worded language.
+class LargeTextTest : public TourTest {};
+
+TEST_P(LargeTextTest, TheLargestTextSizeKeepsEveryLabelWholeAndInside) {
+    const auto [language, size] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Open(size.first, size.second));
+    GunGameData::Language(language);
+    GunGameData::TextScale(1.5f);
+    ASSERT_NO_FATAL_FAILURE(BootToMain());
+    ASSERT_FLOAT_EQ(engine::Text::textScale(), 1.5f) << "the stored size is taken at start";
+    Look("main_large", kMain);
+    Press(Tab("btn_set"));
+    const std::string set = std::string(kMain) + "/childRoot/GunSetLayer/panel";
+    Look("settings_large", kMain);
+    Press(set + "/btn_access");
+    Look("accessibility_large", "Canvas_High/GunAccessLayer");
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LargeTextTest,
+                         testing::Combine(testing::Values("Russian"),
+                                          testing::Values(std::pair{540, 960}, std::pair{800, 600},
+                                                          std::pair{1920, 1080})),
+                         [](const auto& info) {
+                             const auto size = std::get<1>(info.param);
+                             return std::string(std::get<0>(info.param)) + "_" + std::to_string(size.first) +
+                                    "x" + std::to_string(size.second);
+                         });
 
 // The house ads over the screens they come with, on every window shape: the bottom banner over a
 // play's pause screen and the result, and the full-screen ad after the result,
