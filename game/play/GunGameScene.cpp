@@ -585,7 +585,7 @@ void GunGameScene::SnapshotTotals(bool finished) {
     lastPlay.endTime = _endTime;
     lastPlay.finished = finished;
     lastPlay.watched = static_cast<bool>(_watch);
-    lastPlay.recording = nullptr;
+    lastPlay.recording = _watch;
     if (_recording) {
         GunReplay& r = *_recording;
         r.finished = finished;

@@ -43,7 +43,7 @@ struct GunPlayTotals {
     float endTime = 0;
     bool finished = false;   // the song played to its end (GameOver), not abandoned
     GunPlaySession session;  // the play's session as it closed, for the result screen
-    // The run as recorded (null for a play that was itself a replay being watched).
+    // The run the play showed: as it was recorded, or the replay it watched.
     std::shared_ptr<const GunReplay> recording;
     bool watched = false;  // the play was a replay: it grants nothing and records no result
 };

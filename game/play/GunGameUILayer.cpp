@@ -164,6 +164,12 @@ void GunGameUILayer::BindButtons() {
 void GunGameUILayer::Start() {
     if (GunPlaySession* session = Session()) session->PerfectCnt = session->GoodCnt = 0;
     auto* scene = Scene();
+    // A play that counts for nothing says so for as long as it runs.
+    if (auto* mode = TryFindChild<engine::Text>("topObj/modeLabel")) {
+        const char* key = scene && scene->IsWatching() ? "replay_watching" : nullptr;
+        mode->gameObject()->SetActive(key != nullptr);
+        if (key) mode->SetText(GunLanguagesTable::Instance()->Name(key));
+    }
     const SongData* song = scene ? scene->songData : nullptr;
     if (auto* name = TryFindChild<engine::Text>("readyPanel/songNameBg/songName"))
         name->text = song ? song->name : "";

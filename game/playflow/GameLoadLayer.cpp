@@ -21,6 +21,7 @@
 #include "game/play/GunGameScene.h"
 #include "game/play/GunNodeTable.h"
 #include "game/play/GunPlayPools.h"
+#include "game/replay/GunReplay.h"
 #include "game/table/GunSongTable.h"
 #include "game/table/SongData.h"
 #include "game/ui/GunLayerManager.h"
@@ -114,6 +115,7 @@ void GameLoadLayer::OnNodeData(std::vector<NodeData>* nodes, const std::string& 
 }
 
 void GameLoadLayer::Failed(const std::string& what, const std::string& error) {
+    GunGameScene::pendingWatch = nullptr;
     s_lastFailure =
         "song " + std::to_string(songId) + ": the " + what + " could not be loaded (" + error + ")";
     engine::Log::Error("GameLoadLayer: " + s_lastFailure);
@@ -164,6 +166,17 @@ engine::Routine GameLoadLayer::loadAssets() {
 }
 
 void GameLoadLayer::EnterGame() {
+    // A replay is watched only over the beat map it was played on.
+    if (GunGameScene::pendingWatch && _nodeDatas) {
+        const std::string name = songData ? songData->name : std::string();
+        if (auto reason =
+                WhyNotWatchable(*GunGameScene::pendingWatch, songData ? &name : nullptr, _nodeDatas)) {
+            GunGameScene::pendingWatch = nullptr;
+            GunTipWindow::Show(GunLanguagesTable::Instance()->Name("replay_outdated"));
+            Failed("replay", *reason);
+            return;
+        }
+    }
     Close();
     auto tmpl = engine::Resources::LoadTemplate("Prefabs/Scene/Scene1");
     engine::GameObject* sceneObj = tmpl ? engine::Instantiate(tmpl) : nullptr;

@@ -268,3 +268,15 @@ std::string BeatMapDigest(const std::vector<NodeData>& entries) {
     }
     return engine::Sha1Base64(w.bytes());
 }
+
+std::optional<std::string> WhyNotWatchable(const GunReplay& replay, const std::string* songName,
+                                           const std::vector<NodeData>* entries) {
+    if (!songName) return "song " + std::to_string(replay.songId) + " is no longer in the game";
+    if (*songName != replay.songName)
+        return "song " + std::to_string(replay.songId) + " changed since the run was recorded (\"" +
+               replay.songName + "\", now \"" + *songName + "\")";
+    if (entries && BeatMapDigest(*entries) != replay.mapDigest)
+        return "the beat map of song " + std::to_string(replay.songId) +
+               " changed since the run was recorded";
+    return std::nullopt;
+}

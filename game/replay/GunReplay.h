@@ -51,6 +51,12 @@ struct GunReplay {
     static std::optional<GunReplay> Load(const std::filesystem::path& file, std::string* error);
 };
 
+// Why the replay cannot be watched over the game's song `songName` (empty when the game has no
+// such song) and its beat map `entries`: the song is gone or changed, or the map changed since
+// the run was recorded. Nothing when it can.
+std::optional<std::string> WhyNotWatchable(const GunReplay& replay, const std::string* songName,
+                                           const std::vector<NodeData>* entries);
+
 // A digest of a beat map as the play reads it (every entry's index, type, times and place), so a
 // replay of an edited map is told apart from one of the map it was played on.
 std::string BeatMapDigest(const std::vector<NodeData>& entries);

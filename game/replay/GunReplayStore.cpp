@@ -64,6 +64,11 @@ fs::path GunReplayStore::BestFile(int songId) {
     return Root() / ("best-" + std::to_string(songId) + ".shrp");
 }
 
+bool GunReplayStore::HasBest(int songId) {
+    std::error_code ec;
+    return HasRoot() && fs::exists(BestFile(songId), ec);
+}
+
 std::optional<GunReplay> GunReplayStore::Best(int songId) {
     if (!HasRoot()) return std::nullopt;
     std::error_code ec;

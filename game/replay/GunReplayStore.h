@@ -24,6 +24,8 @@ public:
     // else among the recent ones. False (and the reason) when it could not be written.
     static bool Keep(const GunReplay& replay, std::string* error = nullptr);
     static std::filesystem::path BestFile(int songId);
+    // Whether a best run of the song is kept (without reading it: a song list asks for every row).
+    static bool HasBest(int songId);
     // The song's best run, when one is kept and reads.
     static std::optional<GunReplay> Best(int songId);
     // The recent runs' files, newest first.

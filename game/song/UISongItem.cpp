@@ -14,6 +14,7 @@
 #include "game/base/GunGlobalFunc.h"
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
+#include "game/replay/GunReplayStore.h"
 #include "game/song/GunMySongs.h"
 #include "game/song/UISongLayer.h"
 #include "game/table/SongData.h"
@@ -52,6 +53,7 @@ void UISongItem::Awake() {
     diamondBtn = FindChild<engine::Button>("btnRoot/diamondBtn");
     diamondBtnTxt = FindChild<engine::Text>("btnRoot/diamondBtn/diamondBtnTxt");
     adBtn = FindChild<engine::Button>("btnRoot/adBtn");
+    watchBtn = FindChild<engine::Button>("btnRoot/watchBtn");
     removeBtn = FindChild<engine::Button>("removeBtn");
     zsText = FindChild<engine::Text>("zs/zsText");
     starRoot = FindChild<engine::GameObject>("starRoot");
@@ -62,6 +64,7 @@ void UISongItem::Awake() {
     playBtn->onClick.AddListener([this] { OnClickPlay(); });
     diamondBtn->onClick.AddListener([this] { OnClickDiamond(); });
     adBtn->onClick.AddListener([this] { OnClickAd(); });
+    watchBtn->onClick.AddListener([this] { OnClickWatch(); });
     removeBtn->onClick.AddListener([this] { OnClickRemove(); });
 }
 
@@ -92,6 +95,7 @@ void UISongItem::OnDestroy() {
     playBtn->onClick.RemoveAllListeners();
     diamondBtn->onClick.RemoveAllListeners();
     adBtn->onClick.RemoveAllListeners();
+    watchBtn->onClick.RemoveAllListeners();
     removeBtn->onClick.RemoveAllListeners();
     tryPlayToggle->onValueChanged.RemoveAllListeners();
 }
@@ -158,6 +162,16 @@ void UISongItem::SetUnlockState() {
 
     if (GunGameData::GetLocalSongData(songData->id).isUnlock == 1) {
         playBtn->gameObject()->SetActive(true);
+        // A song with a kept best run offers to watch it beside its play button.
+        const bool watchable = GunReplayStore::HasBest(songData->id);
+        watchBtn->gameObject()->SetActive(watchable);
+        auto place = [](engine::Component* c, float w, float x) {
+            auto* rt = static_cast<engine::RectTransform*>(c->transform());
+            rt->SetSizeDelta({w, rt->sizeDelta().y});
+            rt->SetAnchoredPosition({x, rt->anchoredPosition().y});
+        };
+        place(playBtn, watchable ? 160.f : 260.f, watchable ? -70.f : 0.f);
+        if (auto* text = playBtn->transform()->Find("text")) place(text, watchable ? 160.f : 260.f, 0.f);
         zsText->SetText(
             engine::text::Format("{0}/{1}", GunGameData::GetSongZSCnt(songData->id), songData->diamond));
         starRoot->SetActive(true);
@@ -181,6 +195,12 @@ void UISongItem::SetUnlockState() {
 
 // A song that unlocks either way offers both side by side: the diamond price, and the ad as its
 // picture alone.
+void UISongItem::OnClickWatch() {
+    if (!songData) return;
+    if (auto* audio = GunAudioScript::getAudioScript()) audio->playSound_btn();
+    GunGlobalFunc::WatchBest(songData->id);
+}
+
 void UISongItem::PairUnlockButtons(bool pair) {
     auto place = [](engine::Component* c, float w, float x) {
         auto* rt = static_cast<engine::RectTransform*>(c->transform());

@@ -39,6 +39,7 @@ public:
     engine::Button* playBtn = nullptr;
     engine::Button* diamondBtn = nullptr;
     engine::Button* adBtn = nullptr;
+    engine::Button* watchBtn = nullptr;   // shown beside play when the song's best run is kept
     engine::Button* removeBtn = nullptr;  // the player's own songs only
     engine::GameObject* starRoot = nullptr;
     engine::HorizontalLayoutGroup* group = nullptr;
@@ -67,6 +68,7 @@ private:
     void OnClickPlay();
     void OnClickDiamond();
     void OnClickAd();
+    void OnClickWatch();
     void OnClickRemove();
     void Report(const char* type) const;
     // Stores the song unlocked (paying `price` diamonds in the same commit) and enters it.

@@ -33,6 +33,7 @@
 #include "game/mainui/ComMarquee.h"
 #include "game/playflow/GameOverLayer.h"
 #include "game/playflow/GunAutoplaySource.h"
+#include "game/replay/GunReplayStore.h"
 #include "game/reward/GunRewardLayer.h"
 #include "game/reward/GunRewardUtil.h"
 #include "game/reward/GunSpecialRewardLayer.h"
@@ -539,6 +540,7 @@ protected:
 TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     const auto [language, size] = GetParam();
     ASSERT_NO_FATAL_FAILURE(Open(size.first, size.second));
+    GunReplayStore::SetRoot(dataDir());  // the play below is kept, as the game keeps every play
     GunGameData::KeyCnt(3);
     GunGameData::Language(language);
     ASSERT_NO_FATAL_FAILURE(BootToMain());
@@ -724,6 +726,30 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     StepSeconds(1);
     Look("result", over);
     engine::DestroyImmediate(bot);
+
+    // The run just shown is watched from the result: the HUD says it is a replay, the pause
+    // screen leaves it, and its result offers to watch it again.
+    ASSERT_TRUE(Live(over + "/result/watchBtn")) << "the result offers to watch the run";
+    Press(over + "/result/watchBtn");
+    ASSERT_TRUE(StepUntilReal([&] { return Live(hud + "/topObj/modeLabel"); }, 60));
+    StepSeconds(1);
+    EXPECT_GT(LabelInk(hud + "/topObj/modeLabel"), 30);
+    Look("watching", hud);
+    GunBackKey::Back();
+    StepSeconds(0.5f);
+    Press("Canvas_High/GunGamePauseLayer/panel/btn_exit");
+    ASSERT_TRUE(StepUntil([&] { return Live(over + "/bottonRoot/backBtn"); }, 20));
+    StepSeconds(1);
+    EXPECT_TRUE(Live(over + "/result/watchBtn"));
+    Look("result_watched", over);
+    // Back on the songs, the row of the song with a kept run offers to watch it beside play.
+    Press(over + "/bottonRoot/backBtn");
+    CloseDailyLogin();
+    ASSERT_TRUE(StepUntilReal([] { return Live(kMain); }, 20));
+    UISongItem* kept = e2e_test::SongRow(1);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->watchBtn->gameObject()->activeInHierarchy());
+    Look("main_watch", kMain);
 }
 
 // At the largest text size (150 %) the screens keep the same layout rules: labels grow where their

@@ -19,6 +19,7 @@
 #include "game/play/GunPlayPools.h"
 #include "game/play/GunPlaySession.h"
 #include "game/playflow/GameReliveLayer.h"
+#include "game/replay/GunReplay.h"
 #include "game/resource/GunResourceManager.h"
 #include "game/table/GunSongTable.h"
 #include "tests/game/play/PlayFixture.h"
@@ -181,6 +182,68 @@ TEST_P(ShippedSong, APerfectBotFinishesWithThreeStarsAndEveryDiamondAtEveryFrame
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, ShippedSong, testing::Values(1008, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12),
+                         [](const auto& info) { return "Song" + std::to_string(info.param); });
+
+// Every shipped song, played by a careless bot (misses, late hits, deaths and relives) at a
+// jittered 60 Hz, is recorded; the recording, written and read back as a file, is watched at 30
+// and at 240 steps a second and judges exactly as it was played: the same counts, combo, gold,
+// stars and key, the same relives, the same end.
+class ShippedSongReplay : public AutoplayPlayTest, public testing::WithParamInterface<int> {
+protected:
+    static std::string Judged(const GunPlayTotals& t) {
+        std::ostringstream s;
+        s << "gold " << t.goldCount << " combo " << t.maxCombo << " perfect " << t.perfect << " good "
+          << t.good << " miss " << t.miss << " stars " << t.stars << " key " << t.mIsGetKey << " relives "
+          << t.relives << " finished " << t.finished;
+        return s.str();
+    }
+};
+
+TEST_P(ShippedSongReplay, AWatchedRunJudgesAsItWasPlayedAt30And240StepsASecond) {
+    const int id = GetParam();
+    const auto song = testing_support::RenderScoreCached(testing_support::SongScore(id));
+    const std::string notes = testing_support::ReadFile(song.notes);
+    const auto clip = LoadClip(song.mp3);
+    GunGameData::GameSceneEnterCnt(5);
+    GunGameData::KeyCnt(0);
+    Prepare(id, notes);
+    GunAudioScript::getAudioScript()->m_musicPlayer->SetClip(clip);
+    AutoplayBot* bot = AddBot(0.8f, 5);
+    // One heart back per relive: after the second death the bot pulls itself together.
+    const Outcome played = PlayToEnd(
+        GunNodeTable::Instance()->list.back().time + 120,
+        [bot](int deaths) {
+            if (deaths >= 2) bot->accuracy = 1;
+        },
+        kStepRates[4]);
+    engine::DestroyImmediate(bot->gameObject());
+    ASSERT_TRUE(played.totals.recording);
+    EXPECT_GT(played.totals.miss + played.totals.good, 0) << "a careless run, not a perfect one";
+    const GunReplay& recorded = *played.totals.recording;
+    EXPECT_EQ(recorded.relives, played.deaths);
+    EXPECT_EQ(recorded.perfect, played.totals.perfect);
+    EXPECT_EQ(recorded.gold, played.totals.goldCount);
+    const auto file = data_ / "run.shrp";
+    std::string error;
+    ASSERT_TRUE(recorded.Save(file, &error)) << error;
+    auto kept = GunReplay::Load(file, &error);
+    ASSERT_TRUE(kept) << error;
+    for (const Steps& steps : {kStepRates[0], kStepRates[3]}) {
+        SCOPED_TRACE(steps.name);
+        GunGameData::KeyCnt(0);
+        GunGameScene::pendingWatch = std::make_shared<const GunReplay>(*kept);
+        Prepare(id, notes);
+        ASSERT_TRUE(scene_->IsWatching());
+        GunAudioScript::getAudioScript()->m_musicPlayer->SetClip(clip);
+        const Outcome watched = PlayToEnd(GunNodeTable::Instance()->list.back().time + 120, {}, steps);
+        EXPECT_EQ(watched.deaths, 0) << "a watched run takes its relives itself, without the offer";
+        EXPECT_TRUE(watched.totals.watched);
+        EXPECT_EQ(Judged(watched.totals), Judged(played.totals));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, ShippedSongReplay,
+                         testing::Values(1008, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12),
                          [](const auto& info) { return "Song" + std::to_string(info.param); });
 
 TEST_F(AutoplayPlayTest, ACarelessBotDiesAndRelivesAndStillReachesTheEnd) {
