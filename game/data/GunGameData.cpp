@@ -368,6 +368,12 @@ bool GunGameData::LargeAimMark() {
 void GunGameData::LargeAimMark(bool value) {
     Store().SetInt("LargeAimMark", value ? 1 : 0);
 }
+bool GunGameData::GhostMark() {
+    return Store().GetInt("GhostMark", 0) != 0;
+}
+void GunGameData::GhostMark(bool value) {
+    Store().SetInt("GhostMark", value ? 1 : 0);
+}
 float GunGameData::TextScale() {
     return std::clamp(Store().GetFloat("TextScale", 1.f), kMinTextScale, kMaxTextScale);
 }

@@ -149,6 +149,9 @@ public:
     // The aiming mark drawn larger (its hit width stays the gun's; default off).
     static bool LargeAimMark();
     static void LargeAimMark(bool value);
+    // A faint mark where the song's best kept run aimed at the same moment (default off).
+    static bool GhostMark();
+    static void GhostMark(bool value);
     // Every label's text size, 1 (100 %) to 1.5 (150 %), default 1.
     static constexpr float kMinTextScale = 1.f, kMaxTextScale = 1.5f;
     static float TextScale();

@@ -24,6 +24,7 @@ ENGINE_COMPONENT(DragPlayerPanel);
 void DragPlayerPanel::Awake() {
     targetRoot = FindChild<engine::RectTransform>("targetRoot");
     target = FindChild<engine::Image>("target");
+    ghost_ = TryFindChild<engine::RectTransform>("ghost");
     _baseSize = target->rectTransform()->sizeDelta();
     _sensitivity = GunGameData::DragSensitivity();
     // A larger mark is drawn larger only: its width (the hit tolerance) stays the gun's.
@@ -96,6 +97,24 @@ void DragPlayerPanel::Update() {
     }
     Steering(scene && scene->gameState == GunGameScene::eGameState::Gaming);
     if (gun) gun->SetPosX(GetRoadPosX());
+    ShowGhost();
+}
+
+void DragPlayerPanel::ShowGhost() {
+    if (!ghost_) return;
+    auto* scene = GunGameScene::instance.get();
+    float roadX = 0;
+    const bool shown = scene && scene->GhostAim(roadX);
+    if (ghost_->gameObject()->activeSelf() != shown) ghost_->gameObject()->SetActive(shown);
+    if (!shown) return;
+    const float x = std::clamp(RoadToMark(roadX), -_sizeX, _sizeX);
+    ghost_->SetAnchoredPosition({x, target->rectTransform()->anchoredPosition().y});
+    ghost_->SetSizeDelta(target->rectTransform()->sizeDelta());
+}
+
+float DragPlayerPanel::RoadToMark(float roadX) const {
+    const float w = GunLayerManager::width(), road = RoadWidth();
+    return road > 0 ? (roadX + road) / (2.f * road) * w - w * 0.5f : 0.f;
 }
 
 bool DragPlayerPanel::Watching() {
@@ -104,9 +123,7 @@ bool DragPlayerPanel::Watching() {
 }
 
 void DragPlayerPanel::ShowMarkAt(float roadX) {
-    const float w = GunLayerManager::width(), road = RoadWidth();
-    if (road <= 0) return;
-    const float x = std::clamp((roadX + road) / (2.f * road) * w - w * 0.5f, -_sizeX, _sizeX);
+    const float x = std::clamp(RoadToMark(roadX), -_sizeX, _sizeX);
     const float y = target->rectTransform()->anchoredPosition().y;
     target->rectTransform()->SetAnchoredPosition({x, y});
     targetRoot->SetAnchoredPosition({x, y});

@@ -152,6 +152,20 @@ engine::Routine GunGameScene::StartWatching() {
     if (auto* hud = GunGameUILayer::s_instance.get()) hud->StartGame();
 }
 
+bool GunGameScene::GhostAim(float& roadX) const {
+    if (!_ghost || gameState != eGameState::Gaming) return false;
+    const auto& samples = _ghost->samples;
+    const size_t end = _ghost->relivesAt.empty() ? samples.size() : _ghost->relivesAt.front();
+    if (end == 0 || musicPlayTime < samples.front().clock || musicPlayTime > samples[end - 1].clock)
+        return false;
+    // The clock only moves forward in a pass; a relive of this play rewinds it, and the search
+    // starts over.
+    if (_ghostNext >= end || samples[_ghostNext].clock > musicPlayTime) _ghostNext = 0;
+    while (_ghostNext + 1 < end && samples[_ghostNext + 1].clock <= musicPlayTime) ++_ghostNext;
+    roadX = samples[_ghostNext].aim * (roadWidth / _ghost->roadWidth);
+    return true;
+}
+
 void GunGameScene::BeginRecording() {
     _recording = std::make_shared<GunReplay>();
     GunReplay& r = *_recording;
@@ -164,6 +178,13 @@ void GunGameScene::BeginRecording() {
     // Room for the whole song judged at 120 steps a second, so recording does not allocate
     // in the middle of it at the usual rates.
     r.samples.reserve(static_cast<size_t>((std::max(0.f, _endTime) + 30.f) * 120.f));
+    // The ghost: the best run of this very beat map, read once as the play starts.
+    _ghost = nullptr;
+    _ghostNext = 0;
+    if (GunGameData::GhostMark()) {
+        if (auto best = GunReplayStore::Best(songId); best && best->mapDigest == r.mapDigest)
+            _ghost = std::make_shared<const GunReplay>(std::move(*best));
+    }
 }
 
 // Pooled objects hang under the block root, the gun and the high canvas while they are out; those

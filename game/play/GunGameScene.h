@@ -97,6 +97,10 @@ public:
 
     void Init(int songId, std::vector<NodeData>& nodeDatas, const std::string& enterType);
     bool IsWatching() const { return static_cast<bool>(_watch); }
+    // Where the song's best kept run aimed at this moment of the song (its lateral road
+    // position), while the ghost mark is on and that run covers the moment; false otherwise. The
+    // ghost follows the best run's first pass (up to its first relive).
+    bool GhostAim(float& roadX) const;
     // The run being recorded (null while watching one).
     const GunReplay* recording() const { return _recording.get(); }
     bool GameStart();
@@ -210,6 +214,8 @@ private:
     bool _reduceFlashing = false;      // the player's setting, read when the play is made
     std::shared_ptr<GunReplay> _recording;
     std::shared_ptr<const GunReplay> _watch;
+    std::shared_ptr<const GunReplay> _ghost;
+    mutable size_t _ghostNext = 0;
     size_t _watchNext = 0;    // the next recorded sample to judge
     size_t _watchRelive = 0;  // the next recorded relive
     double _watchClock = 0;   // the clock as the frames advance it; samples up to it are judged

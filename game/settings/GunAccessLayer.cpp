@@ -39,6 +39,7 @@ void GunAccessLayer::Awake() {
     btn_reduceFlashing = FindChild<engine::Button>("panel/btn_reduceFlashing");
     btn_largeAim = FindChild<engine::Button>("panel/btn_largeAim");
     btn_vision = FindChild<engine::Button>("panel/btn_vision");
+    btn_ghost = FindChild<engine::Button>("panel/btn_ghost");
     text_vision = FindChild<engine::Text>("panel/btn_vision/text_vision");
     textSizeSlider = FindChild<engine::Slider>("panel/textSizeRow/slider");
     textSizeValue = FindChild<engine::Text>("panel/textSizeRow/value");
@@ -50,6 +51,11 @@ void GunAccessLayer::Awake() {
     btn_largeAim->onClick.AddListener([this] {
         ButtonSound();
         GunGameData::LargeAimMark(!GunGameData::LargeAimMark());
+        Refresh();
+    });
+    btn_ghost->onClick.AddListener([this] {
+        ButtonSound();
+        GunGameData::GhostMark(!GunGameData::GhostMark());
         Refresh();
     });
     btn_vision->onClick.AddListener([this] {
@@ -84,6 +90,7 @@ void GunAccessLayer::OnDestroy() {
 void GunAccessLayer::Refresh() {
     GunSetLayer::ShowSwitch(btn_reduceFlashing, GunGameData::ReduceFlashing());
     GunSetLayer::ShowSwitch(btn_largeAim, GunGameData::LargeAimMark());
+    GunSetLayer::ShowSwitch(btn_ghost, GunGameData::GhostMark());
     text_vision->SetText(
         GunLanguagesTable::Instance()->Name(VisionKey(static_cast<int>(GunGameData::Vision()))));
     const float scale = GunGameData::TextScale();

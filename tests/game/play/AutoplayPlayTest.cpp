@@ -20,6 +20,7 @@
 #include "game/play/GunPlaySession.h"
 #include "game/playflow/GameReliveLayer.h"
 #include "game/replay/GunReplay.h"
+#include "game/replay/GunReplayStore.h"
 #include "game/resource/GunResourceManager.h"
 #include "game/table/GunSongTable.h"
 #include "tests/game/play/PlayFixture.h"
@@ -245,6 +246,49 @@ TEST_P(ShippedSongReplay, AWatchedRunJudgesAsItWasPlayedAt30And240StepsASecond) 
 INSTANTIATE_TEST_SUITE_P(Songs, ShippedSongReplay,
                          testing::Values(1008, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12),
                          [](const auto& info) { return "Song" + std::to_string(info.param); });
+
+// With the ghost mark on, a play of a song whose best run is kept shows a faint mark where that
+// run aimed at the same moment of the song; with it off, or without a kept run, nothing shows.
+TEST_F(AutoplayPlayTest, TheGhostShowsWhereTheBestRunAimedAtTheSameMoment) {
+    GunReplayStore::SetRoot(data_.path());
+    const std::string map = testing_support::ReadFile(kGolden / "small_map.json");
+    for (bool ghostOn : {true, false}) {
+        SCOPED_TRACE(ghostOn ? "ghost on" : "ghost off");
+        GunGameData::GhostMark(ghostOn);
+        GunGameData::GameSceneEnterCnt(5);
+        Prepare(2, map);
+        AutoplayBot* bot = AddBot(0.9f, 3);
+        PlayToEnd(40);
+        engine::DestroyImmediate(bot->gameObject());
+        const auto best = GunReplayStore::Best(2);
+        ASSERT_TRUE(best);
+
+        Prepare(2, map);
+        TapStart();
+        StepToClock(6);
+        engine::Transform* ghostAt = Panel()->transform()->Find("ghost");  // found while hidden too
+        ASSERT_NE(ghostAt, nullptr);
+        engine::GameObject* ghost = ghostAt->gameObject();
+        float x = 0;
+        if (!ghostOn) {
+            EXPECT_FALSE(scene_->GhostAim(x));
+            EXPECT_FALSE(ghost->activeSelf());
+        } else {
+            ASSERT_TRUE(scene_->GhostAim(x));
+            // The best run's aim at the last of its steps not after this moment.
+            const float now = scene_->musicPlayTime;
+            float expected = 0;
+            for (const GunReplaySample& step : best->samples)
+                if (step.clock <= now) expected = step.aim;
+            EXPECT_FLOAT_EQ(x, expected);
+            EXPECT_TRUE(ghost->activeSelf());
+            auto* rt = static_cast<engine::RectTransform*>(ghost->transform());
+            EXPECT_NEAR(rt->anchoredPosition().x, Panel()->RoadToMark(expected), 0.01f);
+        }
+        scene_->GameExit(GunConsts::Layer::GunMainLayer);
+        StepFrames(2);
+    }
+}
 
 TEST_F(AutoplayPlayTest, ACarelessBotDiesAndRelivesAndStillReachesTheEnd) {
     const auto song = testing_support::RenderScoreCached(testing_support::SongScore(6));  // 3 hearts

@@ -44,7 +44,8 @@ TEST_F(GunAccessLayerTest, SwitchesAndTheVisionButtonStoreTheirValuesAndShowThem
         bool (*stored)();
     };
     for (const Switch& sw : {Switch{"btn_reduceFlashing", [] { return GunGameData::ReduceFlashing(); }},
-                             Switch{"btn_largeAim", [] { return GunGameData::LargeAimMark(); }}}) {
+                             Switch{"btn_largeAim", [] { return GunGameData::LargeAimMark(); }},
+                             Switch{"btn_ghost", [] { return GunGameData::GhostMark(); }}}) {
         SCOPED_TRACE(sw.button);
         for (bool on : {false, true, false}) {
             if (on != sw.stored()) ASSERT_TRUE(Tap(std::string(kPage) + "/" + sw.button));
