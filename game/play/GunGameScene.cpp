@@ -116,6 +116,14 @@ void GunGameScene::Init(int songId_, std::vector<NodeData>& nodeDatas, const std
     _songBlockHead = 0;
     _watch = std::move(pendingWatch);
     pendingWatch = nullptr;
+    _practice = pendingPractice;
+    pendingPractice.reset();
+    if (_practice) {
+        _practice->speed = std::clamp(_practice->speed, 0.5f, 1.f);
+        _practice->from = std::clamp(_practice->from, 0.f, nodeDatas.back().time);
+        if (_practice->to <= _practice->from) _practice->to = nodeDatas.back().time;
+        _watch = nullptr;
+    }
     songData = GunSongTable::Instance()->GetDataBySongId(songId);
     _endTime = nodeDatas.back().time;
 
@@ -209,13 +217,53 @@ bool GunGameScene::GameStart() {
     _audioOffset = GunGameData::AudioOffsetMs() / 1000.0;
     _goldPerHit = GoldPerHit();  // the skins chosen on the ready panel are on by now
     _watchClock = 0;
-    if (!_watch) BeginRecording();
+    if (_practice) {
+        // From a little before the section; what lies before it (the first blocks the ready
+        // road showed) is not on the road.
+        PracticeFromTheTop();
+    } else if (!_watch) {
+        BeginRecording();
+    }
     BlockAdd();
     if (auto* audio = Audio(); audio && audio->m_musicPlayer) {
-        audio->m_musicPlayer->SetTime(0);
+        // A practice's music is stretched: its time is song time over the speed.
+        audio->m_musicPlayer->SetTime(_practice ? static_cast<float>(_clock / _practice->speed) : 0.f);
         audio->resumeMusic();
     }
     return true;
+}
+
+size_t GunGameScene::FirstEntryFrom(float time) const {
+    if (!_songBlockList) return 0;
+    size_t i = 0;
+    for (; i < _songBlockList->size(); ++i) {
+        const NodeData& e = (*_songBlockList)[i];
+        if ((e.type == eBlockType::Long ? e.startTime : e.time) >= time) break;
+    }
+    return i;
+}
+
+std::vector<float> GunGameScene::Sections(const std::vector<NodeData>& entries) {
+    std::vector<float> starts{0.f};
+    for (const NodeData& e : entries) {
+        if (e.type != eBlockType::ChangeColor && e.type != eBlockType::Star) continue;
+        if (e.time - starts.back() >= 2.f) starts.push_back(e.time);
+    }
+    return starts;
+}
+
+// The section again from its lead: the road cleared, the blocks from its start, the music back.
+void GunGameScene::PracticeFromTheTop() {
+    for (size_t i = _curShowBlockLst.size(); i-- > 0;)
+        if (i < _curShowBlockLst.size()) _curShowBlockLst[i]->Release();
+    _curShowBlockLst.clear();
+    _songBlockHead = FirstEntryFrom(_practice->from);
+    _clock = std::max(0.f, _practice->from - GunPractice::kLead);
+    musicPlayTime = static_cast<float>(_clock);
+    comboCount = 0;
+    PlaceOnRoad();
+    if (auto* audio = Audio(); audio && audio->m_musicPlayer)
+        audio->m_musicPlayer->SetTime(static_cast<float>(_clock / _practice->speed));
 }
 
 void GunGameScene::Update() {
@@ -263,6 +311,7 @@ void GunGameScene::WatchSteps(float dt) {
 }
 
 void GunGameScene::Judge() {
+    if (_practice && _practice->loop && musicPlayTime >= _practice->to + 0.5f) PracticeFromTheTop();
     auto* hud = GunGameUILayer::s_instance.get();
     if (musicPlayTime >= _endTime && hud) hud->mIsCanControl = false;
     if (musicPlayTime >= _endTime + 1) {
@@ -281,8 +330,10 @@ double GunGameScene::AdvanceClock(double from, float dt) {
     auto* audio = Audio();
     const bool audible = audio && audio->m_musicPlayer && audio->m_musicPlayer->isPlaying() &&
                          engine::AudioSystem::Instance().device().name() != "null";
-    const double heard = audible ? std::max(0.0, audio->m_musicPlayer->heardTime() - _audioOffset) : -1.0;
-    return _musicSync.Advance(from, dt, heard);
+    // Practice runs the song's clock at its speed, and hears the stretched music in song time.
+    const double k = _practice ? _practice->speed : 1.0;
+    const double heard = audible ? std::max(0.0, audio->m_musicPlayer->heardTime() * k - _audioOffset) : -1.0;
+    return _musicSync.Advance(from, static_cast<float>(dt * k), heard);
 }
 
 void GunGameScene::TickBlocks() {
@@ -606,6 +657,7 @@ void GunGameScene::SnapshotTotals(bool finished) {
     lastPlay.endTime = _endTime;
     lastPlay.finished = finished;
     lastPlay.watched = static_cast<bool>(_watch);
+    lastPlay.practice = _practice.has_value();
     lastPlay.recording = _watch;
     if (_recording) {
         GunReplay& r = *_recording;

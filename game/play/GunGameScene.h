@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,20 @@ struct GunPlayTotals {
     GunPlaySession session;  // the play's session as it closed, for the result screen
     // The run the play showed: as it was recorded, or the replay it watched.
     std::shared_ptr<const GunReplay> recording;
-    bool watched = false;  // the play was a replay: it grants nothing and records no result
+    bool watched = false;   // the play was a replay: it grants nothing and records no result
+    bool practice = false;  // the play was practice: the same
+};
+
+// A practice play: from a section of the song, at a speed, once or again and again. The clock
+// stays song time and runs at `speed` (the music is stretched to match, its pitch kept), so every
+// block is judged on its own moment as at full speed; nothing is granted, recorded or kept, and
+// the hearts never run out.
+struct GunPractice {
+    float from = 0;   // the section's start, song time
+    float to = 0;     // where it ends (the next section, or the song's end)
+    float speed = 1;  // 0.5 .. 1
+    bool loop = false;
+    static constexpr float kLead = 2;  // seconds of song before the section's first block
 };
 
 class GunGameScene : public engine::Component {
@@ -94,9 +108,16 @@ public:
     // the same counts as the play that was recorded; it takes the relives that play took, ends
     // where it ended, and grants nothing.
     static inline std::shared_ptr<const GunReplay> pendingWatch;
+    // The practice the next play made runs (set by the practice panel, taken by Init).
+    static inline std::optional<GunPractice> pendingPractice;
+    // The sections a player can start practice at: the song's start, then every colour change
+    // and star of the beat map (a start within 2 s of the last is not a section of its own).
+    static std::vector<float> Sections(const std::vector<NodeData>& entries);
 
     void Init(int songId, std::vector<NodeData>& nodeDatas, const std::string& enterType);
     bool IsWatching() const { return static_cast<bool>(_watch); }
+    bool IsPractice() const { return _practice.has_value(); }
+    const std::optional<GunPractice>& practice() const { return _practice; }
     // Where the song's best kept run aimed at this moment of the song (its lateral road
     // position), while the ghost mark is on and that run covers the moment; false otherwise. The
     // ghost follows the best run's first pass (up to its first relive).
@@ -215,6 +236,9 @@ private:
     std::shared_ptr<GunReplay> _recording;
     std::shared_ptr<const GunReplay> _watch;
     std::shared_ptr<const GunReplay> _ghost;
+    std::optional<GunPractice> _practice;
+    void PracticeFromTheTop();
+    size_t FirstEntryFrom(float time) const;
     mutable size_t _ghostNext = 0;
     size_t _watchNext = 0;    // the next recorded sample to judge
     size_t _watchRelive = 0;  // the next recorded relive

@@ -33,6 +33,7 @@ std::string PlayReport::Line(const GunGameScene::PlayTotals& t) {
     s += ",\"finished\":" + std::string(t.finished ? "true" : "false");
     // A watched replay says so; a play's line stays as it always was.
     if (t.watched) s += ",\"watched\":true";
+    if (t.practice) s += ",\"practice\":true";
     s += "}";
     return s;
 }

@@ -3,10 +3,14 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/stretch/TimeStretcher.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/StaticState.h"
 #include "engine/core/Time.h"
+#include "engine/core/Worker.h"
 #include "engine/text/Format.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -116,6 +120,7 @@ void GameLoadLayer::OnNodeData(std::vector<NodeData>* nodes, const std::string& 
 
 void GameLoadLayer::Failed(const std::string& what, const std::string& error) {
     GunGameScene::pendingWatch = nullptr;
+    GunGameScene::pendingPractice.reset();
     s_lastFailure =
         "song " + std::to_string(songId) + ": the " + what + " could not be loaded (" + error + ")";
     engine::Log::Error("GameLoadLayer: " + s_lastFailure);
@@ -174,6 +179,33 @@ void GameLoadLayer::EnterGame() {
             GunGameScene::pendingWatch = nullptr;
             GunTipWindow::Show(GunLanguagesTable::Instance()->Name("replay_outdated"));
             Failed("replay", *reason);
+            return;
+        }
+    }
+    // Practice below full speed plays the music stretched to the speed, its pitch kept: done on
+    // the worker, then the play is made.
+    if (GunGameScene::pendingPractice && GunGameScene::pendingPractice->speed < 1 && !_stretched) {
+        auto* audio = GunAudioScript::getAudioScript();
+        std::shared_ptr<const engine::AudioClip> clip =
+            audio && audio->m_musicPlayer ? audio->m_musicPlayer->clip() : nullptr;
+        if (clip) {
+            _stretched = true;
+            const double speed = GunGameScene::pendingPractice->speed;
+            engine::Ref<GameLoadLayer> self(this);
+            engine::Worker::Instance().Run<std::shared_ptr<const engine::AudioClip>>(
+                [clip, speed] {
+                    return std::shared_ptr<const engine::AudioClip>(
+                        engine::TimeStretcher::Stretch(*clip, speed));
+                },
+                [self](std::shared_ptr<const engine::AudioClip> slow) {
+                    if (!self) return;
+                    auto* a = GunAudioScript::getAudioScript();
+                    if (slow && a && a->m_musicPlayer) {
+                        a->m_musicPlayer->SetClip(slow);
+                        a->pauseMusic();
+                    }
+                    self->EnterGame();
+                });
             return;
         }
     }

@@ -87,7 +87,7 @@ void GameOverLayer::Awake() {
     goldCount_ = play.goldCount;
     diamondCount_ = play.diamondCount;
     stars_ = std::clamp(GunGameScene::lastPlay.session.GetGameStarCnt, 0, 3);
-    watched_ = play.watched;
+    watched_ = play.watched || play.practice;
     watchBtn = FindChild<engine::Button>("result/watchBtn");
     watchBtn->onClick.AddListener([this] { onClickWatch(); });
     // The run just shown, recorded or watched, can be watched (again).

@@ -2,7 +2,7 @@
 // frame, animates the stars and a shower of gold, then offers replay, the next song (unlocked by
 // a rewarded ad when locked) and the way back, with the song list embedded below. It also asks
 // once per player for a rating, and "Watch" plays the run just shown back. After a watched replay
-// it shows the replay's figures and credits, counts and offers nothing. Opened when a play ends;
+// or practice it shows the figures and credits, counts and offers nothing. Opened when a play ends;
 // closes itself. Main thread only.
 #pragma once
 #include <array>

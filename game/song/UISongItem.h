@@ -39,8 +39,9 @@ public:
     engine::Button* playBtn = nullptr;
     engine::Button* diamondBtn = nullptr;
     engine::Button* adBtn = nullptr;
-    engine::Button* watchBtn = nullptr;   // shown beside play when the song's best run is kept
-    engine::Button* removeBtn = nullptr;  // the player's own songs only
+    engine::Button* watchBtn = nullptr;     // shown beside play when the song's best run is kept
+    engine::Button* practiceBtn = nullptr;  // beside play on an open song
+    engine::Button* removeBtn = nullptr;    // the player's own songs only
     engine::GameObject* starRoot = nullptr;
     engine::HorizontalLayoutGroup* group = nullptr;
     std::vector<engine::Image*> starImgLst;
@@ -69,6 +70,7 @@ private:
     void OnClickDiamond();
     void OnClickAd();
     void OnClickWatch();
+    void OnClickPractice();
     void OnClickRemove();
     void Report(const char* type) const;
     // Stores the song unlocked (paying `price` diamonds in the same commit) and enters it.

@@ -31,12 +31,14 @@
 #include "game/composition/GunCompositionUtil.h"
 #include "game/data/GunGameData.h"
 #include "game/mainui/ComMarquee.h"
+#include "game/play/GunGameScene.h"
 #include "game/playflow/GameOverLayer.h"
 #include "game/playflow/GunAutoplaySource.h"
 #include "game/replay/GunReplayStore.h"
 #include "game/reward/GunRewardLayer.h"
 #include "game/reward/GunRewardUtil.h"
 #include "game/reward/GunSpecialRewardLayer.h"
+#include "game/song/GunPracticeLayer.h"
 #include "game/song/GunSongChapter.h"
 #include "game/song/UISongItem.h"
 #include "game/song/UISongLayer.h"
@@ -750,6 +752,35 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     ASSERT_NE(kept, nullptr);
     EXPECT_TRUE(kept->watchBtn->gameObject()->activeInHierarchy());
     Look("main_watch", kMain);
+
+    // Practice from the row: the panel with the song's sections, then the play that says it is
+    // practice, left by the pause screen to a result that credits nothing.
+    const int64_t gold = GunGameData::GetMyGold();
+    TapAt(ScreenPointOf(*kept->practiceBtn->gameObject()));
+    const std::string practice = "Canvas_High/GunPracticeLayer";
+    ASSERT_TRUE(StepUntilReal([&] { return Live(practice); }, 10));
+    auto* panel = engine::GameObject::Find(practice)->GetComponent<GunPracticeLayer>();
+    ASSERT_TRUE(StepUntilReal([&] { return panel->sections().size() > 1; }, 20))
+        << "the sections come with the map";
+    Press(practice + "/panel/btn_next", 0.5f);
+    EXPECT_EQ(panel->section(), 1);
+    Press(practice + "/panel/btn_loop", 0.5f);
+    Look("practice", practice);
+    Press(practice + "/panel/btn_start");
+    ASSERT_TRUE(StepUntilReal([&] { return Live(hud + "/readyPanel/btn_start"); }, 60));
+    StepSeconds(1);
+    Press(hud + "/readyPanel/btn_start");
+    ASSERT_TRUE(Live(hud + "/topObj/modeLabel")) << "the HUD says it is practice";
+    ASSERT_TRUE(GunGameScene::instance && GunGameScene::instance->IsPractice());
+    StepSeconds(1);
+    Look("practicing", hud);
+    GunBackKey::Back();
+    StepSeconds(0.5f);
+    Press("Canvas_High/GunGamePauseLayer/panel/btn_exit");
+    ASSERT_TRUE(StepUntil([&] { return Live(over + "/bottonRoot/backBtn"); }, 20));
+    StepSeconds(1);
+    EXPECT_EQ(GunGameData::GetMyGold(), gold) << "practice grants nothing";
+    EXPECT_FALSE(Live(over + "/result/watchBtn")) << "practice records no run";
 }
 
 // At the largest text size (150 %) the screens keep the same layout rules: labels grow where their

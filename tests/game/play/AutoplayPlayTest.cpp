@@ -290,6 +290,77 @@ TEST_F(AutoplayPlayTest, TheGhostShowsWhereTheBestRunAimedAtTheSameMoment) {
     }
 }
 
+// Practice from a section at 50, 75 and 100 %: the clock runs at the speed (the section takes
+// 1 / speed as long in game time), every block is still judged on its own moment, so a perfect
+// bot is perfect at every speed; nothing before the section comes onto the road; the play is
+// practice (no run recorded, nothing to keep). Looping, the section comes round again.
+TEST_F(AutoplayPlayTest, PracticeIsJudgedOnTheSongsOwnClockAtEverySpeedAndLoops) {
+    const int id = 2;
+    const auto song = testing_support::RenderScoreCached(testing_support::SongScore(id));
+    const std::string notes = testing_support::ReadFile(song.notes);
+    const SongData* data = GunSongTable::Instance()->GetDataBySongId(id);
+    ASSERT_NE(data, nullptr);
+    GunResourceManager::Instance()
+        ->loadedTexts[GunResourceManager::StoredName("Notes/" + data->configNote + ".json")] = notes;
+    std::vector<NodeData> map;
+    GunNodeTable::Instance()->GetNodeData(data->configNote,
+                                          [&](std::vector<NodeData>* nodes, const std::string&) {
+                                              if (nodes) map = *nodes;
+                                          });
+    ASSERT_FALSE(map.empty());
+    const std::vector<float> sections = GunGameScene::Sections(map);
+    ASSERT_GE(sections.size(), 3u) << "colour changes and stars cut the song into sections";
+    const float from = sections[1], to = sections[2];
+    int tapsInside = 0;
+    for (const NodeData& e : map)
+        if (e.type != eBlockType::Long && e.time >= from && e.time <= to) ++tapsInside;
+    ASSERT_GT(tapsInside, 3);
+    for (float speed : {0.5f, 0.75f, 1.f}) {
+        SCOPED_TRACE(speed);
+        GunGameScene::pendingPractice = GunPractice{from, to, speed, false};
+        GunGameData::GameSceneEnterCnt(5);
+        GunGameData::KeyCnt(0);
+        Prepare(id, notes);
+        ASSERT_TRUE(scene_->IsPractice());
+        AutoplayBot* bot = AddBot(1, 1);
+        double started = -1, reached = -1;
+        const Outcome o = PlayToEnd(600, {}, kStepRates[1], [&](double elapsed, float) {
+            if (!GunGameScene::instance || scene_->gameState != GunGameScene::eGameState::Gaming) return;
+            if (started < 0 && scene_->musicPlayTime >= from) started = elapsed;
+            if (reached < 0 && scene_->musicPlayTime >= to) reached = elapsed;
+        });
+        engine::DestroyImmediate(bot->gameObject());
+        EXPECT_TRUE(o.totals.practice);
+        EXPECT_FALSE(o.totals.recording) << "practice records no run";
+        EXPECT_EQ(o.totals.miss, 0);
+        EXPECT_EQ(o.totals.good, 0) << "judged on its own moment at every speed";
+        EXPECT_GT(o.totals.perfect, 0);
+        ASSERT_GT(reached, started);
+        EXPECT_NEAR(reached - started, (to - from) / speed, 0.1) << "the section takes 1 / speed as long";
+    }
+    // Looping: past the section's end the clock comes back to its lead, blocks and all.
+    GunGameScene::pendingPractice = GunPractice{from, to, 1.f, true};
+    GunGameData::GameSceneEnterCnt(5);
+    GunGameData::KeyCnt(0);
+    Prepare(id, notes);
+    AutoplayBot* bot = AddBot(1, 1);
+    int rounds = 0;
+    float last = 0;
+    Stepper stepper(kStepRates[1]);
+    for (double t = 0; t < 3 * (to - from + 6) && rounds < 2; t += stepper.Step()) {
+        if (scene_->gameState != GunGameScene::eGameState::Gaming) continue;
+        if (scene_->musicPlayTime < last - 1) {
+            ++rounds;
+            EXPECT_NEAR(scene_->musicPlayTime, std::max(0.f, from - GunPractice::kLead), 0.1f);
+        }
+        last = scene_->musicPlayTime;
+        EXPECT_LE(scene_->musicPlayTime, to + 0.6f) << "never past the section";
+    }
+    EXPECT_EQ(rounds, 2);
+    EXPECT_EQ(scene_->missCount, 0);
+    engine::DestroyImmediate(bot->gameObject());
+}
+
 TEST_F(AutoplayPlayTest, ACarelessBotDiesAndRelivesAndStillReachesTheEnd) {
     const auto song = testing_support::RenderScoreCached(testing_support::SongScore(6));  // 3 hearts
     Prepare(6, testing_support::ReadFile(song.notes));
