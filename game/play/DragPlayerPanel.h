@@ -66,7 +66,8 @@ protected:
 
 private:
     float RoadWidth() const;
-    void MoveMark(float x);
+    // `age`: how long before this frame's input the move happened (the aim is judged at that moment).
+    void MoveMark(float x, float age = 0);
     // The mark over lateral road position `roadX`, without moving the gun (a watched replay's).
     void ShowMarkAt(float roadX);
     // The ghost of the best run, where it aimed at this moment (hidden when there is none).

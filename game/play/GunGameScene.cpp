@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/anim/Animator.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -216,13 +217,17 @@ bool GunGameScene::GameStart() {
     _clock = 0;
     _audioOffset = GunGameData::AudioOffsetMs() / 1000.0;
     _goldPerHit = GoldPerHit();  // the skins chosen on the ready panel are on by now
-    _watchClock = 0;
+    _musicSync.Reset();
     if (_practice) {
         // From a little before the section; what lies before it (the first blocks the ready
         // road showed) is not on the road.
         PracticeFromTheTop();
     } else if (!_watch) {
         BeginRecording();
+    }
+    if (auto* gun = GunPlayerScript::instance.get()) {
+        gun->ClearMoves();
+        ResetAim(_clock, gun->GetPosX());
     }
     BlockAdd();
     if (auto* audio = Audio(); audio && audio->m_musicPlayer) {
@@ -268,45 +273,44 @@ void GunGameScene::PracticeFromTheTop() {
 
 void GunGameScene::Update() {
     if (gameState != eGameState::Gaming) return;
-    if (_watch) {
-        WatchSteps(engine::Time::deltaTime());
-        return;
-    }
     if (musicPlayTime != static_cast<float>(_clock)) _clock = musicPlayTime;
+    const double before = _clock;
     _clock = AdvanceClock(_clock, engine::Time::deltaTime());
     musicPlayTime = static_cast<float>(_clock);
-    RecordStep();
+    if (_watch)
+        FeedWatched();
+    else
+        TrackAim(before);
     Judge();
 }
 
-void GunGameScene::RecordStep() {
-    auto* gun = GunPlayerScript::instance.get();
-    if (!_recording || !gun) return;
-    _recording->samples.push_back({musicPlayTime, gun->GetPosX()});
-}
-
-// The recorded steps the frames have reached, each judged at its own song time with its own aim,
-// as the recorded play judged them; between steps the clock holds (a frame rate above the
-// recording's judges nothing new), and one frame judges every step it passed (one below it).
-void GunGameScene::WatchSteps(float dt) {
-    if (musicPlayTime != static_cast<float>(_clock)) _watchClock = _clock = musicPlayTime;
-    _watchClock = AdvanceClock(_watchClock, dt);
+// The recorded moves the clock has reached go on the track at their own moments, as the recorded
+// play put them there; the blocks then judge them as they judged the play's.
+void GunGameScene::FeedWatched() {
     const auto& samples = _watch->samples;
     auto* gun = GunPlayerScript::instance.get();
-    while (_watchNext < samples.size() && gameState == eGameState::Gaming) {
-        // A relive rewinds the clock: the steps after it wait for the relive to be taken.
+    while (_watchNext < samples.size()) {
+        // A relive starts the track afresh: the moves after it wait for the relive to be taken.
+        const bool segmentStart =
+            _watchNext == 0 || (_watchRelive > 0 && _watch->relivesAt[_watchRelive - 1] == _watchNext);
         if (_watchRelive < _watch->relivesAt.size() && _watch->relivesAt[_watchRelive] == _watchNext) break;
         const GunReplaySample& step = samples[_watchNext];
-        if (step.clock > _watchClock + 1e-6) break;
+        if (!segmentStart && step.clock > _clock) break;
         ++_watchNext;
-        _clock = step.clock;
-        musicPlayTime = step.clock;
-        if (gun) gun->SetPosX(step.aim * _watchScale);
-        Judge();
+        const float x = step.aim * _watchScale;
+        if (segmentStart)
+            _aim.Reset(step.clock, x);
+        else
+            _aim.Move(step.clock, x);
+        if (gun) gun->SetPosX(x);
     }
+    // The gun was placed for the picture only: nothing of the player's goes on the track.
+    if (gun) gun->ClearMoves();
+    if (_aim.moves().size() > 3000) _aim.Forget(_clock - 10);
     // The recorded play was left here (the pause screen's exit, or a death it did not relive).
     const bool reliveDue = _watchRelive < _watch->relivesAt.size();
-    if (_watchNext >= samples.size() && !reliveDue && gameState == eGameState::Gaming && !_isCallGameOver)
+    if (!_watch->finished && !reliveDue && _watchNext >= samples.size() && _clock >= _watch->endedAt &&
+        !_isCallGameOver)
         GameExit(GunConsts::Layer::GameOverLayer);
 }
 
@@ -334,6 +338,29 @@ double GunGameScene::AdvanceClock(double from, float dt) {
     const double k = _practice ? _practice->speed : 1.0;
     const double heard = audible ? std::max(0.0, audio->m_musicPlayer->heardTime() * k - _audioOffset) : -1.0;
     return _musicSync.Advance(from, static_cast<float>(dt * k), heard);
+}
+
+// The aim's moves since the last frame go on the track at the song moment each happened: the clock
+// now less how long before this frame's input it was, never before the last frame's clock (whose
+// blocks were judged already) nor after this one's.
+void GunGameScene::TrackAim(double from) {
+    auto* gun = GunPlayerScript::instance.get();
+    if (!gun) return;
+    for (const GunPlayerScript::Move& m : gun->PendingMoves()) {
+        // Never before the last move: the track's own rule, kept as the recording says it.
+        const double at =
+            std::max(std::clamp(_clock - static_cast<double>(m.age), from, _clock), _aim.lastMoment());
+        _aim.Move(at, m.x);
+        if (_recording) _recording->samples.push_back({at, m.x});
+    }
+    gun->ClearMoves();
+    // A long play keeps the last few seconds: no block looks further back.
+    if (_aim.moves().size() > 3000) _aim.Forget(_clock - 10);
+}
+
+void GunGameScene::ResetAim(double at, float x) {
+    _aim.Reset(at, x);
+    if (_recording) _recording->samples.push_back({at, x});
 }
 
 void GunGameScene::TickBlocks() {
@@ -412,6 +439,8 @@ engine::Routine GunGameScene::RunLeadIn(int run) {
     if (auto* hud = GunGameUILayer::s_instance.get()) hud->ShowLeadIn(0);
     if (gameState != eGameState::Pause) co_return;  // the play was left meanwhile
     gameState = eGameState::Gaming;
+    // The song goes on from where it was heard: the clock waits for it to come out again.
+    _musicSync.Reset();
     if (auto* audio = Audio()) audio->resumeMusic();
     if (auto* gun = GunPlayerScript::instance.get()) gun->ResumeAni();
 }
@@ -547,7 +576,9 @@ void GunGameScene::GameDie(bool isDelay, float dieTime) {
     if (isDelay) {
         gameState = eGameState::Die;
         auto* audio = Audio();
-        _dieTime = audio && audio->m_musicPlayer ? audio->m_musicPlayer->time() : musicPlayTime;
+        // Where the player heard the song when it ended, not where the mixer had got to.
+        _dieTime = audio && audio->m_musicPlayer ? static_cast<float>(audio->m_musicPlayer->heardTime())
+                                                 : musicPlayTime;
         if (engine::GameObject* fx = PoolManager::CreatePref("DeathFX", "Prefabs/Effect")) {
             if (auto* gun = GunPlayerScript::instance.get())
                 fx->transform()->SetPosition(gun->transform()->position());
@@ -592,6 +623,10 @@ void GunGameScene::Relive() {
     if (audio && audio->m_musicPlayer) audio->m_musicPlayer->SetTime(r);
     musicPlayTime = r;
     _clock = r;
+    if (auto* gun = GunPlayerScript::instance.get()) {
+        gun->ClearMoves();
+        ResetAim(r, gun->GetPosX());
+    }
     if (!_isColiderColor) {
         _isChangeColor = _colorTime < r;
         ApplyColor(GetLastColor());
@@ -621,6 +656,11 @@ void GunGameScene::GameOver() {
     session.GameEnd = true;
     gameState = eGameState::End;
     if (auto* audio = Audio()) audio->stopMusic();
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "play clock: %d jumps past the frame time (largest %.1f ms), %d set to the heard song",
+                  _musicSync.jumps(), _musicSync.largestJump() * 1000, _musicSync.hitches());
+    engine::Log::Info(line);
     StartRoutine(EndAfterSecond());
 }
 
@@ -668,6 +708,7 @@ void GunGameScene::SnapshotTotals(bool finished) {
         r.stars = session.GetGameStarCnt;
         r.relives = reliveCount;
         r.gold = goldCount;
+        r.endedAt = musicPlayTime;
         r.recordedAt = engine::Clock::UnixMillis() / 1000;
         lastPlay.recording = _recording;
     }

@@ -16,6 +16,7 @@
 #include "engine/core/Math.h"
 #include "game/base/GunConsts.h"
 #include "game/beatmap/NodeData.h"
+#include "game/play/GunAimTrack.h"
 #include "game/play/GunMusicSync.h"
 #include "game/play/GunPlaySession.h"
 
@@ -103,10 +104,10 @@ public:
     GunPlaySession session;
 
     // The replay the next play made watches instead of taking the player's input (set by the
-    // flow that starts it, taken by Init). A watched play judges the recorded samples: at each
-    // recorded song time in turn, with the recorded aim, whatever the frame rate, so it comes to
-    // the same counts as the play that was recorded; it takes the relives that play took, ends
-    // where it ended, and grants nothing.
+    // flow that starts it, taken by Init). A watched play puts the recorded aim moves on its aim
+    // track at their own song moments as its clock reaches them, instead of the player's, so its
+    // blocks judge them as the recorded play's judged them, whatever the frame rate; it takes the
+    // relives that play took, ends where it ended, and grants nothing.
     static inline std::shared_ptr<const GunReplay> pendingWatch;
     // The practice the next play made runs (set by the practice panel, taken by Init).
     static inline std::optional<GunPractice> pendingPractice;
@@ -168,6 +169,10 @@ public:
     int64_t LastAddGold() const { return _addGold; }
     int curCollisionLv = 0;
     GunMusicSync& musicSync() { return _musicSync; }
+    // The play clock in full precision (musicPlayTime is its float view).
+    double clock() const { return _clock; }
+    // Where the aim was over the play, on the song's time: what blocks are judged by.
+    const GunAimTrack& aimTrack() const { return _aim; }
     // Hands a pooled effect back to its pool `delay` seconds of game time from now (hit effects
     // of released blocks); kept in a reserved list so a busy song schedules without allocating.
     void ReturnLater(engine::GameObject* effect, float delay);
@@ -187,12 +192,16 @@ private:
     void PlaceOnRoad();
     engine::Routine EndAfterSecond();
     double AdvanceClock(double from, float dt);
+    // The aim's moves since the last frame on the track (and in the recording).
+    void TrackAim(double from);
+    // A watched replay's moves up to the clock, on the track as the recorded play put them.
+    void FeedWatched();
     // One judging step at the clock as it stands: the end of the song, new blocks, the blocks'
     // judgement, effects due back.
     void Judge();
-    void RecordStep();
-    void WatchSteps(float dt);
     void BeginRecording();
+    // The aim track starts afresh at `at` (the start, a relive), recorded as such.
+    void ResetAim(double at, float x);
     engine::Routine StartWatching();
     void TickBlocks();
     void ReturnDueEffects();
@@ -225,6 +234,7 @@ private:
     std::vector<GunBlockScript*> _curShowBlockLst;  // pooled objects; removed before they are released
     bool _isStartInit = false;
     GunMusicSync _musicSync;
+    GunAimTrack _aim;
     // The clock kept in double: a float summed frame by frame drifts by an amount that depends on
     // the frame rate. `musicPlayTime` is its float view; setting that from outside moves it.
     double _clock = 0;
@@ -242,7 +252,6 @@ private:
     mutable size_t _ghostNext = 0;
     size_t _watchNext = 0;    // the next recorded sample to judge
     size_t _watchRelive = 0;  // the next recorded relive
-    double _watchClock = 0;   // the clock as the frames advance it; samples up to it are judged
     float _watchScale = 1;    // this road's width over the recorded one
     bool _reachedEnd = false;
     bool _closed = false;

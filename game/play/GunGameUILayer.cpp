@@ -419,10 +419,11 @@ void GunGameUILayer::AddHp() {
     if (curHp > 0) UseSprite(hpItems[static_cast<size_t>(curHp - 1)], "yxn_icn_ax1");
 }
 
-void GunGameUILayer::AddKey() {
+void GunGameUILayer::AddKey(bool chimed) {
     auto* scene = Scene();
     if (!scene || scene->mIsGetKey) return;
-    if (auto* audio = GunAudioScript::getAudioScript()) audio->playSound("star1", 1);
+    if (!chimed)
+        if (auto* audio = GunAudioScript::getAudioScript()) audio->playSound("star1", 1);
     scene->mIsGetKey = true;
     keyCnt = std::min(keyCnt + 1, static_cast<int>(keyItems.size()));
     if (keyCnt <= 0) return;

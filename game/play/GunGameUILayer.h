@@ -120,7 +120,8 @@ public:
     void miss();
     void LoseHp(float dieTime);
     void AddHp();
-    void AddKey();
+    // The key of the play is taken; its chime sounds now unless it was placed on its moment.
+    void AddKey(bool chimed = false);
     void GetStar(int index);
     engine::Transform* GetCurStar() const;
     void ShowStarEffect(engine::Vec3 worldPos);

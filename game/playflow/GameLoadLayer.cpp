@@ -5,6 +5,7 @@
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/Mp3Stream.h"
 #include "engine/audio/stretch/TimeStretcher.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -194,8 +195,17 @@ void GameLoadLayer::EnterGame() {
             engine::Ref<GameLoadLayer> self(this);
             engine::Worker::Instance().Run<std::shared_ptr<const engine::AudioClip>>(
                 [clip, speed] {
-                    return std::shared_ptr<const engine::AudioClip>(
-                        engine::TimeStretcher::Stretch(*clip, speed));
+                    // A song streamed from its MP3 is decoded whole for the stretcher first.
+                    std::shared_ptr<const engine::AudioClip> pcm = clip;
+                    if (clip->streamed() && clip->mp3()) {
+                        std::string error;
+                        const auto& bytes = clip->mp3()->bytes;
+                        pcm = engine::AudioClip::DecodeMp3(
+                            std::span<const uint8_t>(bytes.data(), bytes.size()), clip->name(), &error);
+                    }
+                    return pcm ? std::shared_ptr<const engine::AudioClip>(
+                                     engine::TimeStretcher::Stretch(*pcm, speed))
+                               : clip;
                 },
                 [self](std::shared_ptr<const engine::AudioClip> slow) {
                     if (!self) return;

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr char kMagic[4] = {'S', 'H', 'R', 'P'};
-// No file the game writes comes near these: a song of 15 minutes judged at 240 steps a second
-// is about 1.7 MB of samples before deflating.
+// No file the game writes comes near these: a song of 15 minutes with the aim moving at every
+// frame of 240 a second is about 2.6 MB of samples before deflating.
 constexpr size_t kMaxFileBytes = 64u << 20;
 constexpr size_t kMaxText = 1024;
 
@@ -32,6 +32,11 @@ public:
         uint32_t bits = 0;
         std::memcpy(&bits, &v, 4);
         U32(bits);
+    }
+    void F64(double v) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, 8);
+        I64(static_cast<int64_t>(bits));
     }
     void Text(const std::string& s) {
         U32(static_cast<uint32_t>(s.size()));
@@ -73,6 +78,12 @@ public:
         std::memcpy(&v, &bits, 4);
         return true;
     }
+    bool F64(double& v) {
+        int64_t bits = 0;
+        if (!I64(bits)) return false;
+        std::memcpy(&v, &bits, 8);
+        return true;
+    }
     bool Text(std::string& s) {
         uint32_t n = 0;
         if (!U32(n) || n > kMaxText || in_.size() - pos_ < n) return false;
@@ -110,7 +121,7 @@ bool GunReplay::BetterThan(const GunReplay& o) const {
 // pairs: neighbouring clocks share their high bytes, and an aim held still repeats.
 std::string GunReplay::Encode() const {
     Writer body;
-    for (const GunReplaySample& s : samples) body.F32(s.clock);
+    for (const GunReplaySample& s : samples) body.F64(s.clock);
     for (const GunReplaySample& s : samples) body.F32(s.aim);
     for (uint32_t r : relivesAt) body.U32(r);
     const std::string& raw = body.bytes();
@@ -142,6 +153,7 @@ std::string GunReplay::Encode() const {
     w.U32(static_cast<uint32_t>(samples.size()));
     w.U32(static_cast<uint32_t>(relivesAt.size()));
     w.U32(static_cast<uint32_t>(raw.size()));
+    w.F32(endedAt);
     w.Raw(packed);
     return std::move(w.bytes());
 }
@@ -164,14 +176,14 @@ std::optional<GunReplay> GunReplay::Decode(std::string_view bytes, std::string* 
     if (!r.I32(g.songId) || !r.Text(g.songName) || !r.Text(g.mapDigest) || !r.I32(g.audioOffsetMs) ||
         !r.F32(g.dragSensitivity) || !r.F32(g.roadWidth) || !r.I64(g.recordedAt) || !r.U32(finished) ||
         !r.I32(g.perfect) || !r.I32(g.good) || !r.I32(g.miss) || !r.I32(g.stars) || !r.I32(g.relives) ||
-        !r.I64(g.gold) || !r.U32(sampleCount) || !r.U32(reliveCount) || !r.U32(rawSize))
+        !r.I64(g.gold) || !r.U32(sampleCount) || !r.U32(reliveCount) || !r.U32(rawSize) || !r.F32(g.endedAt))
         return fail("the file is cut short");
     g.finished = finished != 0;
     if (finished > 1) return fail("a damaged header");
     if (sampleCount > kMaxSamples || reliveCount > kMaxRelives) return fail("more samples than any song has");
-    if (rawSize != sampleCount * 8u + reliveCount * 4u) return fail("a damaged header");
-    if (!std::isfinite(g.dragSensitivity) || !std::isfinite(g.roadWidth) || g.roadWidth <= 0.01f ||
-        g.roadWidth > 1000)
+    if (rawSize != sampleCount * 12u + reliveCount * 4u) return fail("a damaged header");
+    if (!std::isfinite(g.endedAt) || !std::isfinite(g.dragSensitivity) || !std::isfinite(g.roadWidth) ||
+        g.roadWidth <= 0.01f || g.roadWidth > 1000)
         return fail("a damaged header");
 
     std::string raw(rawSize, '\0');
@@ -185,7 +197,7 @@ std::optional<GunReplay> GunReplay::Decode(std::string_view bytes, std::string* 
     }
     Reader body(raw);
     g.samples.resize(sampleCount);
-    for (auto& s : g.samples) body.F32(s.clock);
+    for (auto& s : g.samples) body.F64(s.clock);
     for (auto& s : g.samples) body.F32(s.aim);
     g.relivesAt.resize(reliveCount);
     for (auto& at : g.relivesAt) body.U32(at);

@@ -1,9 +1,8 @@
-// A recorded play: what its judgement read (the song time of every judging step and the gun's
-// lateral road position there), where relives were taken, the song and its beat
-// map's digest, the settings that change judgement (audio offset, drag sensitivity) and the
-// outcome as played. Written to and read from a small file (a header, then the samples deflated
-// by zlib); a file from outside is checked field by field and refused with the reason, never
-// trusted. A plain value; any thread.
+// A recorded play: what its judgement read (the play's aim track: every move of the aim at the
+// song moment it happened, each relive starting the track afresh), where relives were taken, the song and its
+// beat map's digest, the settings that change judgement (audio offset, drag sensitivity) and the outcome as
+// played. Written to and read from a small file (a header, then the samples deflated by zlib); a file from
+// outside is checked field by field and refused with the reason, never trusted. A plain value; any thread.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -15,8 +14,8 @@
 struct NodeData;
 
 struct GunReplaySample {
-    float clock = 0;  // the play clock (song time, seconds) the step judged at
-    float aim = 0;    // the gun's lateral road position (world units, within +-roadWidth)
+    double clock = 0;  // the song moment of the move (seconds), as the aim track holds it
+    float aim = 0;     // the gun's lateral road position (world units, within +-roadWidth)
 };
 
 struct GunReplay {
@@ -35,8 +34,11 @@ struct GunReplay {
     // The outcome as it was played.
     int32_t perfect = 0, good = 0, miss = 0, stars = 0, relives = 0;
     int64_t gold = 0;
+    float endedAt = 0;  // the song moment the play closed at
+    // The aim track's moves; the first of the play and the first after each relive start it
+    // afresh.
     std::vector<GunReplaySample> samples;
-    std::vector<uint32_t> relivesAt;  // the number of samples judged before each relive
+    std::vector<uint32_t> relivesAt;  // the index of the sample each relive starts the track with
 
     // Better than `other` as the run to keep for the song: more stars, then more gold, then
     // more perfect hits, then a finished run.

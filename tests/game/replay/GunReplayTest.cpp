@@ -54,8 +54,9 @@ void ExpectSame(const GunReplay& a, const GunReplay& b) {
               std::tie(b.perfect, b.good, b.miss, b.stars, b.relives, b.gold));
     ASSERT_EQ(a.samples.size(), b.samples.size());
     for (size_t i = 0; i < a.samples.size(); ++i) {
-        // Bit for bit: the watched play judges at exactly these times and aims.
-        EXPECT_EQ(std::memcmp(&a.samples[i], &b.samples[i], sizeof(GunReplaySample)), 0) << i;
+        // Exactly: the watched play puts these very moments and aims on its track.
+        EXPECT_EQ(a.samples[i].clock, b.samples[i].clock) << i;
+        EXPECT_EQ(a.samples[i].aim, b.samples[i].aim) << i;
     }
     EXPECT_EQ(a.relivesAt, b.relivesAt);
 }
