@@ -45,7 +45,10 @@ void GunPracticeLayer::Awake() {
     FindChild<engine::Button>("panel/btn_next")->onClick.AddListener([this] { Step(1); });
     // Steps of 5 %: the speeds a player compares, and what the label says.
     speedSlider->onValueChanged.AddListener([this](float v) {
-        speed_ = std::clamp(std::round(v * 20.f) / 20.f, 0.5f, 1.f);
+        float step = std::round(v * 20.f) / 20.f;
+        // A nudge smaller than a step (a key on the focused slider) still moves it one.
+        if (step == speed_ && v != speed_) step = speed_ + (v > speed_ ? 0.05f : -0.05f);
+        speed_ = std::clamp(step, 0.5f, 1.f);
         Refresh();
     });
     btn_loop->onClick.AddListener([this] {
