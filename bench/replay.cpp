@@ -1,8 +1,8 @@
 // Replay file size per minute of play: the shooter binary plays each packaged song headless (the
 // tutorial first, on a fresh data directory) with the bot perfect and careless (aiming for 85 %
 // of the blocks, dying and reliving), at 60 and at 240 steps a second, and the run it keeps in
-// the data directory is measured. Beside each file: the same samples unpacked (8 bytes a judging
-// step), the reference the deflated columns are compared with. Figures are printed; nothing is
+// the data directory is measured. Beside each file: the same samples unpacked (12 bytes a
+// move of the aim), the reference the deflated columns are compared with. Figures are printed; nothing is
 // asserted.
 //
 //   bench_replay
@@ -57,7 +57,7 @@ int main() {
                 seconds += run->samples.back().clock - from;
                 const double minutes = seconds / 60;
                 const double bytes = static_cast<double>(fs::file_size(file));
-                const double raw = static_cast<double>(run->samples.size()) * 8 + run->relivesAt.size() * 4;
+                const double raw = static_cast<double>(run->samples.size()) * 12 + run->relivesAt.size() * 4;
                 std::printf("%-6d %-9s %-6s %8.2f %8.0f %10.0f %10.0f %7.1fx\n", song,
                             std::string(accuracy) == "1" ? "perfect" : "careless", hz, minutes, bytes,
                             bytes / minutes, raw / minutes, raw / bytes);

@@ -82,7 +82,7 @@ int main() {
             if (!slow) ++failed;
             const double child = CpuSeconds(RUSAGE_CHILDREN);
             const int code = testing_support::RunProgram(
-                {"rubberband", "-q", "-3", "-T", std::to_string(speed), wav.string(), (dir / "out.wav").string()},
+                {"/usr/bin/rubberband", "-q", "-3", "-T", std::to_string(speed), wav.string(), (dir / "out.wav").string()},
                 {.out = dir / "rb.txt", .err = dir / "rb.err"}, 600);
             if (code != 0) {
                 std::fprintf(stderr, "bench_stretch: rubberband failed (%d): is rubberband-cli installed?\n", code);
