@@ -60,7 +60,8 @@ int main() {
     const std::string bytes = testing_support::ReadFile(song.mp3);
     std::string error;
     auto clip = engine::AudioClip::DecodeMp3(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), "song 2", &error);
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), "song 2",
+        &error);
     if (!clip) {
         std::fprintf(stderr, "bench_stretch: %s\n", error.c_str());
         return 1;
@@ -81,11 +82,13 @@ int main() {
             ours = std::min(ours, CpuSeconds(RUSAGE_SELF) - before);
             if (!slow) ++failed;
             const double child = CpuSeconds(RUSAGE_CHILDREN);
-            const int code = testing_support::RunProgram(
-                {"/usr/bin/rubberband", "-q", "-3", "-T", std::to_string(speed), wav.string(), (dir / "out.wav").string()},
-                {.out = dir / "rb.txt", .err = dir / "rb.err"}, 600);
+            const int code =
+                testing_support::RunProgram({"/usr/bin/rubberband", "-q", "-3", "-T", std::to_string(speed),
+                                             wav.string(), (dir / "out.wav").string()},
+                                            {.out = dir / "rb.txt", .err = dir / "rb.err"}, 600);
             if (code != 0) {
-                std::fprintf(stderr, "bench_stretch: rubberband failed (%d): is rubberband-cli installed?\n", code);
+                std::fprintf(stderr, "bench_stretch: rubberband failed (%d): is rubberband-cli installed?\n",
+                             code);
                 return 1;
             }
             theirs = std::min(theirs, CpuSeconds(RUSAGE_CHILDREN) - child);
