@@ -28,6 +28,7 @@
 #include "game/play/GunGameScene.h"
 #include "game/play/PlayReport.h"
 #include "game/playflow/GunAutoplaySource.h"
+#include "game/replay/GunReplayStore.h"
 #include "game/resource/FileUtility.h"
 #include "game/song/GunMySongs.h"
 #include "game/song/GunSongImporter.h"
@@ -72,9 +73,10 @@ void StartAutoplay(const AppOptions& o, GunAutoplaySource& source) {
 // Runs frames until the flow is over or a limit says stop; returns the exit code.
 int RunFrames(const AppOptions& o) {
     const float step = 1.f / static_cast<float>(o.stepHz);
-    AppFlow flow(o.song);
+    AppFlow flow(o.song, o.replay);
+    const bool driven = o.autoplay || o.song || !o.replay.empty();
     // Without a bot or a limit nobody will ever close a headless run: a short smoke run.
-    const bool smoke = !o.autoplay && !o.song && !o.frames && !o.seconds;
+    const bool smoke = !driven && !o.frames && !o.seconds;
     for (int frame = 0;; ++frame) {
         if (o.frames && frame >= *o.frames) return 0;
         if (o.seconds && engine::Time::time() >= *o.seconds) return 0;
@@ -85,7 +87,7 @@ int RunFrames(const AppOptions& o) {
         // nothing moves, and what waits in wall time takes as long as it says, not thousands
         // of frames.
         if (engine::Time::timeScale() == 0) std::this_thread::sleep_for(std::chrono::duration<float>(step));
-        if (o.autoplay || o.song) {
+        if (driven) {
             flow.Poll(engine::Time::unscaledTime());
             if (flow.state() == AppFlow::State::Done) return 0;
             if (flow.state() == AppFlow::State::Failed) {
@@ -230,7 +232,9 @@ void WireGame(const AppOptions& o, const fs::path& exeDir, const fs::path& packa
     engine::Resources::SetRoots(roots);
 
     // Every finished play prints its JSON result line, which is what a headless run is for.
-    PlayReport::Enable(o.autoplay || o.headless);
+    PlayReport::Enable(o.autoplay || o.headless || !o.replay.empty());
+    // Every play is kept as a replay under the data directory.
+    GunReplayStore::SetRoot(dataDir);
 }
 
 // The first scene and what drives it. The scene is loaded once the screen has its real size, so it
@@ -247,8 +251,8 @@ struct Session {
     bool framed = false;
 
     bool Boot() {
-        if (framed && (o.autoplay || o.song)) {
-            flow = std::make_unique<AppFlow>(o.song);
+        if (framed && (o.autoplay || o.song || !o.replay.empty())) {
+            flow = std::make_unique<AppFlow>(o.song, o.replay);
             flowHook = engine::Engine::Instance().AddHook(engine::FrameStage::AudioClock, "app flow", [this] {
                 if (!flow->finished()) flow->Poll(engine::Time::unscaledTime());
             });
@@ -290,7 +294,8 @@ std::optional<int> RunInWindow(const AppOptions& o, Session& session) {
     window.kept = KeptWindow();
     window.keep = KeepWindow;
     // Asked for a song, the window closes once the play is over and the list is back.
-    if (o.song) window.done = [&session] { return session.flow && session.flow->finished(); };
+    if (o.song || !o.replay.empty())
+        window.done = [&session] { return session.flow && session.flow->finished(); };
     // No display (a server, a CI box): the game still runs, headless, rather than failing.
     const int code = engine::sdl::RunWindow(window, [&session] { return session.Boot(); });
     if (code < 0) {

@@ -14,6 +14,7 @@
 #include "game/play/GunGameUILayer.h"
 #include "game/playflow/GameLoadLayer.h"
 #include "game/playflow/GameOverLayer.h"
+#include "game/playflow/GunReplayWatch.h"
 #include "game/settings/GunRateLayer.h"
 #include "game/song/UISongItem.h"
 #include "game/song/UISongLayer.h"
@@ -144,9 +145,19 @@ void AppFlow::Poll(double gameSeconds) {
     const bool mainUp = static_cast<bool>(GunMainLayer::s_instance);
     switch (state_) {
         case State::WaitMain:
-            if (mainUp) To(song_ ? State::EnterSong : State::Done, gameSeconds);
+            if (mainUp) To(song_ || !replay_.empty() ? State::EnterSong : State::Done, gameSeconds);
             break;
         case State::EnterSong:
+            if (!replay_.empty()) {
+                std::string why;
+                if (!GunReplayWatch::WatchFile(replay_, &why)) {
+                    Fail("the replay " + replay_.string() + " cannot be watched: " + why);
+                    return;
+                }
+                To(State::WaitLeave, gameSeconds);
+                pressedAt_ = engine::Clock::Now();
+                break;
+            }
             if (PressSongRow()) {
                 To(State::WaitLeave, gameSeconds);
                 pressedAt_ = engine::Clock::Now();
@@ -157,15 +168,18 @@ void AppFlow::Poll(double gameSeconds) {
             // right after the last result's interstitial) leaves the list up: a player taps again.
             if (!mainUp)
                 To(State::WaitBack, gameSeconds);
-            else if (!AdShowing() && engine::Clock::Now().SecondsSince(pressedAt_) >= kRetryPress && PressSongRow())
+            else if (replay_.empty() && !AdShowing() &&
+                     engine::Clock::Now().SecondsSince(pressedAt_) >= kRetryPress && PressSongRow())
                 pressedAt_ = engine::Clock::Now();
             break;
         case State::WaitBack:
             played_ = played_ || static_cast<bool>(GameOverLayer::s_instance);
             // Back without a result: the song never played; the loading screen kept the reason.
             if (mainUp && !played_)
-                Fail(GameLoadLayer::s_lastFailure.empty() ? "song " + std::to_string(*song_) + " was not played"
-                                                          : GameLoadLayer::s_lastFailure);
+                Fail(GameLoadLayer::s_lastFailure.empty()
+                         ? (song_ ? "song " + std::to_string(*song_) : "the replay " + replay_.string()) +
+                               " was not played"
+                         : GameLoadLayer::s_lastFailure);
             else if (mainUp)
                 To(State::Done, gameSeconds);
             break;

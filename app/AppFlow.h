@@ -1,9 +1,11 @@
 // What a headless autoplay run does between start-up and exit: waits for the main screen (the
 // tutorial and its result come first on a fresh profile; the result is left by its back button,
-// a rating prompt closed, a house ad closed once watched), then, when a song was asked for, enters it from the song list the way a
-// player would, waits for the play to end and the main screen to return, and declares the run
-// done. Polled once per frame by the app's loop. Main thread only.
+// a rating prompt closed, a house ad closed once watched), then, when a song was asked for, enters it from
+// the song list the way a player would (or, given a replay, watches it), waits for the play to end and the
+// main screen to return, and declares the run done. Polled once per frame by the app's loop. Main thread
+// only.
 #pragma once
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -13,7 +15,8 @@ class AppFlow {
 public:
     enum class State { WaitMain, EnterSong, WaitLeave, WaitBack, Done, Failed };
 
-    explicit AppFlow(std::optional<int> song) : song_(song) {}
+    explicit AppFlow(std::optional<int> song, std::filesystem::path replay = {})
+        : song_(song), replay_(std::move(replay)) {}
 
     // One look at the game after a frame; `gameSeconds` is the run's game time so far.
     void Poll(double gameSeconds);
@@ -41,8 +44,9 @@ private:
     static bool AdShowing();
 
     std::optional<int> song_;
+    std::filesystem::path replay_;
     State state_ = State::WaitMain;
-    double since_ = -1;  // wall seconds at which the current step began
+    double since_ = -1;    // wall seconds at which the current step began
     bool played_ = false;  // the asked-for song reached its result screen
     std::string failure_;
     double resultSeen_ = -1;

@@ -30,6 +30,10 @@ std::string Usage() {
            "  --relive              the bot accepts the relive offer (through the rewarded ad)\n"
            "  --song ID             after start-up (and the tutorial) enter song ID from the song\n"
            "                        list, downloading it when it is not packaged; exit once back\n"
+           "  --replay FILE         after start-up watch the replay FILE (a .shrp file of the data\n"
+           "                        directory's replays/), print its result line and exit once back;\n"
+           "                        exits 1 with the reason when it does not read or its song or beat\n"
+           "                        map changed\n"
            "  --content-server URL  where missing songs are downloaded from (overrides settings)\n"
            "  --events-url URL      upload analytics events to this events endpoint\n"
            "                        (overrides settings; ./dev events starts a local one)\n"
@@ -119,6 +123,10 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
                 return false;
             }
             o.song = n;
+        } else if (a == "--replay") {
+            const char* v = value("--replay");
+            if (!v) return false;
+            o.replay = v;
         } else if (a == "--content-server") {
             const char* v = value("--content-server");
             if (!v) return false;

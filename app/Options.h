@@ -19,6 +19,7 @@ struct AppOptions {
     std::optional<float> autoplayAccuracy;            // ACC, 0..1: the share of blocks the bot aims for
     bool relive = false;                              // --relive: the bot takes the relive offer (by ad)
     std::optional<int> song;                          // --song ID: after the tutorial, play this song too
+    std::filesystem::path replay;                     // --replay FILE: watch this kept run, print its result
     std::string contentServer;                        // --content-server URL: overrides the settings file
     std::string eventsUrl;                            // --events-url URL: where analytics events go
     bool ads = true;                                  // --no-ads: no ad network at all

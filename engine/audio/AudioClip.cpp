@@ -1,6 +1,5 @@
 #include "engine/audio/AudioClip.h"
 
-
 #include <algorithm>
 #include <cstring>
 

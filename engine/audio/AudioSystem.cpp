@@ -174,7 +174,8 @@ int64_t AudioSystem::PositionAt(const detail::Voice& v, int64_t dsp) const {
     if (v.recorded == 0) return v.position;
     const int64_t length = v.clip ? v.clip->samples() : 0;
     for (size_t k = 0; k < v.recorded; ++k) {
-        const detail::VoiceBlock& b = v.history[(v.head + detail::Voice::kHistory - k) % detail::Voice::kHistory];
+        const detail::VoiceBlock& b =
+            v.history[(v.head + detail::Voice::kHistory - k) % detail::Voice::kHistory];
         if (dsp < b.dsp && k + 1 < v.recorded) continue;
         const int64_t within = std::clamp<int64_t>(dsp - b.dsp - b.lead, 0, b.played);
         int64_t at = b.position + within;

@@ -91,7 +91,9 @@ void DeviceClock::Restart(const Point& p) {
 
 void DeviceClock::Fit() {
     // Oldest first.
-    const auto at = [this](size_t i) -> const Point& { return points_[(next_ + kWindow - count_ + i) % kWindow]; };
+    const auto at = [this](size_t i) -> const Point& {
+        return points_[(next_ + kWindow - count_ + i) % kWindow];
+    };
     origin_ = at(count_ - 1).t;
     const DeviceShape& s = shape_;
     const double ratio = static_cast<double>(s.rate) / s.deviceRate;

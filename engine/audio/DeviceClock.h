@@ -22,12 +22,12 @@ namespace engine {
 
 // What a device says of its shape.
 struct DeviceShape {
-    int rate = 44100;           // the mixer's: what the callbacks count
-    int callbackFrames = 512;   // one callback's block
-    int deviceRate = 44100;     // the hardware's, as the platform reports it
-    int deviceFrames = 512;     // one hardware buffer, at deviceRate
-    int queuedBuffers = 2;      // between mixing and the speaker when the thread wakes: one
-                                // playing, one queued
+    int rate = 44100;          // the mixer's: what the callbacks count
+    int callbackFrames = 512;  // one callback's block
+    int deviceRate = 44100;    // the hardware's, as the platform reports it
+    int deviceFrames = 512;    // one hardware buffer, at deviceRate
+    int queuedBuffers = 2;     // between mixing and the speaker when the thread wakes: one
+                               // playing, one queued
 };
 
 class DeviceClock {
@@ -57,8 +57,8 @@ private:
     static constexpr size_t kWindow = 256;  // points kept for the fit: 1.5 to 20 s of callbacks
     struct Point {
         double t;
-        double frames[2];  // the heard frame were the thread on time: straight, and resampled
-        bool edge = false; // at the edge of a hardware buffer, resampled: not to be trusted
+        double frames[2];   // the heard frame were the thread on time: straight, and resampled
+        bool edge = false;  // at the edge of a hardware buffer, resampled: not to be trusted
     };
     void Restart(const Point& p);
     bool FellBehind(double now) const;
@@ -76,8 +76,8 @@ private:
     int64_t callbacks_ = 0;
     // The fit: frames = lead + slope × (t − origin), for the hypothesis `way`.
     int way_ = 0;
-    bool decided_ = false;   // the callbacks have shown which way they come
-    bool rateKnown_ = false; // the rate has been fitted once
+    bool decided_ = false;    // the callbacks have shown which way they come
+    bool rateKnown_ = false;  // the rate has been fitted once
     double slope_ = 0, lead_ = 0, origin_ = 0;
     double queue_ = 0;  // mean frames between mixing and hearing
     mutable int64_t lastAnswer_ = 0;

@@ -55,7 +55,9 @@ std::shared_ptr<const Mp3Source> ScanMp3(Bytes bytes, std::string* why) {
 }
 
 Mp3Reader::Mp3Reader(std::shared_ptr<const Mp3Source> source)
-    : source_(std::move(source)), handle_(std::make_unique<Mpg123Handle>()), file_(std::make_unique<MemoryFile>()) {
+    : source_(std::move(source)),
+      handle_(std::make_unique<Mpg123Handle>()),
+      file_(std::make_unique<MemoryFile>()) {
     if (!source_ || !handle_->h) return;
     UseOurFormat(handle_->h);
     // Frames decoded ahead of a seek point, to refill the bit reservoir and the filter banks: a

@@ -79,7 +79,10 @@ bool SdlAudioDevice::Install() {
 }
 
 SdlAudioDevice::SdlAudioDevice(uint32_t id, DeviceShape shape, std::string name)
-    : id_(id), bufferFrames_(shape.callbackFrames), name_(std::move(name)), clock_(std::make_unique<DeviceClock>(shape)) {}
+    : id_(id),
+      bufferFrames_(shape.callbackFrames),
+      name_(std::move(name)),
+      clock_(std::make_unique<DeviceClock>(shape)) {}
 
 SdlAudioDevice::~SdlAudioDevice() {
     Stop();

@@ -7,6 +7,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Props.h"
 #include "engine/core/Errors.h"
+#include "engine/core/StaticState.h"
 
 ENGINE_COMPONENT_AS(engine::Text, Text);
 
@@ -22,6 +23,11 @@ uint64_t& MeasurerSerial() {
     static uint64_t serial = 1;
     return serial;
 }
+float& TextScaleSlot() {
+    static float scale = 1;
+    return scale;
+}
+[[maybe_unused]] const bool kScaleReset = OnStaticReset([] { TextScaleSlot() = 1; });
 
 // Scripts written without spaces between words (CJK, Thai) break anywhere.
 bool BreaksAnywhere(const std::string& s) {
@@ -142,7 +148,7 @@ float Text::preferredHeight() const {
     return static_cast<float>(lines) * static_cast<float>(drawnFontSize()) * lineSpacing;
 }
 
-bool Text::Fits(const std::string& plain, int size, Vec2 box) const {
+bool Text::Fits(const std::string& plain, int size, Vec2 box, bool grown) const {
     // A little room to spare: the renderer measures glyphs at the size they cover on screen,
     // which rounds a hair differently from this measure.
     const float width = box.x * 0.98f;
@@ -167,12 +173,17 @@ bool Text::Fits(const std::string& plain, int size, Vec2 box) const {
             }
         }
     }
+    // A label at its own size may reach a quarter line past its box, as its template was drawn;
+    // one grown by the text scale keeps inside it, so it never reaches a neighbour it did not.
+    const float slack = grown ? 0.f : static_cast<float>(size) * 0.25f;
     return static_cast<float>(std::max<size_t>(lines, 1)) * static_cast<float>(size) * lineSpacing <=
-           box.y + static_cast<float>(size) * 0.25f;
+           box.y + slack;
 }
 
 int Text::drawnFontSize() const {
-    if (!bestFit || fontSize <= minFontSize) return fontSize;
+    const int largest = static_cast<int>(std::lround(static_cast<float>(fontSize) * TextScaleSlot()));
+    const bool shrinks = bestFit && fontSize > minFontSize;
+    if (!shrinks && largest <= fontSize) return fontSize;
     auto* rt = rectTransform();
     if (!rt) return fontSize;
     const Vec2 box = rt->size();
@@ -180,10 +191,25 @@ int Text::drawnFontSize() const {
         fit_.measurer == MeasurerSerial())
         return fit_.drawn;
     const std::string plain = PlainText();
-    int size = fontSize;
-    while (size > minFontSize && !Fits(plain, size, box)) --size;
+    // Grown only as far as the box holds it; a label that does not fit at its own size is left
+    // to bestFit (or to its template) as it was.
+    int size = largest;
+    while (size > fontSize && !Fits(plain, size, box, true)) --size;
+    if (shrinks)
+        while (size > minFontSize && !Fits(plain, size, box)) --size;
     fit_ = {text, box, fontSize, size, MeasurerSerial()};
     return size;
+}
+
+void Text::SetTextScale(float scale) {
+    const float s = std::clamp(scale, 1.f, kMaxTextScale);
+    if (s == TextScaleSlot()) return;
+    TextScaleSlot() = s;
+    ++MeasurerSerial();  // every fit is worked out again at the new size
+}
+
+float Text::textScale() {
+    return TextScaleSlot();
 }
 
 void Text::SetMeasurer(Measurer measurer) {

@@ -4,6 +4,9 @@
 // installed measurer: the desktop frontend installs its font metrics, headless runs estimate.
 // A label marked "bestFit" shrinks, down to "minFontSize", until its text fits its rectangle: room
 // for a longer word in another language without giving every language a smaller size.
+// The player's text size (SetTextScale, 1 to 1.5) makes every label larger as far as its own
+// rectangle allows, never smaller than its template's size: a label grows where it has room and
+// keeps inside its box, as the layout rule wants, where it has none.
 // Owned by its GameObject. Main thread only.
 #pragma once
 #include <cstdint>
@@ -55,7 +58,8 @@ public:
     std::string PlainText() const;
     // The size it is drawn at: fontSize, or with bestFit the largest size down to minFontSize at
     // which the text, wrapped at its spaces (anywhere in scripts without them), fits its
-    // rectangle.
+    // rectangle. With a text scale above 1, the largest size up to fontSize x the scale that fits
+    // (and fontSize when none larger does).
     int drawnFontSize() const;
     // The width the whole text needs on one line at the drawn size, in UI units.
     float preferredWidth() const;
@@ -66,12 +70,17 @@ public:
     using Measurer = std::function<float(const Text&, const std::string& plain, int size)>;
     // Null restores the estimate (0.55 em per character).
     static void SetMeasurer(Measurer measurer);
+    // The player's text size for every label, clamped to 1..1.5 (1 by default). Labels drawn from
+    // the next frame on take it.
+    static constexpr float kMaxTextScale = 1.5f;
+    static void SetTextScale(float scale);
+    static float textScale();
 
 protected:
     void Configure(const Props& props) override;
 
 private:
-    bool Fits(const std::string& plain, int size, Vec2 box) const;
+    bool Fits(const std::string& plain, int size, Vec2 box, bool grown = false) const;
     // The last fit worked out, for the text, box and size it was worked out for.
     struct Fit {
         std::string text;

@@ -254,7 +254,8 @@ void GunAudioScript::PlayOneShot(const std::string& path, float volume) {
     player->Play();
 }
 
-GunAudioScript::Placed GunAudioScript::PlayAtSongTime(const std::string& path, float volume, double songTime) {
+GunAudioScript::Placed GunAudioScript::PlayAtSongTime(const std::string& path, float volume,
+                                                      double songTime) {
     if (!m_musicPlayer->isPlaying()) return {};
     auto clip = engine::Resources::Load<engine::AudioClip>(path);
     if (!clip) {

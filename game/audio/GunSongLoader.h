@@ -1,8 +1,8 @@
 // Where the music player gets song clips: the resource facade's audio load, cache check and
 // cache clear, behind one small interface. Where the facade is not installed (tests, tools), the
 // packaged loader below reads "Songs/<id>.mp3" from the resource roots and opens it for streaming
-// (a scan of its frames) on the engine's worker thread, answering in a later frame. Owned by GunAudioScript; main thread only
-// (the worker touches nothing but its own bytes).
+// (a scan of its frames) on the engine's worker thread, answering in a later frame. Owned by GunAudioScript;
+// main thread only (the worker touches nothing but its own bytes).
 #pragma once
 #include <functional>
 #include <map>

@@ -52,7 +52,7 @@ std::string GunConsts::GetBase64Name(std::string_view input) {
 const std::vector<GunConsts::Layer>& GunConsts::AllLayers() {
     static const std::vector<Layer> all = [] {
         std::vector<Layer> v;
-        for (int i = 0; i <= 27; ++i) {
+        for (int i = 0; i <= 29; ++i) {
             if (i != 23) v.push_back(static_cast<Layer>(i));
         }
         return v;
@@ -88,7 +88,9 @@ std::string_view GunConsts::LayerName(Layer layer) {
                                   "GMLayer",
                                   "GameTipLayer",
                                   "GunCompositionLayer",
-                                  "GunIllustratedLayer"};
+                                  "GunIllustratedLayer",
+                                  "GunAccessLayer",
+                                  "GunPracticeLayer"};
     int i = static_cast<int>(layer);
-    return i >= 0 && i <= 27 ? names[i] : "";
+    return i >= 0 && i <= 29 ? names[i] : "";
 }

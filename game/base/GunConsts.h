@@ -39,6 +39,8 @@ public:
         GameTipLayer = 25,
         GunCompositionLayer = 26,
         GunIllustratedLayer = 27,
+        GunAccessLayer = 28,
+        GunPracticeLayer = 29,
     };
     // "GunMainLayer" for Layer::GunMainLayer; "" for a value that names no layer.
     static std::string_view LayerName(Layer layer);

@@ -93,6 +93,10 @@ void GunGlobalFunc::EnterGame(int songId, const std::string& _from) {
     if (enterGameFlow) enterGameFlow(songId, _from);
 }
 
+bool GunGlobalFunc::WatchBest(int songId) {
+    return watchBestFlow && watchBestFlow(songId);
+}
+
 void GunGlobalFunc::ShowRewardAd(AdType type, IAdRewarded* source) {
     engine::Log::Debug("AdManager ShowRewardAd ");
     if (DebounceWait(adsTime) > 0) return;

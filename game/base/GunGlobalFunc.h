@@ -49,6 +49,11 @@ public:
     // when its library loads; until then EnterGame does nothing.
     using EnterGameFlow = void (*)(int songId, const std::string& _from);
     static inline EnterGameFlow enterGameFlow = nullptr;
+    // Watches the song's best kept run (a song row's "Watch"); false when there is none or it
+    // cannot be watched (the player is told why). Installed by the play flow as EnterGame is.
+    static bool WatchBest(int songId);
+    using WatchBestFlow = bool (*)(int songId);
+    static inline WatchBestFlow watchBestFlow = nullptr;
     // The only way to ask for a rewarded ad. A request within 3 s of the last accepted one is
     // dropped without any answer; otherwise `source` hears OnAdRewarded exactly once.
     static void ShowRewardAd(AdType type, IAdRewarded* source);

@@ -46,6 +46,8 @@ void GunLoadLayer::OnOpenLoadSucceed() {
 engine::Routine GunLoadLayer::Initialize() {
     _stepDone = false;
     GunGameData::SetIsNewUserTag();
+    // The player's text size, from the first screen on.
+    engine::Text::SetTextScale(GunGameData::TextScale());
 
     // The content answers later; a screen destroyed meanwhile must not be written to.
     engine::Ref<GunLoadLayer> self(this);

@@ -348,6 +348,38 @@ bool GunGameData::PauseOnFocusLoss() {
 void GunGameData::PauseOnFocusLoss(bool value) {
     Store().SetInt("PauseOnFocusLoss", value ? 1 : 0);
 }
+bool GunGameData::ReduceFlashing() {
+    return Store().GetInt("ReduceFlashing", 0) != 0;
+}
+void GunGameData::ReduceFlashing(bool value) {
+    Store().SetInt("ReduceFlashing", value ? 1 : 0);
+}
+GunGameData::ColourVision GunGameData::Vision() {
+    const int v = Store().GetInt("ColourVision", 0);
+    return v >= 0 && v < kColourVisions ? static_cast<ColourVision>(v) : ColourVision::Standard;
+}
+void GunGameData::Vision(ColourVision value) {
+    const int v = static_cast<int>(value);
+    Store().SetInt("ColourVision", v >= 0 && v < kColourVisions ? v : 0);
+}
+bool GunGameData::LargeAimMark() {
+    return Store().GetInt("LargeAimMark", 0) != 0;
+}
+void GunGameData::LargeAimMark(bool value) {
+    Store().SetInt("LargeAimMark", value ? 1 : 0);
+}
+bool GunGameData::GhostMark() {
+    return Store().GetInt("GhostMark", 0) != 0;
+}
+void GunGameData::GhostMark(bool value) {
+    Store().SetInt("GhostMark", value ? 1 : 0);
+}
+float GunGameData::TextScale() {
+    return std::clamp(Store().GetFloat("TextScale", 1.f), kMinTextScale, kMaxTextScale);
+}
+void GunGameData::TextScale(float value) {
+    Store().SetFloat("TextScale", std::clamp(value, kMinTextScale, kMaxTextScale));
+}
 int GunGameData::AudioOffsetMs() {
     return std::clamp(Store().GetInt("AudioOffsetMs", 0), -kMaxAudioOffsetMs, kMaxAudioOffsetMs);
 }

@@ -137,6 +137,25 @@ public:
     // minimised window always pauses it).
     static bool PauseOnFocusLoss();
     static void PauseOnFocusLoss(bool value);
+    // Play for everyone. Reduce flashing: no full-screen flashes and no fast backdrop changes in
+    // a play (default off).
+    static bool ReduceFlashing();
+    static void ReduceFlashing(bool value);
+    // The colours of the blocks and the scene, for the player's colour vision (default Standard).
+    enum class ColourVision : int { Standard = 0, Deuteranopia = 1, Protanopia = 2, Tritanopia = 3 };
+    static constexpr int kColourVisions = 4;
+    static ColourVision Vision();
+    static void Vision(ColourVision value);  // an unknown value reads as Standard
+    // The aiming mark drawn larger (its hit width stays the gun's; default off).
+    static bool LargeAimMark();
+    static void LargeAimMark(bool value);
+    // A faint mark where the song's best kept run aimed at the same moment (default off).
+    static bool GhostMark();
+    static void GhostMark(bool value);
+    // Every label's text size, 1 (100 %) to 1.5 (150 %), default 1.
+    static constexpr float kMinTextScale = 1.f, kMaxTextScale = 1.5f;
+    static float TextScale();
+    static void TextScale(float value);  // clamped into range
     static bool IsShowRate();
     static void IsShowRate(bool value);
     static int64_t ReviewTime();

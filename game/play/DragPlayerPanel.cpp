@@ -24,8 +24,12 @@ ENGINE_COMPONENT(DragPlayerPanel);
 void DragPlayerPanel::Awake() {
     targetRoot = FindChild<engine::RectTransform>("targetRoot");
     target = FindChild<engine::Image>("target");
+    ghost_ = TryFindChild<engine::RectTransform>("ghost");
     _baseSize = target->rectTransform()->sizeDelta();
     _sensitivity = GunGameData::DragSensitivity();
+    // A larger mark is drawn larger only: its width (the hit tolerance) stays the gun's.
+    const float drawn = GunGameData::LargeAimMark() ? kLargeMark : 1.f;
+    target->rectTransform()->SetLocalScale({drawn, drawn, 1});
     InitTargetSize();
 }
 
@@ -84,14 +88,52 @@ float DragPlayerPanel::GetBlockPosY() const {
 
 void DragPlayerPanel::Update() {
     auto* scene = GunGameScene::instance.get();
+    auto* gun = GunPlayerScript::instance.get();
+    // A watched replay steers the gun itself; the mark shows where it aims and input is ignored.
+    if (scene && scene->IsWatching()) {
+        Steering(false);
+        if (gun) ShowMarkAt(gun->GetPosX());
+        return;
+    }
     Steering(scene && scene->gameState == GunGameScene::eGameState::Gaming);
-    if (auto* gun = GunPlayerScript::instance.get()) gun->SetPosX(GetRoadPosX());
+    if (gun) gun->SetPosX(GetRoadPosX());
+    ShowGhost();
+}
+
+void DragPlayerPanel::ShowGhost() {
+    if (!ghost_) return;
+    auto* scene = GunGameScene::instance.get();
+    float roadX = 0;
+    const bool shown = scene && scene->GhostAim(roadX);
+    if (ghost_->gameObject()->activeSelf() != shown) ghost_->gameObject()->SetActive(shown);
+    if (!shown) return;
+    const float x = std::clamp(RoadToMark(roadX), -_sizeX, _sizeX);
+    ghost_->SetAnchoredPosition({x, target->rectTransform()->anchoredPosition().y});
+    ghost_->SetSizeDelta(target->rectTransform()->sizeDelta());
+}
+
+float DragPlayerPanel::RoadToMark(float roadX) const {
+    const float w = GunLayerManager::width(), road = RoadWidth();
+    return road > 0 ? (roadX + road) / (2.f * road) * w - w * 0.5f : 0.f;
+}
+
+bool DragPlayerPanel::Watching() {
+    auto* scene = GunGameScene::instance.get();
+    return scene && scene->IsWatching();
+}
+
+void DragPlayerPanel::ShowMarkAt(float roadX) {
+    const float x = std::clamp(RoadToMark(roadX), -_sizeX, _sizeX);
+    const float y = target->rectTransform()->anchoredPosition().y;
+    target->rectTransform()->SetAnchoredPosition({x, y});
+    targetRoot->SetAnchoredPosition({x, y});
+    if (auto* gun = GunPlayerScript::instance.get()) gun->SetWeaponY(x, _sizeX);
 }
 
 // In the input stage, after the pointer's drags and before any Update, as a drag is: the blocks
 // judged this frame see the aim the keys made.
 void DragPlayerPanel::SteerByKeys() {
-    if (!_steering) return;
+    if (!_steering || Watching()) return;
     // Keys and sticks move the mark at a steady pace, on the play's own time.
     const float h = engine::input::Input::current().Horizontal();
     if (h != 0) MoveMark(markX() + h * kSteerSpeed * _sensitivity * engine::Time::deltaTime());
@@ -138,6 +180,7 @@ void DragPlayerPanel::OnBeginDrag(engine::PointerEventData& data) {
 }
 
 void DragPlayerPanel::OnDrag(engine::PointerEventData& data) {
+    if (Watching()) return;
     MoveMark(_initTargetX + (data.position.x - _initPosX) * _gain, data.moveAge);
 }
 

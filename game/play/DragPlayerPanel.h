@@ -3,7 +3,8 @@
 // stick and the d-pad, through engine/input); the mark's position becomes the gun's lateral road
 // position every frame, and the gun model yaws toward it. The mark's width, widened by the best
 // gun and gun fire, is the lateral hit tolerance. While the play runs the same keys steer rather
-// than move the menus' focus, and the cursor hides when it rests. Part of the HUD layer; main
+// than move the menus' focus, and the cursor hides when it rests. With the ghost mark on, a faint
+// mark shows where the song's best kept run aimed at the same moment. Part of the HUD layer; main
 // thread only.
 #pragma once
 #include "engine/core/Component.h"
@@ -30,6 +31,8 @@ public:
     // its whole travel in half a second, about a quick flick of the mouse at the default
     // sensitivity.
     static constexpr float kSteerSpeed = 1800;
+    // How much larger the mark is drawn with the large aim mark setting.
+    static constexpr float kLargeMark = 1.5f;
 
     engine::RectTransform* targetRoot = nullptr;
     engine::Image* target = nullptr;
@@ -49,6 +52,8 @@ public:
     // woke or the last drag began.
     float gain() const { return DragGain(_sensitivity); }
     float markX() const;
+    // The mark's place (UI units from the middle) over lateral road position `roadX`.
+    float RoadToMark(float roadX) const;
     // The mark's template size before the gun widened it.
     engine::Vec2 baseTargetSize() const { return _baseSize; }
 
@@ -63,6 +68,11 @@ private:
     float RoadWidth() const;
     // `age`: how long before this frame's input the move happened (the aim is judged at that moment).
     void MoveMark(float x, float age = 0);
+    // The mark over lateral road position `roadX`, without moving the gun (a watched replay's).
+    void ShowMarkAt(float roadX);
+    // The ghost of the best run, where it aimed at this moment (hidden when there is none).
+    void ShowGhost();
+    static bool Watching();
     void SteerByKeys();
     // Whether the play runs, so the keys and the pad steer.
     void Steering(bool on);
@@ -77,4 +87,5 @@ private:
     bool _sized = false;
     bool _steering = false;
     int _keysHook = -1;
+    engine::RectTransform* ghost_ = nullptr;
 };

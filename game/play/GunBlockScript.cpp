@@ -166,7 +166,8 @@ void GunBlockScript::PlanSound() {
         moment = _data.startTime;
         if (state == eBlockState::eCollider) {
             if (_holdTick >= HoldTicks()) return;
-            moment = std::min(_data.startTime + static_cast<float>(_holdTick + 1) * _timeTimer, _data.endTime);
+            moment =
+                std::min(_data.startTime + static_cast<float>(_holdTick + 1) * _timeTimer, _data.endTime);
         }
     } else if (state != eBlockState::eInit) {
         return;
@@ -202,7 +203,8 @@ void GunBlockScript::Tick() {
             if (clock >= _data.startTime && gun->IsInSize(_posX, _halfWidth)) ColliderBlock();
         } else if (clock >= _data.startTime) {
             // The hold begins when the aim first came over it.
-            const auto on = scene->aimTrack().FirstWithin(_data.startTime, std::min<double>(clock, _data.endTime), lo, hi);
+            const auto on = scene->aimTrack().FirstWithin(_data.startTime,
+                                                          std::min<double>(clock, _data.endTime), lo, hi);
             if (on) {
                 ScoreHit(static_cast<float>(*on));
                 _heldUntil = *on;

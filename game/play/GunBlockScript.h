@@ -91,7 +91,7 @@ private:
     engine::Vec3 _topPos{}, _bottomPos{};
     float _bodySize = 0;
     float _timeTimer = 0.125f;
-    int _holdTick = 0;  // the last sixteenth of the hold that has scored
+    int _holdTick = 0;      // the last sixteenth of the hold that has scored
     double _heldUntil = 0;  // the moment up to which the hold has been followed on the aim track
     GunSoundCue _cue;       // the coming hit's shot
     GunSoundCue _chime;     // a key's chime, with its shot

@@ -31,10 +31,13 @@
 #include "game/play/GunGameUILayer.h"
 #include "game/play/GunMaterialColorManager.h"
 #include "game/play/GunNodeTable.h"
+#include "game/play/GunPalettes.h"
 #include "game/play/GunPickupSpawner.h"
 #include "game/play/GunPlayerScript.h"
 #include "game/play/IPlayScreen.h"
 #include "game/play/PlayReport.h"
+#include "game/replay/GunReplay.h"
+#include "game/replay/GunReplayStore.h"
 #include "game/table/GunSongTable.h"
 #include "game/ui/GunLayerManager.h"
 
@@ -64,6 +67,9 @@ void GunGameScene::Awake() {
     _gridAni = FindChild<engine::Animator>("CameraRig/Grid");
     _cornerAni = FindChild<engine::Animator>("CameraRig/Corner");
     _crackAni = FindChild<engine::Animator>("CameraRig/Crack");
+    // The player's colour vision takes the place of the template's colours for the whole play.
+    if (const auto& palette = GunPalettes::For(GunGameData::Vision()); !palette.empty()) listColors = palette;
+    _reduceFlashing = GunGameData::ReduceFlashing();
     if (listColors.empty()) listColors.push_back(engine::Color::White());
 
     _initCameraPosY = cameraTrans->localPosition().y;
@@ -109,6 +115,16 @@ void GunGameScene::Init(int songId_, std::vector<NodeData>& nodeDatas, const std
     _enterType = enterType;
     _songBlockList = &nodeDatas;
     _songBlockHead = 0;
+    _watch = std::move(pendingWatch);
+    pendingWatch = nullptr;
+    _practice = pendingPractice;
+    pendingPractice.reset();
+    if (_practice) {
+        _practice->speed = std::clamp(_practice->speed, 0.5f, 1.f);
+        _practice->from = std::clamp(_practice->from, 0.f, nodeDatas.back().time);
+        if (_practice->to <= _practice->from) _practice->to = nodeDatas.back().time;
+        _watch = nullptr;
+    }
     songData = GunSongTable::Instance()->GetDataBySongId(songId);
     _endTime = nodeDatas.back().time;
 
@@ -133,6 +149,51 @@ void GunGameScene::Init(int songId_, std::vector<NodeData>& nodeDatas, const std
     SetPlayerSkin("");
     SetPlayCharmSkin("");
     if (auto* gun = GunPlayerScript::instance.get()) gun->SetBulletEffect(GunGameData::GunFireSkinId());
+    if (_watch) {
+        _watchScale = roadWidth / _watch->roadWidth;
+        StartRoutine(StartWatching());
+    }
+}
+
+// A watched run starts by itself once the HUD is up, as the recorded one started by its tap.
+engine::Routine GunGameScene::StartWatching() {
+    co_await engine::NextFrame();
+    if (auto* hud = GunGameUILayer::s_instance.get()) hud->StartGame();
+}
+
+bool GunGameScene::GhostAim(float& roadX) const {
+    if (!_ghost || gameState != eGameState::Gaming) return false;
+    const auto& samples = _ghost->samples;
+    const size_t end = _ghost->relivesAt.empty() ? samples.size() : _ghost->relivesAt.front();
+    if (end == 0 || musicPlayTime < samples.front().clock || musicPlayTime > samples[end - 1].clock)
+        return false;
+    // The clock only moves forward in a pass; a relive of this play rewinds it, and the search
+    // starts over.
+    if (_ghostNext >= end || samples[_ghostNext].clock > musicPlayTime) _ghostNext = 0;
+    while (_ghostNext + 1 < end && samples[_ghostNext + 1].clock <= musicPlayTime) ++_ghostNext;
+    roadX = samples[_ghostNext].aim * (roadWidth / _ghost->roadWidth);
+    return true;
+}
+
+void GunGameScene::BeginRecording() {
+    _recording = std::make_shared<GunReplay>();
+    GunReplay& r = *_recording;
+    r.songId = songId;
+    r.songName = songData ? songData->name : std::string();
+    r.mapDigest = _songBlockList ? BeatMapDigest(*_songBlockList) : std::string();
+    r.audioOffsetMs = GunGameData::AudioOffsetMs();
+    r.dragSensitivity = GunGameData::DragSensitivity();
+    r.roadWidth = roadWidth;
+    // Room for the whole song judged at 120 steps a second, so recording does not allocate
+    // in the middle of it at the usual rates.
+    r.samples.reserve(static_cast<size_t>((std::max(0.f, _endTime) + 30.f) * 120.f));
+    // The ghost: the best run of this very beat map, read once as the play starts.
+    _ghost = nullptr;
+    _ghostNext = 0;
+    if (GunGameData::GhostMark()) {
+        if (auto best = GunReplayStore::Best(songId); best && best->mapDigest == r.mapDigest)
+            _ghost = std::make_shared<const GunReplay>(std::move(*best));
+    }
 }
 
 // Pooled objects hang under the block root, the gun and the high canvas while they are out; those
@@ -157,25 +218,104 @@ bool GunGameScene::GameStart() {
     _audioOffset = GunGameData::AudioOffsetMs() / 1000.0;
     _goldPerHit = GoldPerHit();  // the skins chosen on the ready panel are on by now
     _musicSync.Reset();
+    if (_practice) {
+        // From a little before the section; what lies before it (the first blocks the ready
+        // road showed) is not on the road.
+        PracticeFromTheTop();
+    } else if (!_watch) {
+        BeginRecording();
+    }
     if (auto* gun = GunPlayerScript::instance.get()) {
         gun->ClearMoves();
-        _aim.Reset(0, gun->GetPosX());
+        ResetAim(_clock, gun->GetPosX());
     }
     BlockAdd();
     if (auto* audio = Audio(); audio && audio->m_musicPlayer) {
-        audio->m_musicPlayer->SetTime(0);
+        // A practice's music is stretched: its time is song time over the speed.
+        audio->m_musicPlayer->SetTime(_practice ? static_cast<float>(_clock / _practice->speed) : 0.f);
         audio->resumeMusic();
     }
     return true;
+}
+
+size_t GunGameScene::FirstEntryFrom(float time) const {
+    if (!_songBlockList) return 0;
+    size_t i = 0;
+    for (; i < _songBlockList->size(); ++i) {
+        const NodeData& e = (*_songBlockList)[i];
+        if ((e.type == eBlockType::Long ? e.startTime : e.time) >= time) break;
+    }
+    return i;
+}
+
+std::vector<float> GunGameScene::Sections(const std::vector<NodeData>& entries) {
+    std::vector<float> starts{0.f};
+    for (const NodeData& e : entries) {
+        if (e.type != eBlockType::ChangeColor && e.type != eBlockType::Star) continue;
+        if (e.time - starts.back() >= 2.f) starts.push_back(e.time);
+    }
+    return starts;
+}
+
+// The section again from its lead: the road cleared, the blocks from its start, the music back.
+void GunGameScene::PracticeFromTheTop() {
+    for (size_t i = _curShowBlockLst.size(); i-- > 0;)
+        if (i < _curShowBlockLst.size()) _curShowBlockLst[i]->Release();
+    _curShowBlockLst.clear();
+    _songBlockHead = FirstEntryFrom(_practice->from);
+    _clock = std::max(0.f, _practice->from - GunPractice::kLead);
+    musicPlayTime = static_cast<float>(_clock);
+    comboCount = 0;
+    PlaceOnRoad();
+    if (auto* audio = Audio(); audio && audio->m_musicPlayer)
+        audio->m_musicPlayer->SetTime(static_cast<float>(_clock / _practice->speed));
 }
 
 void GunGameScene::Update() {
     if (gameState != eGameState::Gaming) return;
     if (musicPlayTime != static_cast<float>(_clock)) _clock = musicPlayTime;
     const double before = _clock;
-    _clock = AdvanceClock(engine::Time::deltaTime());
+    _clock = AdvanceClock(_clock, engine::Time::deltaTime());
     musicPlayTime = static_cast<float>(_clock);
-    TrackAim(before);
+    if (_watch)
+        FeedWatched();
+    else
+        TrackAim(before);
+    Judge();
+}
+
+// The recorded moves the clock has reached go on the track at their own moments, as the recorded
+// play put them there; the blocks then judge them as they judged the play's.
+void GunGameScene::FeedWatched() {
+    const auto& samples = _watch->samples;
+    auto* gun = GunPlayerScript::instance.get();
+    while (_watchNext < samples.size()) {
+        // A relive starts the track afresh: the moves after it wait for the relive to be taken.
+        const bool segmentStart =
+            _watchNext == 0 || (_watchRelive > 0 && _watch->relivesAt[_watchRelive - 1] == _watchNext);
+        if (_watchRelive < _watch->relivesAt.size() && _watch->relivesAt[_watchRelive] == _watchNext) break;
+        const GunReplaySample& step = samples[_watchNext];
+        if (!segmentStart && step.clock > _clock) break;
+        ++_watchNext;
+        const float x = step.aim * _watchScale;
+        if (segmentStart)
+            _aim.Reset(step.clock, x);
+        else
+            _aim.Move(step.clock, x);
+        if (gun) gun->SetPosX(x);
+    }
+    // The gun was placed for the picture only: nothing of the player's goes on the track.
+    if (gun) gun->ClearMoves();
+    if (_aim.moves().size() > 3000) _aim.Forget(_clock - 10);
+    // The recorded play was left here (the pause screen's exit, or a death it did not relive).
+    const bool reliveDue = _watchRelive < _watch->relivesAt.size();
+    if (!_watch->finished && !reliveDue && _watchNext >= samples.size() && _clock >= _watch->endedAt &&
+        !_isCallGameOver)
+        GameExit(GunConsts::Layer::GameOverLayer);
+}
+
+void GunGameScene::Judge() {
+    if (_practice && _practice->loop && musicPlayTime >= _practice->to + 0.5f) PracticeFromTheTop();
     auto* hud = GunGameUILayer::s_instance.get();
     if (musicPlayTime >= _endTime && hud) hud->mIsCanControl = false;
     if (musicPlayTime >= _endTime + 1) {
@@ -187,15 +327,17 @@ void GunGameScene::Update() {
     ReturnDueEffects();
 }
 
-double GunGameScene::AdvanceClock(float dt) {
+double GunGameScene::AdvanceClock(double from, float dt) {
     // The silent device's clock is the frame clock itself: there is nothing to steer toward. On a
     // real one the clock follows what the player hears: the device's heard position, later by the
     // player's audio offset (what the device does not know of its own latency).
     auto* audio = Audio();
     const bool audible = audio && audio->m_musicPlayer && audio->m_musicPlayer->isPlaying() &&
                          engine::AudioSystem::Instance().device().name() != "null";
-    const double heard = audible ? std::max(0.0, audio->m_musicPlayer->heardTime() - _audioOffset) : -1.0;
-    return _musicSync.Advance(_clock, dt, heard);
+    // Practice runs the song's clock at its speed, and hears the stretched music in song time.
+    const double k = _practice ? _practice->speed : 1.0;
+    const double heard = audible ? std::max(0.0, audio->m_musicPlayer->heardTime() * k - _audioOffset) : -1.0;
+    return _musicSync.Advance(from, static_cast<float>(dt * k), heard);
 }
 
 // The aim's moves since the last frame go on the track at the song moment each happened: the clock
@@ -204,11 +346,21 @@ double GunGameScene::AdvanceClock(float dt) {
 void GunGameScene::TrackAim(double from) {
     auto* gun = GunPlayerScript::instance.get();
     if (!gun) return;
-    for (const GunPlayerScript::Move& m : gun->PendingMoves())
-        _aim.Move(std::clamp(_clock - static_cast<double>(m.age), from, _clock), m.x);
+    for (const GunPlayerScript::Move& m : gun->PendingMoves()) {
+        // Never before the last move: the track's own rule, kept as the recording says it.
+        const double at =
+            std::max(std::clamp(_clock - static_cast<double>(m.age), from, _clock), _aim.lastMoment());
+        _aim.Move(at, m.x);
+        if (_recording) _recording->samples.push_back({at, m.x});
+    }
     gun->ClearMoves();
     // A long play keeps the last few seconds: no block looks further back.
     if (_aim.moves().size() > 3000) _aim.Forget(_clock - 10);
+}
+
+void GunGameScene::ResetAim(double at, float x) {
+    _aim.Reset(at, x);
+    if (_recording) _recording->samples.push_back({at, x});
 }
 
 void GunGameScene::TickBlocks() {
@@ -357,14 +509,19 @@ void GunGameScene::AddGold(int collisionLevel) {
     if (auto* hud = GunGameUILayer::s_instance.get()) hud->RefreshGold(gold, collisionLevel);
 }
 
+// Reduce flashing leaves out the backdrop's blink on a hit and the red edges and crack over the
+// whole screen on a miss (the hearts and the HUD still show it), and lets the backdrop change
+// colour slowly. Read when the play is made (the settings are out of reach during a play), not
+// on every hit: each read of the profile is a query of the store.
 void GunGameScene::ColiderBlock(eBlockType type) {
     if (_gridAni) _gridAni->Play("grid_scale");
     if (type == eBlockType::ChangeColor) _isColiderColor = true;
-    if (_blinkAni) _blinkAni->Play(_isChangeColor ? "blink2" : "blink1");
+    if (_blinkAni && !_reduceFlashing) _blinkAni->Play(_isChangeColor ? "blink2" : "blink1");
 }
 
 void GunGameScene::MissBlock() {
     ++missCount;
+    if (_reduceFlashing) return;
     if (_cornerAni) _cornerAni->Play("screen_red");
     if (_crackAni) _crackAni->Play("crack");
 }
@@ -372,7 +529,7 @@ void GunGameScene::MissBlock() {
 void GunGameScene::PlayColorEffect(float time) {
     _isChangeColor = true;
     _colorTime = time;
-    if (_bgAni) _bgAni->Play("colorchange");
+    if (_bgAni && !_reduceFlashing) _bgAni->Play("colorchange");
 }
 
 engine::Color GunGameScene::GetCurColor() const {
@@ -437,6 +594,18 @@ void GunGameScene::GameDie(bool isDelay, float dieTime) {
 engine::Routine GunGameScene::DieAfter(float seconds) {
     co_await engine::Seconds(seconds);
     if (auto* audio = Audio()) audio->pauseMusic();
+    if (_watch) {
+        // The recorded play's choice, without the offer: a relive where it took one (nothing is
+        // paid for it), else the end of the play.
+        if (_watchRelive < _watch->relivesAt.size() && _watch->relivesAt[_watchRelive] == _watchNext) {
+            ++_watchRelive;
+            if (auto* hud = GunGameUILayer::s_instance.get()) hud->AddHp();
+            Relive();
+        } else {
+            GameExit(GunConsts::Layer::GameOverLayer);
+        }
+        co_return;
+    }
     // The offer is handed this play and its session: it never looks the play up.
     if (auto* screen =
             dynamic_cast<IPlayScreen*>(GunLayerManager::ShowLayer(GunConsts::Layer::GameReliveLayer)))
@@ -445,6 +614,7 @@ engine::Routine GunGameScene::DieAfter(float seconds) {
 
 void GunGameScene::Relive() {
     ++reliveCount;
+    if (_recording) _recording->relivesAt.push_back(static_cast<uint32_t>(_recording->samples.size()));
     _isStartInit = false;
     auto* audio = Audio();
     comboCount = 0;
@@ -455,7 +625,7 @@ void GunGameScene::Relive() {
     _clock = r;
     if (auto* gun = GunPlayerScript::instance.get()) {
         gun->ClearMoves();
-        _aim.Reset(r, gun->GetPosX());
+        ResetAim(r, gun->GetPosX());
     }
     if (!_isColiderColor) {
         _isChangeColor = _colorTime < r;
@@ -526,6 +696,22 @@ void GunGameScene::SnapshotTotals(bool finished) {
     lastPlay.musicPlayTime = musicPlayTime;
     lastPlay.endTime = _endTime;
     lastPlay.finished = finished;
+    lastPlay.watched = static_cast<bool>(_watch);
+    lastPlay.practice = _practice.has_value();
+    lastPlay.recording = _watch;
+    if (_recording) {
+        GunReplay& r = *_recording;
+        r.finished = finished;
+        r.perfect = session.PerfectCnt;
+        r.good = session.GoodCnt;
+        r.miss = missCount;
+        r.stars = session.GetGameStarCnt;
+        r.relives = reliveCount;
+        r.gold = goldCount;
+        r.endedAt = musicPlayTime;
+        r.recordedAt = engine::Clock::UnixMillis() / 1000;
+        lastPlay.recording = _recording;
+    }
 }
 
 void GunGameScene::Close() {
@@ -535,6 +721,13 @@ void GunGameScene::Close() {
     if (_leadIn) engine::Time::SetTimeScale(1);
     _leadIn = false;
     SnapshotTotals(_reachedEnd);
+    // Every run the player played is kept (a play that never started has nothing to keep).
+    if (_recording && !_recording->samples.empty() && GunReplayStore::HasRoot()) {
+        std::string error;
+        if (!GunReplayStore::Keep(*_recording, &error))
+            engine::Log::Warning("replays: the run of song " + std::to_string(songId) +
+                                 " was not kept: " + error);
+    }
     // Blocks on the road and effects under the gun go with the scene; the pools drop the idle rest.
     _curShowBlockLst.clear();
     _effectReturns.clear();

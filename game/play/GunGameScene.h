@@ -6,6 +6,8 @@
 // screen and the result line. Main thread only.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ class Transform;
 }  // namespace engine
 class GunBlockScript;
 class SongData;
+struct GunReplay;
 
 // What the result screen and the result line need from a closed play.
 struct GunPlayTotals {
@@ -42,6 +45,22 @@ struct GunPlayTotals {
     float endTime = 0;
     bool finished = false;   // the song played to its end (GameOver), not abandoned
     GunPlaySession session;  // the play's session as it closed, for the result screen
+    // The run the play showed: as it was recorded, or the replay it watched.
+    std::shared_ptr<const GunReplay> recording;
+    bool watched = false;   // the play was a replay: it grants nothing and records no result
+    bool practice = false;  // the play was practice: the same
+};
+
+// A practice play: from a section of the song, at a speed, once or again and again. The clock
+// stays song time and runs at `speed` (the music is stretched to match, its pitch kept), so every
+// block is judged on its own moment as at full speed; nothing is granted, recorded or kept, and
+// the hearts never run out.
+struct GunPractice {
+    float from = 0;   // the section's start, song time
+    float to = 0;     // where it ends (the next section, or the song's end)
+    float speed = 1;  // 0.5 .. 1
+    bool loop = false;
+    static constexpr float kLead = 2;  // seconds of song before the section's first block
 };
 
 class GunGameScene : public engine::Component {
@@ -84,7 +103,28 @@ public:
     // in lastPlay). Fresh with each play.
     GunPlaySession session;
 
+    // The replay the next play made watches instead of taking the player's input (set by the
+    // flow that starts it, taken by Init). A watched play puts the recorded aim moves on its aim
+    // track at their own song moments as its clock reaches them, instead of the player's, so its
+    // blocks judge them as the recorded play's judged them, whatever the frame rate; it takes the
+    // relives that play took, ends where it ended, and grants nothing.
+    static inline std::shared_ptr<const GunReplay> pendingWatch;
+    // The practice the next play made runs (set by the practice panel, taken by Init).
+    static inline std::optional<GunPractice> pendingPractice;
+    // The sections a player can start practice at: the song's start, then every colour change
+    // and star of the beat map (a start within 2 s of the last is not a section of its own).
+    static std::vector<float> Sections(const std::vector<NodeData>& entries);
+
     void Init(int songId, std::vector<NodeData>& nodeDatas, const std::string& enterType);
+    bool IsWatching() const { return static_cast<bool>(_watch); }
+    bool IsPractice() const { return _practice.has_value(); }
+    const std::optional<GunPractice>& practice() const { return _practice; }
+    // Where the song's best kept run aimed at this moment of the song (its lateral road
+    // position), while the ghost mark is on and that run covers the moment; false otherwise. The
+    // ghost follows the best run's first pass (up to its first relive).
+    bool GhostAim(float& roadX) const;
+    // The run being recorded (null while watching one).
+    const GunReplay* recording() const { return _recording.get(); }
     bool GameStart();
     void GameDie(bool isDelay, float dieTime);
     // Rewinds 3 s before the death, resets the blocks, and goes on after the lead-in.
@@ -151,8 +191,18 @@ private:
     engine::Routine RunLeadIn(int run);
     void PlaceOnRoad();
     engine::Routine EndAfterSecond();
-    double AdvanceClock(float dt);
+    double AdvanceClock(double from, float dt);
+    // The aim's moves since the last frame on the track (and in the recording).
     void TrackAim(double from);
+    // A watched replay's moves up to the clock, on the track as the recorded play put them.
+    void FeedWatched();
+    // One judging step at the clock as it stands: the end of the song, new blocks, the blocks'
+    // judgement, effects due back.
+    void Judge();
+    void BeginRecording();
+    // The aim track starts afresh at `at` (the start, a relive), recorded as such.
+    void ResetAim(double at, float x);
+    engine::Routine StartWatching();
     void TickBlocks();
     void ReturnDueEffects();
     void ApplyColor(engine::Color color);
@@ -192,6 +242,17 @@ private:
     std::vector<GunBlockScript*> _tickList;  // the road as it was when this frame's judging began
     std::vector<EffectReturn> _effectReturns;
     std::vector<int> _diamondEntries;  // sorted entry indices
+    bool _reduceFlashing = false;      // the player's setting, read when the play is made
+    std::shared_ptr<GunReplay> _recording;
+    std::shared_ptr<const GunReplay> _watch;
+    std::shared_ptr<const GunReplay> _ghost;
+    std::optional<GunPractice> _practice;
+    void PracticeFromTheTop();
+    size_t FirstEntryFrom(float time) const;
+    mutable size_t _ghostNext = 0;
+    size_t _watchNext = 0;    // the next recorded sample to judge
+    size_t _watchRelive = 0;  // the next recorded relive
+    float _watchScale = 1;    // this road's width over the recorded one
     bool _reachedEnd = false;
     bool _closed = false;
     bool _leadIn = false;

@@ -165,6 +165,14 @@ void GunGameUILayer::BindButtons() {
 void GunGameUILayer::Start() {
     if (GunPlaySession* session = Session()) session->PerfectCnt = session->GoodCnt = 0;
     auto* scene = Scene();
+    // A play that counts for nothing says so for as long as it runs.
+    if (auto* mode = TryFindChild<engine::Text>("topObj/modeLabel")) {
+        const char* key = scene && scene->IsWatching()   ? "replay_watching"
+                          : scene && scene->IsPractice() ? "practice_hud"
+                                                         : nullptr;
+        mode->gameObject()->SetActive(key != nullptr);
+        if (key) mode->SetText(GunLanguagesTable::Instance()->Name(key));
+    }
     const SongData* song = scene ? scene->songData : nullptr;
     if (auto* name = TryFindChild<engine::Text>("readyPanel/songNameBg/songName"))
         name->text = song ? song->name : "";
@@ -408,6 +416,8 @@ void GunGameUILayer::ShowObj(const std::string& name) {
 }
 
 void GunGameUILayer::LoseHp(float dieTime) {
+    // Practice keeps every heart: a miss shows, and the passage goes on.
+    if (auto* scene = Scene(); scene && scene->IsPractice()) return;
     const int i = curHp - 1;
     if (i >= 0 && i < static_cast<int>(hpItems.size())) {
         hpEffect->transform()->SetParent(hpItems[static_cast<size_t>(i)]->transform(), false);

@@ -10,6 +10,7 @@
 #include "engine/scene/Material.h"
 #include "engine/scene/Renderers.h"
 #include "engine/ui/Image.h"
+#include "game/data/GunGameData.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunMaterialColorManager.h"
 
@@ -49,6 +50,7 @@ void GunFluidTarget::Configure(const engine::Props& props) {
 }
 
 void GunFluidTarget::Awake() {
+    calm_ = GunGameData::ReduceFlashing();
     if (auto* wash = TryFindChild<engine::SpriteRenderer>("fluid")) {
         wash_ = engine::Ref<engine::SpriteRenderer>(wash);
         wash->color = base_;
@@ -59,7 +61,9 @@ void GunFluidTarget::Update() {
     engine::SpriteRenderer* wash = wash_.get();
     if (!wash) return;
     const engine::Color goal = engine::Color::Lerp(base_, {color.r, color.g, color.b, 1}, mix);
-    const float k = std::min(1.f, flow * engine::Time::deltaTime());
+    // With reduce flashing the wash takes seconds, not a fraction of one, to reach a new colour.
+    const float pace = calm_ ? std::min(flow, kCalmFlow) : flow;
+    const float k = std::min(1.f, pace * engine::Time::deltaTime());
     wash->color = engine::Color::Lerp(wash->color, {goal.r, goal.g, goal.b, color.a}, k);
 }
 

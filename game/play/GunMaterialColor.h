@@ -34,6 +34,8 @@ public:
     engine::Color color = engine::Color::White();
     float mix = 0.35f;
     float flow = 2.5f;
+    // The pace with reduce flashing on.
+    static constexpr float kCalmFlow = 0.4f;
 
 protected:
     void Configure(const engine::Props& props) override;
@@ -43,6 +45,7 @@ protected:
 private:
     engine::Color base_;
     engine::Ref<engine::SpriteRenderer> wash_;
+    bool calm_ = false;  // reduce flashing, read when the backdrop is made
 };
 
 class GunMaterialColor : public engine::Component {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-
 namespace {
 // Moments closer than this are the same moment (float beat-map times against double clocks).
 constexpr double kSame = 0.0005;

@@ -30,7 +30,11 @@ std::string PlayReport::Line(const GunGameScene::PlayTotals& t) {
     s += ",\"good\":" + std::to_string(t.good);
     s += ",\"miss\":" + std::to_string(t.miss);
     s += ",\"relives\":" + std::to_string(t.relives);
-    s += ",\"finished\":" + std::string(t.finished ? "true" : "false") + "}";
+    s += ",\"finished\":" + std::string(t.finished ? "true" : "false");
+    // A watched replay says so; a play's line stays as it always was.
+    if (t.watched) s += ",\"watched\":true";
+    if (t.practice) s += ",\"practice\":true";
+    s += "}";
     return s;
 }
 

@@ -1,6 +1,7 @@
 // Prints one JSON result line per finished or abandoned play on stdout, for headless runs and the
 // end-to-end test: {"event":"result","song":…,"stars":…,"gold":…,"diamonds":…,"key":…,
-// "perfect":…,"good":…,"miss":…,"relives":…,"finished":true|false}. Off unless enabled. Main
+// "perfect":…,"good":…,"miss":…,"relives":…,"finished":true|false}, with "watched":true after a
+// watched replay and "practice":true after practice. Off unless enabled. Main
 // thread only.
 #pragma once
 #include <functional>

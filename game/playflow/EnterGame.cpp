@@ -15,7 +15,12 @@ namespace {
 void EnterGameFlow(int songId, const std::string& _from) {
     GunAudioScript::getAudioScript()->mIsPlayTryAudio = false;
     GunGameData::LastSongPlayId(songId);
-    if (GameLoadLayer::s_instance || GunGameScene::instance) return;
+    if (GameLoadLayer::s_instance || GunGameScene::instance) {
+        // Refused: a replay or a practice asked for with it does not wait for a later play.
+        GunGameScene::pendingWatch = nullptr;
+        GunGameScene::pendingPractice.reset();
+        return;
+    }
     if (GameOverLayer::s_instance) GameOverLayer::s_instance->Close();
     auto main = GunLayerManager::normalLayers.find(GunConsts::Layer::GunMainLayer);
     if (main != GunLayerManager::normalLayers.end() && main->second) main->second->Close();

@@ -3,10 +3,15 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/Mp3Stream.h"
+#include "engine/audio/stretch/TimeStretcher.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/StaticState.h"
 #include "engine/core/Time.h"
+#include "engine/core/Worker.h"
 #include "engine/text/Format.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -21,6 +26,7 @@
 #include "game/play/GunGameScene.h"
 #include "game/play/GunNodeTable.h"
 #include "game/play/GunPlayPools.h"
+#include "game/replay/GunReplay.h"
 #include "game/table/GunSongTable.h"
 #include "game/table/SongData.h"
 #include "game/ui/GunLayerManager.h"
@@ -114,6 +120,8 @@ void GameLoadLayer::OnNodeData(std::vector<NodeData>* nodes, const std::string& 
 }
 
 void GameLoadLayer::Failed(const std::string& what, const std::string& error) {
+    GunGameScene::pendingWatch = nullptr;
+    GunGameScene::pendingPractice.reset();
     s_lastFailure =
         "song " + std::to_string(songId) + ": the " + what + " could not be loaded (" + error + ")";
     engine::Log::Error("GameLoadLayer: " + s_lastFailure);
@@ -164,6 +172,53 @@ engine::Routine GameLoadLayer::loadAssets() {
 }
 
 void GameLoadLayer::EnterGame() {
+    // A replay is watched only over the beat map it was played on.
+    if (GunGameScene::pendingWatch && _nodeDatas) {
+        const std::string name = songData ? songData->name : std::string();
+        if (auto reason =
+                WhyNotWatchable(*GunGameScene::pendingWatch, songData ? &name : nullptr, _nodeDatas)) {
+            GunGameScene::pendingWatch = nullptr;
+            GunTipWindow::Show(GunLanguagesTable::Instance()->Name("replay_outdated"));
+            Failed("replay", *reason);
+            return;
+        }
+    }
+    // Practice below full speed plays the music stretched to the speed, its pitch kept: done on
+    // the worker, then the play is made.
+    if (GunGameScene::pendingPractice && GunGameScene::pendingPractice->speed < 1 && !_stretched) {
+        auto* audio = GunAudioScript::getAudioScript();
+        std::shared_ptr<const engine::AudioClip> clip =
+            audio && audio->m_musicPlayer ? audio->m_musicPlayer->clip() : nullptr;
+        if (clip) {
+            _stretched = true;
+            const double speed = GunGameScene::pendingPractice->speed;
+            engine::Ref<GameLoadLayer> self(this);
+            engine::Worker::Instance().Run<std::shared_ptr<const engine::AudioClip>>(
+                [clip, speed] {
+                    // A song streamed from its MP3 is decoded whole for the stretcher first.
+                    std::shared_ptr<const engine::AudioClip> pcm = clip;
+                    if (clip->streamed() && clip->mp3()) {
+                        std::string error;
+                        const auto& bytes = clip->mp3()->bytes;
+                        pcm = engine::AudioClip::DecodeMp3(
+                            std::span<const uint8_t>(bytes.data(), bytes.size()), clip->name(), &error);
+                    }
+                    return pcm ? std::shared_ptr<const engine::AudioClip>(
+                                     engine::TimeStretcher::Stretch(*pcm, speed))
+                               : clip;
+                },
+                [self](std::shared_ptr<const engine::AudioClip> slow) {
+                    if (!self) return;
+                    auto* a = GunAudioScript::getAudioScript();
+                    if (slow && a && a->m_musicPlayer) {
+                        a->m_musicPlayer->SetClip(slow);
+                        a->pauseMusic();
+                    }
+                    self->EnterGame();
+                });
+            return;
+        }
+    }
     Close();
     auto tmpl = engine::Resources::LoadTemplate("Prefabs/Scene/Scene1");
     engine::GameObject* sceneObj = tmpl ? engine::Instantiate(tmpl) : nullptr;

@@ -56,5 +56,6 @@ private:
     engine::Button* _backBtn = nullptr;
     std::vector<NodeData>* _nodeDatas = nullptr;  // the beat-map table's list, handed to the play
     bool _isEnterScheduled = false;
+    bool _stretched = false;  // a practice's music was stretched for it
     bool _isBackScheduled = false;
 };

@@ -26,6 +26,8 @@
 #include "game/mainui/GunTopPanel.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunPlaySession.h"
+#include "game/playflow/GunReplayWatch.h"
+#include "game/replay/GunReplay.h"
 #include "game/song/GunMySongs.h"
 #include "game/song/UISongLayer.h"
 #include "game/table/GunSongTable.h"
@@ -86,8 +88,14 @@ void GameOverLayer::Awake() {
     goldCount_ = play.goldCount;
     diamondCount_ = play.diamondCount;
     stars_ = std::clamp(GunGameScene::lastPlay.session.GetGameStarCnt, 0, 3);
+    watched_ = play.watched || play.practice;
+    watchBtn = FindChild<engine::Button>("result/watchBtn");
+    watchBtn->onClick.AddListener([this] { onClickWatch(); });
+    // The run just shown, recorded or watched, can be watched (again).
+    watchBtn->gameObject()->SetActive(static_cast<bool>(play.recording));
 
-    DecideRatePrompt(stars_);
+    // A watched replay shows its result and grants, counts and asks nothing.
+    if (!watched_) DecideRatePrompt(stars_);
 
     backBtn->onClick.AddListener([this] { onClickBack(); });
     replayBtn->onClick.AddListener([this] { onClickReplay(); });
@@ -97,16 +105,19 @@ void GameOverLayer::Awake() {
     GunPlaySession::IsReplay = false;
 
     // The count itself is raised with the play's credits, in the same commit.
-    if (GunGameData::ShowGameOverLayerCount() <= 0) AnalyticDataHelper::Track(EventName::nu_enter_overpage);
-    if (_isShowIntAds) GunGlobalFunc::ShowInterstitialVideo(AdType::ShowInts, "overNative");
+    if (!watched_ && GunGameData::ShowGameOverLayerCount() <= 0)
+        AnalyticDataHelper::Track(EventName::nu_enter_overpage);
+    if (_isShowIntAds && !watched_) GunGlobalFunc::ShowInterstitialVideo(AdType::ShowInts, "overNative");
     StartRoutine(StarAnimation());
 
     text_songName->text = songData ? songData->name : std::string();
     text_gold->text = "+" + GunCommonUtil::NumberFormat(static_cast<double>(goldCount_), 1);
     const float reached = play.endTime > 0 ? std::min(play.musicPlayTime / play.endTime, 1.0f) : 0.0f;
-    AnalyticDataHelper::Track(
-        EventName::enter_overpage,
-        AnalyticProps{{"songname", songId_}, {"percent", static_cast<int>(reached * 100)}, {"star", stars_}});
+    if (!watched_)
+        AnalyticDataHelper::Track(
+            EventName::enter_overpage,
+            AnalyticProps{
+                {"songname", songId_}, {"percent", static_cast<int>(reached * 100)}, {"star", stars_}});
     if (!GunGameScene::lastPlay.session.GameEnd) Audio()->playSound("settlement_failed", 1);
 
     _rewardClose =
@@ -136,6 +147,7 @@ void GameOverLayer::Start() {
 // Everything a result stores, in one commit: a crash may cost this play's credit, never half of it,
 // and a restart never shows the result again to credit it twice.
 void GameOverLayer::starEffect() {
+    if (watched_) return;
     {
         GunGameData::Transaction credit;
         // Seeing a result once turns on the relive interstitial and ends the tutorial colour rule.
@@ -262,6 +274,7 @@ engine::Routine GameOverLayer::ShowEnd() {
     canvasGroup->blocksRaycasts = true;
     if (_isEndOffered) co_return;
     _isEndOffered = true;
+    if (watched_) co_return;
     if (GunGameData::KeyCnt() == kMaxKeys) {
         GunLayerManager::ShowLayer(GunConsts::Layer::GunKeyCollectLayer);
         GunGlobalFunc::HideBanner();
@@ -288,6 +301,16 @@ void GameOverLayer::onClickReplay() {
     GunGlobalFunc::EnterGame(songId_, "settlement_replay");
     AnalyticDataHelper::Track(EventName::click_overpage_replay, AnalyticProps{{"song_id", songId_}});
     AnalyticHelper::TrackEvent(EventDataType::click_replay, AnalyticProps{{"song_id", songId_}}, true);
+}
+
+void GameOverLayer::onClickWatch() {
+    std::shared_ptr<const GunReplay> run = GunGameScene::lastPlay.recording;
+    if (!run) return;
+    Audio()->playSound_btn();
+    Close();
+    std::string why;
+    if (!GunReplayWatch::Watch(std::move(run), &why))
+        GunLayerManager::ShowLayer(GunConsts::Layer::GunMainLayer);
 }
 
 void GameOverLayer::onClickNext() {
@@ -337,7 +360,7 @@ void GameOverLayer::OnDestroy() {
     _rewardClose.Reset();
     _rateClose.Reset();
     // A play that earned a star ends the tutorial, and with it the free relives.
-    if (stars_ >= 1) {
+    if (stars_ >= 1 && !watched_) {
         GunGameData::IsGuide(0);
         GunPlaySession::FreeReliveCnt = 0;
     }

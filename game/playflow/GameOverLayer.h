@@ -1,7 +1,9 @@
 // The result screen: credits the play's gold, diamonds, key and star record before its first
 // frame, animates the stars and a shower of gold, then offers replay, the next song (unlocked by
 // a rewarded ad when locked) and the way back, with the song list embedded below. It also asks
-// once per player for a rating. Opened when a play ends; closes itself. Main thread only.
+// once per player for a rating, and "Watch" plays the run just shown back. After a watched replay
+// or practice it shows the figures and credits, counts and offers nothing. Opened when a play ends;
+// closes itself. Main thread only.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -28,6 +30,7 @@ public:
 
     void onClickBack();
     void onClickReplay();
+    void onClickWatch();
     void onClickNext();
     void onClickSet();
     void OnAdRewarded(bool rewarded, AdType type) override;
@@ -84,6 +87,8 @@ private:
     engine::Button* replayBtn = nullptr;
     engine::Button* nextBtn = nullptr;
     engine::Button* setBtn = nullptr;
+    engine::Button* watchBtn = nullptr;
+    bool watched_ = false;                 // the play shown was a watched replay
     GunTopPanel* top = nullptr;            // the currency bar
     engine::Transform* topGold = nullptr;  // where the gold shower lands: the currency bar's gold
     engine::Image* songIcon = nullptr;

@@ -1,7 +1,8 @@
 // The one seam between content delivery and the audio engine: turns the bytes of a song's MP3 into
 // a clip, streamed by engine/audio from those bytes as it plays (a song never sits decoded in
-// memory), unless another decoder was installed (tests wrap it to see which bytes were decoded). SetDecoder is main thread, before any song loads; Decode runs on the
-// engine's worker thread (engine::Worker), so an installed decoder must be safe there.
+// memory), unless another decoder was installed (tests wrap it to see which bytes were decoded). SetDecoder
+// is main thread, before any song loads; Decode runs on the engine's worker thread (engine::Worker), so an
+// installed decoder must be safe there.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -65,6 +65,10 @@ void GunSetLayer::Awake() {
     FindChild<engine::Button>("panel/btn_language")->onClick.AddListener([] {
         GunLayerManager::ShowLayer(GunConsts::Layer::GunLanguageLayer);
     });
+    FindChild<engine::Button>("panel/btn_access")->onClick.AddListener([] {
+        ButtonSound();
+        GunLayerManager::ShowLayer(GunConsts::Layer::GunAccessLayer);
+    });
     FindChild<engine::Button>("panel/btn_rate")->onClick.AddListener([] {
         GunLayerManager::ShowLayer(GunConsts::Layer::GunRateLayer);
     });

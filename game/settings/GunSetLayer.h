@@ -1,8 +1,8 @@
 // The settings page: vibration switch, whether a play pauses in the background (the window
 // losing the keyboard to another), music and effects volume, drag sensitivity, the audio
-// offset and its calibration, language, rate us, the legal pages in the system browser, and the
-// version. A tab page of the main screen (or a screen of its own when opened without a parent);
-// it follows "RefreshLanguage" while it exists. Main thread only.
+// offset and its calibration, language, the accessibility page (GunAccessLayer), rate us, the legal pages in
+// the system browser, and the version. A tab page of the main screen (or a screen of its own when opened
+// without a parent); it follows "RefreshLanguage" while it exists. Main thread only.
 #pragma once
 #include "engine/messages/Messages.h"
 #include "game/ui/LayerBase.h"
@@ -36,6 +36,9 @@ public:
     void RefreshVibrate();
     // The sliders' value labels and the offset row, from the stored settings.
     void RefreshSound();
+    // A switch's "on" plate and knob, placed for the value it shows (also the accessibility
+    // page's switches).
+    static void ShowSwitch(engine::Button* button, bool on);
 
 protected:
     void Awake() override;
@@ -45,8 +48,6 @@ protected:
     void OnEnable() override;
 
 private:
-    // A switch's "on" plate and knob, placed for the value it shows.
-    static void ShowSwitch(engine::Button* button, bool on);
     engine::Transform* knob_ = nullptr;
     engine::Text* musicValue_ = nullptr;
     engine::Text* soundValue_ = nullptr;

@@ -14,7 +14,9 @@
 #include "game/base/GunGlobalFunc.h"
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
+#include "game/replay/GunReplayStore.h"
 #include "game/song/GunMySongs.h"
+#include "game/song/GunPracticeLayer.h"
 #include "game/song/UISongLayer.h"
 #include "game/table/SongData.h"
 #include "game/ui/GunConfirmLayer.h"
@@ -53,6 +55,8 @@ void UISongItem::Awake() {
     diamondBtn = FindChild<engine::Button>("btnRoot/diamondBtn");
     diamondBtnTxt = FindChild<engine::Text>("btnRoot/diamondBtn/diamondBtnTxt");
     adBtn = FindChild<engine::Button>("btnRoot/adBtn");
+    watchBtn = FindChild<engine::Button>("btnRoot/watchBtn");
+    practiceBtn = FindChild<engine::Button>("btnRoot/practiceBtn");
     removeBtn = FindChild<engine::Button>("removeBtn");
     zsText = FindChild<engine::Text>("zs/zsText");
     starRoot = FindChild<engine::GameObject>("starRoot");
@@ -63,6 +67,8 @@ void UISongItem::Awake() {
     playBtn->onClick.AddListener([this] { OnClickPlay(); });
     diamondBtn->onClick.AddListener([this] { OnClickDiamond(); });
     adBtn->onClick.AddListener([this] { OnClickAd(); });
+    watchBtn->onClick.AddListener([this] { OnClickWatch(); });
+    practiceBtn->onClick.AddListener([this] { OnClickPractice(); });
     removeBtn->onClick.AddListener([this] { OnClickRemove(); });
 }
 
@@ -93,6 +99,8 @@ void UISongItem::OnDestroy() {
     playBtn->onClick.RemoveAllListeners();
     diamondBtn->onClick.RemoveAllListeners();
     adBtn->onClick.RemoveAllListeners();
+    watchBtn->onClick.RemoveAllListeners();
+    practiceBtn->onClick.RemoveAllListeners();
     removeBtn->onClick.RemoveAllListeners();
     tryPlayToggle->onValueChanged.RemoveAllListeners();
 }
@@ -159,6 +167,18 @@ void UISongItem::SetUnlockState() {
 
     if (GunGameData::GetLocalSongData(songData->id).isUnlock == 1) {
         playBtn->gameObject()->SetActive(true);
+        // An open song offers practice beside its play button, and to watch its best run when
+        // one is kept.
+        const bool watchable = GunReplayStore::HasBest(songData->id);
+        watchBtn->gameObject()->SetActive(watchable);
+        practiceBtn->gameObject()->SetActive(true);
+        auto place = [](engine::Component* c, float w, float x) {
+            auto* rt = static_cast<engine::RectTransform*>(c->transform());
+            rt->SetSizeDelta({w, rt->sizeDelta().y});
+            rt->SetAnchoredPosition({x, rt->anchoredPosition().y});
+        };
+        place(playBtn, 150.f, -75.f);
+        if (auto* text = playBtn->transform()->Find("text")) place(text, 150.f, 0.f);
         zsText->SetText(
             engine::text::Format("{0}/{1}", GunGameData::GetSongZSCnt(songData->id), songData->diamond));
         starRoot->SetActive(true);
@@ -182,6 +202,18 @@ void UISongItem::SetUnlockState() {
 
 // A song that unlocks either way offers both side by side: the diamond price, and the ad as its
 // picture alone.
+void UISongItem::OnClickWatch() {
+    if (!songData) return;
+    if (auto* audio = GunAudioScript::getAudioScript()) audio->playSound_btn();
+    GunGlobalFunc::WatchBest(songData->id);
+}
+
+void UISongItem::OnClickPractice() {
+    if (!songData) return;
+    if (auto* audio = GunAudioScript::getAudioScript()) audio->playSound_btn();
+    GunPracticeLayer::Open(songData->id);
+}
+
 void UISongItem::PairUnlockButtons(bool pair) {
     auto place = [](engine::Component* c, float w, float x) {
         auto* rt = static_cast<engine::RectTransform*>(c->transform());

@@ -39,7 +39,9 @@ public:
     engine::Button* playBtn = nullptr;
     engine::Button* diamondBtn = nullptr;
     engine::Button* adBtn = nullptr;
-    engine::Button* removeBtn = nullptr;  // the player's own songs only
+    engine::Button* watchBtn = nullptr;     // shown beside play when the song's best run is kept
+    engine::Button* practiceBtn = nullptr;  // beside play on an open song
+    engine::Button* removeBtn = nullptr;    // the player's own songs only
     engine::GameObject* starRoot = nullptr;
     engine::HorizontalLayoutGroup* group = nullptr;
     std::vector<engine::Image*> starImgLst;
@@ -67,6 +69,8 @@ private:
     void OnClickPlay();
     void OnClickDiamond();
     void OnClickAd();
+    void OnClickWatch();
+    void OnClickPractice();
     void OnClickRemove();
     // The confirmed removal: the song may be gone already (removed from elsewhere meanwhile).
     static void RemoveOwnSong(int id);

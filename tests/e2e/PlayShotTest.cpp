@@ -140,3 +140,62 @@ TEST_F(PlayShotTest, FiveSecondsInTheHudShowsAndAColourChangeWashesTheRoad) {
     EXPECT_GT(dot / std::sqrt(dd * ww), 0.8f)
         << "toward the new colour: (" << d[0] << ", " << d[1] << ", " << d[2] << ")";
 }
+
+// Reduce flashing, checked on what is drawn: a careless bot (misses, hits, colour changes) plays
+// a song, every frame of a stretch of it is drawn at fixed steps, and with the setting no frame's
+// mean brightness differs from the one before by more than 10 % of full scale. The stretch is
+// measured without the setting too and both figures are printed, so the run shows what the
+// setting takes away.
+class FlashTest : public PlayShotTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(FlashTest, ReduceFlashingLeavesNoFrameWhoseBrightnessJumps) {
+    const bool reduce = GetParam();
+    auto meanBrightness = [&] {
+        frontend_->DrawNow();
+        const engine::sdl::Pixels p = frontend_->Capture();
+        double sum = 0;
+        for (int y = 0; y < p.height; y += 2)
+            for (int x = 0; x < p.width; x += 2) {
+                const uint32_t c = p.At(x, y);
+                sum += 0.2126 * (c >> 24) + 0.7152 * ((c >> 16) & 0xFF) + 0.0722 * ((c >> 8) & 0xFF);
+            }
+        return sum / ((p.height / 2) * (p.width / 2)) / 255.0;
+    };
+    GunGameData::IsGuide(0);
+    GunGameData::ReduceFlashing(reduce);
+    ASSERT_TRUE(Boot());
+    ASSERT_TRUE(StepUntilReal([] { return static_cast<bool>(GunMainLayer::s_instance); }, 60));
+    GunAutoplaySource source;
+    source.acceptRelive = true;
+    engine::GameObject* botObject = engine::GameObject::Create("Autoplay");
+    engine::Engine::Instance().MarkPersistent(botObject);
+    auto* bot = botObject->AddComponent<engine::autoplay::AutoplayBot>();
+    bot->SetSource(&source);
+    bot->accuracy = 0.6f;
+    GunGlobalFunc::EnterGame(2, "songlist");
+    ASSERT_TRUE(StepUntilReal(
+        [] {
+            return GunGameScene::instance &&
+                   GunGameScene::instance->gameState == GunGameScene::eGameState::Gaming;
+        },
+        60));
+    GunGameScene* scene = GunGameScene::instance.get();
+    double previous = meanBrightness(), jump = 0;
+    for (int frame = 0; frame < 60 * 12 && GunGameScene::instance; ++frame) {
+        StepFrames(1);
+        const double now = meanBrightness();
+        // The relive offer and its lead-in dim the whole screen on purpose; the play's own
+        // frames are what is measured.
+        if (GunGameScene::instance && scene->gameState == GunGameScene::eGameState::Gaming)
+            jump = std::max(jump, std::abs(now - previous));
+        previous = now;
+    }
+    ASSERT_TRUE(GunGameScene::instance) << "the stretch outlasted the play";
+    EXPECT_GT(scene->missCount, 0) << "the stretch has misses, whose flashes it measures";
+    std::printf("largest frame-to-frame change of mean brightness %s: %.1f %% of full scale\n",
+                reduce ? "with reduce flashing" : "as designed", jump * 100);
+    if (reduce) EXPECT_LE(jump, 0.10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Setting, FlashTest, testing::Bool(),
+                         [](const auto& info) { return info.param ? "ReduceFlashing" : "AsDesigned"; });

@@ -34,11 +34,14 @@
 #include "game/composition/GunCompositionUtil.h"
 #include "game/data/GunGameData.h"
 #include "game/mainui/ComMarquee.h"
+#include "game/play/GunGameScene.h"
 #include "game/playflow/GameOverLayer.h"
 #include "game/playflow/GunAutoplaySource.h"
+#include "game/replay/GunReplayStore.h"
 #include "game/reward/GunRewardLayer.h"
 #include "game/reward/GunRewardUtil.h"
 #include "game/reward/GunSpecialRewardLayer.h"
+#include "game/song/GunPracticeLayer.h"
 #include "game/song/GunSongChapter.h"
 #include "game/song/UISongItem.h"
 #include "game/song/UISongLayer.h"
@@ -589,6 +592,7 @@ protected:
 TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     const auto [language, size] = GetParam();
     ASSERT_NO_FATAL_FAILURE(Open(size.first, size.second));
+    GunReplayStore::SetRoot(dataDir());  // the play below is kept, as the game keeps every play
     GunGameData::KeyCnt(3);
     GunGameData::Language(language);
     ASSERT_NO_FATAL_FAILURE(BootToMain());
@@ -680,6 +684,16 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     EXPECT_GT(LabelInk(child + "GunSetLayer/calibratePanel/content/hint"), 60);
     Press(child + "GunSetLayer/calibratePanel/content/btn_close");
     EXPECT_FALSE(Live(child + "GunSetLayer/calibratePanel"));
+    // The accessibility page over the settings, and the back key that takes it away.
+    Press(set + "/btn_access");
+    const std::string access = "Canvas_High/GunAccessLayer";
+    ASSERT_TRUE(Live(access));
+    EXPECT_GT(LabelInk(access + "/panel/title"), 60);
+    EXPECT_GT(LabelInk(access + "/panel/btn_vision/text_vision"), 30);
+    Look("accessibility", access);
+    GunBackKey::Back();
+    StepSeconds(0.5f);
+    EXPECT_FALSE(Live(access));
     Press(set + "/btn_rate");
     EXPECT_GT(LabelInk("Canvas_High/GunRateLayer/root/content/title"), 60);
     Look("rating", "Canvas_High/GunRateLayer");
@@ -791,7 +805,90 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     StepSeconds(1);
     Look("result", over);
     engine::DestroyImmediate(bot);
+
+    // The run just shown is watched from the result: the HUD says it is a replay, the pause
+    // screen leaves it, and its result offers to watch it again.
+    ASSERT_TRUE(Live(over + "/result/watchBtn")) << "the result offers to watch the run";
+    Press(over + "/result/watchBtn");
+    ASSERT_TRUE(StepUntilReal([&] { return Live(hud + "/topObj/modeLabel"); }, 60));
+    StepSeconds(1);
+    EXPECT_GT(LabelInk(hud + "/topObj/modeLabel"), 30);
+    Look("watching", hud);
+    GunBackKey::Back();
+    StepSeconds(0.5f);
+    Press("Canvas_High/GunGamePauseLayer/panel/btn_exit");
+    ASSERT_TRUE(StepUntil([&] { return Live(over + "/bottonRoot/backBtn"); }, 20));
+    StepSeconds(1);
+    EXPECT_TRUE(Live(over + "/result/watchBtn"));
+    Look("result_watched", over);
+    // Back on the songs, the row of the song with a kept run offers to watch it beside play.
+    Press(over + "/bottonRoot/backBtn");
+    CloseDailyLogin();
+    ASSERT_TRUE(StepUntilReal([] { return Live(kMain); }, 20));
+    UISongItem* kept = e2e_test::SongRow(1);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->watchBtn->gameObject()->activeInHierarchy());
+    Look("main_watch", kMain);
+
+    // Practice from the row: the panel with the song's sections, then the play that says it is
+    // practice, left by the pause screen to a result that credits nothing.
+    const int64_t gold = GunGameData::GetMyGold();
+    TapAt(ScreenPointOf(*kept->practiceBtn->gameObject()));
+    const std::string practice = "Canvas_High/GunPracticeLayer";
+    ASSERT_TRUE(StepUntilReal([&] { return Live(practice); }, 10));
+    auto* panel = engine::GameObject::Find(practice)->GetComponent<GunPracticeLayer>();
+    ASSERT_TRUE(StepUntilReal([&] { return panel->sections().size() > 1; }, 20))
+        << "the sections come with the map";
+    Press(practice + "/panel/btn_next", 0.5f);
+    EXPECT_EQ(panel->section(), 1);
+    Press(practice + "/panel/btn_loop", 0.5f);
+    Look("practice", practice);
+    Press(practice + "/panel/btn_start");
+    ASSERT_TRUE(StepUntilReal([&] { return Live(hud + "/readyPanel/btn_start"); }, 60));
+    StepSeconds(1);
+    Press(hud + "/readyPanel/btn_start");
+    ASSERT_TRUE(Live(hud + "/topObj/modeLabel")) << "the HUD says it is practice";
+    ASSERT_TRUE(GunGameScene::instance && GunGameScene::instance->IsPractice());
+    StepSeconds(1);
+    Look("practicing", hud);
+    GunBackKey::Back();
+    StepSeconds(0.5f);
+    Press("Canvas_High/GunGamePauseLayer/panel/btn_exit");
+    ASSERT_TRUE(StepUntil([&] { return Live(over + "/bottonRoot/backBtn"); }, 20));
+    StepSeconds(1);
+    EXPECT_EQ(GunGameData::GetMyGold(), gold) << "practice grants nothing";
+    EXPECT_FALSE(Live(over + "/result/watchBtn")) << "practice records no run";
 }
+
+// At the largest text size (150 %) the screens keep the same layout rules: labels grow where their
+// boxes have room and stay whole, apart and inside, on a portrait, a 4:3 and a wide window, in a
+// long-worded language.
+class LargeTextTest : public TourTest {};
+
+TEST_P(LargeTextTest, TheLargestTextSizeKeepsEveryLabelWholeAndInside) {
+    const auto [language, size] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Open(size.first, size.second));
+    GunGameData::Language(language);
+    GunGameData::TextScale(1.5f);
+    ASSERT_NO_FATAL_FAILURE(BootToMain());
+    ASSERT_FLOAT_EQ(engine::Text::textScale(), 1.5f) << "the stored size is taken at start";
+    Look("main_large", kMain);
+    Press(Tab("btn_set"));
+    const std::string set = std::string(kMain) + "/childRoot/GunSetLayer/panel";
+    Look("settings_large", kMain);
+    Press(set + "/btn_access");
+    Look("accessibility_large", "Canvas_High/GunAccessLayer");
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LargeTextTest,
+                         testing::Combine(testing::Values("Russian"),
+                                          testing::Values(std::pair{540, 960}, std::pair{800, 600},
+                                                          std::pair{1920, 1080})),
+                         [](const auto& info) {
+                             const auto size = std::get<1>(info.param);
+                             return std::string(std::get<0>(info.param)) + "_" + std::to_string(size.first) +
+                                    "x" + std::to_string(size.second);
+                         });
 
 // The house ads over the screens they come with, on every window shape: the bottom banner over a
 // play's pause screen and the result, and the full-screen ad after the result,

@@ -10,6 +10,7 @@
 
 #include "engine/store/SettingsStore.h"
 #include "game/data/GunGameData.h"
+#include "game/replay/GunReplay.h"
 #include "game/resource/GunResourceManager.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/ContentServer.h"
@@ -316,7 +317,8 @@ TEST_F(ShooterRunTest, TheSameScreenshotFlagsGiveTheSamePicture) {
     for (int run = 0; run < 2; ++run) {
         std::filesystem::remove_all(data_ / "profile");
         const auto png = data_ / ("run" + std::to_string(run) + ".png");
-        RunResult r = Shooter({"--autoplay", "--screenshot", png.string(), "--seconds", "9", "--step-hz", "30"});
+        RunResult r =
+            Shooter({"--autoplay", "--screenshot", png.string(), "--seconds", "9", "--step-hz", "30"});
         ASSERT_EQ(r.code, 0) << r.out;
         pictures.push_back(ReadFile(png));
         ASSERT_GT(pictures.back().size(), 1000u);
@@ -343,6 +345,67 @@ TEST_F(ShooterRunTest, AHeadlessRunSitsThroughItsAdsAndEndsByItselfUnlessAdsAreO
     ASSERT_EQ(without.results.size(), 2u) << without.out;
     const auto none = TrackedEvents();
     EXPECT_EQ(std::count(none.begin(), none.end(), "ad_impression"), 0);
+}
+
+// Every play is kept as a replay in the data directory. Watched from the command line at 30 and at
+// 240 steps a second, the kept run (relives included) judges as it was played: the same counts,
+// gold and stars in the result line, which says it was watched; watching grants nothing and keeps
+// no run of its own. A replay whose beat map changed, a damaged one and a missing one each fail
+// the run with the reason.
+TEST_F(ShooterRunTest, AKeptRunWatchedFromTheCommandLineJudgesAsItWasPlayedAndGrantsNothing) {
+    RunResult played = Shooter({"--no-ads", "--autoplay", "0.85", "--relive", "--song", "2"});
+    ASSERT_EQ(played.code, 0) << played.err;
+    ASSERT_EQ(played.results.size(), 2u) << played.out;
+    const nlohmann::json& run = played.results.back();
+    ASSERT_GT(run["relives"].get<int>(), 0) << "the run relived: the replay must too";
+    const auto replays = data_ / "profile/replays";
+    const auto best = replays / "best-2.shrp";
+    ASSERT_TRUE(std::filesystem::exists(best));
+    ASSERT_TRUE(std::filesystem::exists(replays / "best-1008.shrp")) << "the tutorial's run is kept too";
+    OpenProfile();
+    const int64_t gold = GunGameData::GetMyGold();
+    const int stars = GunGameData::GetLocalSongData(2).starNum;
+    engine::SettingsStore::SetCurrent(nullptr);
+
+    for (const char* hz : {"30", "240"}) {
+        SCOPED_TRACE(hz);
+        RunResult watched = Shooter({"--no-ads", "--replay", best.string(), "--step-hz", hz});
+        ASSERT_EQ(watched.code, 0) << watched.err;
+        ASSERT_EQ(watched.results.size(), 1u) << watched.out;
+        nlohmann::json line = watched.results[0];
+        EXPECT_EQ(line["watched"], true);
+        for (const char* field :
+             {"song", "stars", "gold", "key", "perfect", "good", "miss", "relives", "finished"})
+            EXPECT_EQ(line[field], run[field]) << field;
+    }
+    OpenProfile();
+    EXPECT_EQ(GunGameData::GetMyGold(), gold) << "watching granted gold";
+    EXPECT_EQ(GunGameData::GetLocalSongData(2).starNum, stars);
+    engine::SettingsStore::SetCurrent(nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(replays / "recent")) << "a watched run is not kept again";
+
+    std::string error;
+    auto replay = GunReplay::Load(best, &error);
+    ASSERT_TRUE(replay) << error;
+    replay->mapDigest = "an older map";
+    const auto changed = data_ / "changed.shrp";
+    ASSERT_TRUE(replay->Save(changed, &error)) << error;
+    const auto cut = data_ / "cut.shrp";
+    const std::string bytes = ReadFile(best);
+    WriteFile(cut, bytes.substr(0, bytes.size() / 2));
+    struct Refused {
+        std::filesystem::path file;
+        const char* reason;
+    };
+    for (const Refused& c : {Refused{changed, "the beat map of song 2 changed"},
+                             Refused{cut, "the samples are damaged or cut short"},
+                             Refused{data_ / "none.shrp", "no such file"}}) {
+        SCOPED_TRACE(c.file.string());
+        RunResult r = Shooter({"--no-ads", "--replay", c.file.string()});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_TRUE(r.results.empty()) << r.out;
+    }
 }
 
 }  // namespace

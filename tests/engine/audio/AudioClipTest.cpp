@@ -98,7 +98,8 @@ TEST(AudioClipTest, AStreamedSongIsSampleForSampleTheDecodedOneFromAnyFrame) {
         SCOPED_TRACE(c.name);
         const auto whole = AudioClip::DecodeMp3(c.mp3, "whole", &error);
         ASSERT_TRUE(whole) << error;
-        const auto streamed = AudioClip::StreamMp3(engine::Bytes(c.mp3.begin(), c.mp3.end()), "streamed", &error);
+        const auto streamed =
+            AudioClip::StreamMp3(engine::Bytes(c.mp3.begin(), c.mp3.end()), "streamed", &error);
         ASSERT_TRUE(streamed) << error;
         EXPECT_TRUE(streamed->streamed());
         EXPECT_TRUE(streamed->data().empty());
@@ -125,7 +126,8 @@ TEST(AudioClipTest, AStreamedSongIsSampleForSampleTheDecodedOneFromAnyFrame) {
             const int64_t n = reader.Read(at, block.data(), 1000);
             ASSERT_EQ(n, 1000);
             int64_t off = 0;
-            for (int64_t i = 0; i < 2 * n; ++i) off += std::fabs(block[i] - expect[2 * at + i]) > c.seekTolerance;
+            for (int64_t i = 0; i < 2 * n; ++i)
+                off += std::fabs(block[i] - expect[2 * at + i]) > c.seekTolerance;
             EXPECT_EQ(off, 0) << "after a seek to frame " << at;
         }
     }

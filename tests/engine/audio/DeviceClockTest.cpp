@@ -66,7 +66,8 @@ TEST(DeviceClockTest, FollowsWhatTheListenerHearsOnEveryKindOfDevice) {
           Device(48000, true, 4096, false, 0.04), Device(48000, false, 2048, true, -0.04)}) {
         SCOPED_TRACE(c.Name());
         DeviceClock clock(SdlAudioModel::ShapeOf(c));
-        SdlAudioModel model(c, [](float*, int) {}, clock);
+        SdlAudioModel model(
+            c, [](float*, int) {}, clock);
         const Figures f = Follow(c, clock, model, 5, 40);
         EXPECT_LE(f.p99, 0.002);
         EXPECT_LE(f.worst, 0.006);
@@ -80,11 +81,13 @@ TEST(DeviceClockTest, FollowsWhatTheListenerHearsOnEveryKindOfDevice) {
 // An audio thread held past what the queue holds lets the song stand in silence: a new line
 // starts where it went on, and the estimate is back within 2 ms a tenth of a second later.
 TEST(DeviceClockTest, AStalledThreadStartsANewLineWhereTheSongWentOn) {
-    for (SdlAudioModelConfig c : {Device(44100, false, 512, false, 0.01), Device(48000, true, 1024, true, -0.02)}) {
+    for (SdlAudioModelConfig c :
+         {Device(44100, false, 512, false, 0.01), Device(48000, true, 1024, true, -0.02)}) {
         SCOPED_TRACE(c.Name());
         c.stalls = {{8, 0.1}, {15, 0.25}};
         DeviceClock clock(SdlAudioModel::ShapeOf(c));
-        SdlAudioModel model(c, [](float*, int) {}, clock);
+        SdlAudioModel model(
+            c, [](float*, int) {}, clock);
         const Figures f = Follow(c, clock, model, 5, 25);
         EXPECT_LE(f.p99, 0.002);
         EXPECT_LE(f.worst, 0.005);

@@ -82,7 +82,8 @@ TEST_F(SdlAudioDeviceTest, HowTheDeviceRunsIsLoggedOnceTheCallbacksShowIt) {
     ASSERT_TRUE(engine::SdlAudioDevice::Install());
     auto* device = dynamic_cast<engine::SdlAudioDevice*>(&engine::AudioSystem::Instance().device());
     ASSERT_NE(device, nullptr);
-    EXPECT_TRUE(log_.Contains(std::to_string(device->bufferFrames()) + " frames per buffer")) << "logged at start";
+    EXPECT_TRUE(log_.Contains(std::to_string(device->bufferFrames()) + " frames per buffer"))
+        << "logged at start";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!log_.Contains("callbacks every") && std::chrono::steady_clock::now() < deadline) {
         device->HeardFrame();

@@ -158,6 +158,48 @@ TEST_F(WidgetsTest, ABestFitLabelShrinksOnlyAsFarAsItsTextNeeds) {
     Text::SetMeasurer(nullptr);
 }
 
+// The player's text size grows every label as far as its box holds it, and never below the size
+// it has at 100 %: a label with room takes the whole scale, a full one stays as it was (or shrinks
+// by its best fit as before), and a change of scale is taken at once.
+TEST_F(WidgetsTest, TheTextScaleGrowsLabelsOnlyAsFarAsTheirBoxesHoldThem) {
+    Text::SetMeasurer([](const Text&, const std::string& plain, int size) {
+        return 0.5f * static_cast<float>(size * plain.size());
+    });
+    struct Case {
+        const char* text;
+        Vec2 box;
+        bool bestFit;
+        float scale;
+        int drawn;
+    };
+    for (const Case& c : {
+             Case{"Free", {150, 100}, false, 1.25f, 45},      // room for the whole scale
+             Case{"Free", {150, 100}, true, 1.5f, 54},        // 108 wide at 54
+             Case{"Freedom", {150, 100}, false, 1.5f, 42},    // 7 letters: the width stops it at 42
+             Case{"Besplatno", {150, 100}, true, 1.5f, 32},   // no room at 36 already: best fit as at 100 %
+             Case{"Besplatno", {150, 100}, false, 1.5f, 36},  // never smaller than its own size
+             Case{"Free", {150, 100}, false, 3.f, 54},        // clamped to 150 %
+             Case{"Free", {150, 100}, false, 0.5f, 36},       // and to 100 %
+         }) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.scale));
+        Text::SetTextScale(c.scale);
+        auto* label = MakeRect("scaled", canvas, c.box)->AddComponent<Text>();
+        label->text = c.text;
+        label->fontSize = 36;
+        label->bestFit = c.bestFit;
+        EXPECT_EQ(label->drawnFontSize(), c.drawn);
+    }
+    auto* label = MakeRect("live", canvas, {150, 100})->AddComponent<Text>();
+    label->text = "Free";
+    label->fontSize = 36;
+    Text::SetTextScale(1);
+    EXPECT_EQ(label->drawnFontSize(), 36);
+    Text::SetTextScale(1.5f);
+    EXPECT_EQ(label->drawnFontSize(), 54) << "a fit worked out before the change is not kept";
+    Text::SetTextScale(1);
+    Text::SetMeasurer(nullptr);
+}
+
 TEST_F(WidgetsTest, CanvasGroupsMultiplyAlpha) {
     auto* outer = MakeRect("outer", canvas, {100, 100});
     auto* img = MakeImage("img", outer, {10, 10});

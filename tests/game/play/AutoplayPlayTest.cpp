@@ -19,6 +19,8 @@
 #include "game/play/GunPlayPools.h"
 #include "game/play/GunPlaySession.h"
 #include "game/playflow/GameReliveLayer.h"
+#include "game/replay/GunReplay.h"
+#include "game/replay/GunReplayStore.h"
 #include "game/resource/GunResourceManager.h"
 #include "game/table/GunSongTable.h"
 #include "tests/game/play/PlayFixture.h"
@@ -182,6 +184,182 @@ TEST_P(ShippedSong, APerfectBotFinishesWithThreeStarsAndEveryDiamondAtEveryFrame
 
 INSTANTIATE_TEST_SUITE_P(Songs, ShippedSong, testing::Values(1008, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12),
                          [](const auto& info) { return "Song" + std::to_string(info.param); });
+
+// Every shipped song, played by a careless bot (misses, late hits, deaths and relives) at a
+// jittered 60 Hz, is recorded; the recording, written and read back as a file, is watched at 30
+// and at 240 steps a second and judges exactly as it was played: the same counts, combo, gold,
+// stars and key, the same relives, the same end.
+class ShippedSongReplay : public AutoplayPlayTest, public testing::WithParamInterface<int> {
+protected:
+    static std::string Judged(const GunPlayTotals& t) {
+        std::ostringstream s;
+        s << "gold " << t.goldCount << " combo " << t.maxCombo << " perfect " << t.perfect << " good "
+          << t.good << " miss " << t.miss << " stars " << t.stars << " key " << t.mIsGetKey << " relives "
+          << t.relives << " finished " << t.finished;
+        return s.str();
+    }
+};
+
+TEST_P(ShippedSongReplay, AWatchedRunJudgesAsItWasPlayedAt30And240StepsASecond) {
+    const int id = GetParam();
+    const auto song = testing_support::RenderScoreCached(testing_support::SongScore(id));
+    const std::string notes = testing_support::ReadFile(song.notes);
+    const auto clip = LoadClip(song.mp3);
+    GunGameData::GameSceneEnterCnt(5);
+    GunGameData::KeyCnt(0);
+    Prepare(id, notes);
+    GunAudioScript::getAudioScript()->m_musicPlayer->SetClip(clip);
+    AutoplayBot* bot = AddBot(0.8f, 5);
+    // One heart back per relive: after the second death the bot pulls itself together.
+    const Outcome played = PlayToEnd(
+        GunNodeTable::Instance()->list.back().time + 120,
+        [bot](int deaths) {
+            if (deaths >= 2) bot->accuracy = 1;
+        },
+        kStepRates[4]);
+    engine::DestroyImmediate(bot->gameObject());
+    ASSERT_TRUE(played.totals.recording);
+    EXPECT_GT(played.totals.miss + played.totals.good, 0) << "a careless run, not a perfect one";
+    const GunReplay& recorded = *played.totals.recording;
+    EXPECT_EQ(recorded.relives, played.deaths);
+    EXPECT_EQ(recorded.perfect, played.totals.perfect);
+    EXPECT_EQ(recorded.gold, played.totals.goldCount);
+    const auto file = data_ / "run.shrp";
+    std::string error;
+    ASSERT_TRUE(recorded.Save(file, &error)) << error;
+    auto kept = GunReplay::Load(file, &error);
+    ASSERT_TRUE(kept) << error;
+    for (const Steps& steps : {kStepRates[0], kStepRates[3]}) {
+        SCOPED_TRACE(steps.name);
+        GunGameData::KeyCnt(0);
+        GunGameScene::pendingWatch = std::make_shared<const GunReplay>(*kept);
+        Prepare(id, notes);
+        ASSERT_TRUE(scene_->IsWatching());
+        GunAudioScript::getAudioScript()->m_musicPlayer->SetClip(clip);
+        const Outcome watched = PlayToEnd(GunNodeTable::Instance()->list.back().time + 120, {}, steps);
+        EXPECT_EQ(watched.deaths, 0) << "a watched run takes its relives itself, without the offer";
+        EXPECT_TRUE(watched.totals.watched);
+        EXPECT_EQ(Judged(watched.totals), Judged(played.totals));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, ShippedSongReplay,
+                         testing::Values(1008, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12),
+                         [](const auto& info) { return "Song" + std::to_string(info.param); });
+
+// With the ghost mark on, a play of a song whose best run is kept shows a faint mark where that
+// run aimed at the same moment of the song; with it off, or without a kept run, nothing shows.
+TEST_F(AutoplayPlayTest, TheGhostShowsWhereTheBestRunAimedAtTheSameMoment) {
+    GunReplayStore::SetRoot(data_.path());
+    const std::string map = testing_support::ReadFile(kGolden / "small_map.json");
+    for (bool ghostOn : {true, false}) {
+        SCOPED_TRACE(ghostOn ? "ghost on" : "ghost off");
+        GunGameData::GhostMark(ghostOn);
+        GunGameData::GameSceneEnterCnt(5);
+        Prepare(2, map);
+        AutoplayBot* bot = AddBot(0.9f, 3);
+        PlayToEnd(40);
+        engine::DestroyImmediate(bot->gameObject());
+        const auto best = GunReplayStore::Best(2);
+        ASSERT_TRUE(best);
+
+        Prepare(2, map);
+        TapStart();
+        StepToClock(6);
+        engine::Transform* ghostAt = Panel()->transform()->Find("ghost");  // found while hidden too
+        ASSERT_NE(ghostAt, nullptr);
+        engine::GameObject* ghost = ghostAt->gameObject();
+        float x = 0;
+        if (!ghostOn) {
+            EXPECT_FALSE(scene_->GhostAim(x));
+            EXPECT_FALSE(ghost->activeSelf());
+        } else {
+            ASSERT_TRUE(scene_->GhostAim(x));
+            // The best run's aim at the last of its steps not after this moment.
+            const float now = scene_->musicPlayTime;
+            float expected = 0;
+            for (const GunReplaySample& step : best->samples)
+                if (step.clock <= now) expected = step.aim;
+            EXPECT_FLOAT_EQ(x, expected);
+            EXPECT_TRUE(ghost->activeSelf());
+            auto* rt = static_cast<engine::RectTransform*>(ghost->transform());
+            EXPECT_NEAR(rt->anchoredPosition().x, Panel()->RoadToMark(expected), 0.01f);
+        }
+        scene_->GameExit(GunConsts::Layer::GunMainLayer);
+        StepFrames(2);
+    }
+}
+
+// Practice from a section at 50, 75 and 100 %: the clock runs at the speed (the section takes
+// 1 / speed as long in game time), every block is still judged on its own moment, so a perfect
+// bot is perfect at every speed; nothing before the section comes onto the road; the play is
+// practice (no run recorded, nothing to keep). Looping, the section comes round again.
+TEST_F(AutoplayPlayTest, PracticeIsJudgedOnTheSongsOwnClockAtEverySpeedAndLoops) {
+    const int id = 2;
+    const auto song = testing_support::RenderScoreCached(testing_support::SongScore(id));
+    const std::string notes = testing_support::ReadFile(song.notes);
+    const SongData* data = GunSongTable::Instance()->GetDataBySongId(id);
+    ASSERT_NE(data, nullptr);
+    GunResourceManager::Instance()
+        ->loadedTexts[GunResourceManager::StoredName("Notes/" + data->configNote + ".json")] = notes;
+    std::vector<NodeData> map;
+    GunNodeTable::Instance()->GetNodeData(data->configNote,
+                                          [&](std::vector<NodeData>* nodes, const std::string&) {
+                                              if (nodes) map = *nodes;
+                                          });
+    ASSERT_FALSE(map.empty());
+    const std::vector<float> sections = GunGameScene::Sections(map);
+    ASSERT_GE(sections.size(), 3u) << "colour changes and stars cut the song into sections";
+    const float from = sections[1], to = sections[2];
+    int tapsInside = 0;
+    for (const NodeData& e : map)
+        if (e.type != eBlockType::Long && e.time >= from && e.time <= to) ++tapsInside;
+    ASSERT_GT(tapsInside, 3);
+    for (float speed : {0.5f, 0.75f, 1.f}) {
+        SCOPED_TRACE(speed);
+        GunGameScene::pendingPractice = GunPractice{from, to, speed, false};
+        GunGameData::GameSceneEnterCnt(5);
+        GunGameData::KeyCnt(0);
+        Prepare(id, notes);
+        ASSERT_TRUE(scene_->IsPractice());
+        AutoplayBot* bot = AddBot(1, 1);
+        double started = -1, reached = -1;
+        const Outcome o = PlayToEnd(600, {}, kStepRates[1], [&](double elapsed, float) {
+            if (!GunGameScene::instance || scene_->gameState != GunGameScene::eGameState::Gaming) return;
+            if (started < 0 && scene_->musicPlayTime >= from) started = elapsed;
+            if (reached < 0 && scene_->musicPlayTime >= to) reached = elapsed;
+        });
+        engine::DestroyImmediate(bot->gameObject());
+        EXPECT_TRUE(o.totals.practice);
+        EXPECT_FALSE(o.totals.recording) << "practice records no run";
+        EXPECT_EQ(o.totals.miss, 0);
+        EXPECT_EQ(o.totals.good, 0) << "judged on its own moment at every speed";
+        EXPECT_GT(o.totals.perfect, 0);
+        ASSERT_GT(reached, started);
+        EXPECT_NEAR(reached - started, (to - from) / speed, 0.1) << "the section takes 1 / speed as long";
+    }
+    // Looping: past the section's end the clock comes back to its lead, blocks and all.
+    GunGameScene::pendingPractice = GunPractice{from, to, 1.f, true};
+    GunGameData::GameSceneEnterCnt(5);
+    GunGameData::KeyCnt(0);
+    Prepare(id, notes);
+    AutoplayBot* bot = AddBot(1, 1);
+    int rounds = 0;
+    float last = 0;
+    Stepper stepper(kStepRates[1]);
+    for (double t = 0; t < 3 * (to - from + 6) && rounds < 2; t += stepper.Step()) {
+        if (scene_->gameState != GunGameScene::eGameState::Gaming) continue;
+        if (scene_->musicPlayTime < last - 1) {
+            ++rounds;
+            EXPECT_NEAR(scene_->musicPlayTime, std::max(0.f, from - GunPractice::kLead), 0.1f);
+        }
+        last = scene_->musicPlayTime;
+        EXPECT_LE(scene_->musicPlayTime, to + 0.6f) << "never past the section";
+    }
+    EXPECT_EQ(rounds, 2);
+    EXPECT_EQ(scene_->missCount, 0);
+    engine::DestroyImmediate(bot->gameObject());
+}
 
 class ImperfectBot : public AutoplayPlayTest, public testing::WithParamInterface<float> {};
 

@@ -16,8 +16,8 @@
 #include "engine/assets/Resources.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/GameObject.h"
-#include "engine/crypto/Crypto.h"
 #include "engine/core/Time.h"
+#include "engine/crypto/Crypto.h"
 #include "engine/platform/BuildSettings.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/audio/GunAudioScript.h"
@@ -85,7 +85,8 @@ inline void ServeAsIs(const std::filesystem::path& out, const std::string& id, c
     const std::string key = settings["contentCipherKey"];
     std::array<uint8_t, 16> k{};
     std::copy_n(key.begin(), std::min<size_t>(key.size(), 16), k.begin());
-    const auto sealed = engine::Aes128CbcEncrypt({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, k, k);
+    const auto sealed =
+        engine::Aes128CbcEncrypt({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, k, k);
     const std::string bytes(sealed.begin(), sealed.end());
     const std::string name = "Notes/" + engine::Md5Hex(id + ".json");
     WriteFile(out / "server/shooter/resources" / name, bytes);
@@ -93,8 +94,9 @@ inline void ServeAsIs(const std::filesystem::path& out, const std::string& id, c
     std::istringstream lines(ReadFile(manifestFile));
     std::string manifest;
     for (std::string line; std::getline(lines, line);)
-        manifest += (line.rfind(name + "|", 0) == 0 ? name + "|" + engine::Sha1Base64(bytes) + "|" + std::to_string(bytes.size())
-                                                     : line) +
+        manifest += (line.rfind(name + "|", 0) == 0
+                         ? name + "|" + engine::Sha1Base64(bytes) + "|" + std::to_string(bytes.size())
+                         : line) +
                     "\n";
     WriteFile(manifestFile, manifest);
 }
