@@ -11,19 +11,23 @@
 #include <iostream>
 #include <string>
 
+#include "engine/core/ProgramFiles.h"
 #include "tools/serve/Nginx.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: shooter-serve --root DIR [--port N] [--url-file FILE] [--prefix DIR]\n"
+    "                     [--rate BYTES_PER_S] [--delay-ms MS] [--workers N] [--conf DIR]\n"
+    "  serves DIR (the pack tool's server tree) through nginx on 127.0.0.1 until stopped;\n"
+    "  --port 0 (the default) picks a free port; the URL goes to FILE once nginx answers;\n"
+    "  nginx's configuration, logs and pid live under --prefix (default DIR/../nginx);\n"
+    "  --rate caps each answer's speed, --delay-ms delays each answer (the slow mode)\n";
+
 int Usage() {
-    std::cerr << "usage: shooter-serve --root DIR [--port N] [--url-file FILE] [--prefix DIR]\n"
-                 "                     [--rate BYTES_PER_S] [--delay-ms MS] [--workers N] [--conf DIR]\n"
-                 "  serves DIR (the pack tool's server tree) through nginx on 127.0.0.1 until stopped;\n"
-                 "  --port 0 (the default) picks a free port; the URL goes to FILE once nginx answers;\n"
-                 "  nginx's configuration, logs and pid live under --prefix (default DIR/../nginx);\n"
-                 "  --rate caps each answer's speed, --delay-ms delays each answer (the slow mode)\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -37,10 +41,16 @@ bool Number(const std::string& text, long& out) {
 
 int main(int argc, char** argv) {
     serve::Options o;
-    o.conf = SHOOTER_DEPLOY_DIR;
+    // The configuration beside the sources in a build tree, the installed copy otherwise.
+    const engine::ProgramFiles files = engine::FindProgramFiles(engine::ExecutableDir(argv[0]));
+    o.conf = files.sources.empty() ? files.root / "deploy" / "nginx" : files.sources / "deploy" / "nginx";
     fs::path urlFile;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
         if (i + 1 >= argc) return Usage();
         const std::string v = argv[++i];
         long n = 0;
