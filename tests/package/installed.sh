@@ -111,6 +111,8 @@ for f in /usr/games/shooter /usr/games/shooter-import /usr/share/games/shooter/p
   "/usr/share/icons/hicolor/48x48/apps/$app_id.png" "/usr/share/icons/hicolor/256x256/apps/$app_id.png"; do
   [ -e "$f" ] || fail "installed: $f is missing"
 done
+menu_exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "/usr/share/applications/$app_id.desktop")
+[ -x "$menu_exec" ] || fail "installed: the menu entry runs $menu_exec, which is not there"
 
 songs=$(play installed /usr/games/shooter)
 [ "$songs" = 1008 ] || fail "installed: a fresh profile should play the tutorial (1008), played: $songs"
