@@ -40,6 +40,10 @@ ProgramFiles FindProgramFiles(const fs::path& exeDir, const ProgramLayout& layou
         const fs::path relocated = (exeDir / layout.binToData).lexically_normal();
         if (IsDir(relocated)) return {ProgramFiles::Kind::Installed, relocated, {}};
     }
+    // A copied or moved build's bin/ with its packaged tree beside it keeps reading its own
+    // content, even on a machine where the game is also installed.
+    if (IsDir(exeDir.parent_path() / "packaged"))
+        return {ProgramFiles::Kind::Beside, exeDir.parent_path(), {}};
     if (IsDir(layout.prefixData)) return {ProgramFiles::Kind::Installed, layout.prefixData, {}};
     return {ProgramFiles::Kind::Beside, exeDir.parent_path(), {}};
 }

@@ -1,7 +1,8 @@
 // Where a program of the game finds its own read-only files: the build tree it was built in (with
 // the sources beside it), or the tree it was installed into, found relative to the executable
-// first (a moved or unpacked install still works) and then at the prefix it was built for. Plain
-// functions over the filesystem, safe on any thread; the layout the build compiled in is read once.
+// first (a moved or unpacked install still works), then a packaged/ tree beside a copied bin/,
+// then the install at the prefix it was built for. Plain functions over the filesystem, safe on
+// any thread; the layout the build compiled in is read once.
 #pragma once
 #include <filesystem>
 
@@ -11,7 +12,7 @@ struct ProgramFiles {
     enum class Kind {
         BuildTree,  // run from the build's bin/: `root` is the build tree, `sources` the source tree
         Installed,  // `root` is the installed data directory (<prefix>/share/games/shooter)
-        Beside,     // neither: `root` is the executable's parent, as a copied bin/ expects
+        Beside,     // a copied bin/ (packaged/ beside it, or no install at all): the executable's parent
     };
     Kind kind = Kind::Beside;
     std::filesystem::path root;

@@ -1,6 +1,6 @@
 // Where a program finds its read-only files: the build tree only from the build's own bin/ (and
 // only then the sources), an install relative to the executable first and then at the prefix it
-// was built for, and the old "beside the binary" layout when neither is there.
+// was built for, and a copied bin/ with its packaged tree beside it reads that one.
 #include "engine/core/ProgramFiles.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ struct Tree {
     Tree() {
         layout = {dir / "build/bin", dir / "src", "../share/games/shooter", dir / "usr/share/games/shooter"};
         for (const char* d : {"build/bin", "src", "usr/games", "usr/share/games/shooter", "opt/games",
-                              "opt/share/games/shooter", "copy/bin"})
+                              "opt/share/games/shooter", "copy/bin", "moved/bin", "moved/packaged"})
             fs::create_directories(dir / d);
         fs::create_directory_symlink(dir / "build/bin", dir / "link");
     }
@@ -37,6 +37,7 @@ TEST(ProgramFiles, EachLayoutFindsItsOwnFilesAndOnlyTheBuildTreeTheSources) {
         {"usr/games", ProgramFiles::Kind::Installed, "usr/share/games/shooter", false},
         {"opt/games", ProgramFiles::Kind::Installed, "opt/share/games/shooter", false},  // moved or unpacked
         {"copy/bin", ProgramFiles::Kind::Installed, "usr/share/games/shooter", false},   // the prefix's
+        {"moved/bin", ProgramFiles::Kind::Beside, "moved", false},  // its own content beside it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exeDir);
