@@ -11,8 +11,10 @@
 // cache, since a file is kept only once its SHA-1 matches the manifest's.
 // Then what the same nginx answers to abuse a home-made server once fell to (601 ranges, slow
 // headers from many clients, 200 MB of headers, odd ranges, a NUL in the path, a link out of the
-// tree), and the game's peak memory when a server claims a 10 GB manifest, beside a run that
-// downloads a song from nginx (each a process of its own: ru_maxrss).
+// tree); how many requests a second it answers on kept-alive connections (wrk, Debian's package,
+// against the manifest and the song, beside a new connection for every request); and the game's
+// peak memory when a server claims a 10 GB manifest, beside a run that downloads a song from nginx
+// (each a process of its own: ru_maxrss).
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -463,6 +465,49 @@ void PrintAbuse() {
         static_cast<double>(sent) / (1 << 20), status.c_str(), rssBefore, rssAfter);
 }
 
+// ---- requests a second on kept-alive connections -----------------------------------------------
+
+// wrk's "Requests/sec:" for `url` over `connections` connections in 4 threads for 5 s, with
+// `extra` wrk flags; -1 when wrk is missing or said nothing of the kind.
+double WrkRate(const std::string& url, int connections, const std::string& extra) {
+    const std::string command =
+        "wrk -t4 -c" + std::to_string(connections) + " -d5s " + extra + " " + url + " 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return -1;
+    double rate = -1;
+    char line[512];
+    while (fgets(line, sizeof line, out))
+        if (std::sscanf(line, "Requests/sec: %lf", &rate) == 1) break;
+    while (fgets(line, sizeof line, out)) {
+    }
+    pclose(out);
+    return rate;
+}
+
+// nginx on the repo's configuration with 4 workers (this machine is shared; a server of its own
+// runs "auto"), its access log written as on a server. The home-made server it replaced answered
+// 511-525 requests a second on kept-alive connections, as measured in the issue that retired it.
+void PrintKeepAlive() {
+    if (std::system("command -v wrk >/dev/null 2>&1") != 0) {
+        std::printf("keep-alive throughput skipped: wrk is not installed (Debian package wrk)\n");
+        return;
+    }
+    testing_support::ContentServer server(Tree::Get().root(), {0, 0}, 4);
+    if (server.url().empty()) return;
+    std::printf("nginx on deploy/nginx (4 workers), wrk with 4 threads for 5 s:\n");
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"the resources manifest", "/shooter/resources.ver.txt"}};
+    if (Tree::Get().songBytes) files.push_back({"a song", "/shooter/resources/song.mp3"});
+    for (const auto& [what, path] : files) {
+        const double kept = WrkRate(server.url() + path, 64, "");
+        const double fresh = WrkRate(server.url() + path, 64, "-H 'Connection: close'");
+        std::printf(
+            "  %s: %.0f requests/s on 64 kept-alive connections, %.0f with a new connection each; ratio "
+            "%.1f (the home-made server: 511-525 kept-alive)\n",
+            what.c_str(), kept, fresh, fresh > 0 ? kept / fresh : 0.0);
+    }
+}
+
 // ---- the game's memory with a 10 GB manifest --------------------------------------------------
 
 // In a process of its own (this executable again): the content core booted on the tree's packaged
@@ -544,6 +589,7 @@ int main(int argc, char** argv) {
     Print("a song", static_cast<double>(Tree::Get().songBytes) / (1 << 20), g_song);
     Print("a 256 MB file", 256, g_big);
     PrintAbuse();
+    PrintKeepAlive();
     PrintManifestMemory();
     benchmark::Shutdown();
     return 0;

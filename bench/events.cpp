@@ -5,8 +5,10 @@
 //   report      the report over whole days at 10 M and 50 M rows made by ClickHouse itself,
 //               beside the monthly FINAL report it replaced, on the same rows.
 //   throughput  events a second one client's uploader (EventPipeline pumped at 60 frames a
-//               second: SQLite read, rows, gzip, one request at a time, removal) sustains into
-//               the endpoint, beside the same rows prebuilt and posted back to back.
+//               second: SQLite read, rows, gzip, one request at a time, removal) sustains through
+//               the events endpoint (nginx on deploy/nginx/events, started here in front of a
+//               local store) with its shipped bounds and with them lifted, beside straight into
+//               the store's own insert; each beside the same rows prebuilt and posted back to back.
 //   growth      the shipped game plays headless sessions with ads (autoplay at 80 %, songs 1 and
 //               2 in turn) against a dead endpoint until 10 minutes of game time have been
 //               played; the outbox's events and bytes are what 10 minutes of play leave behind.
@@ -33,6 +35,7 @@
 #include "engine/platform/HttpPost.h"
 #include "game/analytics/EventPipeline.h"
 #include "game/analytics/EventUploadForm.h"
+#include "tests/support/ContentServer.h"
 #include "tests/support/Harness.h"
 #include "tools/events/ClickHouse.h"
 #include "tools/events/LocalServer.h"
@@ -121,27 +124,59 @@ double BareRate(const std::string& url, int events, size_t batch) {
     return events / Since(start);
 }
 
-// Into `endpoint` when one is given (an events endpoint already running); else straight into a
-// local store's insert under the ingest login, which is what the endpoint forwards.
-void Throughput(const fs::path& dir, const std::string& endpoint) {
-    std::unique_ptr<events::LocalServer> server;
-    std::string url = endpoint;
-    if (url.empty()) {
-        server = events::LocalServer::Start(dir / "clickhouse");
-        events::ApplySchema(events::ClickHouse(server->url(), "default", server->passwords().admin));
-        url = server->url() +
-              "?query=INSERT%20INTO%20shooter.events%20FORMAT%20JSONEachRow&user=ingest&password=" +
-              server->passwords().ingest;
-    }
-    const int kEvents = 20000;
-    std::printf("upload into %s, one client at 60 frames a second, %d events of about %zu bytes:\n",
-                endpoint.empty() ? "the store's own insert" : endpoint.c_str(), kEvents, Record(0).size());
-    for (size_t batch : {100, 500}) {
-        const double pipeline = PipelineRate(url, dir / ("outbox" + std::to_string(batch)), kEvents, batch);
-        const double bare = BareRate(url, kEvents, batch);
-        std::printf("  batch %4zu: uploader %8.0f events/s, bare posts %8.0f events/s, ratio %.2f\n", batch,
+constexpr size_t kBatches[] = {100, 500};  // the game's batch (uploadBatchSize) and a larger one
+
+// The uploader's and the bare posts' rates into `url` at each of kBatches; the uploader's are
+// returned, in that order.
+std::vector<double> PrintRates(const std::string& into, const std::string& url, const fs::path& dir,
+                               int events) {
+    static int runs = 0;
+    std::vector<double> uploader;
+    std::printf("  %s:\n", into.c_str());
+    for (size_t batch : kBatches) {
+        const fs::path outbox = dir / ("outbox-" + std::to_string(++runs));
+        const double pipeline = PipelineRate(url, outbox, events, batch);
+        const double bare = BareRate(url, events, batch);
+        std::printf("    batch %4zu: uploader %8.0f events/s, bare posts %8.0f events/s, ratio %.2f\n", batch,
                     pipeline, bare, pipeline / bare);
+        uploader.push_back(pipeline);
     }
+    return uploader;
+}
+
+// Through the events endpoint players meet, with the bounds it ships with (deploy/nginx/events:
+// 20 requests a second and a burst of 40 per client, 256 KB a body) and with them lifted; and
+// straight into the store's insert under the ingest login, what the endpoint forwards to. With
+// `endpoint` (an endpoint already running) only through that one.
+void Throughput(const fs::path& dir, const std::string& endpoint) {
+    const int kEvents = 20000;
+    std::printf("upload, one client at 60 frames a second, %d events of about %zu bytes:\n", kEvents,
+                Record(0).size());
+    if (!endpoint.empty()) {
+        PrintRates("through " + endpoint, endpoint, dir, kEvents);
+        return;
+    }
+    auto server = events::LocalServer::Start(dir / "clickhouse");
+    events::ApplySchema(events::ClickHouse(server->url(), "default", server->passwords().admin));
+    const std::string& key = server->passwords().ingest;
+    testing_support::EventsEndpoint shipped(server->port(), key,
+                                            {.rate = "20r/s", .burst = 40, .maxBody = "256k"});
+    testing_support::EventsEndpoint open(server->port(), key, {.rate = "10000r/s", .burst = 10000});
+    if (shipped.url().empty() || open.url().empty())
+        throw std::runtime_error("the events endpoint did not come up:\n" + shipped.Output() + open.Output());
+    const auto bounded =
+        PrintRates("through the endpoint, its shipped bounds (20r/s, burst 40)", shipped.url(), dir, kEvents);
+    const auto lifted = PrintRates("through the endpoint, bounds lifted", open.url(), dir, kEvents);
+    const auto store = PrintRates(
+        "straight into the store's insert (the reference)",
+        server->url() +
+            "?query=INSERT%20INTO%20shooter.events%20FORMAT%20JSONEachRow&user=ingest&password=" + key,
+        dir, kEvents);
+    for (size_t i = 0; i < store.size(); ++i)
+        std::printf(
+            "  the uploader at batch %zu through the endpoint / straight into the store: %.2f with its "
+            "bounds, %.2f with them lifted\n",
+            kBatches[i], bounded[i] / store[i], lifted[i] / store[i]);
 }
 
 // Plays headless sessions against a dead store until `playSeconds` of game time are behind.

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/text/Ascii.h"
+
 namespace engine::platform {
 
 struct HttpTransfer::State {
@@ -86,6 +88,9 @@ void Perform(HttpRequest& req, HttpResponse& res, std::atomic<bool>& abort) {
     CURLcode rc = curl_easy_perform(curl);
     if (rc == CURLE_OK) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &res.status);
+        // The fields of the last answer (no redirect is followed, so the one whose body this is).
+        for (curl_header* h = nullptr; (h = curl_easy_nextheader(curl, CURLH_HEADER, -1, h));)
+            res.headers[text::AsciiLower(h->name)] = h->value;
     } else {
         res.status = 0;
         res.body.clear();
@@ -96,6 +101,11 @@ void Perform(HttpRequest& req, HttpResponse& res, std::atomic<bool>& abort) {
 }
 
 }  // namespace
+
+std::string HttpResponse::Header(std::string_view name) const {
+    auto it = headers.find(text::AsciiLower(name));
+    return it == headers.end() ? std::string() : it->second;
+}
 
 std::string Gzip(const std::string& data) {
     z_stream z{};

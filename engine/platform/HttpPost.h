@@ -3,8 +3,10 @@
 // response on the main thread. Destroying the transfer aborts it and waits for the worker.
 // Owned by whoever started it (unique_ptr). Start/done/response from one thread, the owner's.
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine::platform {
@@ -29,8 +31,11 @@ std::string Gunzip(const std::string& data);
 struct HttpResponse {
     long status = 0;  // 0 when no answer came
     std::string body;
-    std::string error;  // transport error text; empty when an answer came
+    std::string error;                           // transport error text; empty when an answer came
+    std::map<std::string, std::string> headers;  // the answer's fields, by lower-case name
     bool Ok() const { return error.empty() && status >= 200 && status < 300; }
+    // The field `name` (any case); empty when the answer has none.
+    std::string Header(std::string_view name) const;
 };
 
 class HttpTransfer {

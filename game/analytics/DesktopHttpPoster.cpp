@@ -10,6 +10,7 @@ public:
     long status() const override { return t_->response().status; }
     const std::string& body() const override { return t_->response().body; }
     const std::string& error() const override { return t_->response().error; }
+    std::string header(const std::string& name) const override { return t_->response().Header(name); }
 
 private:
     std::unique_ptr<engine::platform::HttpTransfer> t_;

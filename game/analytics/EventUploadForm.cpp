@@ -1,8 +1,9 @@
 #include "game/analytics/EventUploadForm.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
+
+#include "game/analytics/StoreAnswer.h"
 
 using json = nlohmann::json;
 using Record = engine::platform::HttpOutbox::Record;
@@ -54,34 +55,6 @@ private:
     std::string url_;
 };
 
-// The event store behind the endpoint answers a row that does not fit the table with a 500 (older
-// ClickHouse servers do), passed on as it is, so the exception code in the body decides: these codes mean the
-// rows or the table are wrong, and sending the same rows again can only fail again.
-bool SchemaMismatch(const std::string& body) {
-    static const int kCodes[] = {
-        6,    // CANNOT_PARSE_TEXT
-        16,   // NO_SUCH_COLUMN_IN_TABLE
-        25,   // CANNOT_PARSE_ESCAPE_SEQUENCE
-        26,   // CANNOT_PARSE_QUOTED_STRING
-        27,   // CANNOT_PARSE_INPUT_ASSERTION_FAILED
-        38,   // CANNOT_PARSE_DATE
-        41,   // CANNOT_PARSE_DATETIME
-        53,   // TYPE_MISMATCH
-        60,   // UNKNOWN_TABLE
-        62,   // SYNTAX_ERROR
-        70,   // CANNOT_CONVERT_TYPE
-        72,   // CANNOT_PARSE_NUMBER
-        73,   // UNKNOWN_FORMAT
-        81,   // UNKNOWN_DATABASE
-        117,  // INCORRECT_DATA
-        130,  // CANNOT_READ_ARRAY_FROM_TEXT
-    };
-    const size_t at = body.find("Code: ");
-    if (at == std::string::npos || at > 16) return false;
-    const int code = std::atoi(body.c_str() + at + 6);
-    return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
-}
-
 class EventsForm final : public EventUploadForm {
 public:
     explicit EventsForm(std::string url) : url_(std::move(url)) {}
@@ -99,10 +72,15 @@ public:
         return req;
     }
 
+    // The status decides where it can: nginx's own refusals (403, 413, 415) and the store's 401
+    // and 404. Debian's ClickHouse answers a row that does not fit the table with a 500, as it
+    // does a store in trouble, so there the store's exception code tells the two apart.
     Verdict Judge(const IHttpCall& a) const override {
         if (a.Ok()) return Verdict::Accepted;
         if (!a.error().empty()) return Verdict::Retry;
-        return RefusedForGood(a.status()) || SchemaMismatch(a.body()) ? Verdict::Rejected : Verdict::Retry;
+        if (RefusedForGood(a.status())) return Verdict::Rejected;
+        const auto code = StoreExceptionCode(a.header("X-ClickHouse-Exception-Code"), a.body());
+        return code && RowsDoNotFit(*code) ? Verdict::Rejected : Verdict::Retry;
     }
 
 private:

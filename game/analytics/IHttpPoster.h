@@ -14,6 +14,8 @@ public:
     virtual long status() const = 0;
     virtual const std::string& body() const = 0;
     virtual const std::string& error() const = 0;
+    // A field of the answer (any case); empty when it has none.
+    virtual std::string header(const std::string& name) const = 0;
     bool Ok() const { return error().empty() && status() >= 200 && status() < 300; }
 };
 

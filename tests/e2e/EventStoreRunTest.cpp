@@ -1,8 +1,9 @@
-// The shipped game's analytics end to end against a real local ClickHouse: headless plays with
-// house ads while the store is down fill the outbox; the next launch uploads and is killed with
-// SIGKILL after the store has taken a batch but before the game heard the answer; after the
-// restart the table holds every event exactly once (folded with FINAL), and the report's figures
-// equal the counts made from the outbox's own records.
+// The shipped game's analytics end to end, through the events endpoint (nginx on the repo's
+// configuration) into a real local ClickHouse: headless plays with house ads while the endpoint
+// is down fill the outbox; the next launch uploads and is killed with SIGKILL after the store has
+// taken a batch but before the game heard the answer; after the restart the table holds every
+// event exactly once (folded with FINAL), and the report's figures equal the counts made from the
+// outbox's own records. A kill during the exit's last upload loses nothing either.
 #include <httplib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -33,8 +34,9 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-// Between the game and the store: passes inserts on (or answers 503 to each while `refusing`),
-// and holds the answer to the `holdAt`-th one after the store has taken it, until released.
+// Between the game and the events endpoint: passes posts on (or answers 503 to each while
+// `refusing`), and holds the answer to the `holdAt`-th one after the store has taken it, until
+// released.
 class HoldingProxy {
 public:
     HoldingProxy(int upstreamPort, int holdAt, bool refusing = false)
@@ -67,7 +69,7 @@ public:
         server_.stop();
         thread_.join();
     }
-    // The same address and query as `upstream`, through here.
+    // The same path as `upstream`, through here.
     std::string url(const std::string& upstream) const {
         return "http://127.0.0.1:" + std::to_string(port_) + upstream.substr(upstream.find('/', 7));
     }
@@ -186,7 +188,7 @@ protected:
         EventPipeline::Options o;
         o.file = data_ / "profile/analytics.sqlite";
         o.form = EventPipeline::Options::Form::Events;
-        o.eventsUrl = DirectIngestUrl();
+        o.eventsUrl = Endpoint().url();
         o.batchSize = batch;
         EventPipeline restarted(o, MakeDesktopHttpPoster());
         ASSERT_TRUE(StepUntilReal([&] { return restarted.Drained(); }, 120));
@@ -266,9 +268,9 @@ json ExpectedFigures(const std::map<int64_t, json>& records, const std::map<int6
 }
 
 TEST_F(EventStoreRunTest, KilledMidUploadEveryEventLandsOnceAndTheReportMatchesTheOutbox) {
-    // The store is down: three runs with ads (the tutorial, a play that may die, another song)
+    // The endpoint is down: three runs with ads (the tutorial, a play that may die, another song)
     // leave everything in the outbox.
-    const std::string down = "http://127.0.0.1:" + std::to_string(DeadPort()) + "/";
+    const std::string down = "http://127.0.0.1:" + std::to_string(DeadPort()) + "/events";
     for (std::vector<std::string> run : {std::vector<std::string>{"--autoplay"},
                                          std::vector<std::string>{"--autoplay", "0.6", "--song", "1"},
                                          std::vector<std::string>{"--autoplay", "--song", "2"}}) {
@@ -283,9 +285,9 @@ TEST_F(EventStoreRunTest, KilledMidUploadEveryEventLandsOnceAndTheReportMatchesT
 
     // The next launch uploads through a proxy that holds the answer to the second batch; the
     // game is killed while it waits for it, so that batch is in the store and still queued.
-    HoldingProxy proxy(server_->port(), 2);
+    HoldingProxy proxy(Endpoint().port(), 2);
     const pid_t game =
-        StartShooter({"--autoplay", "--song", "2", "--events-url", proxy.url(DirectIngestUrl())});
+        StartShooter({"--autoplay", "--song", "2", "--events-url", proxy.url(Endpoint().url())});
     ASSERT_TRUE(proxy.WaitHolding(120)) << ReadFile(data_ / "shooter.out");
     kill(game, SIGKILL);
     int status = 0;
@@ -358,9 +360,9 @@ namespace {
 // all through the play, so the whole session is queued when it ends): after the next launch every
 // event is in the store once, the batch caught in flight included.
 TEST_F(EventStoreRunTest, KilledDuringTheLastUploadAtExitLosesNothing) {
-    HoldingProxy proxy(server_->port(), 0, true);
+    HoldingProxy proxy(Endpoint().port(), 0, true);
     const pid_t game = StartShooter(
-        {"--autoplay", "--song", "1", "--log-level", "info", "--events-url", proxy.url(DirectIngestUrl())});
+        {"--autoplay", "--song", "1", "--log-level", "info", "--events-url", proxy.url(Endpoint().url())});
     ASSERT_TRUE(WaitUntilReal([&] { return OutputHas("run: done"); }, 240))
         << ReadFile(data_ / "shooter.out");
     proxy.HoldNext();

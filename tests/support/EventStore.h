@@ -1,14 +1,17 @@
 // A real ClickHouse for the tests that need the event store: started on a free loopback port
 // with its data in the test's directory, the schema applied, stopped with the fixture. `store_`
-// speaks as the operator (schema, checks), `reader_` as the reports' read-only user. Where no
-// server is installed the test is skipped with the reason. Header only: just the executables
-// that link the events tool's library (shooter_events) include it. Main thread of the test.
+// speaks as the operator (schema, checks), `reader_` as the reports' read-only user, and
+// Endpoint() is the events endpoint in front of it (nginx on the repo's configuration), which
+// the game posts to. Where no server is installed the test is skipped with the reason. Header
+// only: just the executables that link the events tool's library (shooter_events) include it.
+// Main thread of the test.
 #pragma once
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/core/Clock.h"
+#include "tests/support/ContentServer.h"
 #include "tests/support/Harness.h"
 #include "tools/events/ClickHouse.h"
 #include "tools/events/LocalServer.h"
@@ -29,6 +32,7 @@ protected:
         events::ApplySchema(*store_);
     }
     void TearDown() override {
+        endpoint_.reset();
         store_.reset();
         reader_.reset();
         server_.reset();
@@ -39,12 +43,15 @@ protected:
         auto rows = store_->Rows(select);
         return rows.empty() ? -1 : nlohmann::json::parse(rows[0])["n"].get<int64_t>();
     }
-    // The store's own insert as the ingest user, the request the events endpoint forwards: what
-    // the uploader's rows meet behind nginx, for the tests about the rows and the table.
-    std::string DirectIngestUrl() const {
-        return server_->url() +
-               "?query=INSERT%20INTO%20shooter.events%20FORMAT%20JSONEachRow&user=ingest&password=" +
-               server_->passwords().ingest;
+    // The events endpoint in front of the store under the ingest login, started on first use;
+    // the test fails at once when it does not come up.
+    EventsEndpoint& Endpoint() {
+        if (!endpoint_) {
+            endpoint_ = std::make_unique<EventsEndpoint>(server_->port(), server_->passwords().ingest);
+            EXPECT_FALSE(endpoint_->url().empty()) << "the events endpoint did not come up:\n"
+                                                   << endpoint_->Output();
+        }
+        return *endpoint_;
     }
     // The report tool's login as the reader.
     std::vector<std::string> ReaderLogin() const {
@@ -55,6 +62,7 @@ protected:
 
     std::unique_ptr<events::LocalServer> server_;
     std::unique_ptr<events::ClickHouse> store_, reader_;
+    std::unique_ptr<EventsEndpoint> endpoint_;
 };
 
 }  // namespace testing_support

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/platform/HttpPost.h"
+#include "game/analytics/StoreAnswer.h"
 
 namespace events {
 
@@ -46,8 +47,10 @@ std::string ClickHouse::Post(const std::string& url, const std::string& sql) con
     auto res = Send("POST", url, sql, timeout_, user_, password_);
     if (!res.error.empty()) throw std::runtime_error("ClickHouse at " + url_ + " unreachable: " + res.error);
     if (!res.Ok())
-        throw std::runtime_error("ClickHouse at " + url_ + " refused (HTTP " + std::to_string(res.status) +
-                                 "): " + FirstLine(res.body));
+        throw StoreRefused("ClickHouse at " + url_ + " refused (HTTP " + std::to_string(res.status) +
+                               "): " + FirstLine(res.body),
+                           res.status,
+                           StoreExceptionCode(res.Header("X-ClickHouse-Exception-Code"), res.body));
     return res.body;
 }
 
@@ -60,8 +63,8 @@ std::vector<std::string> ClickHouse::Rows(const std::string& select) const {
         const char* join = url_.find('?') == std::string::npos ? "?" : "&";
         try {
             body = Post(url_ + join + "output_format_json_quote_64bit_integers=0", sql);
-        } catch (const std::runtime_error& e) {
-            if (std::string(e.what()).find("Code: 164,") == std::string::npos) throw;
+        } catch (const StoreRefused& e) {
+            if (e.code() != kStoreReadonly) throw;
             readOnly_ = true;
         }
     }

@@ -5,10 +5,26 @@
 // of its own).
 #pragma once
 #include <atomic>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace events {
+
+// A statement the store refused: its HTTP status and the store's exception code (none when the
+// answer was not the store's own), the address and the server's first line as the message.
+class StoreRefused : public std::runtime_error {
+public:
+    StoreRefused(const std::string& what, long status, std::optional<int> code)
+        : std::runtime_error(what), status_(status), code_(code) {}
+    long status() const { return status_; }
+    std::optional<int> code() const { return code_; }
+
+private:
+    long status_;
+    std::optional<int> code_;
+};
 
 class ClickHouse {
 public:
@@ -20,7 +36,7 @@ public:
         : ClickHouse(std::move(url), timeoutSeconds, std::move(user), std::move(password)) {}
 
     // Runs one statement and returns the answer's body. Throws std::runtime_error naming the
-    // address and the server's first line when the server is unreachable or refuses.
+    // address when the server is unreachable, StoreRefused when it refuses.
     std::string Run(const std::string& sql) const;
     // Each row of a SELECT as one JSON object text (FORMAT JSONEachRow; 64-bit numbers unquoted).
     std::vector<std::string> Rows(const std::string& select) const;

@@ -1,6 +1,7 @@
 #include "tools/serve/Nginx.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -83,6 +84,22 @@ bool Accepts(int port) {
     return ok;
 }
 
+// Whether someone else holds `port` with a listening socket: what tells a port taken between
+// FreePort and nginx's own bind (told by the kernel's answer, not by nginx's words).
+bool PortTaken(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // as nginx binds: TIME_WAIT is no holder
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == EADDRINUSE;
+    close(fd);
+    return taken;
+}
+
 // Whether a user who is neither owner nor group of anything on the way may read the tree.
 bool OthersMayRead(const fs::path& root) {
     struct stat st {};
@@ -95,13 +112,13 @@ bool OthersMayRead(const fs::path& root) {
     return true;
 }
 
-// Started as root, nginx runs its workers as another user. `nobody` where it can read the tree;
-// a tree under a private directory (a root-only home, a test's temporary folder) is served by
-// its owner instead, since nobody else could read it.
+// Started as root, nginx runs its workers as another user. `nobody` where it can read the tree
+// (an endpoint alone reads no file); a tree under a private directory (a root-only home, a test's
+// temporary folder) is served by its owner instead, since nobody else could read it.
 std::string WorkerUser(const fs::path& root) {
     if (geteuid() != 0) return {};
     struct stat st {};
-    const passwd* pw = OthersMayRead(root) ? getpwnam("nobody") : nullptr;
+    const passwd* pw = root.empty() || OthersMayRead(root) ? getpwnam("nobody") : nullptr;
     uid_t uid = 0;
     gid_t gid = 0;
     if (pw) {
@@ -144,10 +161,19 @@ std::string Seconds(long ms) {
     return s.str();
 }
 
-// Renders the configuration for one port into prefix/conf, which holds nothing else.
-void WriteConfig(const Options& o, const fs::path& root, int port) {
+// Only the user who started nginx may read what is rendered: the endpoint's file holds the
+// ingest password.
+void WritePrivate(const fs::path& file, const std::string& text) {
+    WriteAll(file, text);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+}
+
+// Renders the configuration for the given ports into prefix/conf, which holds nothing else.
+void WriteConfig(const Options& o, const fs::path& root, int port, int eventsPort) {
     const fs::path conf = o.prefix / "conf";
     fs::remove_all(conf);
+    fs::create_directories(conf);
+    fs::permissions(conf, fs::perms::owner_all, fs::perm_options::replace);
     std::map<std::string, std::string> vars{
         {"SHOOTER_PREFIX", o.prefix.string()},
         {"SHOOTER_CONF", conf.string()},
@@ -157,19 +183,31 @@ void WriteConfig(const Options& o, const fs::path& root, int port) {
         {"SHOOTER_RATE", std::to_string(o.rateBytesPerSecond)},
         {"SHOOTER_DELAY", Seconds(o.delayMs)},
         {"SHOOTER_ECHO_MODULE", kEchoModule},
+        {"SHOOTER_EVENTS_LISTEN", "127.0.0.1:" + std::to_string(eventsPort)},
+        {"SHOOTER_EVENTS_STORE", o.events.store},
+        {"SHOOTER_EVENTS_INGEST_KEY", o.events.ingestKey},
+        {"SHOOTER_EVENTS_MAX_BODY", o.events.maxBody},
+        {"SHOOTER_EVENTS_RATE", o.events.rate},
+        {"SHOOTER_EVENTS_BURST", std::to_string(o.events.burst)},
     };
     auto render = [&](const fs::path& from, const fs::path& to) {
-        WriteAll(to, Render(ReadAll(from), vars, from.string()));
+        WritePrivate(to, Render(ReadAll(from), vars, from.string()));
     };
     render(o.conf / "nginx.conf", conf / "nginx.conf");
-    for (const auto& e : fs::directory_iterator(o.conf / "sites"))
-        if (e.path().extension() == ".conf") render(e.path(), conf / "sites" / e.path().filename());
-    fs::create_directories(conf / "modules");
-    fs::create_directories(conf / "content.d");
+    fs::create_directories(conf / "sites");
+    if (!root.empty())
+        for (const auto& e : fs::directory_iterator(o.conf / "sites"))
+            if (e.path().extension() == ".conf") render(e.path(), conf / "sites" / e.path().filename());
+    if (!o.events.store.empty()) render(o.conf / "events/events.conf", conf / "sites/events.conf");
+    for (const char* d : {"modules", "content.d", "events.d"}) fs::create_directories(conf / d);
     if (o.delayMs > 0) {
         render(o.conf / "slow/echo-module.conf", conf / "modules/echo.conf");
         render(o.conf / "slow/delay.conf", conf / "content.d/delay.conf");
     }
+}
+
+bool AllOf(const std::string& text, const char* allowed) {
+    return !text.empty() && text.find_first_not_of(allowed) == std::string::npos;
 }
 
 }  // namespace
@@ -193,7 +231,34 @@ std::string Render(const std::string& text, const std::map<std::string, std::str
     return out;
 }
 
+std::string Invalid(const Options& o) {
+    const EventsOptions& e = o.events;
+    if (o.root.empty() && e.store.empty())
+        return "nothing to serve: neither a content tree nor an event store";
+    if (e.store.empty()) return {};
+    constexpr const char* kDigits = "0123456789";
+    const size_t colon = e.store.rfind(':');
+    if (colon == std::string::npos || colon == 0 ||
+        !AllOf(e.store.substr(0, colon),
+               "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ||
+        !AllOf(e.store.substr(colon + 1), kDigits))
+        return "the event store must be given as host:port, not \"" + e.store + "\"";
+    // Written as a bare word into the directive that sends it: nothing that could end it.
+    if (!AllOf(e.ingestKey, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~"))
+        return "the ingest password must be letters, digits and -._~ (the generated ones are)";
+    const size_t slash = e.rate.find("r/");
+    if (slash == std::string::npos || !AllOf(e.rate.substr(0, slash), kDigits) ||
+        (e.rate.substr(slash) != "r/s" && e.rate.substr(slash) != "r/m"))
+        return "the events rate must read like 20r/s or 600r/m, not \"" + e.rate + "\"";
+    const std::string size = e.maxBody.substr(0, e.maxBody.find_first_of("kKmM"));
+    if (!AllOf(size, kDigits) || e.maxBody.size() > size.size() + 1)
+        return "the largest events body must read like 262144, 256k or 1m, not \"" + e.maxBody + "\"";
+    if (e.burst < 0) return "the events burst must not be negative";
+    return {};
+}
+
 std::unique_ptr<Nginx> Nginx::Start(const Options& options) {
+    if (std::string why = Invalid(options); !why.empty()) throw std::runtime_error(why);
     const fs::path nginx = FindNginx();
     if (nginx.empty())
         throw std::runtime_error("nginx is not installed (Debian package nginx; ./dev installs it)");
@@ -201,24 +266,28 @@ std::unique_ptr<Nginx> Nginx::Start(const Options& options) {
         throw std::runtime_error(std::string("the delay needs nginx's echo module, ") + kEchoModule +
                                  " (Debian package libnginx-mod-http-echo)");
     std::error_code ec;
-    if (!fs::is_directory(options.root, ec))
+    if (!options.root.empty() && !fs::is_directory(options.root, ec))
         throw std::runtime_error("no server tree at " + options.root.string());
     Options o = options;
     o.prefix = fs::absolute(o.prefix);
-    const fs::path root = fs::canonical(o.root);
+    const fs::path root = o.root.empty() ? fs::path() : fs::canonical(o.root);
     fs::create_directories(o.prefix / "logs");
     fs::create_directories(o.prefix / "temp");
     const std::string user = WorkerUser(root);
     std::string global = "daemon off;";
     if (!user.empty()) global += " user " + user + ";";
 
+    const bool content = !root.empty(), events = !o.events.store.empty();
+    const bool anyFree = (content && o.port == 0) || (events && o.events.port == 0);
     std::string lastWords;
     // A free port may be taken by another program before nginx binds it: a few tries.
-    for (int attempt = 0; attempt < (o.port == 0 ? 5 : 1); ++attempt) {
+    for (int attempt = 0; attempt < (anyFree ? 5 : 1); ++attempt) {
         auto server = std::unique_ptr<Nginx>(new Nginx());
         server->prefix_ = o.prefix;
-        server->port_ = o.port ? o.port : FreePort();
-        WriteConfig(o, root, server->port_);
+        server->root_ = root;
+        if (content) server->port_ = o.port ? o.port : FreePort();
+        if (events) server->eventsPort_ = o.events.port ? o.events.port : FreePort();
+        WriteConfig(o, root, server->port_, server->eventsPort_);
         fs::remove(o.prefix / "logs/error.log", ec);
         server->pid_ = Spawn(
             {nginx.string(), "-p", o.prefix.string() + "/", "-e", (o.prefix / "logs/error.log").string(),
@@ -226,13 +295,16 @@ std::unique_ptr<Nginx> Nginx::Start(const Options& options) {
             o.prefix / "logs/nginx.out");
         const double deadline = engine::Clock::SteadySeconds() + 30;
         while (engine::Clock::SteadySeconds() < deadline && server->Running()) {
-            if (Accepts(server->port_)) return server;
+            if ((!content || Accepts(server->port_)) && (!events || Accepts(server->eventsPort_)))
+                return server;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         lastWords = server->LastWords();
         const bool ended = !server->Running();
         server->Stop();
-        if (!ended || lastWords.find("Address already in use") == std::string::npos) break;
+        const bool raced = (content && o.port == 0 && PortTaken(server->port_)) ||
+                           (events && o.events.port == 0 && PortTaken(server->eventsPort_));
+        if (!ended || !raced) break;
     }
     throw std::runtime_error("nginx did not come up (" + (o.prefix / "logs").string() + "):\n" + lastWords);
 }
@@ -261,6 +333,47 @@ std::string Nginx::LastWords() const {
             text += lines[i] + "\n";
     }
     return text;
+}
+
+std::vector<pid_t> Nginx::Workers() const {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // "pid (comm) state ppid ...": the parent is the second field after the name's bracket.
+        std::ifstream in(e.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        const size_t bracket = stat.rfind(')');
+        if (bracket == std::string::npos) continue;
+        std::istringstream rest(stat.substr(bracket + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (rest >> state >> parent && parent == pid_) out.push_back(std::stoi(name));
+    }
+    return out;
+}
+
+void Nginx::Reload(const Options& options) {
+    if (std::string why = Invalid(options); !why.empty()) throw std::runtime_error(why);
+    if (!Running()) throw std::runtime_error("nginx is not running");
+    Options o = options;
+    o.prefix = prefix_;
+    WriteConfig(o, root_, port_, eventsPort_);
+    const std::vector<pid_t> before = Workers();
+    kill(pid_, SIGHUP);
+    const double deadline = engine::Clock::SteadySeconds() + 30;
+    while (engine::Clock::SteadySeconds() < deadline && Running()) {
+        const std::vector<pid_t> now = Workers();
+        bool oldGone = !now.empty();
+        for (pid_t w : now)
+            for (pid_t b : before) oldGone = oldGone && w != b;
+        if (oldGone) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    throw std::runtime_error("nginx did not take the new configuration (" + (prefix_ / "logs").string() +
+                             "):\n" + LastWords());
 }
 
 void Nginx::Stop() {

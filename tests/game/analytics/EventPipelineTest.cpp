@@ -399,16 +399,19 @@ TEST_F(EventPipelineTest, RefusedBatchIsParkedAndTheQueueGoesOn) {
 
 class Answer final : public IHttpCall {
 public:
-    Answer(long status, std::string body, std::string error = "")
-        : status_(status), body_(std::move(body)), error_(std::move(error)) {}
+    Answer(long status, std::string body, std::string error = "", std::string codeField = "")
+        : status_(status), body_(std::move(body)), error_(std::move(error)), code_(std::move(codeField)) {}
     bool done() const override { return true; }
     long status() const override { return status_; }
     const std::string& body() const override { return body_; }
     const std::string& error() const override { return error_; }
+    std::string header(const std::string& name) const override {
+        return name == "X-ClickHouse-Exception-Code" ? code_ : "";
+    }
 
 private:
     long status_;
-    std::string body_, error_;
+    std::string body_, error_, code_;
 };
 
 // What each answer means for the batch: only a refusal that sending again cannot mend parks it.
@@ -419,6 +422,7 @@ TEST(EventUploadFormTest, AnswersDecideBetweenDoneRetryAndPark) {
         const char* body;
         const char* error;
         V collector, events;
+        const char* codeField = "";  // the store's X-ClickHouse-Exception-Code
     } cases[] = {
         {200, "{}", "", V::Accepted, V::Accepted},
         {204, "", "", V::Accepted, V::Accepted},
@@ -439,11 +443,18 @@ TEST(EventUploadFormTest, AnswersDecideBetweenDoneRetryAndPark) {
         {500, "Code: 27, e.displayText() = DB::Exception: Cannot parse input", "", V::Retry, V::Rejected},
         {500, "Code: 252, e.displayText() = DB::Exception: Too many parts", "", V::Retry, V::Retry},
         {500, "Code: 241, e.displayText() = DB::Exception: Memory limit exceeded", "", V::Retry, V::Retry},
+        // Later servers write "Code: N." and name the code in a field, which goes first.
+        {500, "Code: 117. DB::Exception: Unknown field found", "", V::Retry, V::Rejected},
+        {500, "DB::Exception: Cannot parse input", "", V::Retry, V::Rejected, "27"},
+        {500, "Code: 27. DB::Exception: Cannot parse input", "", V::Retry, V::Retry, "252"},
+        // Only the store's own head counts: a page that quotes a code, or a longer number, does not.
+        {502, "<html><body>upstream said Code: 117, e.displayText()</body></html>", "", V::Retry, V::Retry},
+        {500, "Code: 1170, e.displayText() = DB::Exception: x", "", V::Retry, V::Retry},
     };
     auto collector = MakeCollectorForm("http://127.0.0.1:1/collect");
     auto events = MakeEventsForm("http://127.0.0.1:1/events");
     for (const auto& c : cases) {
-        Answer a(c.status, c.body, c.error);
+        Answer a(c.status, c.body, c.error, c.codeField);
         EXPECT_EQ(collector->Judge(a), c.collector) << c.status << " " << c.body;
         EXPECT_EQ(events->Judge(a), c.events) << c.status << " " << c.body;
     }

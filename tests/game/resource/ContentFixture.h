@@ -1,16 +1,20 @@
-// A content system on a private packaged tree, cache and local HTTP server: build settings
-// (version 1.0.0, so the groups are config_100 and resources), file roots, a fresh core, and
-// helpers that write packaged groups the way the pack tool lays them out.
+// A content system on a private packaged tree, cache and served tree: build settings (version
+// 1.0.0, so the groups are config_100 and resources), file roots, a fresh core, and helpers that
+// write packaged and served groups the way the pack tool lays them out. The served tree is
+// served by nginx on the repo's configuration, as players meet it (`nginx_`, what the build
+// settings name); `faults_` serves the same tree with the faults nginx will not make (a stall
+// held on one file, a connection dropped midway, a wrong status), for the cases that need one.
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
-
 
 #include "engine/crypto/Crypto.h"
 #include "engine/platform/BuildSettings.h"
 #include "game/resource/DownTaskRunner.h"
 #include "game/resource/FileUtility.h"
 #include "game/resource/GunResmgrNative.h"
+#include "tests/support/ContentServer.h"
 #include "tests/support/Harness.h"
 #include "tests/support/HttpServer.h"
 
@@ -24,15 +28,42 @@ protected:
         EngineTest::SetUp();
         packaged_ = data_ / "packaged";
         persistent_ = data_ / "data";
+        served_ = data_ / "served";
         std::filesystem::create_directories(packaged_);
+        std::filesystem::create_directories(served_ / "shooter");
         FileUtility::SetStreamingAssetsRoot(packaged_);
         FileUtility::SetPersistentRoot(persistent_);
-        engine::BuildSettings::SetCurrent(engine::BuildSettings::FromJson(
-            R"({"appVersion":"1.0.0","packageId":"t","contentServerUrl":")" + server_.BaseUrl() +
-                R"(","contentCipherKey":")" + kKey + R"("})",
-            "test"));
+        MakeServedTree();
+        if (HasFatalFailure()) return;
+        StartServers(served_);
+        if (HasFatalFailure()) return;
+        engine::BuildSettings::SetCurrent(
+            engine::BuildSettings::FromJson(R"({"appVersion":"1.0.0","packageId":"t","contentServerUrl":")" +
+                                                Base() + R"(","contentCipherKey":")" + kKey + R"("})",
+                                            "test"));
         GunResmgrNative::ResetForTests();
         timing_ = DownTaskRunner::Defaults();
+    }
+    // Where a fixture lays out its own served tree before the servers start (and points served_
+    // at it).
+    virtual void MakeServedTree() {}
+    // nginx and the fault server over `root` (the directory that holds shooter/).
+    void StartServers(const std::filesystem::path& root) {
+        served_ = root;
+        nginx_ = std::make_unique<testing_support::ContentServer>(root);
+        ASSERT_FALSE(nginx_->url().empty()) << "nginx did not come up:\n" << nginx_->Output();
+        faults_.ServeDirectory(root);
+    }
+    // nginx in its slow mode over the same tree (each answer capped to `rate` bytes a second,
+    // and started after `delayMs`), started on first use.
+    testing_support::ContentServer& Slow(long rate, long delayMs) {
+        auto& s = slow_[{rate, delayMs}];
+        if (!s) {
+            s = std::make_unique<testing_support::ContentServer>(
+                served_, testing_support::ContentServer::Slow{rate, delayMs});
+            EXPECT_FALSE(s->url().empty()) << "nginx did not come up:\n" << s->Output();
+        }
+        return *s;
     }
     void TearDown() override {
         GunResmgrNative::ResetForTests();
@@ -50,7 +81,9 @@ protected:
     }
 
     GunResmgrNative& Core() { return GunResmgrNative::Instance(); }
-    std::string RemotePattern() const { return server_.BaseUrl() + "/shooter/{0}"; }
+    // nginx's base URL, the part before /shooter/.
+    const std::string& Base() const { return nginx_->url(); }
+    std::string RemotePattern() const { return Base() + "/shooter/{0}"; }
     std::filesystem::path Cache() const { return persistent_ / "vercache"; }
 
     // One frame of the game: the engine (network stage) then the core's step.
@@ -73,9 +106,13 @@ protected:
     // A file the content server holds, listed in the server's manifest of its group the way the
     // pack tool lists it.
     void Serve(const std::string& group, const std::string& name, std::string bytes) {
-        served_[group][name] = bytes;
-        server_.SetFile("/shooter/" + group + "/" + name, std::move(bytes));
-        server_.SetFile("/shooter/" + group + ".ver.txt", Manifest(1, served_[group]));
+        listed_[group][name] = bytes;
+        ServeFile("/shooter/" + group + "/" + name, bytes);
+        ServeFile("/shooter/" + group + ".ver.txt", Manifest(1, listed_[group]));
+    }
+    // A file of the served tree at `path` (what a URL asks after the base), listed nowhere.
+    void ServeFile(const std::string& path, std::string_view bytes) {
+        testing_support::WriteFile(served_ / path.substr(1), bytes);
     }
 
     static std::string Manifest(int ver, const std::map<std::string, std::string>& files) {
@@ -97,16 +134,20 @@ protected:
         testing_support::WriteFile(root / "allver_100.ver.txt", list);
     }
 
-    // Builds the local manifest for both groups and waits for it.
-    void InitLocal() {
+    // Builds the local manifest for both groups and waits for it; downloads go to the server at
+    // `base` (nginx's by default).
+    void InitLocal(const std::string& base = "") {
         bool done = false;
-        Core().BeginInit(RemotePattern(), [&](const auto&) { done = true; }, {"config_100", "resources"}, 5);
+        Core().BeginInit((base.empty() ? Base() : base) + "/shooter/{0}", [&](const auto&) { done = true; },
+                         {"config_100", "resources"}, 5);
         ASSERT_TRUE(FramesUntil([&] { return done; }));
     }
 
-    testing_support::HttpServer server_;
-    std::filesystem::path packaged_, persistent_;
-    std::map<std::string, std::map<std::string, std::string>> served_;
+    testing_support::HttpServer faults_;
+    std::unique_ptr<testing_support::ContentServer> nginx_;
+    std::map<std::pair<long, long>, std::unique_ptr<testing_support::ContentServer>> slow_;
+    std::filesystem::path packaged_, persistent_, served_;
+    std::map<std::string, std::map<std::string, std::string>> listed_;
     DownTaskRunner::Timing timing_;
 };
 

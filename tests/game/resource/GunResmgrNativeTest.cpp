@@ -1,4 +1,6 @@
-// The request queue, deliveries and downloads of the content core against a real local server.
+// The request queue, deliveries and downloads of the content core against nginx on the repo's
+// configuration; the fault server only where a case needs a fault nginx will not make (its
+// comment names it).
 #include "game/resource/GunResmgrNative.h"
 
 #include <gtest/gtest.h>
@@ -41,21 +43,24 @@ protected:
     }
 };
 
+// Every answer of the slow nginx waits 1.5 s, so the first five are still running when the
+// frame ends, and the last two can start only once those are done: about 3 s in all, where seven
+// at once would take 1.5 s (nginx's timers may end a wait a little early).
 TEST_F(GunResmgrNativeTest, SevenRequestsRunFiveAtATimeAndArriveOnePerFrame) {
-    for (int i = 0; i < 7; ++i) server_.SetFile("/f" + std::to_string(i), "body" + std::to_string(i));
-    server_.SetFault("", HttpServer::Fault::Stall);
+    for (int i = 0; i < 7; ++i) ServeFile("/shooter/f" + std::to_string(i), "body" + std::to_string(i));
+    auto& slow = Slow(0, 1500);
     std::vector<Delivery> got;
+    const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 7; ++i)
-        Core().Load(server_.BaseUrl() + "/f" + std::to_string(i), "f", "t" + std::to_string(i), Recorder(got),
-                    nullptr, false);
+        Core().Load(slow.url() + "/shooter/f" + std::to_string(i), "f", "t" + std::to_string(i),
+                    Recorder(got), nullptr, false);
     Frame();
     EXPECT_EQ(Core().runnerCount(), 5);
     EXPECT_EQ(Core().taskCount(), 2);
     EXPECT_EQ(Core().ToString(), "[GunResmgrNative loading status] running:5 - task:7 - frametask:0");
-    ASSERT_TRUE(FramesUntil([&] { return server_.Requests().size() == 5; }));
-    server_.ReleaseStalls();
     ASSERT_TRUE(FramesUntil([&] { return got.size() == 7; }));
-    EXPECT_EQ(server_.Requests().size(), 7u);
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.7);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(slow.RequestCount("/shooter/f" + std::to_string(i), 1), 1);
     for (size_t i = 1; i < got.size(); ++i)
         EXPECT_LT(got[i - 1].frame, got[i].frame) << "two deliveries in one frame";
     std::set<std::string> tags;
@@ -65,22 +70,22 @@ TEST_F(GunResmgrNativeTest, SevenRequestsRunFiveAtATimeAndArriveOnePerFrame) {
 }
 
 TEST_F(GunResmgrNativeTest, SameUrlTwiceIsOneRequestAndOnlyTheLaterCallerHears) {
-    server_.SetFile("/a", "A");
+    ServeFile("/shooter/a", "A");
     std::vector<Delivery> first, second;
-    Core().Load(server_.BaseUrl() + "/a", "a", "one", Recorder(first), nullptr, false);
-    Core().Load(server_.BaseUrl() + "/a", "a", "two", Recorder(second), nullptr, false);
+    Core().Load(Base() + "/shooter/a", "a", "one", Recorder(first), nullptr, false);
+    Core().Load(Base() + "/shooter/a", "a", "two", Recorder(second), nullptr, false);
     ASSERT_TRUE(FramesUntil([&] { return !second.empty(); }));
     Frame();
     EXPECT_TRUE(first.empty());
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].body, "A");
-    EXPECT_EQ(server_.RequestCount("/a"), 1);
+    EXPECT_EQ(nginx_->RequestCount("/shooter/a", 1), 1);
 }
 
 TEST_F(GunResmgrNativeTest, AFailedRequestIsStillAnsweredOnceAndFinishFiresOnce) {
     std::vector<Delivery> got;
     int finished = 0;
-    Core().Load(server_.BaseUrl() + "/missing", "m", "m", Recorder(got), nullptr, false);
+    Core().Load(Base() + "/shooter/missing", "m", "m", Recorder(got), nullptr, false);
     Core().WaitForTaskFinish([&] { ++finished; });
     ASSERT_TRUE(FramesUntil([&] { return !got.empty(); }));
     for (int i = 0; i < 5; ++i) Frame();
@@ -91,13 +96,14 @@ TEST_F(GunResmgrNativeTest, AFailedRequestIsStillAnsweredOnceAndFinishFiresOnce)
 }
 
 // Unpaced frames (as headless runs step them) and a time scale of 0 (an ad pausing the game)
-// change nothing: the three attempts take their wall time.
+// change nothing: the three attempts take their wall time. Fault server: a stall on the file
+// alone, its manifest answered at once (nginx's delay holds every answer alike).
 TEST_F(GunResmgrNativeTest, StallWatchdogTriesThreeTimesInWallTimeThenGivesUp) {
     QuickWatchdogs();
     const std::string path = "/shooter/resources/x";
     Serve("resources", "x", "x");
-    server_.SetFault(path, HttpServer::Fault::Stall);
-    InitLocal();
+    faults_.SetFault(path, HttpServer::Fault::Stall);
+    InitLocal(faults_.BaseUrl());
     engine::Time::SetTimeScale(0);
     std::optional<std::string> error;
     bool answered = false;
@@ -109,49 +115,51 @@ TEST_F(GunResmgrNativeTest, StallWatchdogTriesThreeTimesInWallTimeThenGivesUp) {
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     engine::Time::SetTimeScale(1);
     EXPECT_GE(took, 3 * 1.0);
-    EXPECT_EQ(server_.RequestCount(path), 3);
+    EXPECT_EQ(faults_.RequestCount(path), 3);
     EXPECT_TRUE(log_.Contains("(GunGameLog)=> 下载超过三次结束 resources/x : 0"));
     ASSERT_TRUE(error);
-    EXPECT_EQ(*error, "timed out: no answer within 1 s: " + server_.BaseUrl() + path);
+    EXPECT_EQ(*error, "timed out: no answer within 1 s: " + faults_.BaseUrl() + path);
     EXPECT_TRUE(log_.Contains("(Res) download failed, " + *error));
-    server_.ReleaseStalls();
+    faults_.ReleaseStalls();
 }
 
 // Bytes stop flowing midway: the attempt ends after the stall time and the rest is asked for
-// with a Range, in the same load.
+// with a Range, in the same load. Fault server: 3000 bytes, then silence on an open connection,
+// once.
 TEST_F(GunResmgrNativeTest, StallAfterTheFirstBytesResumesWithARange) {
     QuickWatchdogs();
     const std::string body = Body(50000);
     const std::string path = "/shooter/resources/Songs/s.mp3";
     Serve("resources", "Songs/s.mp3", body);
-    server_.SetFault(path, HttpServer::Fault::StallMidBody, 3000, 1);
-    InitLocal();
+    faults_.SetFault(path, HttpServer::Fault::StallMidBody, 3000, 1);
+    InitLocal(faults_.BaseUrl());
     std::optional<std::optional<std::string>> result;
     Core().Download(
         "resources", "Songs/s.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
     ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
-    server_.ReleaseStalls();
+    faults_.ReleaseStalls();
     EXPECT_FALSE(result->has_value()) << result->value_or("");
     EXPECT_EQ(ReadFile(Cache() / "resources/Songs/s.mp3"), body);
-    EXPECT_EQ(server_.Requests().back().range, "bytes=3000-");
-    EXPECT_TRUE(log_.Contains("(Res) download stalled, resuming: " + server_.BaseUrl() + path));
+    EXPECT_EQ(faults_.Requests().back().range, "bytes=3000-");
+    EXPECT_TRUE(log_.Contains("(Res) download stalled, resuming: " + faults_.BaseUrl() + path));
 }
 
+// Fault server: the connection closed after 1000 bytes of the announced length, once.
 TEST_F(GunResmgrNativeTest, DroppedConnectionResumesWithARangeAndConcatenates) {
     const std::string body = Body(50000);
     Serve("resources", "Songs/s.mp3", body);
-    server_.SetFault("/shooter/resources/Songs/s.mp3", HttpServer::Fault::DropMidBody, 1000, 1);
-    InitLocal();
+    faults_.SetFault("/shooter/resources/Songs/s.mp3", HttpServer::Fault::DropMidBody, 1000, 1);
+    InitLocal(faults_.BaseUrl());
     std::optional<std::optional<std::string>> result;
     Core().Download(
         "resources", "Songs/s.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
     ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->has_value()) << result->value_or("");
     const auto file = Cache() / "resources/Songs/s.mp3";
-    EXPECT_EQ(server_.Requests().back().range, "bytes=1000-");
+    EXPECT_EQ(faults_.Requests().back().range, "bytes=1000-");
     EXPECT_EQ(ReadFile(file), body);
     EXPECT_TRUE(
-        log_.Contains("(GunGameLog)=> 下载完成 " + server_.BaseUrl() + "/shooter/resources/Songs/s.mp3 : 1"));
+        log_.Contains("(GunGameLog)=> 下载完成 " + faults_.BaseUrl() + "/shooter/resources/Songs/s.mp3 : 1"));
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".temp"));
     GunResInfo* info = Core().GetResInfo("resources", "Songs/s.mp3");
     ASSERT_NE(info, nullptr);
@@ -166,19 +174,20 @@ TEST_F(GunResmgrNativeTest, DroppedConnectionResumesWithARangeAndConcatenates) {
 }
 
 // A file of several write blocks goes through the hashing and writing threads; cut midway, the
-// resumed part is hashed after what the first part left on disk.
+// resumed part is hashed after what the first part left on disk. Fault server: the connection
+// closed within the second block, once.
 TEST_F(GunResmgrNativeTest, FileOfManyBlocksArrivesWholeAndVerifiedAcrossACut) {
     const std::string body = Body(3 * DownloadTaskHandler::kWriteBlock + 12345);
     Serve("resources", "Songs/big.mp3", body);
-    server_.SetFault("/shooter/resources/Songs/big.mp3", HttpServer::Fault::DropMidBody,
+    faults_.SetFault("/shooter/resources/Songs/big.mp3", HttpServer::Fault::DropMidBody,
                      DownloadTaskHandler::kWriteBlock + 777, 1);
-    InitLocal();
+    InitLocal(faults_.BaseUrl());
     std::optional<std::optional<std::string>> result;
     Core().Download(
         "resources", "Songs/big.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
     ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->has_value()) << result->value_or("");
-    EXPECT_EQ(server_.Requests().back().range,
+    EXPECT_EQ(faults_.Requests().back().range,
               "bytes=" + std::to_string(DownloadTaskHandler::kWriteBlock + 777) + "-");
     EXPECT_TRUE(ReadFile(Cache() / "resources/Songs/big.mp3") == body);
     EXPECT_EQ(Core().GetResInfo("resources", "Songs/big.mp3")->hash, engine::Sha1Base64(body));
@@ -198,9 +207,11 @@ TEST_F(GunResmgrNativeTest, PartialFileLongerThanTheServersStartsOverFromZero) {
         "resources", "Songs/shrunk.mp3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
     ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->has_value()) << result->value_or("");
-    EXPECT_EQ(server_.Requests().back().range, "bytes=0-");
     EXPECT_EQ(ReadFile(file), body);
-    EXPECT_EQ(server_.RequestCount(url), 1);
+    // One request, answered with the whole file.
+    const auto asked = nginx_->Requests(url, 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].bytes, 3000);
 }
 
 // The server's manifest is asked once per run, and only when a file is needed from the server.
@@ -208,22 +219,23 @@ TEST_F(GunResmgrNativeTest, ServerManifestIsFetchedOnceWhenFirstNeeded) {
     Serve("resources", "a", "A");
     Serve("resources", "b", "BB");
     InitLocal();
-    EXPECT_EQ(server_.RequestCount("/shooter/resources.ver.txt"), 0);
+    EXPECT_EQ(nginx_->RequestCount("/shooter/resources.ver.txt"), 0);
     int done = 0;
     for (const char* name : {"a", "b"})
         Core().Download(
             "resources", name, [&](GunResInfo*, const auto& e) { done += !e; }, nullptr);
     ASSERT_TRUE(FramesUntil([&] { return done == 2; }));
-    EXPECT_EQ(server_.RequestCount("/shooter/resources.ver.txt"), 1);
+    EXPECT_EQ(nginx_->RequestCount("/shooter/resources/b", 1), 1);
+    EXPECT_EQ(nginx_->RequestCount("/shooter/resources.ver.txt", 1), 1);
     // A file the server's manifest does not list is never fetched.
-    server_.SetFile("/shooter/resources/c", "C");
+    ServeFile("/shooter/resources/c", "C");
     std::optional<std::optional<std::string>> result;
     Core().Download(
         "resources", "c", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
     ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(result->has_value());
-    EXPECT_EQ(**result, "not in the server's manifest: " + server_.BaseUrl() + "/shooter/resources/c");
-    EXPECT_EQ(server_.RequestCount("/shooter/resources/c"), 0);
+    EXPECT_EQ(**result, "not in the server's manifest: " + Base() + "/shooter/resources/c");
+    EXPECT_EQ(nginx_->RequestCount("/shooter/resources/c"), 0);
 }
 
 TEST_F(GunResmgrNativeTest, TypedLoadsOutsideTheManifestAnswerEmptyAndFetchNothing) {
@@ -296,27 +308,29 @@ TEST_F(GunResmgrNativeTest, CacheReadsOnTheFrameLoopFinishOnePerFrame) {
     EXPECT_TRUE(log_.Contains("FrameTaskBytes Update: resources/a"));
 }
 
+// Every answer of the slow nginx waits 2 s, so all five are still running when the queue is
+// cleared.
 TEST_F(GunResmgrNativeTest, ClearTaskDropsTheQueueAndRunningDownloadsOnly) {
-    server_.SetFault("", HttpServer::Fault::Stall);
+    ServeFile("/shooter/read", "R");
+    const std::string base = Slow(0, 2000).url() + "/shooter/";
     std::vector<Delivery> got;
-    Core().Load(server_.BaseUrl() + "/read", "r", "read", Recorder(got), nullptr, false);
+    Core().Load(base + "read", "r", "read", Recorder(got), nullptr, false);
     for (int i = 0; i < 4; ++i)
-        Core().Load(server_.BaseUrl() + "/d" + std::to_string(i), "d", "down", Recorder(got), nullptr, true);
+        Core().Load(base + "d" + std::to_string(i), "d", "down", Recorder(got), nullptr, true);
     for (int i = 0; i < 3; ++i)
-        Core().Load(server_.BaseUrl() + "/q" + std::to_string(i), "q", "queued", Recorder(got), nullptr,
-                    false);
+        Core().Load(base + "q" + std::to_string(i), "q", "queued", Recorder(got), nullptr, false);
     Frame();
     ASSERT_EQ(Core().runnerCount(), 5);
     Core().ClearTask("");
     EXPECT_EQ(Core().taskCount(), 0);
     EXPECT_EQ(Core().runnerCount(), 1);
     EXPECT_EQ(Core().taskList.size(), 1u);
-    EXPECT_EQ(Core().taskList.count(server_.BaseUrl() + "/read"), 1u);
-    server_.ReleaseStalls();
+    EXPECT_EQ(Core().taskList.count(base + "read"), 1u);
     ASSERT_TRUE(FramesUntil([&] { return !got.empty(); }));
     for (int i = 0; i < 10; ++i) Frame();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].tag, "read");
+    EXPECT_EQ(got[0].body, "R");
 }
 
 TEST_F(GunResmgrNativeTest, FilesWaitingForAnUpdateSkipThumbnailsAndMissingGroupsWarn) {

@@ -1,5 +1,7 @@
 // The facade end to end: content packed by shooter-pack, the packaged tree read through file://,
-// the server tree served by a real local HTTP server.
+// the server tree served by nginx on the repo's configuration. ContentFaultTest meets every way a
+// server or network was seen to misbehave: nginx serving a broken tree or in its slow mode where
+// that makes the fault, the fault server where nginx will not make it (each row says which).
 #include "game/resource/GunResourceManager.h"
 
 #include <signal.h>
@@ -34,8 +36,8 @@ std::string Notes(const std::string& id) {
 
 class GunResourceManagerTest : public content_test::ContentTest {
 protected:
-    void SetUp() override {
-        ContentTest::SetUp();
+    // The pack tool's own trees: the packaged one and the one nginx serves.
+    void MakeServedTree() override {
         assets_ = data_ / "assets";
         out_ = data_ / "out";
         WriteFile(assets_ / "settings.json", R"({"appVersion":"1.0.0","packageId":"t"})");
@@ -48,10 +50,14 @@ protected:
         ASSERT_EQ(testing_support::RunProgram({(testing_support::BuildDir() / "bin/shooter-pack").string(),
                                                "--assets", assets_.string(), "--out", out_.string()}),
                   0);
+        served_ = out_ / "server";
+    }
+    void SetUp() override {
+        ContentTest::SetUp();
+        if (HasFatalFailure()) return;
         auto settings = engine::BuildSettings::Load(out_ / "packaged/settings.json");
-        settings->contentServerUrl = server_.BaseUrl();
+        settings->contentServerUrl = Base();
         engine::BuildSettings::SetCurrent(std::move(settings));
-        server_.ServeDirectory(out_ / "server");
         FileUtility::SetStreamingAssetsRoot(out_ / "packaged");
         GunResmgrNative::ResetForTests();
         // The engine's decoder, watched: which bytes reached it tells where a song was read from.
@@ -122,14 +128,14 @@ TEST_F(GunResourceManagerTest, PackagedSongPlaysFromThePackageAndOthersDownloadO
     Boot();
     auto guide = LoadSong("1008");
     EXPECT_TRUE(guide.clip);
-    EXPECT_TRUE(server_.Requests().empty());
+    EXPECT_TRUE(nginx_->Requests().empty());
     ASSERT_EQ(decoded_.size(), 1u);
     EXPECT_EQ(decoded_[0].second, Mp3("1008"));
 
     const std::string stored = "Songs/" + engine::Md5Hex(std::string_view("5")) + ".mp3";
     auto fifth = LoadSong("Songs/5.mp3");
     ASSERT_TRUE(fifth.clip) << fifth.error.value_or("");
-    EXPECT_EQ(server_.RequestCount("/shooter/resources/" + stored), 1);
+    EXPECT_EQ(nginx_->RequestCount("/shooter/resources/" + stored, 1), 1);
     EXPECT_EQ(ReadFile(Cache() / "resources" / stored), Mp3("5"));
     EXPECT_NE(ReadFile(Cache() / "resources.ver.txt").find(stored + "|" + engine::Sha1Base64(Mp3("5")) + "|"),
               std::string::npos);
@@ -144,7 +150,7 @@ TEST_F(GunResourceManagerTest, PackagedSongPlaysFromThePackageAndOthersDownloadO
     Facade().Resmgr = &GunResmgrNative::Instance();
     Boot();
     EXPECT_TRUE(LoadSong("5").clip);
-    EXPECT_EQ(server_.RequestCount("/shooter/resources/" + stored), 1);
+    EXPECT_EQ(nginx_->RequestCount("/shooter/resources/" + stored), 1);
 }
 
 TEST_F(GunResourceManagerTest, SongAskedForAgainWhileDownloadingIsFetchedOnceForTheLaterCaller) {
@@ -165,15 +171,15 @@ TEST_F(GunResourceManagerTest, SongAskedForAgainWhileDownloadingIsFetchedOnceFor
     ASSERT_TRUE(second.clip) << second.error.value_or("");
     EXPECT_NEAR(second.clip->length(), 6.5, 0.2);
     EXPECT_EQ(
-        server_.RequestCount("/shooter/resources/Songs/" + engine::Md5Hex(std::string_view("5")) + ".mp3"),
+        nginx_->RequestCount("/shooter/resources/Songs/" + engine::Md5Hex(std::string_view("5")) + ".mp3", 1),
         1);
 }
 
 // Requests are keyed by their full URL, so the facade asks for the URL the song really travels by.
+// The slow nginx brings the song in about four seconds.
 TEST_F(GunResourceManagerTest, ProgressOfASongDownloadIsSeenByItsLogicalName) {
+    Facade().remoteUrl = Slow(static_cast<long>(Mp3("5").size() / 4), 0).url() + "/shooter/{0}";
     Boot();
-    const std::string stored = "Songs/" + engine::Md5Hex(std::string_view("5")) + ".mp3";
-    server_.SetFault("/shooter/resources/" + stored, testing_support::HttpServer::Fault::Trickle, 500, 1);
     EXPECT_EQ(Facade().GetProgress("Songs/5.mp3"), 0.f);
     Audio a;
     float reported = 0;
@@ -196,7 +202,7 @@ TEST_F(GunResourceManagerTest, SongMissingEverywhereAnswersWithAnErrorAndIsNotCa
     auto a = LoadSong("99");
     EXPECT_FALSE(a.clip);
     ASSERT_TRUE(a.error);
-    EXPECT_EQ(*a.error, "not in the server's manifest: " + server_.BaseUrl() + "/shooter/resources/Songs/" +
+    EXPECT_EQ(*a.error, "not in the server's manifest: " + Base() + "/shooter/resources/Songs/" +
                             engine::Md5Hex(std::string_view("99")) + ".mp3");
     EXPECT_FALSE(Facade().IsLoaded("99"));
 }
@@ -246,17 +252,19 @@ TEST_F(KilledRunChild, DISABLED_DownloadsUntilKilled) {
     FAIL() << "not killed within 10 minutes";
 }
 
+// The first run downloads from the slow nginx (10 KB a second) and is killed midway; the next
+// run asks the rest of the healthy one.
 TEST_F(GunResourceManagerTest, DownloadKilledMidwayResumesOnTheNextRun) {
     const std::string stored = "Songs/" + engine::Md5Hex(std::string_view("5")) + ".mp3";
+    const std::string path = "/shooter/resources/" + stored;
     const std::string body = Mp3("5");
-    WriteFile(out_ / "server/shooter/resources" / stored, body);
-    server_.SetFault("/shooter/resources/" + stored, testing_support::HttpServer::Fault::Trickle, 100, 1);
+    auto& slow = Slow(10000, 0);
     const auto temp = Cache() / "resources" / (stored + ".temp");
     const pid_t pid = testing_support::StartProgram(
         {std::filesystem::read_symlink("/proc/self/exe").string(),
          "--gtest_filter=KilledRunChild.DISABLED_DownloadsUntilKilled", "--gtest_also_run_disabled_tests"},
         {.env = {"SHOOTER_KILLED_RUN_ROOT=" + data_.path().string(),
-                 "SHOOTER_KILLED_RUN_SERVER=" + server_.BaseUrl()}});
+                 "SHOOTER_KILLED_RUN_SERVER=" + slow.url()}});
     ASSERT_GT(pid, 0);
     // Killed once bytes are really on disk; a child that ended by itself is reported as such. A
     // loaded machine may take many seconds to start the child, so the deadline is generous.
@@ -275,16 +283,20 @@ TEST_F(GunResourceManagerTest, DownloadKilledMidwayResumesOnTheNextRun) {
         waitpid(pid, nullptr, 0);
     }
     ASSERT_FALSE(exited) << "the child ended before it was killed, status " << status;
-    ASSERT_TRUE(grown) << "no bytes in " << temp << " within 120 s; requests " << server_.Requests().size();
+    ASSERT_TRUE(grown) << "no bytes in " << temp << " within 120 s; requests " << slow.Requests().size();
     const auto partial = std::filesystem::file_size(temp, ec);
-    ASSERT_FALSE(ec) << ec.message() << " " << temp << " requests " << server_.Requests().size();
+    ASSERT_FALSE(ec) << ec.message() << " " << temp << " requests " << slow.Requests().size();
     ASSERT_GT(partial, 0u);
     ASSERT_LT(partial, body.size());
 
     Boot();
     auto a = LoadSong("5");
     ASSERT_TRUE(a.clip) << a.error.value_or("");
-    EXPECT_EQ(server_.Requests().back().range, "bytes=" + std::to_string(partial) + "-");
+    // One request for the rest: a part answered from where the cut left off.
+    const auto resumed = nginx_->Requests(path, 1);
+    ASSERT_EQ(resumed.size(), 1u);
+    EXPECT_EQ(resumed[0].status, 206);
+    EXPECT_EQ(resumed[0].bytes, static_cast<long long>(body.size() - partial));
     EXPECT_EQ(decoded_.back().second, body);
 }
 
@@ -379,26 +391,34 @@ protected:
 
 // Every way a server or a network was seen to misbehave, each followed by a healthy server: no
 // crash, nothing written outside the data directory, nothing corrupt installed, a line in the log
-// that says what went wrong, and the song plays once the server is healthy again.
+// that says what went wrong, and the song plays once the server is healthy again. A row meets
+// nginx serving a broken tree (OnDisk, Missing), nginx in its slow mode (Slow), another address
+// (Server), or the fault server (With) where nginx will not make the fault; each of those names
+// the fault in its comment.
 TEST_F(ContentFaultTest, EveryFaultEndsCleanAndTheSongPlaysOnceTheServerIsHealthy) {
     QuickWatchdogs();
-    const std::string base = server_.BaseUrl();
+    const std::string base = Base(), faults = faults_.BaseUrl();
     const std::string path = "/shooter/resources/" + Stored("5");
-    const std::string url = base + path;
+    const std::string url = base + path, faultUrl = faults + path;
     const std::string body = Mp3("5");
     const std::string size = std::to_string(body.size());
     const std::string manifestUrl = "/shooter/resources.ver.txt";
+    const auto served = out_ / "server/shooter/resources" / Stored("5");
     HttpsRedirect tls(data_.path(), base);
+    std::string noise(5000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
     struct Case {
         std::string name;
         Fault fault = Fault::None;
         size_t bytes = 0;
-        bool plays = false;      // the song plays even while the fault lasts
-        std::string log;         // what the log must say
-        std::string partial;     // in .temp before the run
-        std::string serverBase;  // another content server address for the run
-        int latencyMs = 0;
-        std::string song = "5";  // what the run asks for
+        bool plays = false;                 // the song plays even while the fault lasts
+        std::string log;                    // what the log must say
+        std::string partial;                // in .temp before the run
+        std::string serverBase;             // another content server address for the run
+        std::optional<std::string> onDisk;  // what nginx's tree holds in the song's place
+        bool missing = false;               // the song is not in nginx's tree
+        long rate = 0, delayMs = 0;         // nginx's slow mode
+        std::string song = "5";             // what the run asks for
         bool diskFull = false;
         std::string faultPath;  // where the fault is, when not the song
         explicit Case(std::string n) : name(std::move(n)) {}
@@ -408,70 +428,84 @@ TEST_F(ContentFaultTest, EveryFaultEndsCleanAndTheSongPlaysOnceTheServerIsHealth
         Case& Plays() { return plays = true, *this; }
         Case& Partial(std::string bytes) { return partial = std::move(bytes), *this; }
         Case& Server(std::string b) { return serverBase = std::move(b), *this; }
-        Case& Latency(int ms) { return latencyMs = ms, *this; }
+        Case& OnDisk(std::string bytes) { return onDisk = std::move(bytes), *this; }
+        Case& Missing() { return missing = true, *this; }
+        Case& Slow(long bytesPerSecond, long ms) { return rate = bytesPerSecond, delayMs = ms, *this; }
         Case& Song(std::string s) { return song = std::move(s), *this; }
         Case& DiskFull() { return diskFull = true, *this; }
     };
     const std::vector<Case> cases = {
         Case{"wrong bytes"}
-            .With(Fault::WrongBytes)
+            .OnDisk(std::string(body.size(), 'w'))
             .Says("(Res) download failed, hash mismatch: the bytes hash to "),
         Case{"half file"}
-            .With(Fault::HalfFile)
+            .OnDisk(body.substr(0, body.size() / 2))
             .Says("(Res) download failed, size mismatch: " + std::to_string(body.size() / 2) +
                   " bytes arrived, the server's manifest says " + size + ": " + url),
+        // Fault server: the connection closed after 3000 bytes, no length announced.
         Case{"cut body without length"}
             .With(Fault::CutNoLength, 3000)
             .Says("(Res) download failed, size mismatch: 3000 bytes arrived"),
-        Case{"portal page with 200"}.With(Fault::PortalPage).Says("(Res) download failed, size mismatch: "),
-        Case{"garbage"}
-            .With(Fault::Garbage, 5000)
-            .Says("(Res) download failed, size mismatch: 5000 bytes arrived"),
+        Case{"portal page with 200"}
+            .OnDisk("<html><body>Sign in to the hotel network</body></html>")
+            .Says("(Res) download failed, size mismatch: "),
+        Case{"garbage"}.OnDisk(noise).Says("(Res) download failed, size mismatch: 5000 bytes arrived"),
+        // Fault server: the whole file with 200 in answer to a Range.
         Case{"200 for a Range"}.With(Fault::IgnoreRange).Plays().Partial(body.substr(0, 700)),
+        // Fault server: 416 to a range inside the file.
         Case{"416"}
             .With(Fault::Always416)
             .Partial(body.substr(0, 700))
-            .Says("(Res) download failed, HTTP/1.1 416 Range Not Satisfiable: " + url),
+            .Says("(Res) download failed, HTTP/1.1 416 Range Not Satisfiable: " + faultUrl),
+        // Fault server: a 500 and a 503 for a file that is there.
         Case{"500"}
             .With(Fault::ServerError)
-            .Says("(Res) download failed, HTTP/1.1 500 Internal Server Error: " + url),
+            .Says("(Res) download failed, HTTP/1.1 500 Internal Server Error: " + faultUrl),
         Case{"503"}
             .With(Fault::Unavailable)
-            .Says("(Res) download failed, HTTP/1.1 503 Service Unavailable: " + url),
-        Case{"404"}.With(Fault::NotFound).Says("(Res) download failed, HTTP/1.1 404 Not Found: " + url),
+            .Says("(Res) download failed, HTTP/1.1 503 Service Unavailable: " + faultUrl),
+        Case{"404"}.Missing().Says("(Res) download failed, HTTP/1.1 404 Not Found: " + url),
+        // Fault server: no answer on the song alone, its manifest answered at once (nginx's delay
+        // holds every answer alike).
         Case{"stall before the first byte"}
             .With(Fault::Stall)
-            .Says("(Res) download failed, timed out: no answer within 1 s: " + url),
+            .Says("(Res) download failed, timed out: no answer within 1 s: " + faultUrl),
+        // Fault server: 2000 bytes, then silence on an open connection.
         Case{"stall after the first bytes"}
             .With(Fault::StallMidBody, 2000)
             .Says("(Res) download failed, stalled: no byte for 0.5 s after "),
+        // Fault server: a body that never ends, and a length of 64 GiB.
         Case{"endless body"}
             .With(Fault::Endless)
             .Says("(Res) download failed, body longer than the " + size +
-                  " bytes the server's manifest says, cut off: " + url),
+                  " bytes the server's manifest says, cut off: " + faultUrl),
         Case{"huge Content-Length"}
             .With(Fault::HugeLength)
             .Says("(Res) download failed, body longer than the " + size +
                   " bytes the server's manifest says"),
-        Case{"60 KB/s"}.With(Fault::Trickle, 600).Plays(),
-        // A byte every 10 ms never trips the no-byte watchdog, yet a song at that pace takes hours.
+        Case{"60 KB/s"}.Slow(60000, 0).Plays(),
+        // Fault server: a byte every 10 ms on the song alone (nginx's rate would hold the manifest
+        // under the floor too). It never trips the no-byte watchdog, yet a song at that pace
+        // takes hours.
         Case{"trickle"}.With(Fault::Trickle, 1).Says("(Res) download failed, too slow: "),
+        // Fault server: a manifest announcing 10 GB, and one that never ends.
         Case{"10 GB manifest"}
             .With(Fault::HugeBody, size_t(10) << 30)
             .At(manifestUrl)
             .Says("(Res) server manifest unavailable, body too large (10737418240 bytes announced, over the "
                   "4194304 allowed): " +
-                  base + manifestUrl),
+                  faults + manifestUrl),
         Case{"endless manifest"}
             .With(Fault::Endless)
             .At(manifestUrl)
             .Says("(Res) server manifest unavailable, body too large (more bytes sent, over the 4194304 "
                   "allowed): " +
-                  base + manifestUrl),
+                  faults + manifestUrl),
         // An https content server that sends the game on to plain http is not followed.
         Case{"https to http redirect"}.Server(tls.base).Says(
             "(Res) server manifest unavailable, refused scheme or redirect ("),
-        Case{"200 ms per request"}.Latency(200).Plays(),
+        Case{"200 ms per request"}.Slow(0, 200).Plays(),
+        // Fault server: a redirect to a file:// URL on this machine.
         Case{"redirect to file://"}
             .With(Fault::RedirectToFile)
             .Says("(Res) download failed, refused scheme or redirect ("),
@@ -484,7 +518,7 @@ TEST_F(ContentFaultTest, EveryFaultEndsCleanAndTheSongPlaysOnceTheServerIsHealth
             .Server("http://shooter-content.invalid")
             .Says("(Res) server manifest unavailable, host unreachable ("),
         Case{"TLS failure"}
-            .Server("https://127.0.0.1:" + std::to_string(server_.port()))
+            .Server("https" + base.substr(4))
             .Says("(Res) server manifest unavailable, TLS failure ("),
         Case{"name with ../"}
             .Song("../../escape")
@@ -504,11 +538,17 @@ TEST_F(ContentFaultTest, EveryFaultEndsCleanAndTheSongPlaysOnceTheServerIsHealth
             std::filesystem::create_directories(CachedSong("5").parent_path());
             std::filesystem::create_symlink("/dev/full", CachedSong("5").string() + ".temp");
         }
-        if (c.fault != Fault::None)
-            server_.SetFault(c.faultPath.empty() ? path : c.faultPath, c.fault, c.bytes);
-        server_.SetLatencyMs(c.latencyMs);
+        if (c.onDisk) WriteFile(served, *c.onDisk);
+        if (c.missing) std::filesystem::remove(served);
+        std::string runBase = base;
+        if (c.fault != Fault::None) {
+            faults_.SetFault(c.faultPath.empty() ? path : c.faultPath, c.fault, c.bytes);
+            runBase = faults;
+        }
+        if (c.rate || c.delayMs) runBase = Slow(c.rate, c.delayMs).url();
+        if (!c.serverBase.empty()) runBase = c.serverBase;
         log_.Clear();
-        NewRun(c.serverBase.empty() ? base : c.serverBase);
+        NewRun(runBase);
         auto a = LoadSong(c.song);
         EXPECT_EQ(static_cast<bool>(a.clip), c.plays) << a.error.value_or("");
         if (a.clip) {
@@ -517,14 +557,17 @@ TEST_F(ContentFaultTest, EveryFaultEndsCleanAndTheSongPlaysOnceTheServerIsHealth
         if (!c.log.empty()) {
             EXPECT_TRUE(log_.Contains(c.log)) << "no line with: " << c.log;
         }
+        // The tree healthy again before anything is compared.
+        if (c.onDisk || c.missing) WriteFile(served, body);
         ExpectNothingCorrupt("5");
         EXPECT_EQ(FilesOutside(data_.path(), persistent_), untouchable);
 
-        server_.ClearFaults();
-        server_.ReleaseStalls();
-        server_.SetLatencyMs(0);
+        faults_.ClearFaults();
+        faults_.ReleaseStalls();
         if (c.diskFull) std::filesystem::remove(CachedSong("5").string() + ".temp");
-        if (!c.serverBase.empty()) NewRun(base);
+        // The same run goes on against the same server once it is healthy; a slow or other
+        // server gives way to nginx in a new run.
+        if (runBase != base && runBase != faults) NewRun(base);
         auto healthy = LoadSong("5");
         ASSERT_TRUE(healthy.clip) << healthy.error.value_or("");
         EXPECT_EQ(ReadFile(CachedSong("5")), body);
@@ -568,16 +611,18 @@ TEST_F(ContentFaultTest, DamagedCacheIsRepairedInOneRun) {
          "resources/" +
              Stored("5")},
     };
+    const std::string song = "/shooter/resources/" + Stored("5");
+    int fetched = nginx_->RequestCount(song, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.damage();
         log_.Clear();
-        const int before = server_.RequestCount("/shooter/resources/" + Stored("5"));
-        NewRun(server_.BaseUrl());
+        NewRun(Base());
         auto a = LoadSong("5");
         ASSERT_TRUE(a.clip) << a.error.value_or("");
         EXPECT_TRUE(log_.Contains(c.log)) << c.log;
-        EXPECT_EQ(server_.RequestCount("/shooter/resources/" + Stored("5")), before + 1);
+        ++fetched;
+        EXPECT_EQ(nginx_->RequestCount(song, fetched), fetched) << "fetched again exactly once";
         EXPECT_EQ(ReadFile(CachedSong("5")), mp3);
         EXPECT_EQ(decoded_.back().second, mp3);
     }
@@ -585,7 +630,9 @@ TEST_F(ContentFaultTest, DamagedCacheIsRepairedInOneRun) {
     // A beat map overwritten in the cache, and one the server itself holds broken: the second is
     // fetched once more and then given up, with the reason.
     WriteFile(notesFile, std::string(ReadFile(notesFile).size(), 'x'));
-    NewRun(server_.BaseUrl());
+    const std::string notesPath = "/shooter/resources/" + notes;
+    const int notesFetched = nginx_->RequestCount(notesPath, 1);
+    NewRun(Base());
     std::optional<std::optional<std::string>> again;
     Facade().LoadText(
         GunConsts::GetNotePath("5"), [&](const auto& t, const auto&) { again = t; }, nullptr);
@@ -600,29 +647,30 @@ TEST_F(ContentFaultTest, DamagedCacheIsRepairedInOneRun) {
     std::optional<std::string> error;
     bool answered = false;
     auto validate = [](const std::string&) -> std::optional<std::string> { return "not a beat map"; };
-    NewRun(server_.BaseUrl());
-    const int fetched = server_.RequestCount("/shooter/resources/" + notes);
+    NewRun(Base());
+    const int before = nginx_->RequestCount(notesPath, notesFetched + 1);
+    EXPECT_EQ(before, notesFetched + 1) << "the overwritten copy was fetched again";
     Facade().LoadText(
         GunConsts::GetNotePath("5"), [&](const auto&, const auto& e) { answered = true, error = e; }, nullptr,
         validate);
     ASSERT_TRUE(StepUntilReal([&] { return answered; }));
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, "Notes/5.json is unusable: not a beat map");
-    EXPECT_EQ(server_.RequestCount("/shooter/resources/" + notes), fetched + 1)
-        << "fetched again exactly once";
+    EXPECT_EQ(nginx_->RequestCount(notesPath, before + 1), before + 1) << "fetched again exactly once";
 }
 
 // With the server gone quiet a cached song still plays: once the look for a newer copy has given
-// up, and at once after that in the same run.
+// up, and at once after that in the same run. Fault server: the manifest's connection taken and
+// never answered for the whole run (nginx's delay always ends).
 TEST_F(ContentFaultTest, CachedSongPlaysWhileTheServerIsDown) {
     QuickWatchdogs();
     Boot();
     ASSERT_TRUE(LoadSong("5").clip);
-    server_.SetFault("/shooter/resources.ver.txt", Fault::Stall);
-    NewRun(server_.BaseUrl());
+    faults_.SetFault("/shooter/resources.ver.txt", Fault::Stall);
+    NewRun(faults_.BaseUrl());
     ASSERT_TRUE(LoadSong("5").clip);
     EXPECT_EQ(decoded_.back().second, Mp3("5"));
-    const int asked = server_.RequestCount("/shooter/resources.ver.txt");
+    const int asked = faults_.RequestCount("/shooter/resources.ver.txt");
     Facade().ClearAudioAsset();
     Audio again;
     Facade().LoadAudio(
@@ -633,9 +681,9 @@ TEST_F(ContentFaultTest, CachedSongPlaysWhileTheServerIsDown) {
         nullptr);
     ASSERT_TRUE(StepUntilReal([&] { return again.answered; }));
     EXPECT_TRUE(again.clip);
-    EXPECT_EQ(server_.RequestCount("/shooter/resources.ver.txt"), asked)
+    EXPECT_EQ(faults_.RequestCount("/shooter/resources.ver.txt"), asked)
         << "waited on the quiet server again";
-    server_.ReleaseStalls();
+    faults_.ReleaseStalls();
 }
 
 // A song changed on the server replaces the cached copy when it is next needed; until the new
@@ -644,9 +692,8 @@ TEST_F(ContentFaultTest, FileChangedOnTheServerReplacesTheCachedCopyWhenNextNeed
     Boot();
     ASSERT_TRUE(LoadSong("5").clip);
     const std::string oldMp3 = Mp3("5"), newMp3 = Mp3("2");
-    // The server now holds another song under the name; its manifest says so.
+    // The server's manifest now names another song under the name.
     const auto serverFile = out_ / "server/shooter/resources" / Stored("5");
-    WriteFile(serverFile, newMp3);
     const auto manifestFile = out_ / "server/shooter/resources.ver.txt";
     std::string manifest = ReadFile(manifestFile);
     const std::string oldLine =
@@ -656,16 +703,17 @@ TEST_F(ContentFaultTest, FileChangedOnTheServerReplacesTheCachedCopyWhenNextNeed
                      Stored("5") + "|" + engine::Sha1Base64(newMp3) + "|" + std::to_string(newMp3.size()));
     WriteFile(manifestFile, manifest);
 
-    // The update arrives broken: the cached copy plays, untouched.
-    server_.SetFault("/shooter/resources/" + Stored("5"), Fault::WrongBytes);
-    NewRun(server_.BaseUrl());
+    // The update arrives broken (the server's copy is not what its manifest says): the cached
+    // copy plays, untouched.
+    WriteFile(serverFile, std::string(newMp3.size(), 'w'));
+    NewRun(Base());
     ASSERT_TRUE(LoadSong("5").clip);
     EXPECT_EQ(decoded_.back().second, oldMp3);
     EXPECT_EQ(ReadFile(CachedSong("5")), oldMp3);
     EXPECT_TRUE(log_.Contains("(Res) keeping the cached copy of resources/" + Stored("5")));
 
-    server_.ClearFaults();
-    NewRun(server_.BaseUrl());
+    WriteFile(serverFile, newMp3);
+    NewRun(Base());
     ASSERT_TRUE(LoadSong("5").clip);
     EXPECT_EQ(decoded_.back().second, newMp3);
     EXPECT_EQ(ReadFile(CachedSong("5")), newMp3);

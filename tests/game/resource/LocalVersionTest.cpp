@@ -1,5 +1,5 @@
-// Building the local manifest from the packaged tree and the cache, the remote stage, and what a
-// crash during a save leaves behind.
+// Building the local manifest from the packaged tree and the cache, the remote stage against nginx
+// on the repo's configuration, and what a crash during a save leaves behind.
 #include "game/resource/LocalVersion.h"
 
 #include <signal.h>
@@ -93,7 +93,7 @@ TEST_F(LocalVersionTest, TraversalNamesAreNeverListedNorWritten) {
     Core().Download(
         "resources", "../../../escape3", [&](GunResInfo*, const auto& e) { result = e; }, nullptr);
     ASSERT_TRUE(result && result->has_value());
-    EXPECT_EQ(server_.Requests().size(), 0u);
+    EXPECT_TRUE(nginx_->Requests().empty());
     EXPECT_FALSE(std::filesystem::exists(data_ / "escape3"));
     EXPECT_EQ(ReadFile(Cache() / "resources.ver.txt").find("escape"), std::string::npos);
 }
@@ -103,9 +103,8 @@ TEST_F(LocalVersionTest, RemoteStageMarksUpdatesAndAddsServerOnlyFiles) {
     // The server's copy of a.mp3 has the same hash but another size; b.mp3 is new.
     const std::string manifest = "Ver:3|FileCount:3\nSongs/a.mp3|" + engine::Sha1Base64("AAAA") +
                                  "|5\nNotes/a|" + engine::Sha1Base64("NN") + "|2\nSongs/b.mp3|hb|7\n";
-    server_.SetFile("/shooter/allver_100.ver.txt",
-                    "Ver:3\nresources|" + engine::Sha1Base64(manifest) + "|3\n");
-    server_.SetFile("/shooter/resources.ver.txt", manifest);
+    ServeFile("/shooter/allver_100.ver.txt", "Ver:3\nresources|" + engine::Sha1Base64(manifest) + "|3\n");
+    ServeFile("/shooter/resources.ver.txt", manifest);
     std::optional<std::optional<std::string>> result;
     Core().InitRemote([&](const auto& e) { result = e; }, {"config_100", "resources"});
     ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
@@ -129,12 +128,13 @@ TEST_F(LocalVersionTest, RemoteStageMarksUpdatesAndAddsServerOnlyFiles) {
 
 TEST_F(LocalVersionTest, RemoteListOfTheSameVersionAsksForNoGroupManifest) {
     InitLocal();
-    server_.SetFile("/shooter/allver_100.ver.txt", "Ver:2\nresources|h|2\nconfig_100|h|2\n");
+    ServeFile("/shooter/allver_100.ver.txt", "Ver:2\nresources|h|2\nconfig_100|h|2\n");
     std::optional<std::optional<std::string>> result;
     Core().InitRemote([&](const auto& e) { result = e; }, {"config_100", "resources"});
     ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->has_value());
-    EXPECT_EQ(server_.Requests().size(), 1u);
+    EXPECT_EQ(nginx_->RequestCount("/shooter/allver_100.ver.txt", 1), 1);
+    EXPECT_EQ(nginx_->Requests().size(), 1u);
     EXPECT_TRUE(log_.Contains("(ver)group未改变:resources"));
 }
 
@@ -180,18 +180,18 @@ TEST_F(LocalVersionTest, UnusableCacheDirectoryIsLoggedAndInitialisationStillCom
 TEST_F(LocalVersionTest, RemoteStageFailuresReachTheCallerAndChangeNothing) {
     struct Case {
         const char* name;
-        std::function<void(testing_support::HttpServer&)> serve;
+        std::function<void()> serve;
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"no list on the server", [](auto&) {}, "HTTP/1.1 404 Not Found"},
-        {"empty list", [](auto& s) { s.SetFile("/shooter/allver_100.ver.txt", ""); }, "fecth url failure"},
+        {"no list on the server", [] {}, "HTTP/1.1 404 Not Found"},
+        {"empty list", [&] { ServeFile("/shooter/allver_100.ver.txt", ""); }, "fecth url failure"},
     };
     InitLocal();
     const std::string before = ReadFile(Cache() / "resources.ver.txt");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        c.serve(server_);
+        c.serve();
         std::optional<std::optional<std::string>> result;
         Core().InitRemote([&](const auto& e) { result = e; }, {"config_100", "resources"});
         ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
@@ -203,7 +203,7 @@ TEST_F(LocalVersionTest, RemoteStageFailuresReachTheCallerAndChangeNothing) {
 
 TEST_F(LocalVersionTest, RemoteGroupOlderThanTheLocalOneIsKept) {
     InitLocal();
-    server_.SetFile("/shooter/allver_100.ver.txt", "Ver:1\nresources|other=|5\n");
+    ServeFile("/shooter/allver_100.ver.txt", "Ver:1\nresources|other=|5\n");
     std::optional<std::optional<std::string>> result;
     Core().InitRemote([&](const auto& e) { result = e; }, {"resources"});
     ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
@@ -211,7 +211,8 @@ TEST_F(LocalVersionTest, RemoteGroupOlderThanTheLocalOneIsKept) {
     EXPECT_TRUE(log_.Contains("(GunResmgrNative) Local version > Remote version resources"));
     EXPECT_EQ(Core().GetVerInfo("resources")->listverid, 2);
     EXPECT_NE(Core().GetVerInfo("resources")->grouphash, "other=");
-    EXPECT_EQ(server_.RequestCount("/shooter/resources.ver.txt"), 0);
+    EXPECT_EQ(nginx_->RequestCount("/shooter/allver_100.ver.txt", 1), 1);
+    EXPECT_EQ(nginx_->RequestCount("/shooter/resources.ver.txt"), 0);
 }
 
 TEST_F(LocalVersionTest, KilledMidSaveLeavesAWholeManifest) {

@@ -31,9 +31,10 @@ TEST(ManifestFormatTest, NamesThatLeaveTheGroupFolderAreRefused) {
     struct Case {
         const char* name;
         bool safe;
-    } cases[] = {{"Songs/a.mp3", true},   {"a", true},          {"../x", false},      {"Songs/../../x", false},
-                 {"/etc/passwd", false},  {"..\\..\\x", false}, {"Songs\\a.mp3", true}, {"a//b", false},
-                 {"./a", false},          {"", false},          {"C:\\x", false}};
+    } cases[] = {
+        {"Songs/a.mp3", true},  {"a", true},          {"../x", false},        {"Songs/../../x", false},
+        {"/etc/passwd", false}, {"..\\..\\x", false}, {"Songs\\a.mp3", true}, {"a//b", false},
+        {"./a", false},         {"", false},          {"C:\\x", false}};
     for (const auto& c : cases) EXPECT_EQ(manifest::IsSafeEntryName(c.name), c.safe) << c.name;
     auto m = manifest::ParseGroupManifest("Ver:1|FileCount:2\n../../evil|h|1\nSongs\\ok|h|1\n", false);
     ASSERT_TRUE(m);

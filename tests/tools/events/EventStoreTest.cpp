@@ -1,11 +1,15 @@
-// The event store as the game meets it, against a real local ClickHouse: the uploader's rows land
-// once each even when a batch is sent again, rows that do not fit the table are parked until the
-// schema is mended and then delivered by the game itself, the report counts each event once by
-// the game's own rules over whole UTC days, the users can do only their own work, the monthly
-// table of the first layout moves into the day-partitioned one, and the cluster form shards by
-// device over two servers.
+// The event store as the game meets it, through the events endpoint (nginx on the repo's
+// configuration) into a real local ClickHouse: the uploader's rows land once each even when a
+// batch is sent again; what the game would never send (SQL, a login, a body past the bound, a
+// burst past the rate) is refused and writes nothing; rows that do not fit the table, and
+// batches the store refused for a stale password, are parked until the server is mended and
+// then delivered by the game itself; the report counts each event once by the game's own rules
+// over whole UTC days; the users can do only their own work; the monthly table of the first
+// layout moves into the day-partitioned one; and the cluster form shards by device over two
+// servers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -13,6 +17,7 @@
 #include "engine/platform/HttpPost.h"
 #include "game/analytics/EventPipeline.h"
 #include "game/analytics/EventUploadForm.h"
+#include "game/analytics/StoreAnswer.h"
 #include "tests/support/EventStore.h"
 #include "tools/events/Report.h"
 
@@ -23,11 +28,14 @@ namespace {
 
 class EventStoreUploadTest : public EventStoreTest {
 protected:
-    std::unique_ptr<EventPipeline> Pipeline(const std::string& file, size_t batch = 50) {
+    // The game's uploader on a queue of its own, as a launch opens it, posting to `url` (the
+    // endpoint's by default).
+    std::unique_ptr<EventPipeline> Pipeline(const std::string& file, size_t batch = 50,
+                                            std::string url = "") {
         EventPipeline::Options o;
         o.file = data_ / file;
         o.form = EventPipeline::Options::Form::Events;
-        o.eventsUrl = DirectIngestUrl();
+        o.eventsUrl = url.empty() ? Endpoint().url() : url;
         o.batchSize = batch;
         o.minBackoffSeconds = 0.05;
         o.maxBackoffSeconds = 0.2;
@@ -62,7 +70,7 @@ TEST_F(EventStoreUploadTest, EventsLandOnceEvenWhenABatchIsSentAgain) {
 
     // The copy a kill between the answer and the removal would send on the next launch.
     engine::platform::HttpOutbox::Record first{1, Track("enter_ingame", {{"songname", 0}}, now).dump()};
-    auto form = MakeEventsForm(DirectIngestUrl());
+    auto form = MakeEventsForm(Endpoint().url());
     HttpCallRequest again = form->Request(p->deviceId(), {first});
     engine::platform::HttpRequest req{again.method, again.url, again.body, again.headers, 10, "", again.gzip};
     auto t = engine::platform::HttpTransfer::Start(req);
@@ -118,6 +126,150 @@ TEST_F(EventStoreUploadTest, RowsThatDoNotFitTheTableAreParkedUntilTheSchemaIsMe
         EXPECT_EQ(Count("SELECT count() AS n FROM shooter.events FINAL"), 100);
         EXPECT_EQ(Count("SELECT max(seq) AS n FROM shooter.events FINAL"), 100);
     }
+}
+
+// One request as any client may make it, answered by the endpoint (or the store behind it).
+engine::platform::HttpResponse Post(const std::string& url, const std::string& body,
+                                    std::vector<std::string> headers = {},
+                                    const std::string& method = "POST") {
+    engine::platform::HttpRequest req;
+    req.method = method;
+    req.url = url;
+    req.body = body;
+    req.headers = std::move(headers);
+    req.headers.push_back("Content-Type: application/x-ndjson");
+    req.timeoutSeconds = 30;
+    auto t = engine::platform::HttpTransfer::Start(std::move(req));
+    t->Wait();
+    return t->response();
+}
+
+std::string Row(const std::string& device, int seq) {
+    return json{{"device_id", device}, {"seq", seq},          {"service", "product"},
+                {"kind", "track"},     {"name", "gain_coin"}, {"params", "{}"}}
+               .dump() +
+           "\n";
+}
+
+// Whoever posts to the endpoint can send rows of the table and nothing else: SQL in or around
+// the rows, a statement or a setting in the address, a login of any user, another database, a
+// body past the bound, an encoding the store does not read, another method or path. Each is
+// refused (by nginx before the store sees a byte, or by the store's parser as a whole, with a
+// code the game parks on), and only the rows that were rows of the table are written. Each
+// answer is printed beside its case.
+TEST_F(EventStoreUploadTest, EndpointTakesRowsAloneAndRefusesEverythingElse) {
+    EventsEndpoint endpoint(server_->port(), server_->passwords().ingest, {.maxBody = "4k"});
+    ASSERT_FALSE(endpoint.url().empty()) << endpoint.Output();
+    const std::string url = endpoint.url();
+    const std::string base = url.substr(0, url.rfind('/'));
+    const std::string admin = "X-ClickHouse-Key: " + server_->passwords().admin;
+    std::string big;
+    for (int seq = 100; big.size() <= 4096; ++seq) big += Row("forged", seq);
+    struct Case {
+        std::string name, url, body;
+        std::vector<std::string> headers;
+        long status;
+        bool store = false;  // refused by the store's parser (else by nginx)
+        std::string method = "POST";
+    };
+    const std::vector<Case> cases = {
+        {"SQL in place of rows", url, "DROP TABLE shooter.events", {}, 500, true},
+        {"SQL after a row", url, Row("forged", 1) + "; TRUNCATE TABLE shooter.events", {}, 500, true},
+        {"a column of its own",
+         url,
+         R"({"device_id":"forged","seq":2,"query":"DROP TABLE shooter.events"})",
+         {},
+         500,
+         true},
+        {"SQL where a number goes",
+         url,
+         R"({"device_id":"forged","seq":"3); DROP TABLE shooter.events; --"})",
+         {},
+         500,
+         true},
+        {"a statement in the address",
+         url + "?query=DROP%20TABLE%20shooter.events",
+         Row("forged", 4),
+         {},
+         403},
+        {"a setting in the address", url + "?readonly=0", Row("forged", 5), {}, 403},
+        {"the operator's login", url, Row("forged", 6), {"X-ClickHouse-User: default", admin}, 403},
+        {"a login by basic auth", url, Row("forged", 7), {"Authorization: Basic ZGVmYXVsdDo="}, 403},
+        {"another database", url, Row("forged", 8), {"X-ClickHouse-Database: system"}, 403},
+        {"a body over the bound", url, big, {}, 413},
+        {"an encoding the store does not read", url, Row("forged", 9), {"Content-Encoding: br"}, 415},
+        {"a read", url, "", {}, 403, false, "GET"},
+        {"another path", base + "/?query=SELECT%201", Row("forged", 10), {}, 404},
+    };
+    std::printf("the events endpoint's answers (nginx in front of ClickHouse):\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto a = Post(c.url, c.body, c.headers, c.method);
+        EXPECT_EQ(a.status, c.status) << a.body;
+        const auto code = StoreExceptionCode(a.Header("X-ClickHouse-Exception-Code"), a.body);
+        if (c.store) {
+            // The game parks such a batch rather than sending it again.
+            EXPECT_TRUE(code && RowsDoNotFit(*code)) << a.body;
+        } else {
+            EXPECT_EQ(a.Header("Server"), "nginx") << "answered by nginx itself";
+        }
+        std::printf("  %-36s %ld %s\n", c.name.c_str(), a.status,
+                    c.store ? a.body.substr(0, a.body.find(" (at row")).c_str() : "(nginx)");
+    }
+    const auto good = Post(url, Row("good", 1) + Row("good", 2));
+    EXPECT_EQ(good.status, 200) << good.body;
+    EXPECT_EQ(Count("SELECT count() AS n FROM shooter.events"), 2);
+    EXPECT_EQ(Count("SELECT count() AS n FROM shooter.events WHERE device_id != 'good'"), 0);
+    EXPECT_EQ(
+        Count("SELECT count() AS n FROM system.columns WHERE database = 'shooter' AND table = 'events'"), 12);
+    for (const auto& r : endpoint.Requests("/events"))
+        if (r.status == 200) EXPECT_EQ(r.method, "POST");
+}
+
+// A client past its rate is answered 429 by nginx and the store never sees those requests: of a
+// burst of posts, exactly the rate's first request and its burst are written.
+TEST_F(EventStoreUploadTest, BurstOverTheRateIsRefusedAndWritesNothing) {
+    EventsEndpoint endpoint(server_->port(), server_->passwords().ingest, {.rate = "1r/m", .burst = 3});
+    ASSERT_FALSE(endpoint.url().empty()) << endpoint.Output();
+    std::vector<int> taken;
+    int refused = 0;
+    for (int seq = 1; seq <= 10; ++seq) {
+        const auto a = Post(endpoint.url(), Row("burst", seq));
+        if (a.status == 200) taken.push_back(seq);
+        refused += a.status == 429;
+        EXPECT_TRUE(a.status == 200 || a.status == 429) << a.status << " " << a.body;
+    }
+    std::printf("a burst of 10 posts at 1r/m with a burst of 3: %zu taken, %d answered 429\n", taken.size(),
+                refused);
+    EXPECT_EQ(taken, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(refused, 6);
+    EXPECT_EQ(Count("SELECT count() AS n FROM shooter.events"), 4);
+    EXPECT_EQ(Count("SELECT max(seq) AS n FROM shooter.events"), 4);
+}
+
+// An endpoint deployed with a stale ingest password: the store refuses the login (401, passed on
+// by nginx) and the game parks every batch; once the operator mends the password and reloads,
+// the next launch delivers them all by itself.
+TEST_F(EventStoreUploadTest, BatchesParkedOnA401GoOnceTheEndpointIsMended) {
+    EventsEndpoint endpoint(server_->port(), "stale0password", {});
+    ASSERT_FALSE(endpoint.url().empty()) << endpoint.Output();
+    const int64_t now = engine::Clock::UnixMillis();
+    auto p = Pipeline("stale.sqlite", 40, endpoint.url());
+    for (int i = 0; i < 100; ++i) p->Append(Track("gain_coin", {{"num", i}}, now).dump());
+    ASSERT_TRUE(StepUntilReal([&] { return Drained(*p); }));
+    EXPECT_EQ(p->Parked(), 100u);
+    EXPECT_EQ(log_.Count("analytics upload refused (HTTP 401: Code: 193,"), 3);
+    EXPECT_EQ(Count("SELECT count() AS n FROM shooter.events"), 0);
+    EXPECT_EQ(endpoint.RequestCount("/events", 3), 3);
+
+    ASSERT_TRUE(endpoint.Mend(server_->passwords().ingest)) << endpoint.Output();
+    p.reset();
+    p = Pipeline("stale.sqlite", 40, endpoint.url());
+    ASSERT_TRUE(StepUntilReal([&] { return Drained(*p) && p->Parked() == 0; }));
+    EXPECT_EQ(log_.Count("analytics delivered 40 parked event(s)"), 2);
+    EXPECT_TRUE(log_.Contains("analytics delivered 20 parked event(s), seq 81-100"));
+    EXPECT_EQ(Count("SELECT count() AS n FROM shooter.events FINAL"), 100);
+    EXPECT_EQ(Count("SELECT uniqExact(seq) AS n FROM shooter.events"), 100);
 }
 
 // Three installs, one of them with a resent batch and an event older than the period; the
@@ -356,32 +508,32 @@ TEST_F(EventStoreServerTest, UsersCanDoTheirOwnWorkAlone) {
     struct Case {
         const events::ClickHouse* as;
         std::string statement;
-        const char* refusal;  // "" when it is allowed
+        std::set<int> refusedWith;  // the store's exception codes; none when it is allowed
     } cases[] = {
-        {&ingest, "INSERT INTO shooter.events (device_id, seq) VALUES ('b', 1)", ""},
-        {&ingest, "TRUNCATE TABLE shooter.events", "Code: 392,"},
-        {&ingest, "DROP TABLE shooter.events", "Code: 392,"},
-        {&ingest, "CREATE TABLE shooter.x (a UInt8) ENGINE = Memory", "Code: 392,"},
-        {&ingest, "ALTER TABLE shooter.events DELETE WHERE 1", "Code: 392,"},
-        {&ingest, "SELECT count() FROM default.one", "Code: 291,"},
-        {reader_.get(), "SELECT count() FROM shooter.events", ""},
-        {reader_.get(), "INSERT INTO shooter.events (device_id, seq) VALUES ('c', 1)", "Code: 164,"},
-        {reader_.get(), "TRUNCATE TABLE shooter.events", "Code: 164,"},
-        {reader_.get(), "SELECT * FROM url('" + server_->url() + "', CSV, 'a String')", "Code: 164,"},
-        {&nobody, "SELECT 1", "Code: 19"},  // 193 or 194: a wrong or a missing password
+        {&ingest, "INSERT INTO shooter.events (device_id, seq) VALUES ('b', 1)", {}},
+        {&ingest, "TRUNCATE TABLE shooter.events", {392}},  // QUERY_IS_PROHIBITED
+        {&ingest, "DROP TABLE shooter.events", {392}},
+        {&ingest, "CREATE TABLE shooter.x (a UInt8) ENGINE = Memory", {392}},
+        {&ingest, "ALTER TABLE shooter.events DELETE WHERE 1", {392}},
+        {&ingest, "SELECT count() FROM default.one", {291}},  // DATABASE_ACCESS_DENIED
+        {reader_.get(), "SELECT count() FROM shooter.events", {}},
+        {reader_.get(), "INSERT INTO shooter.events (device_id, seq) VALUES ('c', 1)", {164}},  // READONLY
+        {reader_.get(), "TRUNCATE TABLE shooter.events", {164}},
+        {reader_.get(), "SELECT * FROM url('" + server_->url() + "', CSV, 'a String')", {164}},
+        {&nobody, "SELECT 1", {193, 194}},  // a wrong or a missing password
     };
     store_->Run("CREATE TABLE IF NOT EXISTS default.one (a UInt8) ENGINE = Memory");
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.as->user()) + ": " + c.statement);
-        if (!*c.refusal) {
+        if (c.refusedWith.empty()) {
             EXPECT_NO_THROW(c.as->Run(c.statement));
             continue;
         }
         try {
             c.as->Run(c.statement);
             ADD_FAILURE() << "allowed";
-        } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        } catch (const events::StoreRefused& e) {
+            EXPECT_TRUE(e.code() && c.refusedWith.count(*e.code())) << e.what();
         }
     }
     EXPECT_EQ(Count("SELECT count() AS n FROM shooter.events"), 2);

@@ -1,11 +1,14 @@
-// The content server players meet: Debian's nginx on deploy/nginx, started by shooter-serve.
-// What the game and a CDN in front of it rely on: files and ranges as nginx serves them, the
-// caching headers, nothing from outside the tree, and the slow mode's rate and delay.
+// The servers players meet: Debian's nginx on deploy/nginx, started by shooter-serve. What the
+// game and a CDN in front of it rely on: files and ranges as nginx serves them, the caching
+// headers, nothing from outside the tree, and the slow mode's rate and delay; and the events
+// endpoint's configuration, private and safe from what its options carry.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 
 #include "engine/net/WebRequest.h"
+#include "engine/platform/HttpPost.h"
 #include "tests/support/ContentServer.h"
 #include "tests/support/Harness.h"
 
@@ -112,6 +115,66 @@ TEST_F(NginxConfigTest, SlowModeDelaysEveryAnswerAndCapsItsRate) {
     // 128 KB at 32 KB a second: nginx counts whole seconds from the request's start and lets a
     // second's worth go ahead, so no less than 2 s.
     EXPECT_GE(big.seconds, 2.0);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunProgram;
+
+// The endpoint's rendered configuration holds the ingest password, so only its owner may read
+// it; a store that is down is a 502, which the game retries. Values that would end their
+// directive (and so could add others) are refused before anything is written or started.
+TEST(EventsEndpointConfigTest, PasswordStaysPrivateAndUnsafeValuesAreRefused) {
+    testing_support::TempDir dir;
+    // In front of port 1, where nothing listens.
+    testing_support::EventsEndpoint endpoint(1, "s3cret-key_1.0~", 0);
+    ASSERT_FALSE(endpoint.url().empty()) << endpoint.Output();
+    const fs::path conf = endpoint.prefix() / "conf";
+    EXPECT_EQ(fs::status(conf).permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
+    EXPECT_EQ(fs::status(conf / "sites/events.conf").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(testing_support::ReadFile(conf / "sites/events.conf").find("X-ClickHouse-Key s3cret-key_1.0~;"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(conf / "sites/content.conf")) << "no tree, no content server";
+    engine::platform::HttpRequest req{"POST", endpoint.url(), "{}\n", {}, 10};
+    auto t = engine::platform::HttpTransfer::Start(req);
+    t->Wait();
+    EXPECT_EQ(t->response().status, 502);
+
+    const std::string serve = (testing_support::BuildDir() / "bin/shooter-serve").string();
+    struct Case {
+        std::string name, key;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"a password that ends the directive", "k; return 200", {}},
+        {"a password with a space", "k k", {}},
+        {"a store that is not host:port", "k", {"--events-store", "127.0.0.1:1; deny all"}},
+        {"a rate nginx does not know", "k", {"--events-rate", "fast"}},
+        {"a body bound with more after it", "k", {"--events-max-body", "1m; client_max_body_size 0"}},
+        {"an endpoint alone without a prefix", "k", {"--prefix", ""}},
+        {"an endpoint without a password", "", {"--events-key-file", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path prefix = dir / c.name;
+        testing_support::WriteFile(dir / "key", c.key + "\n");
+        std::map<std::string, std::string> flags = {{"--events-store", "127.0.0.1:1"},
+                                                    {"--events-key-file", (dir / "key").string()},
+                                                    {"--prefix", prefix.string()},
+                                                    {"--events-url-file", (dir / "url").string()}};
+        for (size_t i = 0; i + 1 < c.args.size(); i += 2) flags[c.args[i]] = c.args[i + 1];
+        std::vector<std::string> args = {serve};
+        for (const auto& [k, v] : flags)
+            if (!v.empty()) args.insert(args.end(), {k, v});
+        EXPECT_NE(RunProgram(args, {.err = dir / "err"}, 60), 0);
+        EXPECT_FALSE(fs::exists(prefix / "conf")) << "nothing rendered";
+        EXPECT_FALSE(fs::exists(dir / "url"));
+    }
 }
 
 }  // namespace
