@@ -6,6 +6,7 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/audio/Mp3.h"
+#include "engine/audio/Mp3Stream.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -62,6 +63,7 @@ std::shared_ptr<AudioClip> AudioClip::FromPcm(std::string name, std::span<const 
     clip->sourceRate_ = rate;
     clip->sourceChannels_ = channels;
     clip->data_ = ToMixerFormat(interleaved, channels, rate);
+    clip->frames_ = static_cast<int64_t>(clip->data_.size() / kChannels);
     return clip;
 }
 
@@ -84,6 +86,23 @@ std::shared_ptr<AudioClip> AudioClip::DecodeMp3(std::span<const uint8_t> bytes, 
         clip->data_ = std::move(pcm.samples);
     else
         clip->data_ = ToMixerFormat(pcm.samples, channels, static_cast<int>(rate));
+    clip->frames_ = static_cast<int64_t>(clip->data_.size() / kChannels);
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::StreamMp3(Bytes bytes, std::string name, std::string* error) {
+    std::string why;
+    auto source = detail::ScanMp3(std::move(bytes), &why);
+    if (!source) {
+        if (error) *error = name + ": " + why;
+        return nullptr;
+    }
+    auto clip = std::make_shared<AudioClip>();
+    clip->name_ = std::move(name);
+    clip->sourceRate_ = static_cast<int>(source->rate);
+    clip->sourceChannels_ = source->channels;
+    clip->frames_ = source->frames;
+    clip->mp3_ = std::move(source);
     return clip;
 }
 

@@ -1,7 +1,9 @@
-// Decoded sound held in the mixer's format (44.1 kHz, stereo, float) whatever the source file was;
-// the source's own rate and channel count are kept for reference. Built by the decoders below and
-// by the resource loader ("Audios/..." as .wav or .mp3). Shared, immutable once built, so the SDL
-// audio thread may read the samples while the main thread holds the clip.
+// Sound in the mixer's format (44.1 kHz, stereo, float) whatever the source file was; the source's
+// own rate and channel count are kept for reference. Either decoded whole (effects, and whatever
+// analysis reads: `data`) or, for songs, kept as its MP3 and decoded a block at a time as it plays
+// (`streamed`: a 20-minute song costs its file, not 400 MB of samples; `data` is empty). Built by
+// the decoders below and by the resource loader ("Audios/..." as .wav or .mp3). Shared, immutable
+// once built, so the SDL audio thread may read it while the main thread holds the clip.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,10 @@
 #include "engine/core/Bytes.h"
 
 namespace engine {
+
+namespace detail {
+struct Mp3Source;
+}
 
 class AudioClip {
 public:
@@ -26,6 +32,9 @@ public:
     // MP3 through libmpg123. Null and `error` set when the bytes are not a playable MP3.
     static std::shared_ptr<AudioClip> DecodeMp3(std::span<const uint8_t> bytes, std::string name,
                                                 std::string* error);
+    // The same MP3 kept as it is and played from its bytes a block at a time, sample for sample
+    // what DecodeMp3 would hold. Null and `error` set when the bytes are not a playable MP3.
+    static std::shared_ptr<AudioClip> StreamMp3(Bytes bytes, std::string name, std::string* error);
     // RIFF WAVE, 8/16/24/32-bit integer or 32-bit float PCM.
     static std::shared_ptr<AudioClip> DecodeWav(std::span<const uint8_t> bytes, std::string name,
                                                 std::string* error);
@@ -38,14 +47,19 @@ public:
     int channels() const { return kChannels; }
     int sourceFrequency() const { return sourceRate_; }
     int sourceChannels() const { return sourceChannels_; }
-    int64_t samples() const { return static_cast<int64_t>(data_.size() / kChannels); }  // frames
+    int64_t samples() const { return frames_; }  // frames
     float length() const { return static_cast<float>(samples()) / kRate; }
-    // Interleaved left/right frames.
+    // Interleaved left/right frames; empty for a streamed clip.
     std::span<const float> data() const { return data_; }
+    bool streamed() const { return mp3_ != nullptr; }
+    // What a streamed clip plays from (engine/audio's mixer opens its reader on it).
+    const std::shared_ptr<const detail::Mp3Source>& mp3() const { return mp3_; }
 
 private:
     std::string name_;
     UninitializedVector<float> data_;
+    std::shared_ptr<const detail::Mp3Source> mp3_;
+    int64_t frames_ = 0;
     int sourceRate_ = kRate;
     int sourceChannels_ = kChannels;
 };

@@ -30,11 +30,15 @@ void AudioSource::Awake() {
 void AudioSource::SetClip(std::shared_ptr<const AudioClip> clip) {
     auto g = Lock();
     voice_->clip = std::move(clip);
+    // A streamed clip gets its own decoder when it is first mixed.
+    voice_->reader.reset();
     voice_->gain = 1;
     voice_->playing = false;
     voice_->paused = false;
     voice_->position = 0;
     voice_->scheduledEnd = -1;
+    voice_->anchorFrame = -1;
+    voice_->recorded = 0;
 }
 
 std::shared_ptr<const AudioClip> AudioSource::clip() const {
@@ -49,14 +53,38 @@ void AudioSource::Play() {
     voice_->playing = true;
     voice_->paused = false;
     voice_->scheduledEnd = -1;
+    voice_->anchorFrame = -1;
+}
+
+void AudioSource::PlayAt(const AudioSource& anchor, int64_t frame) {
+    auto g = Lock();
+    if (!voice_->clip || &anchor == this) return;
+    voice_->playing = true;
+    voice_->paused = false;
+    voice_->scheduledEnd = -1;
+    voice_->position = 0;
+    voice_->anchor = anchor.voice_;
+    voice_->anchorFrame = std::max<int64_t>(0, frame);
+}
+
+bool AudioSource::isScheduled() const {
+    auto g = Lock();
+    return voice_->playing && voice_->anchorFrame >= 0;
 }
 
 void AudioSource::Pause() {
-    const double heard = heardTime();
     auto g = Lock();
     if (!voice_->playing || voice_->paused) return;
     voice_->paused = true;
-    voice_->heardPaused = static_cast<int64_t>(heard * AudioSystem::kRate);
+}
+
+void AudioSource::PauseWhereHeard() {
+    AudioSystem& system = AudioSystem::Instance();
+    const int64_t heard = system.device().HeardFrame();
+    auto g = Lock();
+    if (!voice_->playing || voice_->paused) return;
+    voice_->paused = true;
+    voice_->position = system.PositionAt(*voice_, heard);
 }
 
 void AudioSource::UnPause() {
@@ -70,6 +98,7 @@ void AudioSource::Stop() {
     voice_->paused = false;
     voice_->position = 0;
     voice_->scheduledEnd = -1;
+    voice_->anchorFrame = -1;
 }
 
 bool AudioSource::isPlaying() const {
@@ -95,17 +124,18 @@ void AudioSource::SetTimeSamples(int64_t frames) {
     auto g = Lock();
     const int64_t length = voice_->clip ? voice_->clip->samples() : 0;
     voice_->position = std::clamp<int64_t>(frames, 0, length);
-    if (voice_->paused) voice_->heardPaused = voice_->position;
 }
 
-double AudioSource::heardTime() const {
+int64_t AudioSource::heardSamples() const {
     AudioSystem& system = AudioSystem::Instance();
     const int64_t heard = system.device().HeardFrame();
     auto g = Lock();
-    if (voice_->paused) return static_cast<double>(voice_->heardPaused) / AudioSystem::kRate;
-    if (!voice_->playing) return static_cast<double>(voice_->position) / AudioSystem::kRate;
-    const int64_t lag = std::max<int64_t>(0, system.dspFrames() - heard);
-    return static_cast<double>(std::max<int64_t>(0, voice_->position - lag)) / AudioSystem::kRate;
+    if (!voice_->playing) return voice_->position;
+    return system.PositionAt(*voice_, heard);
+}
+
+double AudioSource::heardTime() const {
+    return static_cast<double>(heardSamples()) / AudioSystem::kRate;
 }
 
 void AudioSource::SetScheduledEndTime(double dspTime) {

@@ -27,13 +27,24 @@ public:
     std::shared_ptr<const AudioClip> clip() const;
 
     // Plays from the current position (0 after Stop or the end of the clip); clears a pause and
-    // any scheduled stop.
+    // any scheduled stop or start.
     void Play();
+    // Plays the clip from its start once `anchor` reaches frame `frame` of its own clip, at that
+    // very sample of the mixed stream whatever the device's buffers hold; while the anchor is
+    // paused the start waits with it, and it is dropped when the anchor goes. Stop cancels it as
+    // long as it has not started. (A hit's shot is tied to its moment in the song this way.)
+    void PlayAt(const AudioSource& anchor, int64_t frame);
+    // Waiting for its PlayAt moment.
+    bool isScheduled() const;
     void Pause();
+    // Pauses and puts the position back to what the listener hears now: what the device still
+    // holds plays out, and UnPause goes on from the last frame heard, so a song paused and resumed
+    // skips nothing and its heard position does not jump.
+    void PauseWhereHeard();
     void UnPause();
     // Stops and rewinds to 0.
     void Stop();
-    // Playing and not paused.
+    // Playing (or waiting for its PlayAt moment) and not paused.
     bool isPlaying() const;
 
     // Position in the clip, seconds; setting it clamps into the clip.
@@ -42,9 +53,11 @@ public:
     int64_t timeSamples() const;
     void SetTimeSamples(int64_t frames);
 
-    // Where the listener is in the clip right now: `time` less what the device still holds in
-    // its buffers (exactly `time` on the null device).
+    // Where the listener is in the clip right now: where the source was when the frame the device
+    // says is being heard was mixed, so a pause, a seek or a stall on the way is heard when it is
+    // (exactly `time` on the null device).
     double heardTime() const;
+    int64_t heardSamples() const;
 
     // Stops when the dsp clock reaches `dspTime` seconds.
     void SetScheduledEndTime(double dspTime);

@@ -44,8 +44,17 @@ public:
     float categoryVolume(AudioCategory category) const;
 
     // Adds `frames` stereo frames of every playing source into `out` (which it clears first)
-    // and advances the dsp clock. Device thread.
+    // and advances the dsp clock. A source due to start at a moment of another (PlayAt) starts at
+    // that very frame of the block. Device thread.
     void Mix(float* out, int frames);
+
+    // Where `voice` was in its clip when dsp frame `dsp` was mixed (before the oldest block kept:
+    // where that block began). With the device's heard frame, that is the position the listener
+    // hears now: pauses, seeks and stalls on the way included. Under lock().
+    int64_t PositionAt(const detail::Voice& voice, int64_t dsp) const;
+    // Starts tied to a moment that came only after the block holding it had been mixed, so they
+    // sounded late; a count since start-up.
+    int64_t lateStarts() const { return lateStarts_.load(); }
 
     int voiceCount() const;
 
@@ -57,12 +66,16 @@ public:
 private:
     AudioSystem();
     void MixVoice(detail::Voice& v, float* out, int frames, int64_t start);
+    void ResolveStart(detail::Voice& v, int frames);
+    float TargetGain(const detail::Voice& v) const;
 
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<detail::Voice>> voices_;
     std::unique_ptr<AudioDevice> device_;
     std::atomic<int64_t> dspFrames_{0};
     std::atomic<bool> paused_{false};
+    std::atomic<int64_t> lateStarts_{0};
+    std::vector<float> stream_;  // a streamed clip's block, decoded (device thread, under mutex_)
     float categoryVolume_[static_cast<int>(AudioCategory::Count)] = {1, 1};  // under mutex_
 };
 

@@ -1,5 +1,7 @@
 #include "engine/audio/Mp3.h"
 
+#include "engine/audio/Mpg123.h"
+
 #include <mpg123.h>
 
 #include <algorithm>
@@ -9,33 +11,7 @@
 namespace engine {
 namespace {
 
-void InitMpg123Once() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-#if MPG123_API_VERSION < 46
-        mpg123_init();
-#endif
-    });
-}
-
-struct Mpg123Handle {
-    mpg123_handle* h = nullptr;
-    ~Mpg123Handle() {
-        if (h) {
-            mpg123_close(h);
-            mpg123_delete(h);
-        }
-    }
-};
-
-// Eight at a time, a trip count the compiler turns into vector instructions even at -O2.
-void ToFloat(const int16_t* __restrict in, size_t n, float* __restrict out) {
-    constexpr float k = 1.f / 32768.f;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (size_t j = 0; j < 8; ++j) out[i + j] = static_cast<float>(in[i + j]) * k;
-    for (; i < n; ++i) out[i] = static_cast<float>(in[i]) * k;
-}
+using detail::ToFloat;
 
 bool Fail(std::string* why, std::string text) {
     if (why) *why = std::move(text);
@@ -46,19 +22,11 @@ bool Fail(std::string* why, std::string text) {
 
 bool DecodeMp3Pcm(std::span<const uint8_t> bytes, Mp3Pcm& out, std::string* why) {
     out = Mp3Pcm{};
-    InitMpg123Once();
-    Mpg123Handle m;
-    int err = MPG123_OK;
-    m.h = mpg123_new(nullptr, &err);
+    detail::Mpg123Handle m;
     if (!m.h) return Fail(why, "the MP3 decoder could not start");
-    // Quiet: a broken file is reported through `error`, never on stderr. The resync limit keeps
-    // the decoder from "finding" frames deep inside something that is not MP3 at all.
-    mpg123_param(m.h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    mpg123_param(m.h, MPG123_RESYNC_LIMIT, 4096, 0);
-    mpg123_format_none(m.h);
-    for (long rate : {8000L, 11025L, 12000L, 16000L, 22050L, 24000L, 32000L, 44100L, 48000L})
-        mpg123_format(m.h, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    detail::UseOurFormat(m.h);
     if (mpg123_open_feed(m.h) != MPG123_OK) return Fail(why, "the MP3 decoder could not start");
+    m.open = true;
     if (mpg123_feed(m.h, bytes.data(), bytes.size()) != MPG123_OK)
         return Fail(why, "the MP3 data was refused");
 

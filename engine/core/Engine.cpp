@@ -20,7 +20,11 @@ Engine& Engine::Instance() {
 
 Engine::Engine()
     : active_(std::make_unique<Scene>("Main")), persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {
-    OnStaticReset([] { Time::Reset(); });
+    OnStaticReset([this] {
+        Time::Reset();
+        paused_ = false;
+        focused_ = true;
+    });
 }
 
 void Engine::LogException(const Component* c, const char* what, const std::exception_ptr& e) {
@@ -181,6 +185,7 @@ void Engine::SetApplicationPaused(bool paused) {
 }
 
 void Engine::SetApplicationFocus(bool focused) {
+    focused_ = focused;
     EnterScope();
     const size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {

@@ -54,6 +54,8 @@ public:
     void SetApplicationPaused(bool paused);
     void SetApplicationFocus(bool focused);
     bool applicationPaused() const { return paused_; }
+    // Whether the window has the keyboard (true until the platform says otherwise).
+    bool applicationFocused() const { return focused_; }
     // The game asks the app to end (the player confirmed quitting); the app's loop stops after
     // the frame. Shutdown clears it.
     void RequestQuit() { quitRequested_ = true; }
@@ -134,6 +136,7 @@ private:
     std::vector<uint64_t> runningStack_;
     bool behavioursDirty_ = false;
     bool paused_ = false;
+    bool focused_ = true;
     bool stepping_ = false;
     StepObserver stepObserver_ = nullptr;
     bool quitRequested_ = false;

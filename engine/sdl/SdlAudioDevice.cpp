@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
@@ -48,12 +49,19 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string* error) {
     std::string name = std::string("sdl:") + (driver ? driver : "?");
     char* deviceName = nullptr;
     SDL_AudioSpec hardware{};
+    DeviceShape shape;
+    shape.rate = AudioSystem::kRate;
+    shape.callbackFrames = shape.deviceFrames = got.samples;
+    shape.deviceRate = got.freq;
     if (SDL_GetDefaultAudioInfo(&deviceName, &hardware, 0) == 0) {
         if (deviceName) name += std::string(" '") + deviceName + "'";
         name += " (" + std::to_string(hardware.freq) + " Hz)";
+        // The hardware's own rate: where it differs, SDL may resample on its way there (the
+        // clock tells from the callbacks whether it does).
+        if (hardware.freq > 0) shape.deviceRate = hardware.freq;
         SDL_free(deviceName);
     }
-    std::unique_ptr<SdlAudioDevice> dev(new SdlAudioDevice(id, got.samples, name));
+    std::unique_ptr<SdlAudioDevice> dev(new SdlAudioDevice(id, shape, name));
     *holder = dev.get();
     dev->holder_ = std::move(holder);
     return dev;
@@ -70,12 +78,8 @@ bool SdlAudioDevice::Install() {
     return true;
 }
 
-SdlAudioDevice::SdlAudioDevice(uint32_t id, int bufferFrames, std::string name)
-    : id_(id),
-      bufferFrames_(bufferFrames),
-      name_(std::move(name)),
-      // One buffer is being played while the next one is filled: two buffers between mix and ear.
-      clock_(std::make_unique<DeviceClock>(AudioSystem::kRate, 2 * static_cast<int64_t>(bufferFrames))) {}
+SdlAudioDevice::SdlAudioDevice(uint32_t id, DeviceShape shape, std::string name)
+    : id_(id), bufferFrames_(shape.callbackFrames), name_(std::move(name)), clock_(std::make_unique<DeviceClock>(shape)) {}
 
 SdlAudioDevice::~SdlAudioDevice() {
     Stop();
@@ -105,8 +109,7 @@ void SdlAudioDevice::Start(AudioSystem& system) {
     startedAt_ = Now();
     SDL_PauseAudioDevice(id_, 0);
     Log::Info("audio device " + name_ + ", " + std::to_string(bufferFrames_) +
-              " frames per buffer, output latency " + Ms(clock_->latencyFrames()) +
-              " as SDL reports it; the player's audio offset covers the rest");
+              " frames per buffer; the player's audio offset covers what no layer reports");
 }
 
 void SdlAudioDevice::Stop() {
@@ -120,14 +123,15 @@ void SdlAudioDevice::Stop() {
 
 int64_t SdlAudioDevice::HeardFrame() const {
     const double now = Now();
-    // Two seconds in, the callbacks' pace shows the chunks the driver really pulls: a driver that
-    // asks for several buffers at a time keeps that much more queued.
+    // Two seconds in, the callbacks have shown how the device runs: said once.
     if (!measured_ && now - startedAt_ > 2 && clock_->callbackPeriod() > 0) {
         measured_ = true;
-        const auto pulled = static_cast<int64_t>(std::lround(clock_->callbackPeriod() * AudioSystem::kRate));
-        if (pulled > bufferFrames_ * 3 / 2) clock_->SetLatencyFrames(pulled + bufferFrames_);
-        Log::Info("audio device " + name_ + ": callbacks every " + Ms(pulled) + ", output latency " +
-                  Ms(clock_->latencyFrames()));
+        const auto period = static_cast<int64_t>(std::lround(clock_->callbackPeriod() * AudioSystem::kRate));
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.0f", clock_->rate());
+        Log::Info("audio device " + name_ + ": callbacks every " + Ms(period) + ", output latency " +
+                  Ms(clock_->latencyFrames()) + ", playing " + rate + " frames a second" +
+                  (clock_->resampled() ? ", resampled by SDL" : ""));
     }
     return startFrame_ + clock_->HeardFrame(now);
 }

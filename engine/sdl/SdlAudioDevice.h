@@ -1,9 +1,9 @@
 // The SDL2 sound output: SDL's audio thread pulls short buffers (512 frames asked for, about
 // 12 ms; the driver may choose another size) from the AudioSystem's mixer, and a DeviceClock
-// fitted to those callbacks says which frame is being heard. The output latency it assumes is
-// what SDL reports (two of the driver's buffers: one playing, one queued), widened once the
-// callbacks show the driver pulls larger chunks; both are logged. What no layer reports (the
-// sound server's own buffer, a Bluetooth link) is the player's audio offset. Made by the app and
+// fitted to those callbacks says which frame is being heard: from the buffer SDL reports and the
+// hardware's rate (where SDL resamples to it, its stream holds back part of a buffer), at the
+// device's true pace; what it found is logged. What no layer reports (the sound server's own
+// buffer, a Bluetooth link) is the player's audio offset. Made by the app and
 // handed to AudioSystem::SetDevice, which owns it. Open, Start, Stop and HeardFrame are main
 // thread; the callback runs on SDL's audio thread.
 #pragma once
@@ -31,11 +31,12 @@ public:
     int64_t HeardFrame() const override;
 
     int bufferFrames() const { return bufferFrames_; }
-    // Frames between the mixer and the speaker, as assumed now.
+    // Frames between the mixer and the speaker, on average, as the callbacks show them.
     int64_t latencyFrames() const { return clock_->latencyFrames(); }
+    const DeviceClock& clock() const { return *clock_; }
 
 private:
-    SdlAudioDevice(uint32_t id, int bufferFrames, std::string name);
+    SdlAudioDevice(uint32_t id, DeviceShape shape, std::string name);
     static void Callback(void* self, uint8_t* stream, int bytes);
     static double Now();
 

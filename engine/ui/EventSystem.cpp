@@ -97,7 +97,7 @@ EventSystem::EventSystem() {
                 PointerDown(s.code, s.position, static_cast<float>(age));
                 break;
             case input::Sample::Kind::PointerMove:
-                PointerMove(s.code, s.position);
+                PointerMove(s.code, s.position, static_cast<float>(age));
                 break;
             case input::Sample::Kind::PointerUp:
                 PointerUp(s.code, s.position);
@@ -142,8 +142,10 @@ int EventSystem::AddKeyListener(KeyListener listener) {
 void EventSystem::RemoveKeyListener(int id) {
     std::erase_if(keyListeners_, [id](const auto& l) { return l.first == id; });
 }
-void EventSystem::PointerMove(int id, Vec2 p) {
-    queue_.push_back(Make(Queued::Move, id, p));
+void EventSystem::PointerMove(int id, Vec2 p, float age) {
+    Queued q = Make(Queued::Move, id, p);
+    q.age = age;
+    queue_.push_back(std::move(q));
 }
 void EventSystem::PointerUp(int id, Vec2 p) {
     queue_.push_back(Make(Queued::Up, id, p));
@@ -229,7 +231,7 @@ void EventSystem::Handle(const Queued& q) {
             HandleDown(q.id, q.position, q.age);
             break;
         case Queued::Move:
-            HandleMove(q.id, q.position);
+            HandleMove(q.id, q.position, q.age);
             break;
         case Queued::Up:
             HandleUp(q.id, q.position);
@@ -359,11 +361,12 @@ void EventSystem::HandleDown(int id, Vec2 p, float age) {
     Refresh(ptr);
 }
 
-void EventSystem::HandleMove(int id, Vec2 p) {
+void EventSystem::HandleMove(int id, Vec2 p, float age) {
     auto it = FindPointer(id);
     if (it == pointers_.end()) return;
     Pointer& ptr = it->second;
     auto& d = ptr.data;
+    d.moveAge = age;
     d.delta = p - d.position;
     d.position = p;
     Refresh(ptr);

@@ -48,6 +48,7 @@ public:
     Vec2 pressPosition{};
     float clickTime = 0;  // unscaled time of the press
     float pressAge = 0;   // seconds the press happened before it was handed to the event system
+    float moveAge = 0;    // the same for the move being handled (a drag judged at its own moment)
     int clickCount = 0;
     bool dragging = false;
     bool eligibleForClick = false;
@@ -126,9 +127,9 @@ public:
     bool sendNavigationEvents = true;
 
     // Pointer injection: queued now, handled in the next Input stage, in order. `age`: how long
-    // before this call the press happened, when the platform knows it.
+    // before this call the press (or move) happened, when the platform knows it.
     void PointerDown(int pointerId, Vec2 screen, float age = 0);
-    void PointerMove(int pointerId, Vec2 screen);
+    void PointerMove(int pointerId, Vec2 screen, float age = 0);
     void PointerUp(int pointerId, Vec2 screen);
     // A key press, queued and handled like the pointer events; it goes to every key listener.
     void KeyDown(Key key, float age = 0);
@@ -173,7 +174,7 @@ private:
         Vec2 notches{};
         std::string text;
         EditKey key = EditKey::Enter;
-        float age = 0;  // of a press
+        float age = 0;  // of a press or a move
     };
     struct Pointer {
         PointerEventData data;
@@ -182,7 +183,7 @@ private:
     static Queued Make(Queued::Kind kind, int id, Vec2 p);
     void Handle(const Queued& q);
     void HandleDown(int id, Vec2 p, float age);
-    void HandleMove(int id, Vec2 p);
+    void HandleMove(int id, Vec2 p, float age = 0);
     void HandleUp(int id, Vec2 p);
     void HandleScroll(Vec2 p, Vec2 notches);
     ITextInputHandler* SelectedInput() const;

@@ -75,7 +75,7 @@ Focus& Focus::current() {
 }
 
 Focus::Focus() {
-    input::Input::current().AddListener([this](const Sample& s, double) { OnSample(s); });
+    input::Input::current().AddListener([this](const Sample& s, double age) { OnSample(s, age); });
     Engine::Instance().AddHook(FrameStage::Input, "Focus", [this] { StickRepeat(); });
     OnStaticReset([this] {
         enabled = true;
@@ -237,6 +237,8 @@ void Focus::KeepInView() {
 
 void Focus::Move(Direction direction) {
     shown_ = true;
+    EventSystem& events = EventSystem::current();
+    if (events.selected()) events.SetSelected(nullptr);
     Selectable* f = focused_.get();
     if (!f || !IsReachable(*f)) {
         SetFocus(DefaultFocus());
@@ -281,7 +283,7 @@ bool Focus::Submit() {
     return true;
 }
 
-void Focus::OnSample(const Sample& s) {
+void Focus::OnSample(const Sample& s, double age) {
     if (s.kind == Sample::Kind::PointerDown) {
         shown_ = false;
         return;
@@ -324,6 +326,11 @@ void Focus::OnSample(const Sample& s) {
             case PadButton::DPadRight:
                 return Move(Direction::Right);
             case PadButton::A:
+                // Where a screen takes Space as a tap, the pad's A is one, as timely.
+                if (EventSystem::current().hasKeyListeners()) {
+                    EventSystem::current().KeyDown(Key::Space, static_cast<float>(age));
+                    return;
+                }
                 shown_ = true;
                 Submit();
                 return;

@@ -9,8 +9,11 @@
 //    middle of the window.
 //  - Enter, Space and the pad's A press the focused widget the way a tap at its centre would, so
 //    a tutorial hint over it and every listener see a tap; with nothing focused they press the
-//    main button. Space stays a tap where a screen listens for it (EventSystem key listeners).
-//    A focused slider takes Left and Right as its value.
+//    main button. Space stays a tap where a screen listens for it (EventSystem key listeners),
+//    and there the pad's A is that tap too, so a pad player can tap along (the offset
+//    calibration). A focused slider takes Left and Right as its value.
+//  - Arrows moving the focus end a text field's edit, as Enter would, so the next Enter presses
+//    the widget chosen rather than the field; a press on the field starts typing again.
 //  - The mark (drawn by the renderer around the focused widget) shows from the first key or pad
 //    press and hides on a pointer press; focus itself survives the pointer.
 //  - `enabled` off lets a play steer with the same keys.
@@ -58,7 +61,7 @@ public:
 
 private:
     Focus();
-    void OnSample(const input::Sample& sample);
+    void OnSample(const input::Sample& sample, double age);
     void StickRepeat();
     Selectable* Nearest(Direction direction, const Selectable* from) const;
     Selectable* DefaultFocus() const;

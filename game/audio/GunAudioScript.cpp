@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
@@ -68,6 +69,7 @@ void GunAudioScript::Awake() {
     mixer.SetCategoryVolume(engine::AudioCategory::Effects, m_soundVolume);
     m_musicPlayer = NewPlayer("musicPlayer", true, 1, engine::AudioCategory::Music);
     m_soundPlayer.push_back(NewPlayer("soundPlayer", false, 1));
+    m_soundUse.push_back(0);
 }
 
 void GunAudioScript::OnDestroy() {
@@ -115,8 +117,10 @@ void GunAudioScript::playMusicByDownFile(const std::string& audioPath, bool isLo
         std::move(onProgress));
 }
 
+// Held where the player last heard it: what the device still holds plays out, and the song goes
+// on from that moment, so a resumed play neither skips music nor jumps its clock.
 void GunAudioScript::pauseMusic() {
-    if (m_musicPlayer->isPlaying()) m_musicPlayer->Pause();
+    if (m_musicPlayer->isPlaying()) m_musicPlayer->PauseWhereHeard();
 }
 
 void GunAudioScript::resumeMusic() {
@@ -215,13 +219,27 @@ void GunAudioScript::PreviewFrame() {
 
 void GunAudioScript::PreparePlaySounds(const std::string& gunSkinId) {
     // Shots overlap at most this many deep: a dense song hits about 20 times a second (holds
-    // score every sixteenth) and a shot lasts a third of a second.
-    constexpr size_t kEffectPlayers = 12;
+    // score every sixteenth), a shot lasts a third of a second, and a hit's shot is placed a
+    // quarter of a second before its moment.
+    constexpr size_t kEffectPlayers = 20;
     for (const std::string& path :
          {GunSoundPath + gunSkinId, SoundEffPath + "star1", SoundEffPath + "_inGameDiamond"})
         engine::Resources::Load<engine::AudioClip>(path);
-    while (m_soundPlayer.size() < kEffectPlayers)
+    while (m_soundPlayer.size() < kEffectPlayers) {
         m_soundPlayer.push_back(NewPlayer("soundPlayer", false, m_soundVolume));
+        m_soundUse.push_back(0);
+    }
+}
+
+int GunAudioScript::FreePlayer(float volume) {
+    for (size_t i = 0; i < m_soundPlayer.size(); ++i) {
+        if (m_soundPlayer[i]->isPlaying()) continue;
+        m_soundUse[i] = ++_uses;
+        return static_cast<int>(i);
+    }
+    m_soundPlayer.push_back(NewPlayer("soundPlayer", false, volume));
+    m_soundUse.push_back(++_uses);
+    return static_cast<int>(m_soundPlayer.size() - 1);
 }
 
 void GunAudioScript::PlayOneShot(const std::string& path, float volume) {
@@ -230,17 +248,36 @@ void GunAudioScript::PlayOneShot(const std::string& path, float volume) {
         GunGameLog::Warn("no sound {0}", path);
         return;  // a missing effect is silence, not an error the player sees
     }
-    for (engine::AudioSource* player : m_soundPlayer) {
-        if (player->isPlaying()) continue;
-        player->SetClip(clip);
-        player->SetVolume(volume);
-        player->Play();
-        return;
+    engine::AudioSource* player = m_soundPlayer[static_cast<size_t>(FreePlayer(volume))];
+    player->SetClip(clip);
+    player->SetVolume(volume);
+    player->Play();
+}
+
+GunAudioScript::Placed GunAudioScript::PlayAtSongTime(const std::string& path, float volume, double songTime) {
+    if (!m_musicPlayer->isPlaying()) return {};
+    auto clip = engine::Resources::Load<engine::AudioClip>(path);
+    if (!clip) {
+        GunGameLog::Warn("no sound {0}", path);
+        return {};
     }
-    engine::AudioSource* extra = NewPlayer("soundPlayer", false, volume);
-    m_soundPlayer.push_back(extra);
-    extra->SetClip(clip);
-    extra->Play();
+    const int i = FreePlayer(volume);
+    engine::AudioSource* player = m_soundPlayer[static_cast<size_t>(i)];
+    player->SetClip(clip);
+    player->SetVolume(volume);
+    player->PlayAt(*m_musicPlayer, static_cast<int64_t>(std::llround(songTime * engine::AudioSystem::kRate)));
+    return {i, m_soundUse[static_cast<size_t>(i)]};
+}
+
+void GunAudioScript::Withdraw(const Placed& placed) {
+    if (!placed || static_cast<size_t>(placed.player) >= m_soundPlayer.size()) return;
+    if (m_soundUse[static_cast<size_t>(placed.player)] != placed.use) return;  // it went on to another sound
+    engine::AudioSource* player = m_soundPlayer[static_cast<size_t>(placed.player)];
+    if (player->isScheduled()) player->Stop();
+}
+
+double GunAudioScript::MixedSongTime() const {
+    return static_cast<double>(m_musicPlayer->timeSamples()) / engine::AudioSystem::kRate;
 }
 
 // Effects fire on every hit: their paths are put together in one kept buffer.

@@ -5,6 +5,7 @@
 // its clip goes in) multiplies under them. One instance on the persistent object "Audio", made by
 // getAudioScript() and kept for the run. Main thread only.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,22 @@ public:
     void resumeMusic();
     void stopMusic();
 
+    // An effect placed at song moment `songTime` of the music player: it starts at that moment's
+    // sample of the mixed stream, whatever the sound device holds between the mixer and the ear
+    // (the sound of a hit, on its beat). Names the player and its use, so a withdrawal never stops
+    // a later sound of the same player.
+    struct Placed {
+        int player = -1;
+        uint64_t use = 0;
+        explicit operator bool() const { return player >= 0; }
+    };
+    // Nothing when no song is playing or the path has no clip.
+    Placed PlayAtSongTime(const std::string& path, float volume, double songTime);
+    // Takes back a placement whose moment the mixer has not reached.
+    void Withdraw(const Placed& placed);
+    // The song moment the mixer reaches next: moments before it can no longer be placed.
+    double MixedSongTime() const;
+
     void playSound(const std::string& audioPath, float volume);
     void playGunSound(const std::string& audioPath, float volume);
     void PlayGunDrawSound(const std::string& audioPath, float volume);
@@ -58,6 +75,7 @@ public:
     // Children of this object: plain pointers. The session reads and sets the song position here.
     engine::AudioSource* m_musicPlayer = nullptr;
     std::vector<engine::AudioSource*> m_soundPlayer;
+    std::vector<uint64_t> m_soundUse;  // per player: which use of it is the current one
     std::string _effectPath;
     engine::AudioSource* _gunDrawSoundPlayer = nullptr;
 
@@ -82,6 +100,9 @@ private:
     engine::AudioSource* NewPlayer(const std::string& name, bool loop, float volume,
                                    engine::AudioCategory category = engine::AudioCategory::Effects);
     void PlayOneShot(const std::string& path, float volume);
+    // A player not busy with a sound (one more is made when all are); its new use is counted.
+    int FreePlayer(float volume);
+    uint64_t _uses = 0;
     void OnPreviewLoaded(int songId, float startTime, float endTime, std::shared_ptr<engine::AudioClip> clip);
     void PreviewFrame();
 };

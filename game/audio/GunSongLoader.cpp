@@ -32,7 +32,7 @@ void GunPackagedSongLoader::LoadAudio(const std::string& name, ClipCallback onlo
             auto bytes = engine::Resources::ReadBytes(*path);
             if (!bytes) return {nullptr, file + ": cannot read " + path->string()};
             std::string error;
-            auto clip = engine::AudioClip::DecodeMp3(*bytes, file, &error);
+            auto clip = engine::AudioClip::StreamMp3(std::move(*bytes), file, &error);
             return {clip, error};
         },
         [this, alive = alive_, file, onload = std::move(onload),

@@ -1,7 +1,7 @@
 // Where the music player gets song clips: the resource facade's audio load, cache check and
 // cache clear, behind one small interface. Where the facade is not installed (tests, tools), the
-// packaged loader below reads "Songs/<id>.mp3" from the resource roots and decodes it on the
-// engine's worker thread, answering in a later frame. Owned by GunAudioScript; main thread only
+// packaged loader below reads "Songs/<id>.mp3" from the resource roots and opens it for streaming
+// (a scan of its frames) on the engine's worker thread, answering in a later frame. Owned by GunAudioScript; main thread only
 // (the worker touches nothing but its own bytes).
 #pragma once
 #include <functional>

@@ -9,11 +9,12 @@
 #include "game/ui/ProfileNotices.h"
 
 void GunStartupWiring::Install() {
-    // Song audio arrives as MP3 bytes from the package, the cache or the server.
+    // Song audio arrives as MP3 bytes from the package, the cache or the server, and plays from
+    // them, decoded a block at a time.
     GunAudioDecoder::SetDecoder(
         [](std::span<const uint8_t> mp3, const std::string& name, std::string& error) {
             std::string why;
-            auto clip = engine::AudioClip::DecodeMp3(mp3, name, &why);
+            auto clip = GunAudioDecoder::OpenMp3(mp3, name, why);
             if (!clip) error = why.empty() ? "not a playable MP3: " + name : why;
             return clip;
         });

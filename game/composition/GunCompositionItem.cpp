@@ -29,18 +29,24 @@ void GunCompositionItem::Awake() {
     lv = FindChild<engine::Text>("itemRT/gun/lv");
     unlockBtn = FindChild<engine::Button>("unlockBtn");
     adUnlockBtn = FindChild<engine::Button>("adUnlockBtn");
+    pressBtn = GetComponent<engine::Button>();
     ani = GetComponent<engine::Animator>();
     skeAni = TryFindChild<engine::Animator>("itemRT/skeAni");
     unlockBtn->onClick.AddListener([this] { OnUnlockBtn(); });
     adUnlockBtn->onClick.AddListener([this] { OnAdUnlockBtn(); });
+    if (pressBtn)
+        pressBtn->onClick.AddListener([this] {
+            if (_press) _press(this);
+        });
 }
 
 void GunCompositionItem::InitData(const GunData* gunData, int index, BeginDragAction beginDrag,
-                                  DragAction drag, EndDragAction endDrag) {
+                                  DragAction drag, EndDragAction endDrag, PressAction press) {
     _data.index = index;
     _beginDrag = std::move(beginDrag);
     _drag = std::move(drag);
     _endDrag = std::move(endDrag);
+    _press = std::move(press);
     RefreshData(gunData);
 }
 
@@ -73,6 +79,8 @@ void GunCompositionItem::RefreshState() {
 void GunCompositionItem::Draw() {
     unlockBtn->gameObject()->SetActive(_data.unlockType == eGunItemUnlockType::eClose);
     adUnlockBtn->gameObject()->SetActive(_data.unlockType == eGunItemUnlockType::eAdClose);
+    // A locked slot is pressed through its lock's own button.
+    if (pressBtn) pressBtn->interactable = _data.unlockType == eGunItemUnlockType::eOpen;
     const GunData* gun = _data.gunData;
     if (!gun) {
         canvasGroup->alpha = 0;
@@ -150,6 +158,14 @@ void GunCompositionItem::SetHighlight(bool inSize) {
 
 void GunCompositionItem::FollowPointer(float px, float py) {
     if (auto* canvas = icon->canvas()) transform()->SetPosition(canvas->ScreenToCanvasPoint({px, py}));
+}
+
+void GunCompositionItem::SetHeld(bool held) {
+    _held = held;
+    constexpr float kLifted = 1.12f;
+    const float scale = held ? kLifted : 1.f;
+    itemRT->SetLocalScale({scale, scale, 1});
+    frame->color = held ? engine::Color{1, 0.85f, 0.25f, 1} : engine::Color::White();
 }
 
 void GunCompositionItem::OnBeginDrag(engine::PointerEventData& /*data*/) {

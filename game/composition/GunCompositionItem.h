@@ -1,6 +1,8 @@
 // One slot of the merge board on screen: draws its gun or lock, unlocks by level tip or rewarded
-// ad, and turns pointer drags (in screen pixels) into the board screen's drag callbacks. Twelve are
-// created by GunCompositionLayer under its grid and live with it. Main thread only.
+// ad, turns pointer drags (in screen pixels) into the board screen's drag callbacks and a press
+// (a tap, or Enter / the pad's A through the focus) into its press callback, which picks a gun up
+// or drops the one held. Twelve are created by GunCompositionLayer under its grid and live with
+// it. Main thread only.
 #pragma once
 #include <functional>
 
@@ -28,9 +30,10 @@ public:
     using BeginDragAction = std::function<void(GunCompositionItem*)>;
     using DragAction = std::function<void(GunCompositionItem*, float x, float y)>;
     using EndDragAction = std::function<void(float x, float y)>;
+    using PressAction = std::function<void(GunCompositionItem*)>;
 
     void InitData(const GunData* gunData, int index, BeginDragAction beginDrag, DragAction drag,
-                  EndDragAction endDrag);
+                  EndDragAction endDrag, PressAction press);
     void RefreshData(const GunData* gunData);
     // Re-evaluates a level-locked slot and redraws.
     void RefreshState();
@@ -52,6 +55,9 @@ public:
     void SetHighlight(bool inSize);
     // Follows the pointer during a drag.
     void FollowPointer(float px, float py);
+    // Marks the gun picked up by a press: lifted and lit until it is dropped or put back.
+    void SetHeld(bool held);
+    bool held() const { return _held; }
 
     const GunCompositionItemData& data() const { return _data; }
 
@@ -61,6 +67,7 @@ public:
     engine::RectTransform* itemRT = nullptr;
     engine::Button* unlockBtn = nullptr;
     engine::Button* adUnlockBtn = nullptr;
+    engine::Button* pressBtn = nullptr;  // the slot itself, open slots only
     engine::CanvasGroup* canvasGroup = nullptr;
     engine::Animator* ani = nullptr;
     engine::Animator* skeAni = nullptr;
@@ -80,7 +87,9 @@ private:
     BeginDragAction _beginDrag;
     DragAction _drag;
     EndDragAction _endDrag;
+    PressAction _press;
     bool _dragging = false;
+    bool _held = false;
     float _minX = 0, _maxX = 0, _minY = 0, _maxY = 0;
     engine::Vec2 _pos{};
     float _x = 1, _y = 1;

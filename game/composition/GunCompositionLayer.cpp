@@ -11,6 +11,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -58,12 +59,17 @@ void GunCompositionLayer::Awake() {
     sizeBuffTxt = FindChild<engine::Text>("top/sizeBuffTxt");
     delRT = FindChild<engine::RectTransform>("delRT");
     delImg = FindChild<engine::Image>("delRT");
+    delBtn = TryFindChild<engine::Button>("delRT");
     delNumText = FindChild<engine::Text>("delRT/delNumText");
     delParts_ = {FindChild<engine::GameObject>("delRT/icon"), FindChild<engine::GameObject>("delRT/label")};
     dragPanel = TryFindChild<GunDragPanelBase>("dragPanel");
     bugGunBtn->onClick.AddListener([this] { OnClickBuyGunBtn(); });
     adGoldBtn->onClick.AddListener([this] { OnClickAdGoldBtn(); });
     illustratedBtn->onClick.AddListener([this] { OnClickIllustratedBtn(); });
+    if (delBtn) {
+        delBtn->interactable = false;
+        delBtn->onClick.AddListener([this] { OnClickSell(); });
+    }
     delNumText->gameObject()->SetActive(false);
 
     CreateItems();
@@ -77,6 +83,7 @@ void GunCompositionLayer::OnEnable() {
 }
 
 void GunCompositionLayer::OnDisable() {
+    PutDownHeld();
     SetCanvasOverlay(false);
 }
 
@@ -101,7 +108,7 @@ void GunCompositionLayer::CreateItems() {
         view->InitData(
             GunCompositionUtil::GetGun(slot), slot, [this](GunCompositionItem* i) { ItemBeginDrag(i); },
             [this](GunCompositionItem* i, float x, float y) { ItemDrag(i, x, y); },
-            [this](float x, float y) { ItemEndDrag(x, y); });
+            [this](float x, float y) { ItemEndDrag(x, y); }, [this](GunCompositionItem* i) { ItemPress(i); });
         _gunItems[slot] = view;
     }
 }
@@ -212,6 +219,8 @@ void GunCompositionLayer::ComputeDelBounds() {
 }
 
 void GunCompositionLayer::ItemBeginDrag(GunCompositionItem* dragged) {
+    // A drag starts over: a gun picked up by a press goes back first.
+    PutDownHeld();
     // Drags arrive in screen pixels; sizes are in UI units, as many per pixel as the canvas says
     // for the window as it is now (it may have been resized since the last drag).
     auto* canvas = delImg->canvas();
@@ -269,6 +278,69 @@ void GunCompositionLayer::ItemEndDrag(float /*x*/, float /*y*/) {
     _curDragItem = nullptr;
     _gunIndex = -1;
     RefreshShow();
+}
+
+void GunCompositionLayer::ItemPress(GunCompositionItem* pressed) {
+    if (_curDragItem) return;  // a pointer drag owns the board
+    if (!_heldItem) {
+        // Only a gun can be picked up, and only from a slot the player can use, as for a drag.
+        if (pressed->data().gunData && pressed->data().unlockType == eGunItemUnlockType::eOpen) Hold(pressed);
+        return;
+    }
+    if (pressed == _heldItem) {
+        PutDownHeld();
+        return;
+    }
+    DropHeld(pressed, false);
+}
+
+void GunCompositionLayer::OnClickSell() {
+    if (_heldItem && !_curDragItem) DropHeld(nullptr, true);
+}
+
+bool GunCompositionLayer::OnBack() {
+    if (!_heldItem) return LayerBase::OnBack();
+    PutDownHeld();
+    return true;
+}
+
+void GunCompositionLayer::Hold(GunCompositionItem* item) {
+    _heldItem = item;
+    item->SetHeld(true);
+    if (delBtn) delBtn->interactable = true;
+    GunAudioScript::getAudioScript()->playSound_btn();
+}
+
+void GunCompositionLayer::PutDownHeld() {
+    if (!_heldItem) return;
+    _heldItem->SetHeld(false);
+    _heldItem = nullptr;
+    if (delBtn) delBtn->interactable = false;
+    for (auto& [slot, view] : _gunItems) view->SetHighlight(false);
+    delImg->color = engine::Color::White();
+}
+
+// The drop of a held gun is a drag's drop onto the chosen slot or the sell area: the same rules
+// (move, swap, merge, a locked slot refusing it, a sale) and the same single change of the board.
+void GunCompositionLayer::DropHeld(GunCompositionItem* target, bool sell) {
+    GunCompositionItem* held = _heldItem;
+    PutDownHeld();
+    _curDragItem = held;
+    _gunIndex = held->data().index;
+    for (auto& [slot, view] : _gunItems) view->SetHighlight(view == target);
+    _isInDelSize = sell;
+    ItemEndDrag(0, 0);
+}
+
+// While a gun is held, the slot the focus stands on is lit as a drag's target is, and so is the
+// sell area.
+void GunCompositionLayer::Update() {
+    if (!_heldItem || _curDragItem) return;
+    const engine::Focus& focus = engine::Focus::current();
+    const engine::Selectable* focused = focus.shown() ? focus.focused() : nullptr;
+    for (auto& [slot, view] : _gunItems)
+        view->SetHighlight(view != _heldItem && focused && focused == view->pressBtn);
+    delImg->color = focused && focused == delBtn ? kSellHover : engine::Color::White();
 }
 
 void GunCompositionLayer::PutBack(GunCompositionItem* view) {

@@ -1,7 +1,11 @@
 // The merge board screen (the main screen's gun tab): twelve slots, buying guns with gold, gold for
 // a rewarded ad, the sell area, dragging guns between slots to move, swap and merge them, the
 // bonuses of the best gun, the tutorial's merge and full-board targets and the book button.
-// Created once as a page of the main screen, then shown and hidden. Main thread only.
+// Without a pointer the same moves are made by pick-up and drop: a press on a gun (Enter, Space or
+// the pad's A on the focused slot, or a tap) lifts it, a press on another slot or the sell area
+// drops it there through the drag's own drop, and the back key, a press on the held gun or
+// leaving the tab puts it back. Created once as a page of the main screen, then shown and hidden.
+// Main thread only.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -34,6 +38,14 @@ public:
     void ItemBeginDrag(GunCompositionItem* item);
     void ItemDrag(GunCompositionItem* item, float x, float y);
     void ItemEndDrag(float x, float y);
+    // A press on a slot: picks its gun up, or drops the gun held onto it.
+    void ItemPress(GunCompositionItem* item);
+    // A press on the sell area: sells the gun held.
+    void OnClickSell();
+    // The gun picked up by a press and not dropped yet, or null.
+    GunCompositionItem* heldItem() const { return _heldItem; }
+    // Puts a held gun back first; the tab itself does not take the key.
+    bool OnBack() override;
 
     // The offer, its price and the slot views, for the screen's own widgets and for tests.
     const GunData* curBuyData() const { return _curBuyData; }
@@ -47,6 +59,7 @@ public:
     std::string gunItemPref = "Prefabs/GunUI/GunCompositionItem";
     engine::RectTransform* delRT = nullptr;
     engine::Image* delImg = nullptr;
+    engine::Button* delBtn = nullptr;  // the sell area, pressable while a gun is held
     engine::Text* coinBuffTxt = nullptr;
     engine::Text* sizeBuffTxt = nullptr;
     engine::Text* buyNumText = nullptr;
@@ -60,8 +73,12 @@ protected:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    void Update() override;
 
 private:
+    void Hold(GunCompositionItem* item);
+    void PutDownHeld();
+    void DropHeld(GunCompositionItem* target, bool sell);
     void CreateItems();
     void ComputeDelBounds();
     void SetCanvasOverlay(bool overlay);
@@ -78,6 +95,7 @@ private:
 
     std::map<int, GunCompositionItem*> _gunItems;
     GunCompositionItem* _curDragItem = nullptr;
+    GunCompositionItem* _heldItem = nullptr;
     int _gunIndex = -1;
     float _delMinX = 0, _delMaxX = 0, _delMinY = 0, _delMaxY = 0;
     bool _delBoundsTaken = false;

@@ -170,6 +170,8 @@ void GunMainLayer::onClickSet() {
 }
 
 bool GunMainLayer::OnBack() {
+    // The merge board puts a gun picked up by a press back before the tab is left.
+    if (_curTab == 2 && gunLayer && gunLayer->isActiveAndEnabled() && gunLayer->OnBack()) return true;
     if (_curTab == 1) return false;
     onClickTab(1);
     return true;

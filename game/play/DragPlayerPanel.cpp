@@ -138,10 +138,10 @@ void DragPlayerPanel::OnBeginDrag(engine::PointerEventData& data) {
 }
 
 void DragPlayerPanel::OnDrag(engine::PointerEventData& data) {
-    MoveMark(_initTargetX + (data.position.x - _initPosX) * _gain);
+    MoveMark(_initTargetX + (data.position.x - _initPosX) * _gain, data.moveAge);
 }
 
-void DragPlayerPanel::MoveMark(float toX) {
+void DragPlayerPanel::MoveMark(float toX, float age) {
     const float x = std::clamp(toX, -_sizeX, _sizeX);
     const float y = target->rectTransform()->anchoredPosition().y;
     _targetPos = {x, y, 0};
@@ -150,7 +150,7 @@ void DragPlayerPanel::MoveMark(float toX) {
     if (auto* gun = GunPlayerScript::instance.get()) {
         gun->SetWeaponY(x, _sizeX);
         // Input is handled before any Update: the blocks judged this frame see the new aim.
-        gun->SetPosX(GetRoadPosX());
+        gun->SetPosX(GetRoadPosX(), age);
     }
 }
 

@@ -61,7 +61,8 @@ protected:
 
 private:
     float RoadWidth() const;
-    void MoveMark(float x);
+    // `age`: how long before this frame's input the move happened (the aim is judged at that moment).
+    void MoveMark(float x, float age = 0);
     void SteerByKeys();
     // Whether the play runs, so the keys and the pad steer.
     void Steering(bool on);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/anim/Animator.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -155,6 +156,11 @@ bool GunGameScene::GameStart() {
     _clock = 0;
     _audioOffset = GunGameData::AudioOffsetMs() / 1000.0;
     _goldPerHit = GoldPerHit();  // the skins chosen on the ready panel are on by now
+    _musicSync.Reset();
+    if (auto* gun = GunPlayerScript::instance.get()) {
+        gun->ClearMoves();
+        _aim.Reset(0, gun->GetPosX());
+    }
     BlockAdd();
     if (auto* audio = Audio(); audio && audio->m_musicPlayer) {
         audio->m_musicPlayer->SetTime(0);
@@ -166,8 +172,10 @@ bool GunGameScene::GameStart() {
 void GunGameScene::Update() {
     if (gameState != eGameState::Gaming) return;
     if (musicPlayTime != static_cast<float>(_clock)) _clock = musicPlayTime;
+    const double before = _clock;
     _clock = AdvanceClock(engine::Time::deltaTime());
     musicPlayTime = static_cast<float>(_clock);
+    TrackAim(before);
     auto* hud = GunGameUILayer::s_instance.get();
     if (musicPlayTime >= _endTime && hud) hud->mIsCanControl = false;
     if (musicPlayTime >= _endTime + 1) {
@@ -188,6 +196,19 @@ double GunGameScene::AdvanceClock(float dt) {
                          engine::AudioSystem::Instance().device().name() != "null";
     const double heard = audible ? std::max(0.0, audio->m_musicPlayer->heardTime() - _audioOffset) : -1.0;
     return _musicSync.Advance(_clock, dt, heard);
+}
+
+// The aim's moves since the last frame go on the track at the song moment each happened: the clock
+// now less how long before this frame's input it was, never before the last frame's clock (whose
+// blocks were judged already) nor after this one's.
+void GunGameScene::TrackAim(double from) {
+    auto* gun = GunPlayerScript::instance.get();
+    if (!gun) return;
+    for (const GunPlayerScript::Move& m : gun->PendingMoves())
+        _aim.Move(std::clamp(_clock - static_cast<double>(m.age), from, _clock), m.x);
+    gun->ClearMoves();
+    // A long play keeps the last few seconds: no block looks further back.
+    if (_aim.moves().size() > 3000) _aim.Forget(_clock - 10);
 }
 
 void GunGameScene::TickBlocks() {
@@ -266,6 +287,8 @@ engine::Routine GunGameScene::RunLeadIn(int run) {
     if (auto* hud = GunGameUILayer::s_instance.get()) hud->ShowLeadIn(0);
     if (gameState != eGameState::Pause) co_return;  // the play was left meanwhile
     gameState = eGameState::Gaming;
+    // The song goes on from where it was heard: the clock waits for it to come out again.
+    _musicSync.Reset();
     if (auto* audio = Audio()) audio->resumeMusic();
     if (auto* gun = GunPlayerScript::instance.get()) gun->ResumeAni();
 }
@@ -396,7 +419,9 @@ void GunGameScene::GameDie(bool isDelay, float dieTime) {
     if (isDelay) {
         gameState = eGameState::Die;
         auto* audio = Audio();
-        _dieTime = audio && audio->m_musicPlayer ? audio->m_musicPlayer->time() : musicPlayTime;
+        // Where the player heard the song when it ended, not where the mixer had got to.
+        _dieTime = audio && audio->m_musicPlayer ? static_cast<float>(audio->m_musicPlayer->heardTime())
+                                                 : musicPlayTime;
         if (engine::GameObject* fx = PoolManager::CreatePref("DeathFX", "Prefabs/Effect")) {
             if (auto* gun = GunPlayerScript::instance.get())
                 fx->transform()->SetPosition(gun->transform()->position());
@@ -428,6 +453,10 @@ void GunGameScene::Relive() {
     if (audio && audio->m_musicPlayer) audio->m_musicPlayer->SetTime(r);
     musicPlayTime = r;
     _clock = r;
+    if (auto* gun = GunPlayerScript::instance.get()) {
+        gun->ClearMoves();
+        _aim.Reset(r, gun->GetPosX());
+    }
     if (!_isColiderColor) {
         _isChangeColor = _colorTime < r;
         ApplyColor(GetLastColor());
@@ -457,6 +486,11 @@ void GunGameScene::GameOver() {
     session.GameEnd = true;
     gameState = eGameState::End;
     if (auto* audio = Audio()) audio->stopMusic();
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "play clock: %d jumps past the frame time (largest %.1f ms), %d set to the heard song",
+                  _musicSync.jumps(), _musicSync.largestJump() * 1000, _musicSync.hitches());
+    engine::Log::Info(line);
     StartRoutine(EndAfterSecond());
 }
 

@@ -14,6 +14,7 @@
 #include "engine/core/Math.h"
 #include "game/base/GunConsts.h"
 #include "game/beatmap/NodeData.h"
+#include "game/play/GunAimTrack.h"
 #include "game/play/GunMusicSync.h"
 #include "game/play/GunPlaySession.h"
 
@@ -128,6 +129,10 @@ public:
     int64_t LastAddGold() const { return _addGold; }
     int curCollisionLv = 0;
     GunMusicSync& musicSync() { return _musicSync; }
+    // The play clock in full precision (musicPlayTime is its float view).
+    double clock() const { return _clock; }
+    // Where the aim was over the play, on the song's time: what blocks are judged by.
+    const GunAimTrack& aimTrack() const { return _aim; }
     // Hands a pooled effect back to its pool `delay` seconds of game time from now (hit effects
     // of released blocks); kept in a reserved list so a busy song schedules without allocating.
     void ReturnLater(engine::GameObject* effect, float delay);
@@ -147,6 +152,7 @@ private:
     void PlaceOnRoad();
     engine::Routine EndAfterSecond();
     double AdvanceClock(float dt);
+    void TrackAim(double from);
     void TickBlocks();
     void ReturnDueEffects();
     void ApplyColor(engine::Color color);
@@ -178,6 +184,7 @@ private:
     std::vector<GunBlockScript*> _curShowBlockLst;  // pooled objects; removed before they are released
     bool _isStartInit = false;
     GunMusicSync _musicSync;
+    GunAimTrack _aim;
     // The clock kept in double: a float summed frame by frame drifts by an amount that depends on
     // the frame rate. `musicPlayTime` is its float view; setting that from outside moves it.
     double _clock = 0;

@@ -8,6 +8,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/scene/Camera.h"
 #include "engine/ui/Button.h"
@@ -257,11 +258,27 @@ void GunGameUILayer::OnApplicationFocus(bool focused) {
     if (!focused && GunGameData::PauseOnFocusLoss()) PauseForAway();
 }
 
+bool GunGameUILayer::PlayHeldAway() {
+    const engine::Engine& engine = engine::Engine::Instance();
+    return engine.applicationPaused() || (!engine.applicationFocused() && GunGameData::PauseOnFocusLoss());
+}
+
 void GunGameUILayer::PauseForAway() {
     auto* scene = Scene();
     if (!scene) return;
     if (scene->gameState == GunGameScene::eGameState::Gaming) {
-        OnClickPause();
+        // Even in the moments after a relive when the player's own pause is refused.
+        Pause();
+        return;
+    }
+    if (scene->gameState == GunGameScene::eGameState::Die ||
+        scene->gameState == GunGameScene::eGameState::End) {
+        // Dying, the music would play on for up to two seconds before the relive offer pauses
+        // it; the offer's ticks and the death's effects would sound behind the other window too.
+        if (auto* audio = GunAudioScript::getAudioScript()) {
+            audio->pauseMusic();
+            audio->stopSound();
+        }
         return;
     }
     // Counting in after a resume or a relive: the count would run out behind the other window
@@ -409,10 +426,11 @@ void GunGameUILayer::AddHp() {
     if (curHp > 0) UseSprite(hpItems[static_cast<size_t>(curHp - 1)], "yxn_icn_ax1");
 }
 
-void GunGameUILayer::AddKey() {
+void GunGameUILayer::AddKey(bool chimed) {
     auto* scene = Scene();
     if (!scene || scene->mIsGetKey) return;
-    if (auto* audio = GunAudioScript::getAudioScript()) audio->playSound("star1", 1);
+    if (!chimed)
+        if (auto* audio = GunAudioScript::getAudioScript()) audio->playSound("star1", 1);
     scene->mIsGetKey = true;
     keyCnt = std::min(keyCnt + 1, static_cast<int>(keyItems.size()));
     if (keyCnt <= 0) return;
@@ -524,6 +542,10 @@ bool GunGameUILayer::OnBack() {
 
 void GunGameUILayer::OnClickPause() {
     if (!mIsCanControl) return;
+    Pause();
+}
+
+void GunGameUILayer::Pause() {
     engine::Time::SetTimeScale(0);
     if (auto* audio = GunAudioScript::getAudioScript()) {
         audio->playSound_btn();

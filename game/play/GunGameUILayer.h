@@ -120,7 +120,8 @@ public:
     void miss();
     void LoseHp(float dieTime);
     void AddHp();
-    void AddKey();
+    // The key of the play is taken; its chime sounds now unless it was placed on its moment.
+    void AddKey(bool chimed = false);
     void GetStar(int index);
     engine::Transform* GetCurStar() const;
     void ShowStarEffect(engine::Vec3 worldPos);
@@ -146,9 +147,15 @@ public:
     void OnClickBack();
     void OnClickPause();
     // The player is away (the window lost the keyboard, or was minimised): a running play, or
-    // one counting in, holds on the pause screen.
+    // one counting in, holds on the pause screen; a dying one falls silent at once.
     void PauseForAway();
+    // Whether a play holds now because the player is away: the window is minimised, or another
+    // window has the keyboard and Settings say to pause then. Screens of a play that count down
+    // (the relive offer) hold with it.
+    static bool PlayHeldAway();
     void ShowPauseScreen();
+    // Holds the play on the pause screen (the pause button's work, without its guard).
+    void Pause();
     // The back key: before the start it closes the skin panel or leaves as the back button does;
     // during the play it pauses (the pause screen above takes it from then on).
     bool OnBack() override;

@@ -35,6 +35,7 @@ void GunPlayerScript::Configure(const engine::Props& props) {
 
 void GunPlayerScript::Awake() {
     instance = engine::Ref<GunPlayerScript>(this);
+    _moves.reserve(256);
     // The rig lays the gun along the road (its forward is the road's way), so a yaw of weaponRT
     // turns it toward the mark on screen.
     weaponRT = FindChild<engine::Transform>("gunRig/weaponRT");
@@ -67,6 +68,7 @@ void GunPlayerScript::Init() {
 
 void GunPlayerScript::SetWeapon(const std::string& skinId) {
     _skinId = skinId;
+    _shotPath = GunAudioScript::GunSoundPath + skinId;
     if (weapon) engine::DestroyImmediate(weapon.get());
     weapon.reset();
     weaponAni.reset();
@@ -125,9 +127,18 @@ void GunPlayerScript::PrepareMuzzleEffect() {
     if (root) root->gameObject()->ReserveChildren(1);
 }
 
-void GunPlayerScript::ColiderBlock() {
+void GunPlayerScript::SetPosX(float x, float age) {
+    if (x == _posX) return;
+    _posX = x;
+    // Between plays nobody takes them: the last few stand for the rest.
+    if (_moves.size() >= 256) _moves.erase(_moves.begin(), _moves.begin() + 128);
+    _moves.push_back({x, age});
+}
+
+void GunPlayerScript::ColiderBlock(bool sounded) {
     PlayAni("fire");
-    if (auto* audio = GunAudioScript::getAudioScript()) audio->playGunSound(_skinId, 0.7f);
+    if (!sounded)
+        if (auto* audio = GunAudioScript::getAudioScript()) audio->playGunSound(_skinId, 0.7f);
     if (!bulletEffect) {
         engine::GameObject* fx = PoolManager::CreatePref(_muzzleEffectName, "Prefabs/Effect");
         if (!fx) return;

@@ -4,6 +4,7 @@
 // Part of the scene template; `instance` is the current play's. Main thread only.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -32,7 +33,11 @@ public:
     void SetWeapon(const std::string& skinId);
     void SetCharm(const std::string& skinId);
     void SetBulletEffect(const std::string& muzzleEffectName);
-    void ColiderBlock();
+    // The fire feedback of a hit; its shot sounds here unless it was placed on the hit's moment
+    // already (`sounded`).
+    void ColiderBlock(bool sounded = false);
+    // The clip of this gun's shot.
+    const std::string& shotPath() const { return _shotPath; }
     void PlayAni(const std::string& aniName);
     void StopAni();
     void ResumeAni();
@@ -40,7 +45,9 @@ public:
     void SetWeaponY(float x, float sizeX);
     float GetCharmCoinBuff() const;
 
-    void SetPosX(float x) { _posX = x; }
+    // Moves the aim across the road; `age`: how long before the frame handling it the move really
+    // happened (the input's own time). Each move is kept for the play's aim track (TakeMoves).
+    void SetPosX(float x, float age = 0);
     float GetPosX() const { return _posX; }
     void SetPosY(float y) { _posY = y; }
     float GetPosY() const { return _posY; }
@@ -48,6 +55,13 @@ public:
     engine::Vec3 GetLocalPos() const { return {_posX, _posY, 0}; }
     engine::Vec3 GetPos() const;
     void Close();
+
+    struct Move {
+        float x, age;
+    };
+    // The moves since the last call, oldest first (the play puts them on its track each frame).
+    const std::vector<Move>& PendingMoves() const { return _moves; }
+    void ClearMoves() { _moves.clear(); }
 
     const std::string& skinId() const { return _skinId; }
     const std::string& charmSkinId() const { return _charmSkinId; }
@@ -67,6 +81,8 @@ private:
     engine::Ref<engine::Transform> _charmRoot;
     engine::Ref<engine::Transform> _muzzleEffectRoot;
     float _posX = 0;
+    std::vector<Move> _moves;
+    std::string _shotPath;
     float _posY = 0;
     std::string _skinId;
     std::string _charmSkinId;

@@ -46,6 +46,7 @@ void GameReliveLayer::Awake() {
 
     GunGlobalFunc::ShowBanner();
     s_instance = engine::Ref(this);
+    _lastFrame = engine::Clock::Now();
     ShowTime();
     // From the second play on, a death earns an interstitial before the offer.
     if (GunGameData::GetInt("isFirstEnter", 1) == 0)
@@ -113,8 +114,15 @@ void GameReliveLayer::ShowTime() {
 }
 
 void GameReliveLayer::Update() {
+    const engine::DateTime now = engine::Clock::Now();
+    // A calendar clock set back or far forward by the system counts as one frame's worth.
+    double waited = now.SecondsSince(_lastFrame);
+    if (waited < 0 || waited > 1) waited = engine::Time::unscaledDeltaTime();
+    _lastFrame = now;
     if (!isUpdate) return;
-    restTime -= engine::Time::deltaTime();
+    // Under an ad the game's time stands still; away from the window the play holds.
+    if (engine::Time::timeScale() <= 0 || GunGameUILayer::PlayHeldAway()) return;
+    restTime -= static_cast<float>(waited);
     if (restTime < 0) {
         EndPlay();
         return;

@@ -1,4 +1,6 @@
-// The offer to continue after a death: a 5 s countdown with a tick each second, a free relive
+// The offer to continue after a death: a 5 s countdown in wall time with a tick each second
+// (held while an ad covers the game and while the player is away from the window, as the play
+// itself holds, and going on when they are back), a free relive
 // while the tutorial grants them or a rewarded ad otherwise, how far the player got and which
 // star reward is next. Time out or decline ends the play on the result screen. A continue
 // pressed while the ad debounce would drop the request (the death's interstitial was just asked
@@ -6,6 +8,7 @@
 // Opened by the play when the player dies, which hands it itself and its session; closes
 // itself. Main thread only.
 #pragma once
+#include "engine/core/Clock.h"
 #include "game/base/IAdRewarded.h"
 #include "game/play/GunPlaySession.h"
 #include "game/play/IPlayScreen.h"
@@ -55,6 +58,8 @@ private:
     engine::Routine AskWhenAllowed();
     void AskForAd();
     bool _waitingForAd = false;
+    // The wall clock at the last frame, so each frame takes off the time a person waited.
+    engine::DateTime _lastFrame;
     engine::Ref<GunGameScene> _play;
     GunPlaySession _session;
     std::string _continueText;

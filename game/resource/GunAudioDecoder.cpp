@@ -13,9 +13,9 @@ void GunAudioDecoder::SetDecoder(Fn decoder) {
     Current() = std::move(decoder);
 }
 
-GunAudioDecoder::Clip GunAudioDecoder::DecodeMp3(std::span<const uint8_t> mp3, const std::string& name,
-                                                 std::string& error) {
-    return engine::AudioClip::DecodeMp3(mp3, name, &error);
+GunAudioDecoder::Clip GunAudioDecoder::OpenMp3(std::span<const uint8_t> mp3, const std::string& name,
+                                               std::string& error) {
+    return engine::AudioClip::StreamMp3(engine::Bytes(mp3.begin(), mp3.end()), name, &error);
 }
 
 GunAudioDecoder::Clip GunAudioDecoder::Decode(std::span<const uint8_t> mp3, const std::string& name,
@@ -25,7 +25,7 @@ GunAudioDecoder::Clip GunAudioDecoder::Decode(std::span<const uint8_t> mp3, cons
         return nullptr;
     }
     try {
-        return Current() ? Current()(mp3, name, error) : DecodeMp3(mp3, name, error);
+        return Current() ? Current()(mp3, name, error) : OpenMp3(mp3, name, error);
     } catch (const std::exception& e) {
         error = e.what();
         return nullptr;

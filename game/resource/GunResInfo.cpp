@@ -135,8 +135,9 @@ void GunResInfo::BeginLoadAssetAudio(std::string tag, OnAudio onLoad) {
                 onLoad(nullptr, tag, error);
                 return;
             }
-            // A song takes a few hundred milliseconds to decode: on the worker, so no frame of the
-            // main screen, a preview or a song entry waits for it. The answer comes in a later frame.
+            // A song's frames are scanned (and a replacement decoder may decode it whole) on the
+            // worker, so no frame of the main screen, a preview or a song entry waits for it. The
+            // answer comes in a later frame.
             using Decoded = std::pair<GunAudioDecoder::Clip, std::string>;
             auto bytes = std::make_shared<std::vector<uint8_t>>(*data);
             engine::Worker::Instance().Run<Decoded>(

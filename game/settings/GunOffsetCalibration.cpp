@@ -65,15 +65,22 @@ void GunOffsetCalibration::Awake() {
     FindChild<engine::Button>("content/btn_close")->onClick.AddListener([this] { Close(); });
 }
 
-void GunOffsetCalibration::OnEnable() {
-    _keyListener = engine::EventSystem::current().AddKeyListener([this](engine::Key key, float age) {
-        if (key == engine::Key::Space) Tap(age);
-    });
+// Space (and with it the pad's A) is a tap only while the clicks are measured; before and after,
+// they press the panel's buttons as anywhere else, so the result can be applied without a pointer.
+void GunOffsetCalibration::ListenForTaps(bool on) {
+    auto& events = engine::EventSystem::current();
+    if (on && !_keyListener) {
+        _keyListener = events.AddKeyListener([this](engine::Key key, float age) {
+            if (key == engine::Key::Space) Tap(age);
+        });
+    } else if (!on && _keyListener) {
+        events.RemoveKeyListener(_keyListener);
+        _keyListener = 0;
+    }
 }
 
 void GunOffsetCalibration::OnDisable() {
-    engine::EventSystem::current().RemoveKeyListener(_keyListener);
-    _keyListener = 0;
+    ListenForTaps(false);
     _player->Stop();
     _running = false;
 }
@@ -88,6 +95,7 @@ void GunOffsetCalibration::Begin() {
     _player->SetClip(ClickTrack());
     _player->Play();
     _running = true;
+    ListenForTaps(true);
     _apply->gameObject()->SetActive(false);
     _resultText->SetText("");
     ShowProgress();
@@ -120,6 +128,7 @@ void GunOffsetCalibration::Update() {
 
 void GunOffsetCalibration::Finish() {
     _running = false;
+    ListenForTaps(false);
     _player->Stop();
     _beat->SetLocalScale({1, 1, 1});
     GunLanguagesTable* lang = GunLanguagesTable::Instance();

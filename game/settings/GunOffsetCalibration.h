@@ -1,7 +1,7 @@
 // The audio offset calibration of the settings page: a steady click track plays, the player taps
-// (click, touch or space) along with it, and the median of how late the taps came against the
-// clicks as the device says they are heard is the player's audio offset, shown and stored on
-// request; every play's clock then runs that much behind the device's heard position. The
+// (click, touch, space or the pad's A) along with it, and the median of how late the taps came
+// against the clicks as the device says they are heard is the player's audio offset, shown and
+// stored on request; every play's clock then runs that much behind the device's heard position. The
 // component of the settings layer's "calibratePanel"; main thread only.
 #pragma once
 #include <functional>
@@ -63,12 +63,12 @@ public:
 
 protected:
     void Awake() override;
-    void OnEnable() override;
     void OnDisable() override;
     void Update() override;
 
 private:
     void Finish();
+    void ListenForTaps(bool on);
     void ShowProgress();
 
     engine::AudioSource* _player = nullptr;

@@ -13,6 +13,7 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/autoplay/AutoplayBot.h"
+#include "engine/input/Input.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/sdl/Frontend.h"
 #include "engine/text/Format.h"
@@ -21,10 +22,12 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Focus.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollList.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/composition/GunCompositionItem.h"
 #include "game/composition/GunCompositionLayer.h"
@@ -337,6 +340,52 @@ protected:
             }
         });
     }
+    // The keys' own way with what is not a button: a focused slider moves by Right and Left (and
+    // so by the d-pad, which is the same move); Enter on a focused text field starts typing, an
+    // arrow ends it. Each is left as it was found.
+    void ExpectOperableByKeys(const std::string& root) {
+        engine::GameObject* go = engine::GameObject::Find(root);
+        ASSERT_TRUE(go && go->activeInHierarchy()) << root << " is not open";
+        engine::Focus& focus = engine::Focus::current();
+        engine::EventSystem& events = engine::EventSystem::current();
+        auto key = [](engine::input::Key k) {
+            static double now = 1000;
+            now += 0.01;
+            auto& in = engine::input::Input::current();
+            in.Push({engine::input::Sample::Kind::KeyDown, now, static_cast<int>(k)}, now);
+            in.Push({engine::input::Sample::Kind::KeyUp, now, static_cast<int>(k)}, now);
+            StepFrames(1);
+        };
+        std::vector<engine::Selectable*> controls;
+        Walk(*go, [&](engine::GameObject& g) {
+            for (auto& c : g.components())
+                if (auto* s = dynamic_cast<engine::Selectable*>(c.get());
+                    s && (dynamic_cast<engine::Slider*>(s) || dynamic_cast<engine::InputField*>(s)) &&
+                    engine::Focus::IsReachable(*s))
+                    controls.push_back(s);
+        });
+        for (engine::Selectable* s : controls) {
+            SCOPED_TRACE(PathOf(*s->gameObject()));
+            if (auto* slider = dynamic_cast<engine::Slider*>(s)) {
+                const float was = slider->value();
+                focus.SetFocus(slider);
+                key(engine::input::Key::Right);
+                if (slider->value() == was) key(engine::input::Key::Left);  // it stood at the top
+                EXPECT_NE(slider->value(), was) << "the keys do not move the slider";
+                slider->SetValue(was);
+            } else if (auto* field = dynamic_cast<engine::InputField*>(s)) {
+                const bool typing = field->isFocused();
+                events.SetSelected(nullptr);
+                focus.SetFocus(field);
+                key(engine::input::Key::Enter);
+                EXPECT_TRUE(field->isFocused()) << "Enter does not start typing in the field";
+                key(engine::input::Key::Down);
+                EXPECT_FALSE(field->isFocused()) << "an arrow does not end the edit";
+                if (typing) field->ActivateInputField();
+            }
+        }
+        focus.Clear();
+    }
     // Whether `top` is drawn over `below`: a canvas of a higher order, or on the same canvas a
     // later screen.
     static bool DrawnOver(const engine::GameObject& top, const engine::GameObject& below) {
@@ -533,6 +582,7 @@ protected:
         ASSERT_TRUE(go && go->activeInHierarchy()) << root << " is not open";
         label_rules::Expect(*go, pixels_.width, pixels_.height);
         ExpectReachable(root);
+        ExpectOperableByKeys(root);
     }
 };
 
@@ -584,6 +634,23 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
         EXPECT_EQ(layer->item(slot)->lv->text, engine::text::Format("{0:d2}", stored));
     }
     EXPECT_GT(guns, 0) << "a new profile starts with guns on its board";
+    // A gun picked up by the focus's press: lifted, every slot still in reach and the sell area
+    // with them; the back key puts it down again.
+    for (int slot = 0; slot < GunCompositionUtil::SlotCount; ++slot) {
+        if (!layer->item(slot)->data().gunData) continue;
+        engine::Focus::current().SetFocus(layer->item(slot)->pressBtn);
+        engine::Focus::current().Submit();
+        StepFrames(2);
+        break;
+    }
+    ASSERT_NE(layer->heldItem(), nullptr) << "the focus's press picked no gun up";
+    Look("guns_held", kMain);
+    EXPECT_TRUE(engine::Focus::IsReachable(*layer->delBtn)) << "the sell area out of reach with a gun held";
+    GunBackKey::Back();
+    StepFrames(1);
+    EXPECT_EQ(layer->heldItem(), nullptr);
+    EXPECT_TRUE(Live(board));
+    engine::Focus::current().Clear();
 
     Press(board + "/top/illustratedBtn");
     const std::string book = "Canvas/SafeArea/GunIllustratedLayer";

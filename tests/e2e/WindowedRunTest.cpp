@@ -2,8 +2,9 @@
 // window manager, its frames paced by real time and its sound through SDL's device, played as a
 // person would: by the keyboard (keys through the X server's own input path) or by a gamepad
 // (SDL's virtual one), from the main screen through the menus to a song's result, never touching
-// the mouse. And a play when the player switches to another program: it holds on the pause
-// screen with the music silent in the mixed sound SDL writes out, and goes on only from there.
+// the mouse; and the merge board's guns picked up and dropped the same two ways. And a play when
+// the player switches to another program: it holds on the pause screen with the music silent in
+// the mixed sound SDL writes out, and goes on only from there.
 #include <SDL.h>
 
 #include <X11/keysym.h>
@@ -19,16 +20,21 @@
 #include "engine/sdl/SdlAudioDevice.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Focus.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "game/audio/GunAudioScript.h"
+#include "game/composition/GunCompositionItem.h"
+#include "game/composition/GunCompositionLayer.h"
 #include "game/data/GunGameData.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
 #include "game/playflow/GameOverLayer.h"
+#include "game/playflow/GameReliveLayer.h"
 #include "game/playflow/GunAutoplaySource.h"
 #include "game/song/UISongItem.h"
 #include "game/song/UISongLayer.h"
 #include "game/table/SongData.h"
+#include "game/ui/GunBackKey.h"
 #include "tests/e2e/HomeList.h"
 #include "tests/game/boot/PackedGame.h"
 #include "tests/support/XDisplay.h"
@@ -62,6 +68,7 @@ protected:
     void TearDown() override {
         if (bot_) engine::DestroyImmediate(bot_->gameObject());
         engine::AudioSystem::Instance().SetDevice(nullptr);
+        engine::sdl::SetBackHandler(nullptr);
         frontend_.reset();
         if (pad_) SDL_JoystickClose(pad_);
         if (padIndex_ >= 0) SDL_JoystickDetachVirtual(padIndex_);
@@ -83,6 +90,8 @@ protected:
         ASSERT_TRUE(engine::SdlAudioDevice::Install()) << "no sound device";
         window_ = x_->FindWindow("Shooter");
         ASSERT_NE(window_, 0u) << "the game's window is not on the display";
+        // Escape and the pad's B reach the game's back key, as the app wires them.
+        engine::sdl::SetBackHandler([] { return GunBackKey::Back(); });
         ASSERT_TRUE(Boot());
     }
 
@@ -206,16 +215,21 @@ protected:
                                    static_cast<Sint16>(axis * SDL_JOYSTICK_AXIS_MAX));
     }
 
-    // From the main screen to a running play of the song, by the player's own presses: `back`
-    // puts the day's login offer away, `direction` moves the focus, `confirm` presses.
-    void EnterThePlay(const std::function<void()>& back, const std::function<void(Direction)>& direction,
-                      const std::function<void()>& confirm) {
+    // Up to the main screen, the day's login offer put away by `back`.
+    void ReachTheMainScreen(const std::function<void()>& back) {
         ASSERT_TRUE(RunUntil([] { return Live("Canvas/SafeArea/GunMainLayer"); }, 120)) << "no main screen";
         RunFor(1);
         if (Live("Canvas_High/UIDailyLoginLayer")) {
             back();
             ASSERT_TRUE(RunUntil([] { return !Live("Canvas_High/UIDailyLoginLayer"); }, 5));
         }
+    }
+
+    // From the main screen to a running play of the song, by the player's own presses: `back`
+    // puts the day's login offer away, `direction` moves the focus, `confirm` presses.
+    void EnterThePlay(const std::function<void()>& back, const std::function<void(Direction)>& direction,
+                      const std::function<void()>& confirm) {
+        ASSERT_NO_FATAL_FAILURE(ReachTheMainScreen(back));
         engine::Selectable* play = nullptr;
         ASSERT_TRUE(RunUntil([&] { return (play = PlayButtonOf(kSong)) != nullptr; }, 10));
         ASSERT_TRUE(FocusOn(play, direction)) << "the focus never reached the song's play button";
@@ -239,6 +253,19 @@ protected:
         EXPECT_EQ(play.miss, 0);
         EXPECT_EQ(mousePresses_, 0) << "the mouse was never touched";
     }
+    // The loudest sample the sound card was fed between two sizes of the captured mix (32-bit float
+    // stereo, as SDL's disk driver writes it).
+    static float LoudestBetween(const std::filesystem::path& mix, uintmax_t from, uintmax_t to) {
+        std::ifstream raw(mix, std::ios::binary);
+        raw.seekg(static_cast<std::streamoff>(from - from % 8));
+        std::vector<float> samples((to - from) / sizeof(float));
+        raw.read(reinterpret_cast<char*>(samples.data()),
+                 static_cast<std::streamsize>(samples.size() * sizeof(float)));
+        float loudest = 0;
+        for (float v : samples) loudest = std::max(loudest, std::fabs(v));
+        return loudest;
+    }
+
     void CountMousePresses() {
         engine::input::Input::current().AddListener([this](const engine::input::Sample& s, double) {
             mousePresses_ += s.kind == engine::input::Sample::Kind::PointerDown;
@@ -276,6 +303,64 @@ TEST_F(WindowedRunTest, AWholePlayByAGamepadReachesThreeStars) {
     ASSERT_NO_FATAL_FAILURE(PlayToTheResult());
 }
 
+// Two pairs of level-1 guns merged on the board, one pair by the keyboard and one by a pad: the
+// focus goes to the gun tab and in, a press picks a gun up (it shows lifted), the focus is moved
+// onto its partner, a press drops it there. The pad's B puts a gun picked up back.
+TEST_F(WindowedRunTest, GunsMergeOnTheBoardByTheKeyboardAndByAGamepad) {
+    GunGameData::DefaultGunSet(1);  // the board as laid here, no starting guns over it
+    const int levels[] = {1, 1, 1, 1, 3};
+    for (int slot = 0; slot < 5; ++slot) GunGameData::SetCompositionData(slot, levels[slot]);
+    GunGameData::CurMaxGunLv(3);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(AttachPad());
+    CountMousePresses();
+    auto keys = [&](Direction d) { Keys(d); };
+    auto pad = [&](Direction d) { PadDirection(d); };
+    ASSERT_NO_FATAL_FAILURE(ReachTheMainScreen([&] { x_->Tap(XK_Escape); }));
+    auto* tab = engine::GameObject::Find("Canvas/SafeArea/GunMainLayer/bottomTrans/btn_gun");
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(FocusOn(tab->GetComponent<engine::Selectable>(), keys)) << "the gun tab out of reach";
+    x_->Tap(XK_Return);
+    const char* const kBoard = "Canvas/SafeArea/GunMainLayer/childRoot/GunCompositionLayer";
+    ASSERT_TRUE(RunUntil([&] { return Live(kBoard); }, 5)) << "the board did not open";
+    RunFor(0.5f);
+    auto* board = engine::GameObject::Find(kBoard)->GetComponent<GunCompositionLayer>();
+    ASSERT_TRUE(board);
+
+    auto merge = [&](int from, int onto, const std::function<void(Direction)>& direction,
+                     const std::function<void()>& confirm) {
+        ASSERT_TRUE(FocusOn(board->item(from)->pressBtn, direction)) << "slot " << from << " out of reach";
+        confirm();
+        ASSERT_TRUE(RunUntil([&] { return board->heldItem() == board->item(from); }, 2))
+            << "the press did not pick up the gun of slot " << from;
+        EXPECT_GT(board->item(from)->itemRT->localScale().x, 1.05f) << "the held gun shows lifted";
+        ASSERT_TRUE(FocusOn(board->item(onto)->pressBtn, direction)) << "slot " << onto << " out of reach";
+        confirm();
+        ASSERT_TRUE(RunUntil([&] { return GunGameData::GetCompositionData(onto) == 2; }, 2))
+            << "the drop on slot " << onto << " merged nothing";
+        EXPECT_EQ(GunGameData::GetCompositionData(from), -1);
+        EXPECT_EQ(board->heldItem(), nullptr);
+    };
+    {
+        SCOPED_TRACE("keyboard");
+        ASSERT_NO_FATAL_FAILURE(merge(0, 1, keys, [&] { x_->Tap(XK_Return); }));
+    }
+    {
+        SCOPED_TRACE("gamepad");
+        // B puts a gun picked up back, and leaves the player on the board.
+        ASSERT_TRUE(FocusOn(board->item(2)->pressBtn, pad));
+        PadTap(SDL_CONTROLLER_BUTTON_A);
+        ASSERT_TRUE(RunUntil([&] { return board->heldItem() != nullptr; }, 2));
+        PadTap(SDL_CONTROLLER_BUTTON_B);
+        ASSERT_TRUE(RunUntil([&] { return board->heldItem() == nullptr; }, 2));
+        EXPECT_TRUE(Live(kBoard));
+        EXPECT_EQ(GunGameData::GetCompositionData(2), 1);
+        ASSERT_NO_FATAL_FAILURE(merge(2, 3, pad, [&] { PadTap(SDL_CONTROLLER_BUTTON_A); }));
+    }
+    EXPECT_EQ(GunGameData::GetCompositionData(4), 3) << "the gun not pressed stays";
+    EXPECT_EQ(mousePresses_, 0) << "the mouse was never touched";
+}
+
 // The player switches to another program mid-play: the play holds on the pause screen at once,
 // no heart is lost however long the player stays away, and the mixed sound is silent from then
 // on; back in the window it waits on the pause screen, and the resume's lead-in brings it back.
@@ -306,14 +391,8 @@ TEST_F(WindowedRunTest, AnotherWindowTakingTheKeyboardHoldsThePlayAndSilencesThe
     EXPECT_FALSE(GunAudioScript::getAudioScript()->m_musicPlayer->isPlaying());
     // The sound card was fed all along, with silence: 32-bit float stereo samples.
     ASSERT_GT(silentTo, silentFrom + 44100 * 8) << "the device stopped being fed";
-    std::ifstream raw(mix, std::ios::binary);
-    raw.seekg(static_cast<std::streamoff>(silentFrom - silentFrom % 8));
-    std::vector<float> samples((silentTo - silentFrom) / sizeof(float));
-    raw.read(reinterpret_cast<char*>(samples.data()),
-             static_cast<std::streamsize>(samples.size() * sizeof(float)));
-    float loudest = 0;
-    for (float v : samples) loudest = std::max(loudest, std::fabs(v));
-    EXPECT_LT(loudest, 1e-4f) << "the music played on behind the other window";
+    EXPECT_LT(LoudestBetween(mix, silentFrom, silentTo), 1e-4f)
+        << "the music played on behind the other window";
 
     x_->TakeBack(window_);
     RunFor(1);
@@ -329,6 +408,47 @@ TEST_F(WindowedRunTest, AnotherWindowTakingTheKeyboardHoldsThePlayAndSilencesThe
     RunFor(2);
     EXPECT_TRUE(Playing()) << "switched off: the play goes on behind the other window";
     EXPECT_TRUE(GunAudioScript::getAudioScript()->m_musicPlayer->isPlaying());
+}
+
+// The player switches away the moment the play is lost: the music stops at once rather than
+// playing on to the relive offer, the offer that comes up behind the other window holds its
+// countdown with no tick sounding, and back in the window it counts on from where it stood and
+// runs out to the result.
+TEST_F(WindowedRunTest, LeftWhileDyingThePlayFallsSilentAndTheReliveOfferHolds) {
+    const std::filesystem::path mix = data_.path() / "mix.raw";
+    setenv("SDL_DISKAUDIOFILE", mix.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(Open("disk"));
+    ASSERT_NO_FATAL_FAILURE(EnterThePlay([&] { x_->Tap(XK_Escape); }, [&](Direction d) { Keys(d); },
+                                         [&] { x_->Tap(XK_Return); }));
+    StartBot([&](float hold) { KeyHands(hold); }, false);
+    bot_->accuracy = 0;  // every block missed: the hearts run out
+    ASSERT_TRUE(RunUntil([] { return Scene() && Scene()->gameState == GunGameScene::eGameState::Die; }, 90))
+        << "the play was not lost";
+    auto* music = GunAudioScript::getAudioScript()->m_musicPlayer;
+    ASSERT_TRUE(music->isPlaying()) << "the music plays on into the death";
+    ASSERT_FALSE(GameReliveLayer::s_instance);
+
+    x_->FocusAnotherWindow();
+    ASSERT_TRUE(RunUntil([&] { return !music->isPlaying(); }, 0.5f)) << "the music played on while dying";
+    RunFor(1);  // what the device still held plays out
+    const auto silentFrom = std::filesystem::file_size(mix);
+    ASSERT_TRUE(RunUntil([] { return static_cast<bool>(GameReliveLayer::s_instance); }, 5))
+        << "no relive offer";
+    GameReliveLayer* offer = GameReliveLayer::s_instance.get();
+    const float left = offer->restTime;
+    RunFor(3);
+    ASSERT_TRUE(GameReliveLayer::s_instance) << "the offer ran out behind the other window";
+    EXPECT_FLOAT_EQ(offer->restTime, left) << "the countdown went on while away";
+    const auto silentTo = std::filesystem::file_size(mix);
+    ASSERT_GT(silentTo, silentFrom + 44100 * 8) << "the device stopped being fed";
+    EXPECT_LT(LoudestBetween(mix, silentFrom, silentTo), 1e-4f) << "the play sounded behind the other window";
+
+    x_->TakeBack(window_);
+    ASSERT_TRUE(RunUntil([&] { return !GameReliveLayer::s_instance || offer->restTime < left - 0.5f; }, 3))
+        << "the countdown did not go on with the window back";
+    ASSERT_TRUE(RunUntil([] { return static_cast<bool>(GameOverLayer::s_instance); }, 8))
+        << "the offer did not run out to the result";
+    EXPECT_FALSE(GunGameScene::lastPlay.finished);
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ std::vector<uint8_t> EncodeWav(const std::vector<float>& pcm, int channels) {
 }
 
 std::vector<uint8_t> EncodeMp3(const std::vector<float>& stereo) {
+    return EncodeMp3As(stereo, 2, kRate);
+}
+
+std::vector<uint8_t> EncodeMp3As(const std::vector<float>& stereo, int channels, int rate) {
     lame_global_flags* lame = lame_init();
     if (!lame) throw std::runtime_error("LAME would not start");
     struct Closer {
@@ -54,9 +58,9 @@ std::vector<uint8_t> EncodeMp3(const std::vector<float>& stereo) {
         ~Closer() { lame_close(l); }
     } closer{lame};
     lame_set_in_samplerate(lame, kRate);
-    lame_set_out_samplerate(lame, kRate);
+    lame_set_out_samplerate(lame, rate);
     lame_set_num_channels(lame, 2);
-    lame_set_mode(lame, JOINT_STEREO);
+    lame_set_mode(lame, channels == 1 ? MONO : JOINT_STEREO);
     lame_set_brate(lame, 160);
     lame_set_quality(lame, 7);  // fast, and plenty for synthesised material
     lame_set_bWriteVbrTag(lame, 1);

@@ -5,6 +5,7 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/Mp3Stream.h"
 #include "tests/support/AudioFixtures.h"
 
 using engine::AudioClip;
@@ -72,6 +73,61 @@ TEST(AudioClipTest, DecodedSongMatchesTheWaveRenderedBeforeEncoding) {
         }
         if (a < 1e-3) continue;  // the closing fade's last quiet bits
         EXPECT_NEAR(10 * std::log10(b / a), 0.0, 1.5) << "at frame " << w;
+    }
+}
+
+// A song streamed from its MP3 is, sample for sample, the song decoded whole: read straight through
+// in odd-sized blocks, and from any frame after a seek (the decoder refills its bit reservoir
+// before the frame it lands on), whatever the file's rate and channels.
+TEST(AudioClipTest, AStreamedSongIsSampleForSampleTheDecodedOneFromAnyFrame) {
+    const RenderedSong song = RenderScoreCached(ShortScore(8));
+    std::string error;
+    const auto wav = AudioClip::DecodeWav(Bytes(song.wav), "short", &error);
+    ASSERT_TRUE(wav) << error;
+    const std::vector<float> pcm(wav->data().begin(), wav->data().end());
+    // Low-rate files come back from a seek within a unit of the 16-bit output's last place: a frame
+    // off would differ by far more.
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> mp3;
+        float seekTolerance = 0;
+    } cases[] = {{"44.1 kHz stereo, as songs ship", Bytes(song.mp3)},
+                 {"48 kHz stereo", synth::EncodeMp3As(pcm, 2, 48000)},
+                 {"22.05 kHz mono", synth::EncodeMp3As(pcm, 1, 22050), 2.5f / 32768}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto whole = AudioClip::DecodeMp3(c.mp3, "whole", &error);
+        ASSERT_TRUE(whole) << error;
+        const auto streamed = AudioClip::StreamMp3(engine::Bytes(c.mp3.begin(), c.mp3.end()), "streamed", &error);
+        ASSERT_TRUE(streamed) << error;
+        EXPECT_TRUE(streamed->streamed());
+        EXPECT_TRUE(streamed->data().empty());
+        ASSERT_EQ(streamed->samples(), whole->samples());
+        EXPECT_EQ(streamed->sourceFrequency(), whole->sourceFrequency());
+        EXPECT_EQ(streamed->sourceChannels(), whole->sourceChannels());
+
+        engine::detail::Mp3Reader reader(streamed->mp3());
+        const std::span<const float> expect = whole->data();
+        std::vector<float> block(2 * 1777);
+        int64_t differing = 0;
+        for (int64_t at = 0; at < whole->samples();) {
+            const int64_t n = reader.Read(at, block.data(), 1777);
+            ASSERT_GT(n, 0) << "at " << at;
+            for (int64_t i = 0; i < 2 * n; ++i) differing += block[i] != expect[2 * at + i];
+            at += n;
+        }
+        EXPECT_EQ(differing, 0) << "read straight through";
+        EXPECT_EQ(reader.Read(whole->samples(), block.data(), 10), 0) << "nothing past the end";
+
+        std::mt19937 rng(7);
+        for (int seek = 0; seek < 50; ++seek) {
+            const int64_t at = static_cast<int64_t>(rng() % static_cast<uint32_t>(whole->samples() - 2000));
+            const int64_t n = reader.Read(at, block.data(), 1000);
+            ASSERT_EQ(n, 1000);
+            int64_t off = 0;
+            for (int64_t i = 0; i < 2 * n; ++i) off += std::fabs(block[i] - expect[2 * at + i]) > c.seekTolerance;
+            EXPECT_EQ(off, 0) << "after a seek to frame " << at;
+        }
     }
 }
 
@@ -222,5 +278,17 @@ TEST(AudioClipTest, MangledFilesNeverCrashTheDecoders) {
         if (clip) {
             EXPECT_EQ(clip->data().size() % 2, 0u);
         }
+        // Streamed, the same bytes are read as the mixer would: to the end and from the middle.
+        if (round % 2 == 0) continue;
+        auto streamed = AudioClip::StreamMp3(engine::Bytes(m.begin(), m.end()), "mangled", &error);
+        if (!streamed) continue;
+        engine::detail::Mp3Reader reader(streamed->mp3());
+        std::vector<float> block(2 * 4096);
+        for (int64_t at = 0; at < streamed->samples();) {
+            const int64_t n = reader.Read(at, block.data(), 4096);
+            if (n <= 0) break;
+            at += n;
+        }
+        reader.Read(streamed->samples() / 2, block.data(), 4096);
     }
 }

@@ -173,7 +173,7 @@ TEST_F(AudioSourceTest, GainMultipliesWithTheVolumeAndIsClamped) {
     EXPECT_EQ(a->gain(), 4.f);
 }
 
-TEST_F(AudioSourceTest, HeardPositionTrailsByWhatTheDeviceStillHolds) {
+TEST_F(AudioSourceTest, HeardPositionIsWhereTheSourceWasWhenTheHeardFrameWasMixed) {
     HandDevice* dev = UseHandDevice();
     AudioSource* s = NewSource(RampClip(4));
     s->Play();
@@ -181,8 +181,127 @@ TEST_F(AudioSourceTest, HeardPositionTrailsByWhatTheDeviceStillHolds) {
     dev->lag = 2205;  // 50 ms queued in the device
     EXPECT_NEAR(s->heardTime(), 0.3 - 0.05, 1e-9);
     s->Pause();
+    EXPECT_NEAR(s->heardTime(), 0.25, 1e-9) << "what was mixed before the pause is still to be heard";
+    dev->Pull(1000);
+    EXPECT_NEAR(s->heardTime(), 0.25 + 1000 / 44100.0, 1e-9) << "the tail plays out";
     dev->Pull(4410);
-    EXPECT_NEAR(s->heardTime(), 0.25, 1e-9) << "a paused source is heard where it was paused";
+    EXPECT_NEAR(s->heardTime(), 0.3, 1e-9) << "then the listener hears it stand still";
+    s->UnPause();
+    dev->Pull(1000);
+    EXPECT_NEAR(s->heardTime(), 0.3, 1e-9) << "the resumed song is not heard before it comes out";
+    dev->Pull(2205);
+    EXPECT_NEAR(s->heardTime(), 0.3 + 1000 / 44100.0, 1e-9);
+    // A seek is heard once the block after it comes out.
+    s->SetTime(2);
+    EXPECT_NEAR(s->heardTime(), 0.3 + 1000 / 44100.0, 1e-9);
+    dev->Pull(4410);
+    EXPECT_NEAR(s->heardTime(), 2 + 2205 / 44100.0, 1e-9);
+}
+
+// A pause that keeps the player's place: what the device still held when it came is heard, and
+// the song goes on from there, so nothing the listener heard is skipped and the heard position
+// never jumps when the song comes back.
+TEST_F(AudioSourceTest, PauseWhereHeardGoesOnFromWhatTheListenerLastHeard) {
+    HandDevice* dev = UseHandDevice();
+    AudioSource* s = NewSource(RampClip(4));
+    s->Play();
+    dev->Pull(4410 * 3);
+    dev->lag = 2205;
+    s->PauseWhereHeard();
+    EXPECT_FALSE(s->isPlaying());
+    EXPECT_EQ(s->timeSamples(), 4410 * 3 - 2205);
+    dev->Pull(4410);
+    s->UnPause();
+    const auto block = dev->Pull(4410);
+    EXPECT_NEAR(block[10 * 2], (4410 * 3 - 2205 + 10) / 1e6f, 1e-7) << "it goes on where it was heard";
+    EXPECT_NEAR(s->heardTime(), (4410 * 3 - 2205 + 4410 - 2205) / 44100.0, 1e-9);
+}
+
+namespace {
+
+// A clip silent on the left and 0.5 on the right: where it starts in a block shows on its own.
+std::shared_ptr<AudioClip> MarkClip() {
+    std::vector<float> pcm(4410 * 2);
+    for (size_t f = 0; f < pcm.size() / 2; ++f) pcm[f * 2 + 1] = 0.5f;
+    return AudioClip::FromPcm("mark", pcm, 2, 44100);
+}
+
+// The first frame of `blocks` (pulled one after another) whose right channel carries more than
+// the ramp's 0.25, and the ramp's frame there.
+struct Onset {
+    int64_t frame = -1;
+    int64_t rampFrame = -1;
+};
+Onset FindOnset(const std::vector<std::vector<float>>& blocks) {
+    int64_t at = 0;
+    for (const auto& b : blocks) {
+        for (size_t f = 0; f < b.size() / 2; ++f, ++at)
+            if (b[f * 2 + 1] > 0.5f) return {at, std::lround(b[f * 2] * 1e6)};
+    }
+    return {};
+}
+
+}  // namespace
+
+// A start tied to the song lands on the song's own frame in the mixed stream whatever the block
+// size, full level from its first sample; it waits while the song is paused; Stop cancels it;
+// one that comes after its moment was mixed starts at once and is counted late.
+TEST_F(AudioSourceTest, PlayAtStartsOnTheAnchorsFrameWhateverTheBlock) {
+    for (int block : {256, 441, 1024, 4096}) {
+        SCOPED_TRACE(block);
+        HandDevice* dev = UseHandDevice();
+        AudioSource* song = NewSource(RampClip(4));
+        AudioSource* shot = NewSource(MarkClip());
+        song->Play();
+        dev->Pull(block);
+        const int64_t moment = 20000 + block / 3;
+        shot->PlayAt(*song, moment);
+        EXPECT_TRUE(shot->isScheduled());
+        EXPECT_TRUE(shot->isPlaying()) << "a waiting start keeps its player busy";
+        std::vector<std::vector<float>> out;
+        for (int i = 0; i < 40000 / block + 2; ++i) out.push_back(dev->Pull(block));
+        const Onset o = FindOnset(out);
+        EXPECT_EQ(o.rampFrame, moment);
+        EXPECT_FALSE(shot->isScheduled());
+        // Full level at once: no fade over the block it started in.
+        const auto& first = out[static_cast<size_t>(o.frame / block)];
+        EXPECT_NEAR(first[static_cast<size_t>(o.frame % block) * 2 + 1], 0.75f, 1e-6);
+        engine::DestroyImmediate(song->gameObject());
+        engine::DestroyImmediate(shot->gameObject());
+    }
+
+    HandDevice* dev = UseHandDevice();
+    AudioSource* song = NewSource(RampClip(4));
+    AudioSource* shot = NewSource(MarkClip());
+    song->Play();
+    dev->Pull(1000);
+    shot->PlayAt(*song, 3000);
+    song->Pause();
+    std::vector<std::vector<float>> out;
+    for (int i = 0; i < 8; ++i) out.push_back(dev->Pull(1000));
+    EXPECT_EQ(FindOnset(out).frame, -1) << "the song is paused: its moment has not come";
+    song->UnPause();
+    out.clear();
+    for (int i = 0; i < 4; ++i) out.push_back(dev->Pull(1000));
+    EXPECT_EQ(FindOnset(out).rampFrame, 3000);
+
+    shot->PlayAt(*song, 9000);
+    dev->Pull(1000);
+    shot->Stop();
+    out.clear();
+    for (int i = 0; i < 8; ++i) out.push_back(dev->Pull(1000));
+    EXPECT_EQ(FindOnset(out).frame, -1) << "cancelled before its moment";
+
+    const int64_t late = AudioSystem::Instance().lateStarts();
+    shot->PlayAt(*song, song->timeSamples() - 500);
+    out = {dev->Pull(1000)};
+    EXPECT_EQ(FindOnset(out).frame, 0) << "a moment already mixed: at once";
+    EXPECT_EQ(AudioSystem::Instance().lateStarts(), late + 1);
+
+    shot->PlayAt(*song, song->timeSamples() + 5000);
+    engine::DestroyImmediate(song->gameObject());
+    dev->Pull(1000);
+    EXPECT_FALSE(shot->isPlaying()) << "its song is gone, so is its moment";
 }
 
 TEST_F(AudioSourceTest, DestroyedSourcesLeaveTheMixer) {

@@ -75,19 +75,23 @@ TEST_F(SdlAudioDeviceTest, WithoutAnAudioOutputTheGamePlaysOnSilently) {
     EXPECT_NEAR(source->time(), 0.5, 1e-4);
 }
 
-// The latency the heard position rests on is logged when the device starts, from what SDL
-// reports (two of its buffers), and again once the callbacks have shown their real pace.
-TEST_F(SdlAudioDeviceTest, TheOutputLatencyIsLoggedAtStartAndOnceMeasured) {
+// How the device runs is logged: its buffer when it starts, and once the callbacks have shown it,
+// their pace, the output latency and the rate the device really plays at (SDL's dummy driver
+// sleeps whole milliseconds, so it runs a few per cent fast, and the clock follows that).
+TEST_F(SdlAudioDeviceTest, HowTheDeviceRunsIsLoggedOnceTheCallbacksShowIt) {
     ASSERT_TRUE(engine::SdlAudioDevice::Install());
     auto* device = dynamic_cast<engine::SdlAudioDevice*>(&engine::AudioSystem::Instance().device());
     ASSERT_NE(device, nullptr);
-    EXPECT_GE(device->latencyFrames(), 2 * device->bufferFrames());
-    EXPECT_TRUE(log_.Contains("frames per buffer, output latency")) << "logged at start";
+    EXPECT_TRUE(log_.Contains(std::to_string(device->bufferFrames()) + " frames per buffer")) << "logged at start";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!log_.Contains("callbacks every") && std::chrono::steady_clock::now() < deadline) {
         device->HeardFrame();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(log_.Contains("callbacks every")) << "the measured pace is logged";
-    EXPECT_GE(device->latencyFrames(), 2 * device->bufferFrames());
+    EXPECT_TRUE(log_.Contains("frames a second"));
+    // One buffer playing and one queued, less how late the thread wakes.
+    EXPECT_GT(device->latencyFrames(), device->bufferFrames() * 3 / 2);
+    EXPECT_LE(device->latencyFrames(), 2 * device->bufferFrames());
+    EXPECT_NEAR(device->clock().rate(), 44100, 44100 * 0.08);
 }

@@ -1,5 +1,6 @@
 #include "engine/ui/EventSystem.h"
 
+#include "engine/input/Input.h"
 #include "engine/ui/CanvasGroup.h"
 #include "tests/support/Harness.h"
 #include "tests/support/Pointer.h"
@@ -21,16 +22,22 @@ class Recorder : public Component,
 public:
     std::vector<std::string>* log = nullptr;
     std::string tag;
-    void OnPointerDown(PointerEventData&) override { log->push_back(tag + ":down"); }
+    void OnPointerDown(PointerEventData& d) override {
+        log->push_back(tag + ":down");
+        pressAge = d.pressAge;
+    }
     void OnPointerUp(PointerEventData&) override { log->push_back(tag + ":up"); }
     void OnPointerClick(PointerEventData&) override { log->push_back(tag + ":click"); }
     void OnBeginDrag(PointerEventData&) override { log->push_back(tag + ":begin"); }
     void OnDrag(PointerEventData& d) override {
         log->push_back(tag + ":drag");
         lastDelta = d.delta;
+        moveAges.push_back(d.moveAge);
     }
     void OnEndDrag(PointerEventData&) override { log->push_back(tag + ":end"); }
     Vec2 lastDelta{};
+    float pressAge = -1;
+    std::vector<float> moveAges;
 };
 
 // A press-and-click-only handler, the way a button inside a scrolling list is.
@@ -153,6 +160,31 @@ TEST_F(EventSystemTest, ClickIsDownUpClickAndADragIsNoClick) {
     log.clear();
     Drag(kCentre, kCentre + Vec2{5, 0}, 2);
     EXPECT_EQ(log, (std::vector<std::string>{"t:down", "t:up", "t:click"}));
+}
+
+// The platform's samples carry when they happened: a press and every move of a drag reach their
+// handlers with how long before the frame took them they happened, so a drag's aim is judged at
+// its own moment, not the frame's.
+TEST_F(EventSystemTest, APressAndTheMovesOfADragCarryTheirOwnAges) {
+    std::vector<std::string> log;
+    auto* img = MakeImage("target", low, {600, 600});
+    auto* r = img->gameObject()->AddComponent<Recorder>();
+    r->log = &log;
+    r->tag = "t";
+    using engine::input::Sample;
+    EventSystem::current();  // listening to the input module
+    auto& in = engine::input::Input::current();
+    const double now = 100;
+    in.Push({Sample::Kind::PointerDown, now - 0.030, 0, 0, kCentre}, now);
+    in.Push({Sample::Kind::PointerMove, now - 0.020, 0, 0, kCentre + Vec2{0, 40}}, now);
+    in.Push({Sample::Kind::PointerMove, now - 0.004, 0, 0, kCentre + Vec2{0, 80}}, now);
+    StepFrames(1);
+    EXPECT_NEAR(r->pressAge, 0.030f, 1e-5);
+    ASSERT_EQ(r->moveAges.size(), 2u);
+    EXPECT_NEAR(r->moveAges[0], 0.020f, 1e-5);
+    EXPECT_NEAR(r->moveAges[1], 0.004f, 1e-5);
+    in.Push({Sample::Kind::PointerUp, now + 0.01, 0, 0, kCentre + Vec2{0, 80}}, now + 0.01);
+    StepFrames(1);
 }
 
 TEST_F(EventSystemTest, DragGoesToTheAncestorThatHandlesItWhileTheClickStaysWithTheChild) {

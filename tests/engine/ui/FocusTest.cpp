@@ -115,6 +115,45 @@ TEST_F(FocusTest, ConfirmTapsTheFocusedButtonOrTheMainOne) {
     EventSystem::current().SetSelected(nullptr);
 }
 
+// Where a screen takes Space as a tap, the pad's A is that tap, with the moment it happened, and
+// presses nothing; without such a screen it presses again. Arrows end a text field's edit, so
+// Enter then presses the widget they chose.
+TEST_F(FocusTest, ThePadsAIsATapWhereSpaceIsAndArrowsEndAnEdit) {
+    int left = 0, right = 0;
+    MakeButton("left", canvas, {300, 150}, {-300, 0}, &left);
+    MakeButton("right", canvas, {300, 150}, {300, 0}, &right);
+    Key(input::Key::Left);
+    ASSERT_EQ(Focused(), "left");
+    std::vector<float> ages;
+    const int listener = EventSystem::current().AddKeyListener([&](engine::Key key, float age) {
+        if (key == engine::Key::Space) ages.push_back(age);
+    });
+    now += 1;
+    input::Input::current().Push({Sample::Kind::PadDown, now - 0.05, static_cast<int>(input::PadButton::A)},
+                                 now);
+    input::Input::current().Push({Sample::Kind::PadUp, now, static_cast<int>(input::PadButton::A)}, now);
+    StepFrames(1);
+    ASSERT_EQ(ages.size(), 1u);
+    EXPECT_NEAR(ages[0], 0.05f, 1e-4f) << "the tap keeps when it happened";
+    EXPECT_EQ(left, 0) << "the tap pressed nothing";
+    EventSystem::current().RemoveKeyListener(listener);
+    Pad(input::PadButton::A);
+    StepFrames(1);
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(ages.size(), 1u);
+
+    EventSystem::current().SetSelected(canvas);  // a text field takes typing
+    Key(input::Key::Enter);
+    StepFrames(1);
+    EXPECT_EQ(left, 1) << "Enter is the field's";
+    Key(input::Key::Right);
+    EXPECT_EQ(Focused(), "right");
+    EXPECT_EQ(EventSystem::current().selected(), nullptr) << "the arrows ended the edit";
+    Key(input::Key::Enter);
+    StepFrames(1);
+    EXPECT_EQ(right, 1);
+}
+
 // What a press could not reach is not focused either: a button under a pop-up's veil, one off
 // the window, one switched off. Opening a pop-up moves the next key into it.
 TEST_F(FocusTest, OnlyWhatAPressCouldReachIsFocused) {

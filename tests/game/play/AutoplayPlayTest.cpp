@@ -183,6 +183,44 @@ TEST_P(ShippedSong, APerfectBotFinishesWithThreeStarsAndEveryDiamondAtEveryFrame
 INSTANTIATE_TEST_SUITE_P(Songs, ShippedSong, testing::Values(1008, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12),
                          [](const auto& info) { return "Song" + std::to_string(info.param); });
 
+class ImperfectBot : public AutoplayPlayTest, public testing::WithParamInterface<float> {};
+
+// A bot that misses some blocks and comes late to others judges the same at every step rate:
+// each block is judged at the moment the aim came over it, not at the frame that saw it there.
+TEST_P(ImperfectBot, JudgesTheSameAtEveryStepRate) {
+    const int id = 2;
+    const auto song = testing_support::RenderScoreCached(testing_support::SongScore(id));
+    const std::string notes = testing_support::ReadFile(song.notes);
+    const auto clip = LoadClip(song.mp3);
+    std::optional<Outcome> reference;
+    for (const Steps& steps : kStepRates) {
+        if (steps.jitter) continue;
+        SCOPED_TRACE(steps.name);
+        GunGameData::GameSceneEnterCnt(5);
+        GunGameData::KeyCnt(0);
+        Prepare(id, notes);
+        GunAudioScript::getAudioScript()->m_musicPlayer->SetClip(clip);
+        AutoplayBot* bot = AddBot(GetParam(), 5);
+        const Outcome o = PlayToEnd(GunNodeTable::Instance()->list.back().time + 60, {}, steps);
+        engine::DestroyImmediate(bot->gameObject());
+        EXPECT_GT(o.totals.miss + o.totals.good, 0) << "the bot is careless: " << Describe(o.totals);
+        if (!reference) reference = o;
+        // The judgement; diamonds are pickups the gun's trigger meets frame by frame, not judged.
+        const auto judged = [](const GunPlayTotals& t) {
+            return std::vector<int64_t>{t.goldCount, t.maxCombo, t.perfect,  t.good,
+                                        t.miss,      t.stars,    t.mIsGetKey};
+        };
+        EXPECT_EQ(judged(o.totals), judged(reference->totals))
+            << Describe(o.totals) << " against " << Describe(reference->totals) << " at "
+            << kStepRates[0].name;
+        EXPECT_EQ(o.deaths, reference->deaths);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Accuracies, ImperfectBot, testing::Values(0.9f, 0.97f), [](const auto& info) {
+    return "Accuracy" + std::to_string(static_cast<int>(std::lround(info.param * 100)));
+});
+
 TEST_F(AutoplayPlayTest, ACarelessBotDiesAndRelivesAndStillReachesTheEnd) {
     const auto song = testing_support::RenderScoreCached(testing_support::SongScore(6));  // 3 hearts
     Prepare(6, testing_support::ReadFile(song.notes));

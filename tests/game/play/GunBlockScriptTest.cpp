@@ -77,6 +77,38 @@ INSTANTIATE_TEST_SUITE_P(Windows, Arrival,
                                          ArrivalCase{"Late", 10.4f, 0, 0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The aim counts at the moment the move happened (the input's own time), not at the frame that
+// handled it: a move made a frame ago, just inside the perfect window, is perfect although the
+// frame that takes it lies past the window; the same move made as the frame takes it is good.
+class MoveAge : public BlockTest, public testing::WithParamInterface<float> {};
+
+TEST_P(MoveAge, AMoveIsJudgedAtTheMomentItHappenedNotAtTheFrameThatTookIt) {
+    const float age = GetParam();
+    // Off the frames' grid, so no frame lands on the window's end.
+    std::vector<NodeData> map = {Entry(1, eBlockType::Normal, 10.005f, 1.0f)};
+    StartWithAim(map, -3);
+    StepToClock(9);
+    ASSERT_NE(Block(1), nullptr);
+    const float perfectEnd = Block(1)->PerfectWindowEnd();
+    while (scene_->musicPlayTime + 1.f / 60 <= perfectEnd) StepFrames(1);
+    ASSERT_LT(scene_->musicPlayTime, perfectEnd);
+    const float away = Gun()->GetPosX();
+    PlaceMark(3);
+    const float on = Gun()->GetPosX();
+    // The same move again, now with its age.
+    Gun()->SetPosX(away);
+    Gun()->ClearMoves();
+    Gun()->SetPosX(on, age);
+    StepFrames(1);
+    ASSERT_GT(scene_->musicPlayTime, perfectEnd);
+    EXPECT_EQ(scene_->session.PerfectCnt, age > 0 ? 1 : 0);
+    EXPECT_EQ(scene_->session.GoodCnt, age > 0 ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ages, MoveAge, testing::Values(0.f, 1.f / 60), [](const auto& info) {
+    return info.param > 0 ? std::string("AFrameAgo") : std::string("AsTaken");
+});
+
 TEST_F(BlockTest, TheMarkAtTheBlocksEdgeStillHits) {
     // Mark half-width 0.3 + block half-width 0.5: a block 0.8 off the aim is covered, 0.81 is not.
     std::vector<NodeData> map = {Entry(1, eBlockType::Normal, 2.f, 0.5f),
@@ -154,8 +186,9 @@ TEST_F(BlockTest, LeavingAHoldEarlyCostsNothing) {
     EXPECT_EQ(Hud()->curHp, 4);
 }
 
-TEST_F(BlockTest, AHoldThatFirstBeginsAtItsEndScoresOnceAndMissesOnce) {
-    // The end sits between two frames, so one frame carries the clock past it.
+TEST_F(BlockTest, AHoldReachedOnlyAfterItsEndMissesOnceAndTouchingItScoresOnce) {
+    // The end sits between two frames, and the aim comes over the block only with the frame that
+    // carries the clock past it: it was never on the hold while it lasted.
     std::vector<NodeData> map = {Hold(1, 10.f, 11.005f, 0.5f)};
     StartWithAim(map, -3);
     while (scene_->musicPlayTime + 1.f / 60 < 11.005f) StepFrames(1);
@@ -163,13 +196,13 @@ TEST_F(BlockTest, AHoldThatFirstBeginsAtItsEndScoresOnceAndMissesOnce) {
     PlaceMark(0);
     StepFrames(1);
     ASSERT_GE(scene_->musicPlayTime, 11.005f);
-    EXPECT_EQ(scene_->goldCount, 100);
+    EXPECT_EQ(scene_->goldCount, 0);
     EXPECT_EQ(scene_->missCount, 1);
     EXPECT_EQ(Hud()->curHp, 3);
-    // Staying on the missed block scores once more, with no second miss, and it leaves the road.
+    // Staying on the missed block scores once, with no second miss, and it leaves the road.
     StepFrames(3);
     EXPECT_EQ(scene_->missCount, 1);
-    EXPECT_EQ(scene_->goldCount, 200);
+    EXPECT_EQ(scene_->goldCount, 100);
     EXPECT_FALSE(OnRoad(1));
 }
 

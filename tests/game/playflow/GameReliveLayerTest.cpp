@@ -1,10 +1,12 @@
-// The relive offer on its own: the countdown and its ticks, when the decline button shows, the
-// free relive, the rewarded relive and its refusal, and the star reward marker.
+// The relive offer on its own: the countdown and its ticks (in wall time, held while the player
+// is away and under an ad), when the decline button shows, the free relive, the rewarded relive
+// and its refusal, and the star reward marker.
 #include "game/playflow/GameReliveLayer.h"
 
 #include <string>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
@@ -12,6 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/base/GunGlobalFunc.h"
+#include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
 #include "game/play/GunPlaySession.h"
 #include "game/ui/GunLayerManager.h"
@@ -62,6 +65,7 @@ TEST_F(GameReliveLayerTest, CountsDownFiveSecondsWithATickAsEachSecondTurnsThenC
     EXPECT_EQ(number->text, "5");
     std::vector<std::string> shown;
     while (ref && engine::Time::frameCount() - opened < 6 * 60) {
+        engine::Clock::Advance(1.0 / 60);
         sounds.Step(1);
         if (ref && (shown.empty() || shown.back() != number->text)) shown.push_back(number->text);
         if (ref && engine::Time::frameCount() - opened == 150) {
@@ -75,6 +79,66 @@ TEST_F(GameReliveLayerTest, CountsDownFiveSecondsWithATickAsEachSecondTurnsThenC
     const std::vector<int> ticks = sounds.Frames("revive_count");
     ASSERT_EQ(ticks.size(), 4u);
     for (size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i] - opened, (i + 1) * 60, 2) << i;
+}
+
+// The countdown is the player's wall time at the offer: game time alone does not run it; it holds
+// while an ad covers the game, while another window has the keyboard (unless Settings say to play
+// on behind it) and while the window is minimised, with no tick sounding, and goes on from where
+// it stood once the player is back.
+TEST_F(GameReliveLayerTest, TheCountdownHoldsWhileThePlayerIsAwayAndGoesOnWhenBack) {
+    GameReliveLayer* layer = Open(0);
+    ASSERT_TRUE(layer);
+    engine::Ref<GameReliveLayer> ref(layer);
+    StepWallSeconds(1);
+    const float left = layer->restTime;
+    EXPECT_NEAR(left, 4, 0.05f);
+    StepSeconds(10);  // frames without the wall clock moving
+    EXPECT_FLOAT_EQ(layer->restTime, left);
+
+    engine::Engine& engine = engine::Engine::Instance();
+    struct Away {
+        const char* name;
+        std::function<void()> leave, back;
+    };
+    const Away aways[] = {
+        {"another window", [&] { engine.SetApplicationFocus(false); },
+         [&] { engine.SetApplicationFocus(true); }},
+        {"minimised, the switch off",
+         [&] {
+             GunGameData::PauseOnFocusLoss(false);
+             engine.SetApplicationFocus(false);
+             engine.SetApplicationPaused(true);
+         },
+         [&] {
+             engine.SetApplicationPaused(false);
+             engine.SetApplicationFocus(true);
+             GunGameData::PauseOnFocusLoss(true);
+         }},
+        {"under an ad", [] { engine::Time::SetTimeScale(0); }, [] { engine::Time::SetTimeScale(1); }}};
+    for (const Away& away : aways) {
+        SCOPED_TRACE(away.name);
+        sounds.Step(1);  // what sounded before, heard
+        const float before = layer->restTime;
+        const int ticks = sounds.Count("revive_count");
+        away.leave();
+        for (int i = 0; i < 8 * 60; ++i) {
+            engine::Clock::Advance(1.0 / 60);
+            sounds.Step(1);
+        }
+        ASSERT_TRUE(ref) << "the offer ran out behind the player's back";
+        EXPECT_FLOAT_EQ(layer->restTime, before);
+        EXPECT_EQ(sounds.Count("revive_count"), ticks) << "a tick sounded while away";
+        away.back();
+        StepWallSeconds(0.5f);
+        EXPECT_NEAR(layer->restTime, before - 0.5f, 0.05f) << "the countdown goes on once back";
+    }
+
+    // With the switch off another window does not hold the offer.
+    GunGameData::PauseOnFocusLoss(false);
+    engine.SetApplicationFocus(false);
+    StepWallSeconds(layer->restTime + 0.1f);
+    EXPECT_FALSE(ref) << "the offer runs out behind the window when the player chose to play on";
+    engine.SetApplicationFocus(true);
 }
 
 // A window wider than it is tall shows the whole offer, the decline button included, scaled down.
@@ -148,7 +212,7 @@ TEST_F(GameReliveLayerTest, FreeReliveIsUsedAtOnceAndARefusedAdResumesTheCountdo
     EXPECT_TRUE(paid->isUpdate) << "the countdown goes on";
     EXPECT_TRUE(engine::GameObject::Find("Canvas_High/GunTipWindow")) << "\"Ads not ready\"";
     const float left = paid->restTime;
-    StepSeconds(1);
+    StepWallSeconds(1);
     EXPECT_NEAR(paid->restTime, left - 1, 0.05f);
 
     // A rewarded answer relives; a request the debounce would drop waits for it (next test).

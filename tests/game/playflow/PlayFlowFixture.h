@@ -133,7 +133,7 @@ protected:
         GunResmgrNative::ResetForTests();
         GunAudioDecoder::SetDecoder(
             [](std::span<const uint8_t> bytes, const std::string& name, std::string& error) {
-                return engine::AudioClip::DecodeMp3(bytes, name, &error);
+                return GunAudioDecoder::OpenMp3(bytes, name, error);
             });
         engine::Resources::AddRoot(data_ / "res");
         auto loader = std::make_unique<GatedSongLoader>();

@@ -3,10 +3,12 @@
 #include <string>
 
 #include "engine/autoplay/AutoplayBot.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "game/audio/GunAudioScript.h"
 #include "game/base/GunGlobalFunc.h"
 #include "game/data/GunGameData.h"
 #include "game/play/GunGameScene.h"
@@ -86,10 +88,10 @@ TEST_F(SessionFlowTest, AnUnansweredReliveOfferEndsThePlayOnTheResultScreenAfter
         relive->transform()->Find("top/gold/text_gold")->gameObject()->GetComponent<engine::Text>()->text,
         "1.5k")
         << "the offer shows the balance";
-    StepSeconds(4.9f);
+    StepWallSeconds(4.9f);  // the countdown runs in wall time
     EXPECT_TRUE(GameReliveLayer::s_instance);
     EXPECT_FALSE(GameOverLayer::s_instance);
-    StepSeconds(0.2f);
+    StepWallSeconds(0.2f);
     EXPECT_FALSE(GameReliveLayer::s_instance);
     ASSERT_TRUE(GameOverLayer::s_instance);
     EXPECT_FALSE(GunGameScene::instance) << "the play closed";
@@ -103,6 +105,38 @@ TEST_F(SessionFlowTest, FreeReliveGivesAHeartBackAndResumesThePlay) {
 }
 TEST_F(SessionFlowTest, RewardedReliveGivesAHeartBackAndResumesThePlay) {
     ReliveAccepted(0, 0);
+}
+
+// Another window taking the keyboard holds the play in every state: dying, the music stops at
+// once instead of running on to the relive offer; just after a relive's lead-in, while the
+// player's own pause is still refused, the play holds on the pause screen all the same.
+TEST_F(SessionFlowTest, LeavingTheWindowHoldsThePlayWhileDyingAndJustAfterARelive) {
+    GunGameScene* scene = StartPlay(1);
+    ASSERT_TRUE(scene);
+    GunGameUILayer* hud = GunGameUILayer::s_instance.get();
+    auto* music = GunAudioScript::getAudioScript()->m_musicPlayer;
+    ASSERT_TRUE(music->isPlaying());
+    hud->curHp = 0;
+    scene->GameDie(false, scene->musicPlayTime);
+    StepSeconds(0.5f);
+    ASSERT_EQ(scene->gameState, State::Die);
+    ASSERT_TRUE(music->isPlaying()) << "dying, the music runs on to the offer";
+    engine::Engine& engine = engine::Engine::Instance();
+    engine.SetApplicationFocus(false);
+    EXPECT_FALSE(music->isPlaying()) << "the music played on behind the other window";
+    engine.SetApplicationFocus(true);
+    ASSERT_TRUE(StepUntil([] { return GameReliveLayer::s_instance.get() != nullptr; }, 2));
+    ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/content/btn_ad"));  // the free relive
+    testing_support::StepWallSeconds(3.05f);
+    ASSERT_EQ(scene->gameState, State::Gaming);
+    ASSERT_FALSE(hud->mIsCanControl) << "the moment after the lead-in when a pause is refused";
+    hud->btn_pause->Press();
+    EXPECT_EQ(scene->gameState, State::Gaming) << "the player's own pause waits";
+    engine.SetApplicationFocus(false);
+    EXPECT_EQ(scene->gameState, State::Pause) << "the play went on behind the other window";
+    EXPECT_FALSE(music->isPlaying());
+    EXPECT_TRUE(engine::GameObject::Find("Canvas_High/GunGamePauseLayer"));
+    engine.SetApplicationFocus(true);
 }
 
 TEST_F(SessionFlowTest, ResumeFromPauseGivesThePauseButtonBackOnlyAfterASecond) {

@@ -64,7 +64,7 @@ protected:
         GunAudioDecoder::SetDecoder(
             [this](std::span<const uint8_t> mp3, const std::string& name, std::string& error) {
                 decoded_.push_back({name, std::string(mp3.begin(), mp3.end())});
-                return GunAudioDecoder::DecodeMp3(mp3, name, error);
+                return GunAudioDecoder::OpenMp3(mp3, name, error);
             });
     }
     void TearDown() override {

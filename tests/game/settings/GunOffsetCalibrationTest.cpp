@@ -1,7 +1,8 @@
 // The audio offset calibration and the sound rows of the settings page: scripted taps with a
 // known lateness and jitter (taps on the count-in, double taps, outliers, the panel's own
 // buttons) recover the lateness within 2 ms at 60 frames a second, since each tap carries when
-// it happened; the result is applied to the profile; too few taps give none. The sliders set the
+// it happened, whether made by the pointer, the space key or the pad's A; the result is applied
+// to the profile (by the pad too, once the measure is over); too few taps give none. The sliders set the
 // volumes and the drag sensitivity.
 #include "game/settings/GunOffsetCalibration.h"
 
@@ -9,9 +10,11 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/input/Input.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/audio/GunAudioScript.h"
@@ -26,25 +29,39 @@ namespace {
 
 constexpr const char* kPanel = "Canvas/SafeArea/GunSetLayer/calibratePanel/content";
 
+enum class Hand { Pointer, Space, Pad };
+
 class CalibrationTest : public settings_test::SettingsTest {
 protected:
+    // The pad's A as the platform hands it over: it went down `age` seconds ago.
+    void PadA(double age) {
+        auto& in = engine::input::Input::current();
+        padClock_ += 1;
+        using K = engine::input::Sample::Kind;
+        in.Push({K::PadDown, padClock_ - age, static_cast<int>(engine::input::PadButton::A)}, padClock_);
+        in.Push({K::PadUp, padClock_, static_cast<int>(engine::input::PadButton::A)}, padClock_);
+    }
+    double padClock_ = 10;
+
     // Where the click track is heard now (what the next frame's input stage will read).
     double Heard() const { return player_->heardTime(); }
 
     // Plays the track at 60 frames a second; a tap at track moment t goes in, with how long ago
-    // it happened, before the first frame whose input stage comes after t. `space` presses the
-    // space key instead of touching the panel.
-    void TapAt(const std::vector<double>& moments, bool space = false) {
+    // it happened, before the first frame whose input stage comes after t, by the hand given.
+    void TapAt(const std::vector<double>& moments, Hand hand = Hand::Pointer) {
         size_t next = 0;
         while (calibration_->running()) {
             auto& events = engine::EventSystem::current();
             for (; next < moments.size() && moments[next] <= Heard(); ++next) {
                 const auto age = static_cast<float>(Heard() - moments[next]);
-                if (space)
+                if (hand == Hand::Space) {
                     events.KeyDown(engine::Key::Space, age);
-                else
+                } else if (hand == Hand::Pad) {
+                    PadA(age);
+                } else {
                     events.PointerDown(1, {540, 1200}, age);
-                events.PointerUp(1, {540, 1200});
+                    events.PointerUp(1, {540, 1200});
+                }
             }
             StepFrames(1);
         }
@@ -74,7 +91,7 @@ struct LatenessCase {
     const char* name;
     double lateMs;
     int expectMs;  // the profile accepts -200..200
-    bool space;
+    Hand hand;
 };
 
 class Lateness : public CalibrationTest, public testing::WithParamInterface<LatenessCase> {};
@@ -93,7 +110,7 @@ TEST_P(Lateness, ScriptedTapsRecoverHowLateThePlayerHears) {
         if (k == 3) taps.push_back(at + 0.09);
     }
     std::sort(taps.begin(), taps.end());
-    TapAt(taps, c.space);
+    TapAt(taps, c.hand);
     EXPECT_EQ(calibration_->offsets().size(), static_cast<size_t>(GunOffsetCalibration::kTaps));
     ASSERT_TRUE(calibration_->resultMs());
     EXPECT_NEAR(*calibration_->resultMs(), c.expectMs, 2);
@@ -103,7 +120,16 @@ TEST_P(Lateness, ScriptedTapsRecoverHowLateThePlayerHears) {
         << result->text;
 
     EXPECT_EQ(GunGameData::AudioOffsetMs(), 0) << "nothing is stored before the player applies it";
-    ASSERT_TRUE(Tap(std::string(kPanel) + "/btn_apply"));
+    auto* apply =
+        engine::GameObject::Find(std::string(kPanel) + "/btn_apply")->GetComponent<engine::Button>();
+    if (c.hand == Hand::Pad) {
+        // The measure over, the pad's A presses the chosen button again.
+        engine::Focus::current().SetFocus(apply);
+        PadA(0);
+        StepFrames(1);
+    } else {
+        ASSERT_TRUE(Tap(std::string(kPanel) + "/btn_apply"));
+    }
     EXPECT_NEAR(GunGameData::AudioOffsetMs(), c.expectMs, 2);
     EXPECT_FALSE(calibration_->gameObject()->activeSelf()) << "the panel closes";
     StepFrames(1);
@@ -114,11 +140,12 @@ TEST_P(Lateness, ScriptedTapsRecoverHowLateThePlayerHears) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Lateness,
-                         testing::Values(LatenessCase{"OnTime", 0, 0, false},
-                                         LatenessCase{"Late37", 37, 37, false},
-                                         LatenessCase{"Early52BySpace", -52, -52, true},
-                                         LatenessCase{"Late150", 150, 150, false},
-                                         LatenessCase{"LateBeyondTheRange", 230, 200, false}),
+                         testing::Values(LatenessCase{"OnTime", 0, 0, Hand::Pointer},
+                                         LatenessCase{"Late37", 37, 37, Hand::Pointer},
+                                         LatenessCase{"Early52BySpace", -52, -52, Hand::Space},
+                                         LatenessCase{"Late64ByPad", 64, 64, Hand::Pad},
+                                         LatenessCase{"Late150", 150, 150, Hand::Pointer},
+                                         LatenessCase{"LateBeyondTheRange", 230, 200, Hand::Pointer}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(CalibrationTest, TooFewTapsGiveNoResultAndTheButtonsAreNotTaps) {
@@ -176,7 +203,8 @@ TEST_F(CalibrationTest, TheSoundRowsSetTheVolumesAndTheSensitivity) {
 TEST_F(CalibrationTest, AKnobAtTheEndOfItsBarCanBeGrabbedWhereItSticksOut) {
     GunSetLayer* set = Open();
     set->musicSlider->SetValue(1.f);
-    engine::GameObject* knob = engine::GameObject::Find("Canvas/SafeArea/GunSetLayer/panel/musicRow/slider/handle");
+    engine::GameObject* knob =
+        engine::GameObject::Find("Canvas/SafeArea/GunSetLayer/panel/musicRow/slider/handle");
     ASSERT_TRUE(knob);
     const engine::Rect bar = ScreenRectOf(*set->musicSlider->gameObject());
     const engine::Rect r = ScreenRectOf(*knob);
