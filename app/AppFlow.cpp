@@ -86,11 +86,12 @@ void AppFlow::LeaveResult(double now) {
 }
 
 // Pop-ups a player dismisses on the way: the tutorial's welcome card over the play's start
-// button, and the daily login rewards offered on the way back from a result.
+// button, the daily login rewards offered on the way back from a result, and the question
+// before the diamond unlock the run itself asked for.
 void AppFlow::ContinueGuide() {
     for (const char* path :
          {"Canvas_High/GuideLayer/root/continueBtn", "Canvas/SafeArea/GuideLayer/root/continueBtn",
-          "Canvas_High/UIDailyLoginLayer/root/closeBtn"}) {
+          "Canvas_High/UIDailyLoginLayer/root/closeBtn", "Canvas_High/GunConfirmLayer/panel/btn_ok"}) {
         engine::GameObject* go = engine::GameObject::Find(path);
         if (!go || !go->activeInHierarchy()) continue;
         if (auto* btn = go->GetComponent<engine::Button>()) btn->Press();

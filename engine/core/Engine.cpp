@@ -202,7 +202,7 @@ void Engine::SetApplicationFocus(bool focused) {
 
 Scene& Engine::ActiveScene() { return *active_; }
 Scene& Engine::PersistentScene() { return *persistent_; }
-std::vector<Scene*> Engine::Scenes() { return {active_.get(), persistent_.get()}; }
+std::array<Scene*, 2> Engine::Scenes() { return {active_.get(), persistent_.get()}; }
 
 void Engine::MarkPersistent(GameObject* object) {
     if (!object) return;

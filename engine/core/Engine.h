@@ -7,6 +7,7 @@
 // The app drives Step from real time, tests with fixed steps. One engine per process; main
 // thread only.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,7 +45,8 @@ public:
 
     Scene& ActiveScene();
     Scene& PersistentScene();
-    std::vector<Scene*> Scenes();
+    // The active scene, then the persistent one (a frame walks them: no allocation).
+    std::array<Scene*, 2> Scenes();
     // Moves the root of `object` into the persistent scene so it survives LoadScene.
     void MarkPersistent(GameObject* object);
     // Destroys everything in the active scene (at once, with callbacks) and starts a new one.

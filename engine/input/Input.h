@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -86,6 +87,11 @@ public:
     // Whether any pad is attached (the platform says so).
     bool padAttached() const { return pads_ > 0; }
     void PadAttached(bool attached) { pads_ = attached ? pads_ + 1 : (pads_ > 0 ? pads_ - 1 : 0); }
+    // Shakes the attached pads for `milliseconds` (0 stops them); false when no pad can. The
+    // platform installs what does it; a desktop's hit vibration goes there.
+    using Rumbler = std::function<bool(int milliseconds)>;
+    void SetRumbler(Rumbler rumbler) { rumbler_ = std::move(rumbler); }
+    bool Rumble(int milliseconds) const { return rumbler_ && rumbler_(milliseconds); }
     // Drops everything held (the window lost the keyboard, a pad went away).
     void ReleaseAll(double now);
 
@@ -121,6 +127,7 @@ private:
     int nextListener_ = 1;
     int dispatching_ = 0;
     bool hideIdleCursor_ = false;
+    Rumbler rumbler_;
 };
 
 }  // namespace engine::input

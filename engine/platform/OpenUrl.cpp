@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -37,7 +38,13 @@ bool SystemOpen(const std::string& url) {
 
 bool OpenUrl(const std::string& url) {
     if (url.empty()) return false;
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+    // A page of our own shipped with the game is a file the browser opens; anything else that is
+    // not a web address (a program, a folder) is refused.
+    const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    std::error_code ec;
+    const bool page = url.rfind("file:///", 0) == 0 && url.size() > 5 && url.ends_with(".html") &&
+                      std::filesystem::is_regular_file(url.substr(7), ec);
+    if (!web && !page) {
         Log::Warning("OpenUrl: refusing a non-web address: " + url);
         return false;
     }

@@ -7,7 +7,8 @@
 
 namespace engine::platform {
 
-// False when the address is empty, is not http(s), or the opener could not be started.
+// False when the address is empty, is neither http(s) nor a file:// page (.html) that exists, or the
+// opener could not be started.
 bool OpenUrl(const std::string& url);
 // Replaces the opener (null restores the system one).
 void SetUrlOpener(std::function<bool(const std::string&)> opener);

@@ -91,6 +91,7 @@ struct Frontend::Impl {
     bool cursorShown = true;
 
     ~Impl() {
+        input::Input::current().SetRumbler(nullptr);
         for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
         if (!cursorShown) SDL_ShowCursor(SDL_ENABLE);
         if (hook) Engine::Instance().RemoveHook(hook);
@@ -110,6 +111,15 @@ struct Frontend::Impl {
         });
         hook = Engine::Instance().AddHook(FrameStage::Render, "sdl.render", [this] {
             if (drawEveryFrame && !minimised) Draw();
+        });
+        // Both motors, the heavy one at half: a short knock rather than a buzz.
+        input::Input::current().SetRumbler([this](int ms) {
+            bool any = false;
+            for (auto& [id, pad] : pads)
+                any = SDL_GameControllerRumble(pad, ms > 0 ? 0x8000 : 0, ms > 0 ? 0xFFFF : 0,
+                                               static_cast<Uint32>(std::max(0, ms))) == 0 ||
+                      any;
+            return any;
         });
         ScreenChanged();
     }
@@ -500,8 +510,12 @@ std::unique_ptr<Frontend> Frontend::OpenWindow(const WindowOptions& o, std::stri
     }
     impl->placement = PlaceWindow(request);
     const ScreenRect& w = impl->placement.window;
-    // SDL would still put its own window surface on the GPU unless told not to.
-    if (o.softwareRenderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The window surface is only used by SDL's software renderer (asked for, named by
+    // SDL_RENDER_DRIVER, or the fallback when no other can be made). SDL would put that surface
+    // on the GPU through OpenGL, which without a GPU is another software rasteriser on a thread of
+    // its own, copying every frame once more: the surface goes to the display as it is. The
+    // environment's SDL_FRAMEBUFFER_ACCELERATION still wins.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (impl->placement.fullscreen) windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     impl->window = SDL_CreateWindow(o.title.c_str(), w.x, w.y, w.width, w.height, windowFlags);

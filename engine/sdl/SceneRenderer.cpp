@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine/assets/Resources.h"
 #include "engine/core/Engine.h"
@@ -63,7 +62,7 @@ Vec2 RayToUnitSquare(Vec2 c, float deg) {
 }
 
 // The filled part of a radial image as a fan in unit-square coordinates (first point the centre).
-std::vector<Vec2> RadialFan(Image::FillMethod method, int origin, bool clockwise, float amount) {
+void RadialFan(Image::FillMethod method, int origin, bool clockwise, float amount, std::vector<Vec2>& fan) {
     Vec2 centre;
     float start = 0, sweep = 360;
     origin &= 3;
@@ -91,32 +90,56 @@ std::vector<Vec2> RadialFan(Image::FillMethod method, int origin, bool clockwise
     }
     const float total = Clamp01(amount) * sweep;
     // Samples along the sweep plus the square's corners inside it, so corners stay sharp.
-    std::vector<float> steps;
-    for (float t = 0; t < total; t += 5) steps.push_back(t);
-    steps.push_back(total);
+    std::array<float, 80> steps{};
+    size_t n = 0;
+    for (float t = 0; t < total && n < 74; t += 5) steps[n++] = t;
+    steps[n++] = total;
     const Vec2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (Vec2 k : corners) {
         if (k == centre) continue;
         float a = std::atan2(k.y - centre.y, k.x - centre.x) * kRad2Deg;
         float t = std::fmod((a - start) * dir + 720.f, 360.f);
-        if (t > 0 && t < total) steps.push_back(t);
+        if (t > 0 && t < total) steps[n++] = t;
     }
-    std::sort(steps.begin(), steps.end());
-    std::vector<Vec2> fan{centre};
-    for (float t : steps) fan.push_back(RayToUnitSquare(centre, start + dir * t));
-    return fan;
+    std::sort(steps.begin(), steps.begin() + static_cast<long>(n));
+    fan.clear();
+    fan.push_back(centre);
+    for (size_t i = 0; i < n; ++i) fan.push_back(RayToUnitSquare(centre, start + dir * steps[i]));
+}
+
+// Calls `f` with each code point of UTF-8 text, as DecodeUtf8 reads them, without building a string.
+template <class F>
+void ForEachCodePoint(std::string_view s, F f) {
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
+            f(char32_t{0xFFFD});
+            ++i;
+            continue;
+        }
+        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            const auto cb = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((cb & 0xC0) != 0x80) ok = false;
+            c = (c << 6) | (cb & 0x3F);
+        }
+        f(ok ? c : char32_t{0xFFFD});
+        i += ok ? static_cast<size_t>(len) : 1;
+    }
 }
 
 // Arabic letters in their base forms and none in presentation forms: text nobody shaped, such as
 // a language's own name typed into a template. Shaped text may keep a base letter that has no
 // joined form (a lone hamza, "شراء"), and must not be shaped twice: that would reverse it back.
 bool NeedsShaping(const std::string& utf8) {
-    bool base = false;
-    for (char32_t c : DecodeUtf8(utf8)) {
-        if ((c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)) return false;
+    bool base = false, shaped = false;
+    ForEachCodePoint(utf8, [&](char32_t c) {
+        if ((c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)) shaped = true;
         if (c >= 0x0621 && c <= 0x064A) base = true;
-    }
-    return base;
+    });
+    return base && !shaped;
 }
 
 // Shapes the runs that need it; a right-to-left line reads its coloured runs from the right.
@@ -170,16 +193,104 @@ struct SceneRenderer::WorldItem {
     int sortingOrder = 0;
 };
 
+// A label's text as it is drawn: its glyphs one after another, the lines as where each ends,
+// rasterised at the size they cover on screen.
+struct SceneRenderer::TextBlock {
+    struct Laid {
+        char32_t c;
+        int run;
+    };
+    std::vector<TextRun> runs;
+    std::vector<Laid> glyphs;
+    std::vector<uint32_t> lineEnds;  // one past each line's last glyph
+    int q = 0;                       // the font pixel size of the glyphs
+    float k = 1;                     // UI units per font pixel
+};
+
+struct SceneRenderer::Scratch {
+    std::vector<SDL_Vertex> clipped, poly, polyOut, verts;
+    std::vector<int> clippedIdx, idx;
+    std::vector<Vec2> fan;
+    std::vector<Vec3> points;
+    std::vector<Camera*> cameras, uiCameras;
+    std::vector<Canvas*> canvases;
+    std::vector<std::pair<const GameObject*, Camera*>> rigOfTop, drawnBy;
+    std::vector<Graphic*> graphics;
+    // One list per camera being drawn: a camera drawn into a picture draws inside another's turn.
+    std::vector<std::vector<std::pair<float, const WorldItem*>>> mine;
+    size_t mineDepth = 0;
+    std::vector<TextBlock::Laid> paragraph;
+};
+
+// A label's lay-out with everything it was laid out from; kept while the label is drawn.
+struct SceneRenderer::TextCaches {
+    struct Entry {
+        std::string text, font;
+        int fontSize = 0;
+        bool richText = true;
+        Color color;
+        float lineSpacing = 1, width = 0, unit = 0, height = 0;
+        uint64_t frame = 0;
+        TextBlock block;
+    };
+    std::unordered_map<const Text*, Entry> byLabel;
+};
+
+// Nine-slice panels drawn once at a size into a picture of their own, then copied: SDL's software
+// triangle filler is slow, a copy is a blit. A size is kept only once it is seen two frames
+// running, so a panel that grows every frame (a pop-up's opening) is not pictured at each size.
+struct SceneRenderer::SliceCaches {
+    struct Key {
+        SDL_Texture* atlas;
+        int x, y, w, h;     // the sprite in its atlas
+        int width, height;  // on screen, in pixels
+        bool flip;
+        bool sliced = true;  // a nine-slice panel, or the plain part scaled
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            size_t h = std::hash<const void*>()(k.atlas);
+            for (int v : {k.x, k.y, k.w, k.h, k.width, k.height, k.flip ? 1 : 0, k.sliced ? 1 : 0})
+                h = h * 1000003u ^ static_cast<size_t>(v);
+            return h;
+        }
+    };
+    struct Entry {
+        SDL_Texture* picture = nullptr;  // null until seen twice
+        uint64_t frame = 0;
+    };
+    std::unordered_map<Key, Entry, KeyHash> bySize;
+};
+
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, Uint32 targetFormat)
-    : renderer_(renderer), fonts_(std::make_unique<Fonts>(renderer)), sprites_(renderer, targetFormat) {
+    : renderer_(renderer),
+      fonts_(std::make_unique<Fonts>(renderer)),
+      sprites_(renderer, targetFormat),
+      scratch_(std::make_unique<Scratch>()),
+      texts_(std::make_unique<TextCaches>()),
+      slices_(std::make_unique<SliceCaches>()) {
     // Loaded now rather than at the first picture, so the first frame does not stall on it.
     IMG_Init(IMG_INIT_PNG);
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 SceneRenderer::~SceneRenderer() {
-    for (auto& [path, t] : textures_)
+    for (auto& [path, t] : textures_) {
         if (t.texture) SDL_DestroyTexture(t.texture);
+        for (SDL_Texture* v : t.variants)
+            if (v && v != t.texture) SDL_DestroyTexture(v);
+    }
+    for (auto& [key, e] : slices_->bySize)
+        if (e.picture) SDL_DestroyTexture(e.picture);
     fonts_.reset();
+}
+
+size_t SceneRenderer::slicePictures() const {
+    size_t n = 0;
+    for (auto& [key, e] : slices_->bySize) n += e.picture != nullptr;
+    return n;
 }
 
 SDL_Texture* SceneRenderer::TextureFor(const std::string& path, int* w, int* h) {
@@ -201,6 +312,10 @@ SceneRenderer::Tex& SceneRenderer::TextureEntry(const std::string& path) {
                 t.h = s->h;
                 SDL_FreeSurface(s);
                 if (t.texture) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+                // SDL's software renderer scales a linear-filtered copy through two scratch
+                // surfaces made and freed on every copy; its triangles sample the nearest pixel
+                // anyway, so copies do the same.
+                if (t.texture && software_) SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeNearest);
             }
         }
         // Said once: a missing picture is a packing fault, and the widget still draws as a plain tint.
@@ -208,6 +323,30 @@ SceneRenderer::Tex& SceneRenderer::TextureEntry(const std::string& path) {
         it = textures_.emplace(path, t).first;
     }
     return it->second;
+}
+
+// SDL's software renderer plans a picture's blit anew, allocating, each time a copy turns its
+// tint or its transparency on or off; drawn in order, plain and tinted copies of one atlas take
+// turns all frame long. So each mix of the two is copied from a texture of its own (loaded once,
+// when first needed), whose tint then never goes back to plain.
+SDL_Texture* SceneRenderer::CopySource(Tex& t, SDL_Color col) {
+    const int kind = (col.r != 255 || col.g != 255 || col.b != 255 ? 1 : 0) | (col.a != 255 ? 2 : 0);
+    if (!software_ || kind == 0 || !t.texture) return t.texture;
+    SDL_Texture*& v = t.variants[static_cast<size_t>(kind - 1)];
+    if (!v) {
+        v = t.texture;  // should the picture not load again: the shared one, as before
+        if (auto file = Resources::Find(t.path, {".png"})) {
+            if (SDL_Surface* s = IMG_Load(file->string().c_str())) {
+                if (SDL_Texture* own = SDL_CreateTextureFromSurface(renderer_, s)) {
+                    SDL_SetTextureBlendMode(own, SDL_BLENDMODE_BLEND);
+                    SDL_SetTextureScaleMode(own, SDL_ScaleModeNearest);
+                    v = own;
+                }
+                SDL_FreeSurface(s);
+            }
+        }
+    }
+    return v;
 }
 
 namespace {
@@ -224,9 +363,10 @@ SDL_Vertex LerpVertex(const SDL_Vertex& a, const SDL_Vertex& b, float t) {
 
 // Cuts a convex polygon to a rectangle (one edge at a time), carrying colours and picture
 // coordinates along.
-void ClipToRect(std::vector<SDL_Vertex>& poly, float x0, float y0, float x1, float y1) {
+void ClipToRect(std::vector<SDL_Vertex>& poly, std::vector<SDL_Vertex>& out, float x0, float y0, float x1,
+                float y1) {
     auto clipEdge = [&](auto inside, auto cut) {
-        std::vector<SDL_Vertex> out;
+        out.clear();
         for (size_t i = 0; i < poly.size(); ++i) {
             const SDL_Vertex& a = poly[i];
             const SDL_Vertex& b = poly[(i + 1) % poly.size()];
@@ -251,29 +391,32 @@ void ClipToRect(std::vector<SDL_Vertex>& poly, float x0, float y0, float x1, flo
 
 // SDL's software rasteriser misbehaves (and can crash) on triangles far outside the target, which
 // a close-up block or a scaled backdrop easily makes; such triangles are cut to the target first.
-void SceneRenderer::Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& v,
-                             const std::vector<int>& idx) {
-    if (v.empty()) return;
+void SceneRenderer::Geometry(SDL_Texture* texture, const SDL_Vertex* v, int vertices, const int* idx,
+                             int indices) {
+    if (vertices <= 0) return;
     const float margin = 0;
     const float x0 = -margin, y0 = -margin, x1 = static_cast<float>(width_) + margin,
                 y1 = static_cast<float>(height_) + margin;
     auto inside = [&](const SDL_Vertex& p) {
         return p.position.x >= x0 && p.position.x <= x1 && p.position.y >= y0 && p.position.y <= y1;
     };
-    if (std::all_of(v.begin(), v.end(), inside)) {
-        SDL_RenderGeometry(renderer_, texture, v.data(), static_cast<int>(v.size()),
-                           idx.empty() ? nullptr : idx.data(), static_cast<int>(idx.size()));
+    if (std::all_of(v, v + vertices, inside)) {
+        SDL_RenderGeometry(renderer_, texture, v, vertices, indices > 0 ? idx : nullptr, indices);
         ++drawCalls_;
         return;
     }
-    std::vector<SDL_Vertex> out;
-    std::vector<int> outIdx;
-    const size_t triangles = (idx.empty() ? v.size() : idx.size()) / 3;
+    Scratch& sc = *scratch_;
+    std::vector<SDL_Vertex>& out = sc.clipped;
+    std::vector<int>& outIdx = sc.clippedIdx;
+    out.clear();
+    outIdx.clear();
+    const size_t triangles = static_cast<size_t>(indices > 0 ? indices : vertices) / 3;
     for (size_t t = 0; t < triangles; ++t) {
-        std::vector<SDL_Vertex> poly;
+        std::vector<SDL_Vertex>& poly = sc.poly;
+        poly.clear();
         for (size_t k = 0; k < 3; ++k)
-            poly.push_back(v[idx.empty() ? 3 * t + k : static_cast<size_t>(idx[3 * t + k])]);
-        if (!std::all_of(poly.begin(), poly.end(), inside)) ClipToRect(poly, x0, y0, x1, y1);
+            poly.push_back(v[indices > 0 ? static_cast<size_t>(idx[3 * t + k]) : 3 * t + k]);
+        if (!std::all_of(poly.begin(), poly.end(), inside)) ClipToRect(poly, sc.polyOut, x0, y0, x1, y1);
         const int base = static_cast<int>(out.size());
         for (size_t k = 1; k + 1 < poly.size(); ++k)
             outIdx.insert(outIdx.end(), {base, base + static_cast<int>(k), base + static_cast<int>(k) + 1});
@@ -287,11 +430,10 @@ void SceneRenderer::Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>
 
 void SceneRenderer::Quad(SDL_Texture* texture, const std::array<SDL_FPoint, 4>& p,
                          const std::array<SDL_FPoint, 4>& uv, SDL_Color color) {
-    std::vector<SDL_Vertex> v(4);
-    for (int i = 0; i < 4; ++i)
-        v[static_cast<size_t>(i)] = {p[static_cast<size_t>(i)], color, uv[static_cast<size_t>(i)]};
-    static const std::vector<int> idx{0, 1, 2, 0, 2, 3};
-    Geometry(texture, v, idx);
+    SDL_Vertex v[4];
+    for (size_t i = 0; i < 4; ++i) v[i] = {p[i], color, uv[i]};
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    Geometry(texture, v, 4, idx, 6);
 }
 
 // A picture whose corners (lower-left, upper-left, upper-right, lower-right of its own plane)
@@ -313,11 +455,28 @@ bool SceneRenderer::CopyRect(SDL_Texture* texture, const std::array<SDL_FPoint, 
                        static_cast<int>(std::lround(source.height))};
     const double angle = std::atan2(ey, ex) * kRad2Deg;
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    // SDL's software renderer turns or flips a copy through scratch pictures it makes and frees
+    // each time; a turned picture of a modest size (a gun, a hit flash) is drawn as two
+    // triangles instead. The large ones that crashed the triangle filler stay copies.
+    const bool plain = std::fabs(angle) < 1e-3 && flip == 0;
+    if (software_ && !plain) {
+        float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+        for (const SDL_FPoint& q : p)
+            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+        if (x1 - x0 <= 1024 && y1 - y0 <= 1024) return false;
+    }
     SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture, color.a);
-    SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
+    if (plain)
+        SDL_RenderCopyF(renderer_, texture, &src, &dst);
+    else
+        SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr,
+                          static_cast<SDL_RendererFlip>(flip));
+    // A texture of its own for this tint (CopySource) keeps it; the shared one goes back to plain.
+    if (!software_ || (color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255)) {
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+    }
     ++drawCalls_;
     return true;
 }
@@ -329,12 +488,17 @@ void SceneRenderer::Draw() {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
+    ++frame_;
+    Scratch& sc = *scratch_;
 
-    std::vector<Camera*> cameras;
+    std::vector<Camera*>& cameras = sc.cameras;
+    cameras.clear();
     for (Camera* c : Camera::allCameras())
         if (c->isActiveAndEnabled() && !c->rendersToImage) cameras.push_back(c);
-    std::stable_sort(cameras.begin(), cameras.end(),
-                     [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    // Insertion sort: stable without a buffer, and a frame has a handful of cameras.
+    for (size_t i = 1; i < cameras.size(); ++i)
+        for (size_t j = i; j > 0 && cameras[j]->depth < cameras[j - 1]->depth; --j)
+            std::swap(cameras[j], cameras[j - 1]);
 
     std::vector<WorldItem>& items = items_;
     items.clear();
@@ -356,12 +520,24 @@ void SceneRenderer::Draw() {
             false);
     }
 
-    std::vector<Canvas*> canvases = Canvas::SortedRootCanvases();
+    std::vector<Canvas*>& canvases = sc.canvases;
+    Canvas::SortedRootCanvases(canvases);
     std::reverse(canvases.begin(), canvases.end());  // lowest order first: later draws cover earlier
-    std::unordered_set<Camera*> uiCameras;
+    std::vector<Camera*>& uiCameras = sc.uiCameras;
+    uiCameras.clear();
     for (Canvas* c : canvases)
         if (c->renderMode == RenderMode::ScreenSpaceCamera && c->worldCamera())
-            uiCameras.insert(c->worldCamera());
+            uiCameras.push_back(c->worldCamera());
+    auto isUi = [&](Camera* c) {
+        return std::find(uiCameras.begin(), uiCameras.end(), c) != uiCameras.end();
+    };
+    // Small lists (a few cameras): looked through rather than hashed, so nothing is allocated.
+    auto lookup = [](const std::vector<std::pair<const GameObject*, Camera*>>& in,
+                     const GameObject* g) -> Camera* {
+        for (const auto& [k, c] : in)
+            if (k == g) return c;
+        return nullptr;
+    };
 
     // A world loaded with its own camera rig (the play's scene) is seen through that rig: a free
     // renderer whose top object also holds a non-UI camera belongs to the lowest-depth one there,
@@ -370,21 +546,24 @@ void SceneRenderer::Draw() {
         while (g->parent()) g = g->parent();
         return g;
     };
-    std::unordered_map<const GameObject*, Camera*> rigOfTop;
+    auto& rigOfTop = sc.rigOfTop;
+    rigOfTop.clear();
     for (Camera* c : cameras)  // lowest depth first
-        if (!uiCameras.count(c)) rigOfTop.try_emplace(topOf(c->gameObject()), c);
+        if (!isUi(c) && !lookup(rigOfTop, topOf(c->gameObject())))
+            rigOfTop.emplace_back(topOf(c->gameObject()), c);
     const GameObject* mainTop = Camera::main() ? topOf(Camera::main()->gameObject()) : nullptr;
     // Parts a camera names as its own are drawn by it alone.
-    std::unordered_map<const GameObject*, Camera*> drawnBy;
+    auto& drawnBy = sc.drawnBy;
+    drawnBy.clear();
     for (Camera* c : Camera::allCameras())
         for (const std::string& path : c->draws)
             if (Transform* part = topOf(c->gameObject())->transform()->Find(path))
-                drawnBy.try_emplace(part->gameObject(), c);
+                if (!lookup(drawnBy, part->gameObject())) drawnBy.emplace_back(part->gameObject(), c);
     for (WorldItem& it : items) {
         if (!drawnBy.empty()) {
             for (const GameObject* g = it.component->gameObject(); g; g = g->parent()) {
-                if (auto found = drawnBy.find(g); found != drawnBy.end()) {
-                    it.owner = found->second;
+                if (Camera* found = lookup(drawnBy, g)) {
+                    it.owner = found;
                     break;
                 }
             }
@@ -392,11 +571,11 @@ void SceneRenderer::Draw() {
         if (it.owner) continue;
         const GameObject* top = topOf(it.component->gameObject());
         if (top == mainTop) continue;
-        if (auto found = rigOfTop.find(top); found != rigOfTop.end()) it.owner = found->second;
+        if (Camera* found = lookup(rigOfTop, top)) it.owner = found;
     }
 
     for (size_t i = 0; i < cameras.size(); ++i) {
-        DrawCamera(*cameras[i], i == 0, uiCameras.count(cameras[i]) != 0, items);
+        DrawCamera(*cameras[i], i == 0, isUi(cameras[i]), items);
         for (Canvas* c : canvases)
             if (c->renderMode == RenderMode::ScreenSpaceCamera && c->worldCamera() == cameras[i])
                 DrawCanvas(*c);
@@ -409,6 +588,17 @@ void SceneRenderer::Draw() {
     SDL_RenderSetClipRect(renderer_, nullptr);
     DrawFocusMark();
     sprites_.EndFrame();
+    // Lay-outs and panel pictures not drawn for a while go (a closed screen's labels).
+    if (frame_ % 120 == 0) {
+        // A pooled label (a hit's "Perfect") comes back within seconds: its buffers are kept
+        // that long rather than made again.
+        std::erase_if(texts_->byLabel, [&](const auto& e) { return frame_ - e.second.frame > 1200; });
+        std::erase_if(slices_->bySize, [&](auto& e) {
+            if (frame_ - e.second.frame <= 240) return false;
+            if (e.second.picture) SDL_DestroyTexture(e.second.picture);
+            return true;
+        });
+    }
 }
 
 // The widget the keys and the pad act on, framed over everything: a light ring between two dark
@@ -485,15 +675,25 @@ void SceneRenderer::DrawCamera(Camera& camera, bool clears, bool isUiCamera,
     Camera* main = Camera::main();
     const bool drawsFree = main ? &camera == main : true;
 
-    std::vector<std::pair<float, const WorldItem*>> mine;
+    Scratch& sc = *scratch_;
+    if (sc.mine.size() <= sc.mineDepth) sc.mine.resize(sc.mineDepth + 1);
+    std::vector<std::pair<float, const WorldItem*>>& mine = sc.mine[sc.mineDepth++];
+    struct Depth {
+        size_t& d;
+        ~Depth() { --d; }
+    } depthGuard{sc.mineDepth};
+    mine.clear();
     for (const WorldItem& it : items) {
         bool take = it.owner == &camera || (!it.owner && drawsFree && !isUiCamera);
         if (take) mine.emplace_back(camera.WorldToScreenPoint(it.component->transform()->position()).z, &it);
     }
-    std::stable_sort(mine.begin(), mine.end(), [](auto& a, auto& b) {
+    // Items keep their order where nothing else decides (their place in `items`): a plain sort
+    // with that as the last key, as stable_sort would give but without its scratch buffer.
+    std::sort(mine.begin(), mine.end(), [](auto& a, auto& b) {
         if (a.second->sortingOrder != b.second->sortingOrder)
             return a.second->sortingOrder < b.second->sortingOrder;
-        return a.first > b.first;  // far first, so near things cover them
+        if (a.first != b.first) return a.first > b.first;  // far first, so near things cover them
+        return a.second < b.second;
     });
     const size_t first = FirstVisible(camera, mine, clip);
     if (clears && first == SIZE_MAX) {
@@ -565,14 +765,16 @@ void SceneRenderer::DrawWorld(Camera& camera, const WorldItem& item) {
     if (auto* mr = dynamic_cast<MeshRenderer*>(item.component)) return DrawMesh(camera, *mr);
     if (auto* tr = dynamic_cast<TrailRenderer*>(item.component)) {
         // Oldest first: the head of the trail is the last point and takes the start width.
-        std::vector<Vec3> pts;
+        std::vector<Vec3>& pts = scratch_->points;
+        pts.clear();
         for (int i = tr->positionCount() - 1; i >= 0; --i) pts.push_back(tr->GetPosition(i));
         return DrawRibbon(camera, pts, tr->startWidth, tr->endWidth, tr->startColor, tr->endColor,
                           MaterialTint(*tr));
     }
     if (auto* lr = dynamic_cast<LineRenderer*>(item.component)) {
         const Transform& t = *lr->transform();
-        std::vector<Vec3> pts;
+        std::vector<Vec3>& pts = scratch_->points;
+        pts.clear();
         for (Vec3 p : lr->positions) pts.push_back(lr->useWorldSpace ? p : t.TransformPoint(p));
         if (lr->loop && !pts.empty()) pts.push_back(pts.front());
         return DrawRibbon(camera, pts, lr->startWidth, lr->endWidth, lr->startColor, lr->endColor,
@@ -599,7 +801,7 @@ void SceneRenderer::DrawSprite(Camera& camera, SpriteRenderer& sr) {
     const auto& p = shot.corners;
     const Rect& r = shot.source;
     const SDL_Color col = shot.color;
-    if (tex && CopyRect(tex, p, r, shot.flipX, shot.flipY, col)) return;
+    if (tex && CopyRect(CopySource(*shot.tex, col), p, r, shot.flipX, shot.flipY, col)) return;
     const int tw = shot.tex->w, th = shot.tex->h;
     float u0 = tw ? r.x / tw : 0, u1 = tw ? (r.x + r.width) / tw : 1;
     float vTop = th ? r.y / th : 0, vBottom = th ? (r.y + r.height) / th : 1;
@@ -650,8 +852,10 @@ void SceneRenderer::DrawRibbon(Camera& camera, const std::vector<Vec3>& pts, flo
         Vec3 a = camera.WorldToScreenPoint(at), b = camera.WorldToScreenPoint(at + right * width);
         return (b.xy() - a.xy()).Length();
     };
-    std::vector<SDL_Vertex> v;
-    std::vector<int> idx;
+    std::vector<SDL_Vertex>& v = scratch_->verts;
+    std::vector<int>& idx = scratch_->idx;
+    v.clear();
+    idx.clear();
     const size_t n = pts.size();
     for (size_t i = 0; i < n; ++i) {
         float f = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0;
@@ -692,8 +896,9 @@ void SceneRenderer::DrawParticles(Camera& camera, const ParticleSystem& ps) {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<float>(seed >> 8) / 16777216.f;
     };
-    std::vector<SDL_Vertex> v;
-    std::vector<int> idx;
+    SDL_Vertex v[64];
+    int idx[96];
+    int nv = 0, ni = 0;
     const SDL_Color col = ToSdlColor(ps.startColor, 1 - f);
     for (int i = 0; i < 16; ++i) {
         float ang = rnd() * 6.2831853f, speed = 0.5f + rnd();
@@ -703,14 +908,14 @@ void SceneRenderer::DrawParticles(Camera& camera, const ParticleSystem& ps) {
         if (s.z < camera.nearClipPlane) return;
         float px = (camera.WorldToScreenPoint(p + right * size).xy() - s.xy()).Length();
         SDL_FPoint c = ToSdl(s.xy());
-        int b = static_cast<int>(v.size());
-        v.push_back({{c.x, c.y - px}, col, {0, 0}});
-        v.push_back({{c.x + px, c.y}, col, {0, 0}});
-        v.push_back({{c.x, c.y + px}, col, {0, 0}});
-        v.push_back({{c.x - px, c.y}, col, {0, 0}});
-        idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+        const int b = nv;
+        v[nv++] = {{c.x, c.y - px}, col, {0, 0}};
+        v[nv++] = {{c.x + px, c.y}, col, {0, 0}};
+        v[nv++] = {{c.x, c.y + px}, col, {0, 0}};
+        v[nv++] = {{c.x - px, c.y}, col, {0, 0}};
+        for (int k : {b, b + 1, b + 2, b, b + 2, b + 3}) idx[ni++] = k;
     }
-    Geometry(nullptr, v, idx);
+    Geometry(nullptr, v, nv, idx, ni);
 }
 
 // A scrolling list or a mask shows only what lies inside its own rectangle.
@@ -737,7 +942,10 @@ bool SceneRenderer::ClipFor(const Canvas& canvas, const GameObject& object, SDL_
 }
 
 void SceneRenderer::DrawCanvas(Canvas& canvas) {
-    for (Graphic* g : canvas.GraphicsInDrawOrder()) {
+    // A camera picture in the canvas draws world renderers only, never a canvas: one list does.
+    std::vector<Graphic*>& graphics = scratch_->graphics;
+    canvas.GraphicsInDrawOrder(graphics);
+    for (Graphic* g : graphics) {
         auto* img = dynamic_cast<Image*>(g);
         auto* txt = img ? nullptr : dynamic_cast<Text*>(g);
         auto* view = img || txt ? nullptr : dynamic_cast<CameraImage*>(g);
@@ -834,9 +1042,12 @@ void SceneRenderer::DrawImage(const Canvas& canvas, const Image& image, float al
             else
                 hi.y = f;
         } else if (f < 1) {
-            std::vector<Vec2> fan = RadialFan(image.fillMethod, image.fillOrigin, image.fillClockwise, f);
-            std::vector<SDL_Vertex> v;
-            std::vector<int> idx;
+            std::vector<Vec2>& fan = scratch_->fan;
+            RadialFan(image.fillMethod, image.fillOrigin, image.fillClockwise, f, fan);
+            std::vector<SDL_Vertex>& v = scratch_->verts;
+            std::vector<int>& idx = scratch_->idx;
+            v.clear();
+            idx.clear();
             for (Vec2 u : fan) v.push_back(vertex(u));
             for (int i = 1; i + 1 < static_cast<int>(fan.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
             Geometry(tex, v, idx);
@@ -847,16 +1058,173 @@ void SceneRenderer::DrawImage(const Canvas& canvas, const Image& image, float al
         DrawSliced(tex, a, r, {u0, u1, vTop, vBottom}, *image.sprite, col);
         return;
     }
-    std::vector<SDL_Vertex> v{vertex(lo), vertex({lo.x, hi.y}), vertex(hi), vertex({hi.x, lo.y})};
-    static const std::vector<int> idx{0, 1, 2, 0, 2, 3};
-    Geometry(tex, v, idx);
+    // Upright (most widgets): a copy of the picture's part, or a filled rectangle for a plain
+    // tint; SDL's software triangle filler is many times slower than either.
+    const bool upright = a.ex.x > 0 && a.ey.y > 0 && std::fabs(a.ex.y) <= 1e-4f * a.ex.x &&
+                         std::fabs(a.ey.x) <= 1e-4f * a.ey.y;
+    if (upright) {
+        const SDL_FPoint tl = ToSdl(a.At(r.x + lo.x * r.width, r.y + hi.y * r.height));
+        const SDL_FPoint br = ToSdl(a.At(r.x + hi.x * r.width, r.y + lo.y * r.height));
+        const SDL_FRect dst{tl.x, tl.y, br.x - tl.x, br.y - tl.y};
+        if (dst.w <= 0 || dst.h <= 0) return;
+        if (!tex) {
+            SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+            SDL_RenderFillRectF(renderer_, &dst);
+            ++drawCalls_;
+            return;
+        }
+        if (image.sprite) {
+            const Rect& sr = image.sprite->rect;
+            // The part of the picture the filled share shows (u from left, v from the top).
+            const float su0 = Lerp(0.f, 1.f, lo.x), su1 = Lerp(0.f, 1.f, hi.x);
+            const float sv0 = 1 - hi.y, sv1 = 1 - lo.y;
+            const bool flipX = u0 > u1;
+            const float fx0 = flipX ? 1 - su1 : su0, fx1 = flipX ? 1 - su0 : su1;
+            const SDL_FRect src{sr.x + fx0 * sr.width, sr.y + sv0 * sr.height, (fx1 - fx0) * sr.width,
+                                (sv1 - sv0) * sr.height};
+            const SDL_Rect srci{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
+                                std::max(1, static_cast<int>(std::lround(src.w))),
+                                std::max(1, static_cast<int>(std::lround(src.h)))};
+            SDL_Texture* from = CopySource(TextureEntry(image.sprite->texture), col);
+            SDL_SetTextureColorMod(from, col.r, col.g, col.b);
+            SDL_SetTextureAlphaMod(from, col.a);
+            if (flipX)
+                SDL_RenderCopyExF(renderer_, from, &srci, &dst, 0, nullptr, SDL_FLIP_HORIZONTAL);
+            else if (!CopyPrescaled(from, srci, dst, col))
+                SDL_RenderCopyF(renderer_, from, &srci, &dst);
+            if (from == tex) {
+                SDL_SetTextureColorMod(tex, 255, 255, 255);
+                SDL_SetTextureAlphaMod(tex, 255);
+            }
+            ++drawCalls_;
+            return;
+        }
+    }
+    const SDL_Vertex v[4] = {vertex(lo), vertex({lo.x, hi.y}), vertex(hi), vertex({hi.x, lo.y})};
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    Geometry(tex, v, 4, idx, 6);
+}
+
+void SceneRenderer::DrawSliced(SDL_Texture* tex, const Affine& a, Rect r, std::array<float, 4> uv,
+                               const Sprite& sprite, SDL_Color col) {
+    // An upright panel (its x across the screen, its y up) is copied from a picture of itself at
+    // its size on screen; anything turned or scaled on the way is drawn as triangles.
+    const bool upright = tex && a.ex.x > 0 && a.ey.y > 0 && std::fabs(a.ex.y) <= 1e-4f * a.ex.x &&
+                         std::fabs(a.ey.x) <= 1e-4f * a.ey.y;
+    const float wf = r.width * a.ex.x, hf = r.height * a.ey.y;
+    const int w = static_cast<int>(std::lround(wf)), h = static_cast<int>(std::lround(hf));
+    // A size between whole pixels (a window whose column is scaled by a fraction) is pictured at
+    // the nearest whole size: half a pixel at most, where triangles would cost many times more.
+    if (!upright || w <= 0 || h <= 0 || w > 4096 || h > 4096) {
+        SliceGeometry(tex, a, r, uv, sprite, col);
+        return;
+    }
+    const SliceCaches::Key key{tex,
+                               static_cast<int>(std::lround(sprite.rect.x)),
+                               static_cast<int>(std::lround(sprite.rect.y)),
+                               static_cast<int>(std::lround(sprite.rect.width)),
+                               static_cast<int>(std::lround(sprite.rect.height)),
+                               w,
+                               h,
+                               uv[0] > uv[1]};
+    auto [it, fresh] = slices_->bySize.try_emplace(key);
+    SliceCaches::Entry& e = it->second;
+    const uint64_t last = e.frame;
+    e.frame = frame_;
+    if (!e.picture && (fresh || last + 1 < frame_)) {
+        SliceGeometry(tex, a, r, uv, sprite, col);
+        return;
+    }
+    if (!e.picture) {
+        // Seen again: pictured once, white and opaque as the atlas is, tinted on each copy.
+        e.picture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!e.picture) {
+            SliceGeometry(tex, a, r, uv, sprite, col);
+            return;
+        }
+        SDL_SetTextureBlendMode(e.picture, SDL_BLENDMODE_BLEND);
+        SDL_Rect clip;
+        SDL_RenderGetClipRect(renderer_, &clip);
+        const bool clipped = SDL_RenderIsClipEnabled(renderer_);
+        SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+        const int screenW = width_, screenH = height_;
+        SDL_SetRenderTarget(renderer_, e.picture);
+        width_ = w, height_ = h;
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_RenderClear(renderer_);
+        // Slices do not overlap: each is copied as it is, its transparency kept for the copy's blend.
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        const Affine local{
+            {0, 0}, {static_cast<float>(w) / r.width, 0}, {0, static_cast<float>(h) / r.height}};
+        SliceGeometry(tex, local, {0, 0, r.width, r.height}, uv, sprite, SDL_Color{255, 255, 255, 255});
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderTarget(renderer_, target);
+        width_ = screenW, height_ = screenH;
+        SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+    }
+    const SDL_FPoint topLeft = ToSdl(a.At(r.x, r.y + r.height));
+    const SDL_FRect dst{topLeft.x, topLeft.y, static_cast<float>(w), static_cast<float>(h)};
+    SDL_SetTextureColorMod(e.picture, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(e.picture, col.a);
+    SDL_RenderCopyF(renderer_, e.picture, nullptr, &dst);
+    ++drawCalls_;
+}
+
+bool SceneRenderer::CopyPrescaled(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst,
+                                  SDL_Color col) {
+    if (!software_) return false;
+    // The software renderer places a copy on whole pixels, cutting the fractions off.
+    const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+    const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+    const bool scaled = w != src.w || h != src.h;
+    const bool inside = x >= 0 && y >= 0 && x + w <= width_ && y + h <= height_;
+    if (!scaled || inside || w <= 0 || h <= 0 || w > 4096 || h > 4096) return false;
+    const SliceCaches::Key key{tex, src.x, src.y, src.w, src.h, w, h, false, false};
+    auto [it, fresh] = slices_->bySize.try_emplace(key);
+    SliceCaches::Entry& e = it->second;
+    const uint64_t last = e.frame;
+    e.frame = frame_;
+    if (!e.picture && (fresh || last + 1 < frame_)) return false;
+    if (!e.picture) {
+        // The part scaled once, untinted and unblended, as SDL scales it into its scratch picture.
+        e.picture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!e.picture) return false;
+        SDL_SetTextureBlendMode(e.picture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(e.picture, SDL_ScaleModeNearest);
+        SDL_Rect clip;
+        SDL_RenderGetClipRect(renderer_, &clip);
+        const bool clipped = SDL_RenderIsClipEnabled(renderer_);
+        SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+        SDL_SetRenderTarget(renderer_, e.picture);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_RenderClear(renderer_);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+        SDL_RenderCopy(renderer_, tex, &src, nullptr);
+        SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(tex, col.a);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderTarget(renderer_, target);
+        SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+    }
+    const SDL_FRect at{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                       static_cast<float>(h)};
+    SDL_SetTextureColorMod(e.picture, col.r, col.g, col.b);
+    SDL_SetTextureAlphaMod(e.picture, col.a);
+    SDL_RenderCopyF(renderer_, e.picture, nullptr, &at);
+    return true;
 }
 
 // Our atlases carry no slice borders, so a panel's corners are taken as a quarter of its picture's
 // shorter side: they keep their size (one picture pixel per UI unit) while the middle stretches,
 // and rounded panels stay round at any size.
-void SceneRenderer::DrawSliced(SDL_Texture* tex, const Affine& a, Rect r, std::array<float, 4> uv,
-                               const Sprite& sprite, SDL_Color col) {
+void SceneRenderer::SliceGeometry(SDL_Texture* tex, const Affine& a, Rect r, std::array<float, 4> uv,
+                                  const Sprite& sprite, SDL_Color col) {
     const float border = std::floor(std::min(sprite.rect.width, sprite.rect.height) * 0.25f);
     const float bx = std::min(border, r.width / 2), by = std::min(border, r.height / 2);
     const float du = sprite.rect.width > 0 ? (uv[1] - uv[0]) * border / sprite.rect.width : 0;
@@ -865,99 +1233,79 @@ void SceneRenderer::DrawSliced(SDL_Texture* tex, const Affine& a, Rect r, std::a
     const float ys[4] = {r.y, r.y + by, r.y + r.height - by, r.y + r.height};
     const float us[4] = {uv[0], uv[0] + du, uv[1] - du, uv[1]};
     const float vs[4] = {uv[3], uv[3] - dv, uv[2] + dv, uv[2]};  // bottom of the picture first
-    std::vector<SDL_Vertex> v;
+    SDL_Vertex v[16];
     for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) v.push_back({ToSdl(a.At(xs[i], ys[j])), col, {us[i], vs[j]}});
-    std::vector<int> idx;
+        for (int i = 0; i < 4; ++i) v[j * 4 + i] = {ToSdl(a.At(xs[i], ys[j])), col, {us[i], vs[j]}};
+    int idx[54];
+    int n = 0;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             const int k = j * 4 + i;
-            idx.insert(idx.end(), {k, k + 4, k + 5, k, k + 5, k + 1});
+            for (int x : {k, k + 4, k + 5, k, k + 5, k + 1}) idx[n++] = x;
         }
-    Geometry(tex, v, idx);
+    Geometry(tex, v, 16, idx, n);
 }
-
-// A label's text as it is drawn: its glyphs in lines, rasterised at the size they cover on screen.
-struct SceneRenderer::TextBlock {
-    struct Laid {
-        char32_t c;
-        int run;
-    };
-    using Line = std::vector<Laid>;
-    std::vector<TextRun> runs;
-    std::vector<Line> lines;
-    int q = 0;    // the font pixel size of the glyphs
-    float k = 1;  // UI units per font pixel
-};
 
 namespace {
 
 using Laid = SceneRenderer::TextBlock::Laid;
-using Line = SceneRenderer::TextBlock::Line;
 
 bool BreaksAnywhere(char32_t c) {
     return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
            (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x0E00 && c <= 0x0E7F);
 }
 
-// The runs' characters split at line feeds, each with the run it came from.
-std::vector<Line> Paragraphs(const std::vector<TextRun>& runs) {
-    std::vector<Line> paragraphs(1);
-    for (size_t ri = 0; ri < runs.size(); ++ri) {
-        for (char32_t c : DecodeUtf8(runs[ri].text)) {
-            if (c == U'\n')
-                paragraphs.emplace_back();
-            else if (c != U'\r')
-                paragraphs.back().push_back({c, static_cast<int>(ri)});
-        }
-    }
-    return paragraphs;
-}
-
-// One paragraph wrapped to `maxW` font pixels at spaces (anywhere in CJK and Thai), appended to
-// `lines`. Right-to-left lines come already in visual order, so their first words are at the right
-// end and wrap from there. `advance(c)` is a glyph's width in font pixels.
+// One paragraph (`para`) wrapped to `maxW` font pixels onto the end of `out`. Lines break at spaces
+// and beside the characters of scripts written without them (CJK, Thai); a word is never cut.
+// Right-to-left lines come already in visual order, so their first words are at the right end
+// and wrap from there. `advance(c)` is a glyph's width in font pixels. False when a word alone is
+// wider than the line (it then runs past it on a line of its own).
 template <class Advance>
-void Wrap(Line& para, float maxW, Advance advance, std::vector<Line>& lines) {
+bool Wrap(std::vector<Laid>& para, float maxW, Advance advance, SceneRenderer::TextBlock& out) {
     const bool rtl = std::any_of(para.begin(), para.end(), [](const Laid& l) { return IsRightToLeft(l.c); });
     if (rtl) std::reverse(para.begin(), para.end());
-    std::vector<Line> out;
-    Line cur;
+    std::vector<Laid>& g = out.glyphs;
+    const size_t firstLine = out.lineEnds.size();
+    bool fits = true;
+    size_t lineStart = g.size(), breakAt = 0;  // breakAt: where the next line may start, 0 none
     float w = 0;
-    size_t lastBreak = 0;
     for (const Laid& l : para) {
         const float adv = advance(l.c);
-        if (w + adv > maxW && !cur.empty() && maxW > 0) {
-            if (l.c == U' ') {
-                out.push_back(cur);
-                cur.clear();
-                w = 0;
-                lastBreak = 0;
+        if (maxW > 0 && w + adv > maxW && g.size() > lineStart) {
+            if (l.c == U' ') {  // the space that overflows ends the line and is dropped
+                out.lineEnds.push_back(static_cast<uint32_t>(g.size()));
+                lineStart = g.size(), breakAt = 0, w = 0;
                 continue;
             }
-            if (lastBreak > 0 && !BreaksAnywhere(l.c)) {
-                Line rest(cur.begin() + static_cast<long>(lastBreak), cur.end());
-                cur.resize(lastBreak);
-                while (!cur.empty() && cur.back().c == U' ') cur.pop_back();
-                out.push_back(cur);
-                cur = rest;
+            if (BreaksAnywhere(l.c)) {
+                out.lineEnds.push_back(static_cast<uint32_t>(g.size()));
+                lineStart = g.size(), w = 0;
+            } else if (breakAt > lineStart) {
+                // The word under way moves down whole; the spaces before it go.
+                size_t end = breakAt;
+                while (end > lineStart && g[end - 1].c == U' ') --end;
+                g.erase(g.begin() + static_cast<long>(end), g.begin() + static_cast<long>(breakAt));
+                out.lineEnds.push_back(static_cast<uint32_t>(end));
+                lineStart = end, w = 0;
+                for (size_t i = lineStart; i < g.size(); ++i) w += advance(g[i].c);
             } else {
-                out.push_back(cur);
-                cur.clear();
+                fits = false;  // one word wider than the line: kept whole
             }
-            w = 0;
-            for (const Laid& x : cur) w += advance(x.c);
-            lastBreak = 0;
+            breakAt = 0;
         }
-        cur.push_back(l);
+        g.push_back(l);
         w += adv;
-        if (l.c == U' ' || BreaksAnywhere(l.c)) lastBreak = cur.size();
+        if (l.c == U' ' || BreaksAnywhere(l.c)) breakAt = g.size();
     }
-    out.push_back(cur);
-    for (Line& ln : out) {
-        if (rtl) std::reverse(ln.begin(), ln.end());
-        lines.push_back(std::move(ln));
+    out.lineEnds.push_back(static_cast<uint32_t>(g.size()));
+    if (rtl) {
+        size_t from = firstLine > 0 ? out.lineEnds[firstLine - 1] : 0;
+        for (size_t i = firstLine; i < out.lineEnds.size(); ++i) {
+            std::reverse(g.begin() + static_cast<long>(from), g.begin() + static_cast<long>(out.lineEnds[i]));
+            from = out.lineEnds[i];
+        }
     }
+    return fits;
 }
 
 }  // namespace
@@ -967,28 +1315,74 @@ void SceneRenderer::DrawText(const Canvas& canvas, const Text& text, float group
     if (!rt || text.text.empty()) return;
     Projector project{&canvas, canvas.renderMode == RenderMode::WorldSpace ? Camera::main() : nullptr};
     const Affine a = AffineOf(*rt, project);
-    const TextBlock block = LayOutText(text, rt->rect().width, a.ey.Length());
-    DrawTextBlock(text, block, a, groupAlpha);
+    const Rect r = rt->rect();
+    DrawTextBlock(text, LaidOut(text, r.width, a.ey.Length(), r.height), a, groupAlpha);
 }
 
-SceneRenderer::TextBlock SceneRenderer::LayOutText(const Text& text, float width, float unitLength) {
-    TextBlock b;
-    // Glyphs are rasterised at the size they cover on screen, so labels stay sharp at any scale.
-    const float unitPx = std::max(0.01f, unitLength);
-    const float fontSize = static_cast<float>(text.drawnFontSize());
-    const float pixelSize = fontSize * unitPx;
-    b.q = Fonts::Quantise(pixelSize);
-    b.k = fontSize / static_cast<float>(b.q);  // UI units per font pixel
+const SceneRenderer::TextBlock& SceneRenderer::LaidOut(const Text& text, float width, float unitLength,
+                                                       float boxHeight) {
+    TextCaches::Entry& e = texts_->byLabel[&text];
+    // A label marked bestFit picks its own size for its box; a change of it lays the label out anew.
+    const int drawn = text.drawnFontSize();
+    const bool same = e.frame != 0 && e.text == text.text && e.font == text.font && e.fontSize == drawn &&
+                      e.richText == text.richText && e.color == text.color &&
+                      e.lineSpacing == text.lineSpacing && e.width == width && e.unit == unitLength &&
+                      e.height == boxHeight;
+    e.frame = frame_;
+    if (same) return e.block;
+    e.text = text.text;
+    e.font = text.font;
+    e.fontSize = drawn;
+    e.richText = text.richText;
+    e.color = text.color;
+    e.lineSpacing = text.lineSpacing;
+    e.width = width, e.unit = unitLength, e.height = boxHeight;
+    LayOutText(text, width, unitLength, boxHeight, e.block);
+    return e.block;
+}
 
-    b.runs = text.Runs();
+// Glyphs are rasterised at the size they cover on screen, so labels stay sharp at any scale. A
+// label whose word is wider than its box, or whose text wraps to more lines than its box holds,
+// is laid out smaller, down to a little over half its size, rather than cut mid-word or run out
+// of its box (a longer language's words in a pill made for English).
+void SceneRenderer::LayOutText(const Text& text, float width, float unitLength, float boxHeight,
+                               TextBlock& b) {
+    text.Runs(b.runs);
     ShapeRuns(b.runs);
-    std::vector<Line> paragraphs = Paragraphs(b.runs);
-    const float maxW = width / b.k;
-    auto advance = [&](char32_t c) {
-        return static_cast<float>(fonts_->GetGlyph(c, b.q, text.font).advance);
-    };
-    for (Line& para : paragraphs) Wrap(para, maxW, advance, b.lines);
-    return b;
+    const float unitPx = std::max(0.01f, unitLength);
+    std::vector<Laid>& para = scratch_->paragraph;
+    for (float scale = 1;; scale *= 0.92f) {
+        const float size = static_cast<float>(text.drawnFontSize()) * scale;
+        b.q = Fonts::Quantise(size * unitPx);
+        b.k = size / static_cast<float>(b.q);
+        b.glyphs.clear();
+        b.lineEnds.clear();
+        const float maxW = width / b.k;
+        auto advance = [&](char32_t c) {
+            return static_cast<float>(fonts_->GetGlyph(c, b.q, text.font).advance);
+        };
+        bool fits = true;
+        size_t paragraphs = 1;
+        para.clear();
+        for (size_t ri = 0; ri < b.runs.size(); ++ri) {
+            ForEachCodePoint(b.runs[ri].text, [&](char32_t c) {
+                if (c == U'\n') {
+                    fits = Wrap(para, maxW, advance, b) && fits;
+                    para.clear();
+                    ++paragraphs;
+                } else if (c != U'\r') {
+                    para.push_back({c, static_cast<int>(ri)});
+                }
+            });
+        }
+        fits = Wrap(para, maxW, advance, b) && fits;
+        if (fits && b.lineEnds.size() > paragraphs && boxHeight > 0) {
+            const float lineH =
+                static_cast<float>(fonts_->Metrics(b.q, text.font).lineSkip) * text.lineSpacing * b.k;
+            fits = static_cast<float>(b.lineEnds.size()) * lineH <= boxHeight * 1.05f;
+        }
+        if (fits || scale < 0.55f) return;
+    }
 }
 
 void SceneRenderer::DrawTextBlock(const Text& text, const TextBlock& b, const Affine& a, float groupAlpha) {
@@ -998,7 +1392,7 @@ void SceneRenderer::DrawTextBlock(const Text& text, const TextBlock& b, const Af
     const float k = b.k;
     const FontMetrics m = fonts_->Metrics(q, text.font);
     const float lineH = static_cast<float>(m.lineSkip) * text.lineSpacing * k;
-    const float blockH = lineH * static_cast<float>(b.lines.size());
+    const float blockH = lineH * static_cast<float>(b.lineEnds.size());
     const int align = static_cast<int>(text.alignment);
     // A mirrored label reads from the other side: left-aligned text starts at the right.
     const int h = rt->mirrored() ? 2 - align % 3 : align % 3,
@@ -1007,13 +1401,19 @@ void SceneRenderer::DrawTextBlock(const Text& text, const TextBlock& b, const Af
     // The ink of one line sits a little above the line's centre; place by ascent and descent so
     // a one-line label is centred on what the eye sees.
     const float inkPad = (lineH - static_cast<float>(m.ascent - m.descent) * k) / 2;
+    // An upright label (most are) copies its glyphs, a blit; a turned one draws them as quads.
+    const bool upright = a.ex.x > 0 && a.ey.y > 0 && std::fabs(a.ex.y) <= 1e-4f * a.ex.x &&
+                         std::fabs(a.ey.x) <= 1e-4f * a.ey.y;
 
-    for (const Line& ln : b.lines) {
+    size_t from = 0;
+    for (uint32_t end : b.lineEnds) {
         float width = 0;
-        for (const Laid& l : ln) width += static_cast<float>(fonts_->GetGlyph(l.c, q, text.font).advance) * k;
+        for (size_t i = from; i < end; ++i)
+            width += static_cast<float>(fonts_->GetGlyph(b.glyphs[i].c, q, text.font).advance) * k;
         float pen = h == 0 ? r.x : h == 1 ? r.x + (r.width - width) / 2 : r.x + r.width - width;
         const float baseline = top - inkPad - static_cast<float>(m.ascent) * k;
-        for (const Laid& l : ln) {
+        for (size_t i = from; i < end; ++i) {
+            const Laid& l = b.glyphs[i];
             const Glyph& g = fonts_->GetGlyph(l.c, q, text.font);
             if (g.texture) {
                 const float x0 = pen + static_cast<float>(g.offsetX) * k;
@@ -1022,13 +1422,26 @@ void SceneRenderer::DrawTextBlock(const Text& text, const TextBlock& b, const Af
                             y1 = y0 - static_cast<float>(g.height) * k;
                 const Color rc = b.runs[static_cast<size_t>(l.run)].color;
                 const SDL_Color col = ToSdlColor(rc, groupAlpha);
-                Quad(g.texture,
-                     {ToSdl(a.At(x0, y1)), ToSdl(a.At(x0, y0)), ToSdl(a.At(x1, y0)), ToSdl(a.At(x1, y1))},
-                     {SDL_FPoint{0, 1}, {0, 0}, {1, 0}, {1, 1}}, col);
+                if (upright) {
+                    if (software_) SDL_SetTextureScaleMode(g.texture, SDL_ScaleModeNearest);
+                    const SDL_FPoint tl = ToSdl(a.At(x0, y0)), br = ToSdl(a.At(x1, y1));
+                    const SDL_FRect dst{tl.x, tl.y, br.x - tl.x, br.y - tl.y};
+                    SDL_SetTextureColorMod(g.texture, col.r, col.g, col.b);
+                    SDL_SetTextureAlphaMod(g.texture, col.a);
+                    SDL_RenderCopyF(renderer_, g.texture, nullptr, &dst);
+                    ++drawCalls_;
+                } else {
+                    SDL_SetTextureColorMod(g.texture, 255, 255, 255);
+                    SDL_SetTextureAlphaMod(g.texture, 255);
+                    Quad(g.texture,
+                         {ToSdl(a.At(x0, y1)), ToSdl(a.At(x0, y0)), ToSdl(a.At(x1, y0)), ToSdl(a.At(x1, y1))},
+                         {SDL_FPoint{0, 1}, {0, 0}, {1, 0}, {1, 1}}, col);
+                }
             }
             pen += static_cast<float>(g.advance) * k;
         }
         top -= lineH;
+        from = end;
     }
 }
 
@@ -1036,14 +1449,18 @@ float SceneRenderer::MeasureText(const Text& text, const std::string& plain, int
     const int q = Fonts::Quantise(static_cast<float>(size));
     const float k = static_cast<float>(size) / static_cast<float>(q);
     int widest = 0, cur = 0;
-    for (char32_t c : DecodeUtf8(NeedsShaping(plain) ? text::ShapeArabic(plain) : plain)) {
+    auto add = [&](char32_t c) {
         if (c == U'\n') {
             widest = std::max(widest, cur);
             cur = 0;
-            continue;
+            return;
         }
         cur += fonts_->GetGlyph(c, q, text.font).advance;
-    }
+    };
+    if (NeedsShaping(plain))
+        ForEachCodePoint(text::ShapeArabic(plain), add);
+    else
+        ForEachCodePoint(plain, add);
     return static_cast<float>(std::max(widest, cur)) * k;
 }
 

@@ -1,12 +1,16 @@
 // Draws what the scenes hold through an SDL_Renderer: cameras by depth, each with the world
 // renderers it sees and the camera-mode canvases that name it, then the overlay canvases; a
 // camera that renders to images is drawn only where a CameraImage shows it. Widgets
-// and renderers keep plain state; everything about pixels is decided here. Internal to engine/sdl
-// (it speaks SDL types); owned by the frontend. Main thread only.
+// and renderers keep plain state; everything about pixels is decided here. A frame allocates
+// nothing once its pictures are known: vertex and list buffers are kept and reused, a label's
+// lay-out is kept until its text, size or box changes, and a nine-slice panel seen at the same
+// size two frames running is drawn from a picture of it kept for that size. Internal to
+// engine/sdl (it speaks SDL types); owned by the frontend. Main thread only.
 #pragma once
 #include <SDL.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -53,6 +57,8 @@ public:
     float MeasureText(const Text& text, const std::string& plain, int size);
 
     struct TextBlock;
+    // Pictures kept for nine-slice panels (for the bench and tests).
+    size_t slicePictures() const;
 
 private:
     struct WorldItem;
@@ -60,6 +66,8 @@ private:
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
         std::string path;
+        // The same picture for copies tinted, made transparent, or both (software renderer).
+        std::array<SDL_Texture*, 3> variants{};
     };
     // A sprite renderer as it lands on the screen this frame.
     struct SpriteShot {
@@ -82,11 +90,20 @@ private:
     void DrawText(const Canvas& canvas, const Text& text, float groupAlpha);
     // A label's text in lines `width` UI units wide, for a label whose UI unit covers
     // `unitLength` pixels; then drawn where `a` puts the label.
-    TextBlock LayOutText(const Text& text, float width, float unitLength);
+    void LayOutText(const Text& text, float width, float unitLength, float boxHeight, TextBlock& out);
+    // The kept lay-out of `text` for this box, laid out again when anything it depends on changed.
+    const TextBlock& LaidOut(const Text& text, float width, float unitLength, float boxHeight);
     void DrawTextBlock(const Text& text, const TextBlock& block, const Affine& a, float groupAlpha);
     void DrawCameraImage(const Canvas& canvas, const CameraImage& image);
     void DrawSliced(SDL_Texture* texture, const Affine& a, Rect r, std::array<float, 4> uv,
                     const Sprite& sprite, SDL_Color color);
+    // A scaled copy that runs off the output, from a picture of the part at its size: SDL's
+    // software renderer makes (and frees) a scratch picture for every such copy. False when it is
+    // not pictured (yet): the caller copies as usual.
+    bool CopyPrescaled(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color col);
+    // The nine slices as triangles, at `a`, into the current target.
+    void SliceGeometry(SDL_Texture* texture, const Affine& a, Rect r, std::array<float, 4> uv,
+                       const Sprite& sprite, SDL_Color color);
     void DrawWorld(Camera& camera, const WorldItem& item);
     void DrawSprite(Camera& camera, SpriteRenderer& sprite);
     // A quad mesh as its quad, any other mesh as its lit bounding box.
@@ -101,7 +118,12 @@ private:
 
     // Screen points (engine: origin lower-left) to SDL's top-left pixels.
     SDL_FPoint ToSdl(Vec2 screen) const { return {screen.x, static_cast<float>(height_) - screen.y}; }
-    void Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx);
+    void Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx) {
+        Geometry(texture, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+    }
+    void Geometry(SDL_Texture* texture, const SDL_Vertex* v, int vertices, const int* idx, int indices);
+    // The texture a copy of `t` in `color` is made from.
+    SDL_Texture* CopySource(Tex& t, SDL_Color color);
     bool CopyRect(SDL_Texture* texture, const std::array<SDL_FPoint, 4>& p, Rect source, bool flipX,
                   bool flipY, SDL_Color color);
     // The last sprite of `mine` (far to near) that covers the camera's rectangle with opaque
@@ -125,6 +147,16 @@ private:
     int width_ = 0, height_ = 0;
     int drawCalls_ = 0, graphics_ = 0, world_ = 0;
     std::vector<WorldItem> items_;  // the world renderers of the frame being drawn
+
+    // Buffers kept from frame to frame, so drawing allocates nothing once they have grown.
+    struct Scratch;
+    std::unique_ptr<Scratch> scratch_;
+    struct TextCaches;
+    std::unique_ptr<TextCaches> texts_;
+    struct SliceCaches;
+    std::unique_ptr<SliceCaches> slices_;
+    uint64_t frame_ = 0;
+    bool software_ = false;  // SDL's software renderer draws
 };
 
 }  // namespace engine::sdl

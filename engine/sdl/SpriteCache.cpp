@@ -137,6 +137,9 @@ SpriteCache::Entry* SpriteCache::Find(const Sprite& sprite, int dw, int dh) {
     }
     const size_t bytes = static_cast<size_t>(dw) * static_cast<size_t>(dh) * 4;
     if (!bake_ || bytes > kLargestPicture) return nullptr;
+    const Key* before = askedBefore_.Of(key);
+    askedNow_.Add(key);
+    if (before && (before->dw != dw || before->dh != dh)) return nullptr;
     SDL_Surface* whole = Source(sprite);
     if (!whole || src.w <= 0 || src.h <= 0 || src.x < 0 || src.y < 0 || src.x + src.w > whole->w ||
         src.y + src.h > whole->h)
@@ -312,6 +315,8 @@ bool SpriteCache::Compose(Still& still, const std::vector<Sprite>& run, size_t c
 
 void SpriteCache::EndFrame() {
     ++frame_;
+    askedBefore_ = askedNow_;
+    askedNow_.count = 0;
     std::erase_if(stills_, [this](auto& entry) {
         if (frame_ - entry.second.lastFrame <= kKeepFrames) return false;
         if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);

@@ -8,6 +8,8 @@
 #pragma once
 #include <SDL.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -95,6 +97,27 @@ private:
     int64_t frame_ = 0;
     size_t bytes_ = 0;
     std::unordered_map<Key, Entry, KeyHash> entries_;
+    // The sizes each picture was asked for at, this frame and the one before. A picture asked for
+    // at another size than on the frame before is resizing (a growing hit ring, a pulse): it is
+    // drawn the ordinary way rather than pictured, and allocated for, at each of its sizes; it is
+    // pictured again once its size holds for a frame.
+    struct Asked {
+        std::array<Key, 64> keys{};
+        size_t count = 0;
+        // The size `k`'s picture was asked for at, if it was.
+        const Key* Of(const Key& k) const {
+            for (size_t i = 0; i < count; ++i)
+                if (keys[i].texture == k.texture && keys[i].x == k.x && keys[i].y == k.y &&
+                    keys[i].w == k.w && keys[i].h == k.h && keys[i].flipX == k.flipX &&
+                    keys[i].flipY == k.flipY)
+                    return &keys[i];
+            return nullptr;
+        }
+        void Add(const Key& k) {
+            if (count < keys.size() && !Of(k)) keys[count++] = k;
+        }
+    };
+    Asked askedNow_, askedBefore_;
     std::unordered_map<std::string, SDL_Surface*> sources_;  // whole pictures, ARGB8888
     std::unordered_map<const void*, Still> stills_;
 };

@@ -130,8 +130,13 @@ static void CollectGraphics(GameObject* g, const Canvas* self, std::vector<Graph
 
 std::vector<Graphic*> Canvas::GraphicsInDrawOrder() const {
     std::vector<Graphic*> out;
-    CollectGraphics(gameObject(), this, out);
+    GraphicsInDrawOrder(out);
     return out;
+}
+
+void Canvas::GraphicsInDrawOrder(std::vector<Graphic*>& out) const {
+    out.clear();
+    CollectGraphics(gameObject(), this, out);
 }
 
 void Canvas::Configure(const Props& p) {

@@ -53,6 +53,8 @@ public:
     // their own are left to themselves). Renderers draw in this order; the raycaster hits in its
     // reverse.
     std::vector<Graphic*> GraphicsInDrawOrder() const;
+    // The same into `out` (cleared first), so a caller that draws every frame keeps one buffer.
+    void GraphicsInDrawOrder(std::vector<Graphic*>& out) const;
 
 protected:
     void Configure(const Props& props) override;

@@ -18,6 +18,9 @@ struct Listener {
 struct State {
     std::vector<Ref<Graphic>> graphic, layout;
     std::vector<Listener> listeners;
+    // This frame's turn, kept so that a frame allocates nothing once their sizes are known.
+    std::vector<Ref<Graphic>> rebuilding;
+    std::vector<Listener> calling;
     int nextId = 1;
     bool hooked = false;
 };
@@ -76,13 +79,18 @@ void CanvasUpdateRegistry::PerformUpdate() {
     State& s = S();
     s.layout.clear();
     // A listener may dirty graphics again (or add listeners): those wait for the next frame.
-    std::vector<Ref<Graphic>> rebuilt;
+    std::vector<Ref<Graphic>>& rebuilt = s.rebuilding;
+    rebuilt.clear();
     rebuilt.swap(s.graphic);
-    std::vector<Listener> listeners = s.listeners;
-    for (const auto& g : rebuilt) {
-        if (!g) continue;
-        for (const auto& l : listeners)
-            if (l.element.get() == g.get()) l.fn(g.get());
+    if (!rebuilt.empty()) {
+        std::vector<Listener>& listeners = s.calling;
+        listeners.assign(s.listeners.begin(), s.listeners.end());
+        for (const auto& g : rebuilt) {
+            if (!g) continue;
+            for (const auto& l : listeners)
+                if (l.element.get() == g.get()) l.fn(g.get());
+        }
+        rebuilt.clear();
     }
     s.listeners.erase(
         std::remove_if(s.listeners.begin(), s.listeners.end(), [](const Listener& x) { return !x.element; }),

@@ -54,16 +54,25 @@ bool OpenTag(const std::string& s, size_t i, Color& out, size_t& end) {
 
 }  // namespace
 
-std::vector<TextRun> ParseColorTags(const std::string& s, Color base) {
-    std::vector<TextRun> runs;
-    std::vector<Color> stack{base};
-    std::string current;
+void ParseColorTags(const std::string& s, Color base, std::vector<TextRun>& runs) {
+    // Kept between calls (and the runs' own strings reused), so a label whose text changes every
+    // frame is laid out without allocating once its sizes are known.
+    thread_local std::vector<Color> stack;
+    thread_local std::string current;
+    stack.assign(1, base);
+    current.clear();
+    size_t n = 0;
     auto flush = [&] {
         if (current.empty()) return;
-        if (!runs.empty() && runs.back().color == stack.back()) {
-            runs.back().text += current;
+        if (n > 0 && runs[n - 1].color == stack.back()) {
+            runs[n - 1].text += current;
+        } else if (n < runs.size()) {
+            runs[n].text.assign(current);
+            runs[n].color = stack.back();
+            ++n;
         } else {
             runs.push_back({current, stack.back()});
+            ++n;
         }
         current.clear();
     };
@@ -84,7 +93,20 @@ std::vector<TextRun> ParseColorTags(const std::string& s, Color base) {
         }
     }
     flush();
+    runs.resize(n);
+}
+
+std::vector<TextRun> ParseColorTags(const std::string& s, Color base) {
+    std::vector<TextRun> runs;
+    ParseColorTags(s, base, runs);
     return runs;
+}
+
+void Text::Runs(std::vector<TextRun>& out) const {
+    if (richText) return ParseColorTags(text, color, out);
+    out.resize(1);
+    out[0].text.assign(text);
+    out[0].color = color;
 }
 
 std::vector<TextRun> Text::Runs() const {

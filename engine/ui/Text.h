@@ -49,6 +49,8 @@ public:
 
     // The text cut into runs of one colour, tags removed (tags kept as text when richText is off).
     std::vector<TextRun> Runs() const;
+    // The same into `out`, reusing what it holds.
+    void Runs(std::vector<TextRun>& out) const;
     // The text without its tags.
     std::string PlainText() const;
     // The size it is drawn at: fontSize, or with bestFit the largest size down to minFontSize at
@@ -82,5 +84,7 @@ private:
 
 // Splits colour-tagged text into runs; unknown or broken tags stay as text.
 std::vector<TextRun> ParseColorTags(const std::string& text, Color base);
+// The same into `runs`, reusing what it holds (a label laid out again every frame).
+void ParseColorTags(const std::string& text, Color base, std::vector<TextRun>& runs);
 
 }  // namespace engine

@@ -17,7 +17,7 @@ ENGINE_COMPONENT(AdMax);
 
 namespace {
 void Log(const std::string& line) {
-    engine::Log::Info("[AdManager] " + line);
+    engine::Log::Debug("[AdManager] " + line);
 }
 IMediationSdk& Sdk() {
     return IMediationSdk::Current();
@@ -342,6 +342,7 @@ void AdMax::OnAppOpenLoadFailedEvent(const std::string&, const MediationError&) 
     ++_retryOpenAdAttempt;
     StartRoutine(CallAfter(RetryDelay(_retryOpenAdAttempt), &AdMax::CacheOpenAd));
     AdsManager::pauseOnOther = false;
+    if (AdsManager* facade = Facade()) facade->OnAppOpenAdLoadFailedEvent();
 }
 
 void AdMax::OnAppOpenDismissedEvent(const std::string&, const MediationAdInfo&) {

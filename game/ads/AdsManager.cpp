@@ -26,7 +26,7 @@ ENGINE_COMPONENT(AdsManager);
 
 namespace {
 void Log(const std::string& line) {
-    engine::Log::Info("[AdManager] " + line);
+    engine::Log::Debug("[AdManager] " + line);
 }
 std::string Bool(bool b) {
     return b ? "True" : "False";
@@ -72,7 +72,7 @@ engine::Routine AdsManager::PrepareVideo(float delay) {
     while (!adn->initialized) co_await engine::NextFrame();
     adn->loadOpenAd();
     co_await engine::Seconds(1.f);
-    engine::Log::Info("NativeAdManager.LoadAds");
+    engine::Log::Debug("NativeAdManager.LoadAds");
     NativeAdManager::LoadAds();
     co_await engine::Seconds(delay);
     adn->cacheInterstitialVideo();
@@ -106,10 +106,12 @@ IAdRewarded* AdsManager::LiveSource() const {
     return source;
 }
 
-void AdsManager::AnswerSource(bool rewarded) {
+void AdsManager::AnswerSource(bool rewarded, AdRefusal why) {
     IAdRewarded* src = LiveSource();
     SetSource(nullptr);
-    if (src) src->OnAdRewarded(rewarded, rewardType);
+    if (!src) return;
+    if (!rewarded) src->lastRefusal = why;
+    src->OnAdRewarded(rewarded, rewardType);
 }
 
 double AdsManager::RewardAdsWait() const {
@@ -303,8 +305,9 @@ void AdsManager::RewardedVideoClickedEvent() {
 }
 
 void AdsManager::RewardedVideoAdRewardedEvent(bool reward) {
+    // The screen hears of it when the ad closes: a reward that starts something (a relive's
+    // lead-in) would otherwise run it behind the ad still on screen.
     isRewarded = reward;
-    if (source) AnswerSource(reward);
     if (reward) AnalyticDataHelper::Track(EventName::ad_reward_given, {{"type", rewardType}});
 }
 
@@ -316,7 +319,7 @@ void AdsManager::SetRewardStatus() {
 void AdsManager::RewardedVideoAdClosedEvent() {
     Log("RewardedVideoAdClosedEvent " + Bool(isRewarded));
     if (!isRewarded) SetRewardStatus();
-    if (source) AnswerSource(isRewarded);
+    if (source) AnswerSource(isRewarded, AdRefusal::ClosedEarly);
     AnalyticDataHelper::Track(EventName::ad_reward_close, {{"isFinish", isRewarded}});
 }
 
@@ -334,7 +337,17 @@ void AdsManager::AdRevenuePaidEvent(const MediationAdInfo& info) {
                                                    info.placement, info.revenue});
 }
 
+bool AdsManager::OpenAdMayCome() {
+    AdsManager* ads = Instance();
+    return ads && ads->mainAdn && !ads->openAdFailed_;
+}
+
+void AdsManager::OnAppOpenAdLoadFailedEvent() {
+    openAdFailed_ = true;
+}
+
 void AdsManager::OnAppOpenAdLoadedEvent() {
+    openAdFailed_ = false;
     if (canShowOpenAdOnStart) {
         ShowOpenAd();
         canShowOpenAdOnStart = false;
@@ -373,11 +386,11 @@ void AdsManager::OnOpenAdEvent(bool hasFocus) {
         resumeCanShow = !pauseOnOther;
         intervalTime = 0;
     } else if (resumeCanShow) {
-        engine::Log::Info("ShowOpenAd Done ");
+        engine::Log::Debug("ShowOpenAd Done ");
         ShowOpenAd();
         intervalTime = 0;
     }
-    engine::Log::Info("OnAppStateChanged " +
+    engine::Log::Debug("OnAppStateChanged " +
                       engine::text::Format("{0}", engine::Clock::Now().SecondsSince(lastDateTime)) +
                       " resumeCanShow " + Bool(resumeCanShow) + " pauseOnOther " + Bool(pauseOnOther));
     pauseOnOther = false;

@@ -1,7 +1,7 @@
 // The one front through which the game asks for ads: rewarded videos (debounced, waiting up to
 // 3 s for one to load), interstitials (the native placement first), the app-open ad, the banner
 // and the medium rectangle. It pauses the game while a full-screen ad covers it, answers the
-// requesting screen exactly once, and reports every step. A component of the first scene next to
+// requesting screen exactly once when the ad has closed, and reports every step. A component of the first scene next to
 // its adapter (`mainAdn`); `Instance()` finds it. Main thread only.
 #pragma once
 #include <functional>
@@ -26,6 +26,10 @@ public:
     static inline bool canShowOpenAdOnStart = false;
     // The loading screen's "an app-open ad is loaded" (it sets this while it exists).
     static inline std::function<void()> onOpenLoadSucceed;
+    // Whether an app-open ad may still come: false with no facade, no network, or once the
+    // network said it has none to fill (until a later load succeeds). The loading screen stops
+    // waiting for one then.
+    static bool OpenAdMayCome();
 
     AdNetwork* mainAdn = nullptr;
     AdNetwork* secondaryAdn = nullptr;
@@ -79,6 +83,7 @@ public:
     void RewardedVideoAdShowFailedEvent(const std::string& error);
     void AdRevenuePaidEvent(const MediationAdInfo& info);
     void OnAppOpenAdLoadedEvent();
+    void OnAppOpenAdLoadFailedEvent();
     void OnRewardedVideoExpiredEvent();
     void RewardedVideoAdSkipped();
     void RewardedVideoAdEndedEvent();
@@ -100,11 +105,12 @@ private:
     engine::Routine PrepareShowBanner();
     engine::Routine WatingRewardedVideo();
     void SetRewardStatus();
-    void AnswerSource(bool rewarded);
+    void AnswerSource(bool rewarded, AdRefusal why = AdRefusal::NotReady);
     double SecondsSinceAdsTime() const;
     void SetSource(IAdRewarded* src);
     IAdRewarded* LiveSource() const;
     std::weak_ptr<char> sourceToken_;
     bool sourceIsObject_ = false;
     engine::RoutineId waiting_;
+    bool openAdFailed_ = false;
 };

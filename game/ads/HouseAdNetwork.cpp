@@ -277,7 +277,7 @@ void HouseAdNetwork::SetMuted(bool) {}
 void HouseAdNetwork::SetCreativeDebuggerEnabled(bool) {}
 void HouseAdNetwork::SetVerboseLogging(bool) {}
 void HouseAdNetwork::ShowMediationDebugger() {
-    engine::Log::Info("[HouseAds] no mediation debugger on the desktop");
+    engine::Log::Debug("[HouseAds] no mediation debugger on the desktop");
 }
 
 void HouseAdNetwork::LoadAd(MediationFormat format, const std::string& unit) {

@@ -88,7 +88,7 @@ void NativeAdManager::OnRevenue(const std::string& instType, double revenue, con
     _isCurClick = false;
     GunGameData::NativeCntAdd("");
     GunGameData::NativeCntAdd(unitName);
-    engine::Log::Info(engine::text::Format("OnAdRevenuePaidEvent上报 价值:{0}", revenue));
+    engine::Log::Debug(engine::text::Format("OnAdRevenuePaidEvent上报 价值:{0}", revenue));
     if (revenue <= 0) return;
     RevenueHelper::ReportNativeRevenue(revenue, network, unitName, format, placement);
     AnalyticDataHelper::Track("ad_impression", {{"adtype", instType},
@@ -124,7 +124,7 @@ void NativeAdManager::OnShow(const std::string& instType, double revenue, const 
     AnalyticHelper::AdjustEvent(Event_Adjust_Type::native_show_success());
     AnalyticDataHelper::Track(EventName::ad_native_show_success, CommonProps(instType, revenue, unitName));
     engine::Time::SetTimeScale(0);
-    engine::Log::Info("[Native]AdShow");
+    engine::Log::Debug("[Native]AdShow");
 }
 
 // The SDK's events lose every subscriber with the static state, so the next start subscribes again.

@@ -64,7 +64,7 @@ double Number(const nlohmann::json& j, const char* key) {
 
 void SdkCallback::OnMsgCallback(const std::string& jsonData) {
     if (jsonData.empty()) return;
-    engine::Log::Info("SdkCallback Data" + jsonData);
+    engine::Log::Debug("SdkCallback Data" + jsonData);
     try {
         nlohmann::json j = nlohmann::json::parse(jsonData, nullptr, false);
         if (!j.is_object()) return;

@@ -98,7 +98,7 @@ void AnalyticDataHelper::Start() {
         const int lt = AnalyticsProfile::UpdateRetentionDay();
         sdk.SetSuperProperties({{"abTest", ab}, {"memoryRam", ram}, {"lt", lt}});
         sdk.EnableAutoTrack(kAutoTrackFlags);
-        engine::Log::Info("DeviceId   " + sdk.DeviceId());
+        engine::Log::Debug("DeviceId   " + sdk.DeviceId());
     } catch (const std::exception& ex) {
         GunGameLog::Error(std::string("[ThinkingAnalytics] start failed: ") + ex.what());
     }

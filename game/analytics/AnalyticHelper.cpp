@@ -60,7 +60,7 @@ void AnalyticHelper::TrackEvent(EventDataType type, std::optional<AnalyticProps>
 void AnalyticHelper::LogEvent(const std::string& name, const std::optional<AnalyticProps>& param, bool) {
     try {
         if (!param) {
-            engine::Log::Info("(Firebase) 上报事件 Event Object Name " + name);
+            engine::Log::Debug("(Firebase) 上报事件 Event Object Name " + name);
             if (FirebaseManager::FirebaseSDK::IsReady()) AnalyticsServices::EventService().LogEvent(name, {});
             return;
         }

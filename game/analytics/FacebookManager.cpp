@@ -18,7 +18,7 @@ void FacebookManager::Awake() {
             if (ok) {
                 AnalyticsServices::Social().ActivateApp();
             } else {
-                engine::Log::Info("Failed to Initialize the Facebook SDK");
+                engine::Log::Warning("Failed to Initialize the Facebook SDK");
             }
         },
         [](bool isGameShown) { engine::Time::SetTimeScale(isGameShown ? 1.f : 0.f); });

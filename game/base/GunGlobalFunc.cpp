@@ -1,6 +1,7 @@
 #include "game/base/GunGlobalFunc.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
@@ -43,17 +44,33 @@ void GunGlobalFunc::RateUs() {
     if (!url.empty()) engine::platform::OpenUrl(url);
 }
 
-static void OpenPublisherPage(const char* path) {
+// The publisher's page when the build names a site; otherwise the copy the game ships beside its
+// build settings ("legal/<name>.html"), which a desktop build always has.
+static void OpenPublisherPage(const char* name) {
     if (!engine::BuildSettings::HasCurrent()) return;
-    const std::string& site = engine::BuildSettings::Current().publisherSite;
-    if (!site.empty()) engine::platform::OpenUrl(site + path);
+    const engine::BuildSettings& settings = engine::BuildSettings::Current();
+    if (!settings.publisherSite.empty()) {
+        engine::platform::OpenUrl(settings.publisherSite + "/" + name);
+        return;
+    }
+    std::error_code ec;
+    const std::filesystem::path page =
+        std::filesystem::absolute(std::filesystem::path(settings.origin()).parent_path() / "legal" /
+                                      (std::string(name) + ".html"),
+                                  ec);
+    if (ec || !std::filesystem::is_regular_file(page, ec)) {
+        engine::Log::Warning(std::string("no ") + name + " page: the build names no site and ships no " +
+                             page.string());
+        return;
+    }
+    engine::platform::OpenUrl("file://" + page.string());
 }
 
 void GunGlobalFunc::Privacy() {
-    OpenPublisherPage("/privacy");
+    OpenPublisherPage("privacy");
 }
 void GunGlobalFunc::TermOfService() {
-    OpenPublisherPage("/terms");
+    OpenPublisherPage("terms");
 }
 
 bool GunGlobalFunc::IsNewerDay(engine::DateTime time0, engine::DateTime time1) {
@@ -77,7 +94,7 @@ void GunGlobalFunc::EnterGame(int songId, const std::string& _from) {
 }
 
 void GunGlobalFunc::ShowRewardAd(AdType type, IAdRewarded* source) {
-    engine::Log::Info("AdManager ShowRewardAd ");
+    engine::Log::Debug("AdManager ShowRewardAd ");
     if (DebounceWait(adsTime) > 0) return;
     adsTime = engine::Clock::Now();
     const std::string placement = "rewardNative_" + std::string(AdTypeName(type));
@@ -130,7 +147,7 @@ void GunGlobalFunc::OnNativeAdDidCallback(const engine::Message&) {
     s_sourceAlive.reset();
     s_nativeClose.Reset();
     if (gone) {
-        engine::Log::Info("AdManager native reward dropped: its screen is gone");
+        engine::Log::Debug("AdManager native reward dropped: its screen is gone");
         return;
     }
     if (source) source->OnAdRewarded(true, _adType);

@@ -30,7 +30,7 @@ void GunPlatform_Android::vibrate(int time) {
 }
 
 void GunPlatform_PC::init() {
-    engine::Log::Info("GunPlatform_PC.init");
+    engine::Log::Debug("GunPlatform_PC.init");
 }
 
 int64_t GunPlatform_PC::getTotalRam() {

@@ -1,11 +1,14 @@
 #include "game/base/Vibration.h"
 
+#include <algorithm>
+
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/StaticState.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/store/SettingsStore.h"
 #include "game/base/AndroidHost.h"
 
@@ -39,17 +42,26 @@ private:
 
 }  // namespace
 
+// A desktop has no vibrator of its own: the attached gamepads shake instead (none, nothing).
 void DesktopVibrator::Vibrate(int64_t ms) {
-    engine::Log::Debug("Vibrator: vibrate " + std::to_string(ms) + " ms");
+    const bool shook =
+        engine::input::Input::current().Rumble(static_cast<int>(std::clamp<int64_t>(ms, 0, 5000)));
+    engine::Log::Debug("Vibrator: vibrate " + std::to_string(ms) + " ms" + (shook ? " (gamepad)" : ""));
 }
+// A pattern alternates waits and vibrations; the pad shakes for all its vibrating time at once.
 void DesktopVibrator::Vibrate(const std::vector<int64_t>& pattern, int repeat) {
+    int64_t on = 0;
+    for (size_t i = 1; i < pattern.size(); i += 2) on += std::max<int64_t>(0, pattern[i]);
+    engine::input::Input::current().Rumble(static_cast<int>(std::clamp<int64_t>(on, 0, 5000)));
     engine::Log::Debug("Vibrator: vibrate a pattern of " + std::to_string(pattern.size()) +
                        " steps, repeat " + std::to_string(repeat));
 }
 void DesktopVibrator::Vibrate() {
+    engine::input::Input::current().Rumble(kDefaultMilliseconds);
     engine::Log::Debug("Vibrator: vibrate");
 }
 void DesktopVibrator::Cancel() {
+    engine::input::Input::current().Rumble(0);
     engine::Log::Debug("Vibrator: cancel");
 }
 

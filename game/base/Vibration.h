@@ -1,7 +1,7 @@
 // The hit vibration: the player's "vibrate" setting, at most one vibration per 0.03 s of real time,
 // and vibrations delayed by a number of frames (counted down at the end of every frame by the
 // persistent VibrationBehaviour). The device vibrator sits behind IVibrator: the Android form
-// calls the activity's vibrator service, the desktop form logs what a phone would do, tests use a
+// calls the activity's vibrator service, the desktop form shakes the gamepads, tests use a
 // recorder. Static; main thread only.
 #pragma once
 #include <cstdint>
@@ -20,9 +20,12 @@ public:
     virtual void Cancel() = 0;
 };
 
-// Logs each call: a desktop has no vibrator.
+// A desktop has no vibrator: each call shakes the attached gamepads (engine::input's rumble), and
+// is logged at debug.
 class DesktopVibrator : public IVibrator {
 public:
+    // A vibration without a length, as long as a phone's default one.
+    static constexpr int kDefaultMilliseconds = 400;
     void Vibrate(int64_t milliseconds) override;
     void Vibrate(const std::vector<int64_t>& pattern, int repeat) override;
     void Vibrate() override;

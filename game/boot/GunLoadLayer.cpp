@@ -77,6 +77,8 @@ engine::Routine GunLoadLayer::Initialize() {
 
 void GunLoadLayer::Update() {
     if (!isUpdate) return;
+    // The bar is there to cover the wait for an app-open ad; with none to come it fills at once.
+    if (!AdsManager::OpenAdMayCome()) curProgress = 100;
     if (curProgress >= 100) {
         curProgress = 100;
         isUpdate = false;

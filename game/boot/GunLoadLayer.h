@@ -1,5 +1,6 @@
 // The start-up loading screen: runs the start-up sequence (content, tables, languages, tutorial
-// guide, gun slots) beside a 12-second cosmetic bar, then opens the main screen, or sends a
+// guide, gun slots) beside a 12-second cosmetic bar (it covers the wait for an app-open ad, so it
+// fills at once when none can come: no ads, or the network has none), then opens the main screen, or sends a
 // player whose tutorial is pending straight into the tutorial song. Opened once per process by
 // InitComponent; owned by its GameObject. Main thread only.
 #pragma once

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/text/Format.h"
 #include "engine/messages/Messages.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/text/ArabicShaping.h"
@@ -237,4 +238,21 @@ std::string GunLanguagesTable::GetLanguageStr() const {
     auto it = std::find(supportedList.begin(), supportedList.end(), lang);
     return it == supportedList.end() ? std::string()
                                      : supportedListShow[static_cast<size_t>(it - supportedList.begin())];
+}
+
+std::string GunLanguagesTable::Decimal(double value, int places) const {
+    std::string text = engine::text::Format("{0:N" + std::to_string(std::clamp(places, 0, 6)) + "}", value);
+    // N groups thousands with ","; the game's figures here stay below a thousand, so only the
+    // decimal mark is the language's.
+    const auto mark = localizedText.find(std::string_view("format_decimal"));
+    if (mark == localizedText.end() || mark->second.empty()) return text;
+    if (auto dot = text.rfind('.'); dot != std::string::npos) text.replace(dot, 1, mark->second);
+    return text;
+}
+
+std::string GunLanguagesTable::Percent(int value) const {
+    const auto it = localizedText.find(std::string_view("format_percent"));
+    if (it == localizedText.end() || it->second.find("{0}") == std::string::npos)
+        return std::to_string(value) + "%";
+    return engine::text::Format(it->second, value);
 }

@@ -77,6 +77,11 @@ public:
         return NameArgs(key, std::span<const engine::text::FormatArg>(list, 1 + sizeof...(Rest)));
     }
     std::string GetItem(std::string_view key) const { return Name(key); }
+    // Numbers written by the current language's own rules (its rows "format_decimal", the mark
+    // between whole and fraction, and "format_percent", the pattern of a percentage): "1,5" and
+    // "100 %" in French, "1.5" and "100%" in English.
+    std::string Decimal(double value, int places) const;
+    std::string Percent(int value) const;
     const std::map<std::string, std::string, std::less<>>& GetAllItem() const { return localizedText; }
     const std::vector<std::string>& SupportedList() const { return supportedList; }
     // The own name of the player's language, or "" when the table does not list it.

@@ -21,6 +21,6 @@ void GraphicRebuildScript::LateUpdate() {
         if (!g) continue;
         engine::Canvas* canvas = g->canvas();
         const std::string canvasName = canvas ? canvas->gameObject()->name() : std::string();
-        engine::Log::Info(engine::text::Format("{0}引起{1}网格重建", g->gameObject()->name(), canvasName));
+        engine::Log::Debug(engine::text::Format("{0}引起{1}网格重建", g->gameObject()->name(), canvasName));
     }
 }

@@ -28,7 +28,7 @@ NodeData GunNodeTable::ToNodeData(const NodeTableData& row) {
 
 void GunNodeTable::GetNodeData(const std::string& config, OnLoad onload) {
     list.clear();
-    engine::Log::Info("SongEntity.getSongData config=" + config);
+    engine::Log::Debug("SongEntity.getSongData config=" + config);
     if (const SongData* song = GunSongTable::Instance()->GetDataBySongId(GunGameData::LastSongPlayId())) {
         speed = song->speed;
     }

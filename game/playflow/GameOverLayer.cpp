@@ -26,6 +26,7 @@
 #include "game/mainui/GunTopPanel.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunPlaySession.h"
+#include "game/song/GunMySongs.h"
 #include "game/song/UISongLayer.h"
 #include "game/table/GunSongTable.h"
 #include "game/ui/GunCommonUtil.h"
@@ -178,7 +179,7 @@ void GameOverLayer::SetNextSong() {
 }
 
 void GameOverLayer::RefreshUI() {
-    songIcon->SetSprite("Atlas/songIcon", std::to_string(songId_));
+    songIcon->SetSprite("Atlas/songIcon", GunMySongs::IconSprite(songId_));
     text_perfect->text = engine::text::Format("x{0}", GunGameScene::lastPlay.session.PerfectCnt);
     text_good->text = engine::text::Format("x{0}", GunGameScene::lastPlay.session.GoodCnt);
     // The likely choice takes the preferred place: next after a finished song, else replay.

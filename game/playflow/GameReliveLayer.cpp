@@ -171,7 +171,8 @@ engine::Routine GameReliveLayer::AskWhenAllowed() {
 void GameReliveLayer::OnAdRewarded(bool rewarded, AdType) {
     if (!rewarded) {
         isUpdate = true;
-        GunTipWindow::Show("Ads not ready");
+        // An ad closed before it paid was there: another press shows one again.
+        GunTipWindow::Show(lastRefusal == AdRefusal::ClosedEarly ? "ad_closed_early" : "Ads not ready");
         return;
     }
     Relive();

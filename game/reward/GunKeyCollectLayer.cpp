@@ -17,6 +17,9 @@
 #include "game/reward/GunRewardItem.h"
 #include "game/reward/GunRewardUtil.h"
 #include "game/table/GunKeyRewardTable.h"
+#include "game/language/GunLanguagesTable.h"
+#include "engine/text/Format.h"
+#include "game/ui/GunConfirmLayer.h"
 #include "game/ui/GunTipWindow.h"
 
 ENGINE_COMPONENT(GunKeyCollectLayer);
@@ -155,6 +158,21 @@ void GunKeyCollectLayer::OnAdRewarded(bool rewarded, AdType) {
 }
 
 void GunKeyCollectLayer::OnCloseBtnClick() {
+    // Keys are spent on entry and cannot be handed back (the chests' draw is already made), so
+    // leaving with keys unused asks first; the close button and the back key both come here.
+    if (_keyCnt > 0) {
+        engine::Ref<GunKeyCollectLayer> self(this);
+        GunLanguagesTable* lang = GunLanguagesTable::Instance();
+        GunConfirmLayer::Ask(engine::text::Format(lang->Name("confirm_leave_chests"), _keyCnt), lang->Name("leave"),
+                             [self] {
+                                 if (self) self->Leave();
+                             });
+        return;
+    }
+    Leave();
+}
+
+void GunKeyCollectLayer::Leave() {
     Close();
     engine::Messages::Post("KeyCollectLayerClose", this);
     if (NativeAdManager::IsNativeReady("keyNative")) NativeAdManager::ShowNative("keyNative");
@@ -163,5 +181,5 @@ void GunKeyCollectLayer::OnCloseBtnClick() {
 }
 
 void GunKeyCollectLayer::OnNextBtnClick() {
-    OnCloseBtnClick();
+    Leave();
 }

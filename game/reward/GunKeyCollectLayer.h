@@ -34,7 +34,9 @@ public:
     void RefreshKeyShow();
     void RefreshBtnRoot();
     void OnAdBtnClick();
+    // Leaves at once with no key unused, else asks first (the unused keys are lost).
     void OnCloseBtnClick();
+    void Leave();
     void OnNextBtnClick();
     void OnAdRewarded(bool rewarded, AdType type) override;
 

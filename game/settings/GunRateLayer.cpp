@@ -9,6 +9,7 @@
 #include "game/base/GunGlobalFunc.h"
 #include "game/base/GunReviewUtils.h"
 #include "game/data/GunGameData.h"
+#include "game/ui/GunTipWindow.h"
 
 ENGINE_COMPONENT(GunRateLayer);
 
@@ -51,6 +52,9 @@ void GunRateLayer::OnClickEnsure() {
     AnalyticDataHelper::Track("click_rate", AnalyticProps{{"star", _starCnt}});
     OnClickClose();
     if (_starCnt < 4) return;
+    // A desktop build has no store listing to send the player to (the build settings leave its
+    // address empty), so the player is thanked here whatever the review or store page does.
+    GunTipWindow::Show("rate_thanks");
     const engine::DateTime now = engine::Clock::Now();
     if (now < engine::DateTime(GunGameData::ReviewTime())) {
         GunGlobalFunc::RateUs();

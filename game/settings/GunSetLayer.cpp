@@ -83,7 +83,7 @@ void GunSetLayer::Start() {
     text_version->SetText("v " + version);
     languageSub_ =
         engine::Messages::Subscribe("RefreshLanguage", [this](const engine::Message&) { RefreshLanguage(); });
-    RefreshLanguage();
+    RefreshLanguage();  // and the values, in the player's language
     RefreshVibrate();
 }
 
@@ -100,9 +100,10 @@ void GunSetLayer::RefreshSound() {
     musicSlider->SetValueWithoutNotify(music);
     soundSlider->SetValueWithoutNotify(sound);
     sensitivitySlider->SetValueWithoutNotify(sensitivity);
-    musicValue_->SetText(engine::text::Format("{0}%", static_cast<int>(std::lround(music * 100))));
-    soundValue_->SetText(engine::text::Format("{0}%", static_cast<int>(std::lround(sound * 100))));
-    sensitivityValue_->SetText(engine::text::Format("{0:N1}x", sensitivity));
+    GunLanguagesTable* lang = GunLanguagesTable::Instance();
+    musicValue_->SetText(lang->Percent(static_cast<int>(std::lround(music * 100))));
+    soundValue_->SetText(lang->Percent(static_cast<int>(std::lround(sound * 100))));
+    sensitivityValue_->SetText(lang->Decimal(sensitivity, 1) + "x");
     const int offset = GunGameData::AudioOffsetMs();
     text_offset->SetText(GunLanguagesTable::Instance()->Name(
         "offset_ms", engine::text::Format(offset > 0 ? "+{0}" : "{0}", offset)));
@@ -114,6 +115,9 @@ void GunSetLayer::OnDestroy() {
 
 void GunSetLayer::RefreshLanguage() {
     text_language->SetText(GunLanguagesTable::Instance()->GetLanguageStr());
+    // The values carry the language's units and number marks ("ms", "1,0x"), so they are
+    // written again in the new language.
+    RefreshSound();
 }
 
 void GunSetLayer::ShowSwitch(engine::Button* button, bool on) {

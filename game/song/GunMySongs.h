@@ -37,6 +37,9 @@ public:
     static const std::vector<MySong>& Songs();
     static const MySong* Find(int id);
     static bool IsMySong(int id) { return id >= kFirstId; }
+    // The song's picture in "Atlas/songIcon": the shipped songs have their own, every song of
+    // the player's shares "mysong".
+    static std::string IconSprite(int id) { return IsMySong(id) ? "mysong" : std::to_string(id); }
     static std::filesystem::path Folder();
 
     // Keeps a new song: its audio and beat map first, then the list, each written whole and

@@ -17,6 +17,7 @@
 #include "game/song/GunMySongs.h"
 #include "game/song/UISongLayer.h"
 #include "game/table/SongData.h"
+#include "game/ui/GunConfirmLayer.h"
 #include "game/ui/GunTipWindow.h"
 
 ENGINE_COMPONENT(UISongItem);
@@ -112,7 +113,7 @@ void UISongItem::InitData(const SongData* data, UISongLayer* parentLayer, bool i
     songNameTxt->SetText(data->name);
     songSingerTxt->SetText(data->singer);
     const bool own = GunMySongs::IsMySong(data->id);
-    iconImg->SetSprite(kSongIconAtlas, own ? std::string("mysong") : std::to_string(data->id));
+    iconImg->SetSprite(kSongIconAtlas, GunMySongs::IconSprite(data->id));
     removeBtn->gameObject()->SetActive(own && From() != "settlement_play");
 
     static const char* const kDiffSprites[] = {"zjm_img_easy", "zjm_img_normal", "zjm_img_hard",
@@ -230,7 +231,21 @@ void UISongItem::OnClickDiamond() {
         GunTipWindow::Show("Not Enough Diamonds");
         return;
     }
-    UnlockAndEnter(needDamondCount);
+    // Diamonds are not given back: the player says yes to the price first. The row may be
+    // recycled for another song while the question is up, so the answer names its song.
+    const int id = songData->id;
+    const int64_t price = needDamondCount;
+    engine::Ref<UISongItem> self(this);
+    GunLanguagesTable* lang = GunLanguagesTable::Instance();
+    GunConfirmLayer::Ask(engine::text::Format(lang->Name("confirm_unlock_song"), songData->name, price),
+                         lang->Name("unlock"), [self, id, price] {
+                             if (!self || self->songId() != id) return;
+                             if (GunGameData::GetMyDiamond() < price) {
+                                 GunTipWindow::Show("Not Enough Diamonds");
+                                 return;
+                             }
+                             self->UnlockAndEnter(price);
+                         });
 }
 
 void UISongItem::OnClickAd() {
@@ -250,7 +265,15 @@ void UISongItem::OnAdRewarded(bool rewarded, AdType) {
 void UISongItem::OnClickRemove() {
     ButtonSound();
     if (!songData || !GunMySongs::IsMySong(songData->id)) return;
+    // A removed song takes its files and its stars: the player says yes first.
     const int id = songData->id;
+    GunLanguagesTable* lang = GunLanguagesTable::Instance();
+    GunConfirmLayer::Ask(engine::text::Format(lang->Name("confirm_remove_song"), songData->name),
+                         lang->Name("Remove"), [id] { RemoveOwnSong(id); });
+}
+
+void UISongItem::RemoveOwnSong(int id) {
+    if (!GunMySongs::IsMySong(id)) return;
     if (GunAudioScript* audio = Audio(); audio && audio->mCurTryPlaySongId == id) audio->StopTryPlay();
     if (!GunMySongs::Remove(id)) return;
     GunMySongs::Publish();

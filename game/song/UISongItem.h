@@ -68,6 +68,8 @@ private:
     void OnClickDiamond();
     void OnClickAd();
     void OnClickRemove();
+    // The confirmed removal: the song may be gone already (removed from elsewhere meanwhile).
+    static void RemoveOwnSong(int id);
     void Report(const char* type) const;
     // Stores the song unlocked (paying `price` diamonds in the same commit) and enters it.
     void UnlockAndEnter(int64_t price);

@@ -1,5 +1,7 @@
 #include "game/ui/GunTipWindow.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/anim/Tween.h"
@@ -7,8 +9,40 @@
 #include "engine/assets/Template.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/language/GunLanguagesTable.h"
+
+namespace {
+// Starts in the upper part of the screen, clear of the middle where screens keep their
+// countdowns (the relive's ring), and rises from there; in a window shorter than the design
+// column it starts lower, so that it ends its rise inside the window.
+constexpr float kStartY = 560, kRise = 200, kMargin = 10;
+// Room around the text inside the pill, and the widest pill: the design column is 1080 wide in
+// any window, so a longer text wraps inside this rather than running off the pill.
+constexpr float kPadX = 80, kPadY = 40, kMaxWidth = 1000;
+
+// The pill grows to its text (a longer language, a longer message), down to more lines when it
+// is wider than the column allows.
+void FitToText(engine::GameObject& tip, const engine::Text& txt) {
+    auto* rt = tip.GetComponent<engine::RectTransform>();
+    if (!rt) return;
+    const engine::Vec2 base = rt->sizeDelta();
+    const float textWidth = txt.preferredWidth();
+    const float width = std::clamp(textWidth + kPadX, base.x, kMaxWidth);
+    const float lines = std::max(1.f, std::ceil(textWidth / (width - kPadX)));
+    const float height = std::max(base.y, lines * static_cast<float>(txt.fontSize) * 1.25f * txt.lineSpacing + kPadY);
+    rt->SetSizeDelta({width, height});
+}
+
+float StartY(engine::GameObject& tip) {
+    auto* rt = tip.GetComponent<engine::RectTransform>();
+    auto* parent = tip.transform()->parent() ? dynamic_cast<engine::RectTransform*>(tip.transform()->parent()) : nullptr;
+    if (!rt || !parent) return kStartY;
+    const float top = parent->rect().height / 2 - rt->sizeDelta().y / 2 - kMargin;
+    return std::min(kStartY, top - kRise);
+}
+}  // namespace
 
 void GunTipWindow::Show(const std::string& text) {
     ShowText(GunLanguagesTable::Instance()->Name(text));
@@ -32,8 +66,13 @@ void GunTipWindow::ShowText(const std::string& text) {
             throw std::runtime_error("GunTipWindow has no child Text with a Text");
         }
         txt->text = text;
+        FitToText(*tip, *txt);
         engine::Ref<engine::GameObject> alive(tip);
-        engine::DOLocalMove(tip->transform(), {0, 200, 0}, 1.f)->OnComplete([alive] {
+        engine::Vec3 to = tip->transform()->localPosition();
+        to.y = StartY(*tip);
+        tip->transform()->SetLocalPosition(to);
+        to.y += kRise;
+        engine::DOLocalMove(tip->transform(), to, 1.f)->OnComplete([alive] {
             if (alive) engine::Destroy(alive.get());
         });
     } catch (const std::exception& e) {

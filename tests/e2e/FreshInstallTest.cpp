@@ -22,6 +22,7 @@
 #include "game/song/UISongLayer.h"
 #include "game/table/ChapterData.h"
 #include "game/table/SongData.h"
+#include "game/ui/GunConfirmLayer.h"
 #include "game/ui/GunLayerManager.h"
 #include "tests/e2e/HomeList.h"
 #include "tests/game/boot/PackedGame.h"
@@ -157,6 +158,9 @@ TEST_F(FreshInstallTest, TutorialThenEveryScreenByTapsThenAnUnlockedSongDownload
     UISongItem* four = Row(4);
     ASSERT_TRUE(four);
     Press(four->diamondBtn);
+    ASSERT_TRUE(GunConfirmLayer::s_instance) << "the price is asked first";
+    StepSeconds(0.5f);  // its panel has come up
+    Press(GunConfirmLayer::s_instance->btn_ok);
     EXPECT_EQ(GunGameData::GetMyDiamond(), 0);
     EXPECT_EQ(GunGameData::GetLocalSongData(4).isUnlock, 1);
     EXPECT_TRUE(GameLoadLayer::s_instance);

@@ -605,6 +605,8 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
 
     Press(Tab("btn_shop"));
     EXPECT_GT(LabelInk(child + "ShopLayer/title"), 60);
+    // A desktop sells nothing: the page says where more songs come from here.
+    EXPECT_GT(LabelInk(child + "ShopLayer/ownSongs"), 60) << "the shop page is empty";
     Look("shop", kMain);
 
     Press(Tab("btn_search"));
@@ -704,7 +706,15 @@ TEST_P(TourTest, EveryScreenKeepsItsLabelsApartInsideTheirPlacesAndWhole) {
     ASSERT_TRUE(Live(keys));
     EXPECT_GT(LabelInk(keys + "/content/top/title"), 60);
     Look("keys", keys);
+    // Leaving with the keys unused asks first; the question is a screen of its own.
     Press(keys + "/content/closeBtn");
+    const std::string leave = "Canvas_High/GunConfirmLayer";
+    ASSERT_TRUE(Live(leave));
+    ASSERT_TRUE(Live(keys)) << "nothing is left before the answer";
+    EXPECT_GT(LabelInk(leave + "/panel/question"), 60);
+    Look("leave the chests", leave);
+    Press(leave + "/panel/btn_ok");
+    EXPECT_FALSE(Live(keys));
 
     card = Chapter();
     TapAt(ScreenPointOf(*card->gameObject()->transform()->Find("btn_dailyLogin")->gameObject()));

@@ -39,12 +39,11 @@ protected:
         WriteFile(settings_, doc.dump());
     }
 
-    RunResult Shooter(std::vector<std::string> args) {
+    // `level` empty: the run's own default log level.
+    RunResult Shooter(std::vector<std::string> args, const std::string& level = "warning") {
         const auto out = data_ / "stdout.txt", err = data_ / "stderr.txt";
         std::vector<std::string> all = {(BuildDir() / "bin/shooter").string(),
                                         "--headless",
-                                        "--log-level",
-                                        "warning",
                                         "--data-dir",
                                         (data_ / "profile").string(),
                                         "--settings",
@@ -53,6 +52,7 @@ protected:
                                         (BuildDir() / "packaged").string(),
                                         "--content-server",
                                         base_};
+        if (!level.empty()) all.insert(all.end(), {"--log-level", level});
         all.insert(all.end(), args.begin(), args.end());
         RunResult r;
         // A run that hangs is killed and fails (code -1) well before the case's own timeout.
@@ -201,6 +201,24 @@ TEST_F(ShooterRunTest, ACarelessBotTakesTheReliveOfferAndTheResultLineCountsIt) 
     }
     EXPECT_GT(relives, 0);
     EXPECT_GT(goods, 0);
+}
+
+// At the default level a whole run says little besides its result lines: no line a frame, and no
+// analytics or ad detail (the relive's rewarded ads and their waits are the loudest path).
+TEST_F(ShooterRunTest, AWholeRunAtTheDefaultLevelPrintsItsResultsAndAFewLinesBesides) {
+    RunResult r = Shooter({"--autoplay", "0.85", "--relive", "--song", "2"}, "");
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.results.size(), 2u) << r.out;
+    std::vector<std::string> others;
+    std::istringstream lines(r.out + r.err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("\"event\":\"result\"") == std::string::npos) others.push_back(line);
+    // The flow's own milestones (entering and leaving the song, the end) and the sound device's.
+    EXPECT_LE(others.size(), 12u) << r.out << r.err;
+    for (const std::string& line : others) {
+        EXPECT_EQ(line.find("[AdManager]"), std::string::npos) << line;
+        EXPECT_EQ(line.find("ThinkingAnalytics"), std::string::npos) << line;
+    }
 }
 
 // A song of the player's own, imported by the command-line importer at each difficulty, plays in

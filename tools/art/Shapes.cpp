@@ -389,10 +389,10 @@ void DrawIcon(Canvas& cv, const Geo& g, const Recipe& r) {
 
 const std::vector<std::string>& ShapeNames() {
     static const std::vector<std::string> names = {
-        "solid", "circle", "ring", "roundrect", "button", "panel", "bar",   "frame",    "star",
-        "heart", "key",    "coin", "diamond",   "gun",    "fire",  "charm", "songicon", "note",
-        "home",  "gear",   "shop", "search",    "lock",   "check", "close", "plus",     "arrow",
-        "video", "play",   "stop", "badge",     "chest",  "road"};
+        "solid", "circle", "ring", "roundrect", "button", "panel", "bar",      "frame",    "star",
+        "heart", "key",    "coin", "diamond",   "gun",    "fire",  "charm",    "songicon", "note",
+        "home",  "gear",   "shop", "search",    "lock",   "check", "close",    "plus",     "arrow",
+        "video", "play",   "stop", "badge",     "chest",  "road",  "vignette", "cracks"};
     return names;
 }
 
@@ -466,6 +466,51 @@ void DrawRecipe(Canvas& cv, const Recipe& r) {
                         return Box(p, {x, y + dash / 4}, {lane, dash / 4}, lane);
                     },
                     l.fill.WithAlpha(l.fill.a * 0.6f));
+    } else if (s == "vignette") {
+        // A glow along the edges of whatever it is stretched over, clear in the middle: a flash
+        // over the whole view must leave the road and its blocks readable. `band` is the glow's
+        // depth as a share of the sprite's width; `stretch` how much taller than wide the sprite
+        // is drawn, so the glow is as deep at the top and bottom as at the sides.
+        const Color fill = ResolveColor(r.Param("fill", "red"), r.member, r.index);
+        const float bx = r.Number("band", 0.16f) * g.w, by = bx / std::max(0.1f, r.Number("stretch", 1.f));
+        constexpr float k = 48;  // distances in units of the band, scaled so a fill pixel is a unit
+        cv.Fill(
+            [&](Vec p) {
+                const float n = std::min(std::min(p.x, g.w - p.x) / bx, std::min(p.y, g.h - p.y) / by);
+                return (n - 0.5f) * k;
+            },
+            fill, k);
+    } else if (s == "cracks") {
+        // Thin jagged cracks running in from two corners, the middle left clear.
+        const Color fill = ResolveColor(r.Param("fill", "white"), r.member, r.index);
+        const float lw = std::max(1.f, g.s * 0.011f);
+        struct Ray {
+            Vec from;
+            float angle, length;
+        };
+        std::vector<std::vector<Vec>> lines;
+        const Ray rays[] = {{{0, 0}, 0.2f, 0.42f},      {{0, 0}, 0.6f, 0.34f},     {{0, 0}, 1.0f, 0.4f},
+                            {{0, 0}, 1.4f, 0.36f},      {{g.w, g.h}, 3.35f, 0.4f}, {{g.w, g.h}, 3.75f, 0.32f},
+                            {{g.w, g.h}, 4.15f, 0.38f}, {{g.w, g.h}, 4.55f, 0.36f}};
+        for (const Ray& ray : rays) {
+            std::vector<Vec> v{ray.from};
+            const int steps = 5;
+            for (int i = 1; i <= steps; ++i) {
+                const float t = ray.length * g.s * float(i) / steps;
+                const float jag = (i % 2 ? 0.18f : -0.14f);
+                v.push_back(
+                    {ray.from.x + std::cos(ray.angle + jag) * t, ray.from.y + std::sin(ray.angle + jag) * t});
+            }
+            lines.push_back(std::move(v));
+        }
+        cv.Fill(
+            [&](Vec p) {
+                float d = 1e9f;
+                for (const auto& v : lines)
+                    for (size_t i = 1; i < v.size(); ++i) d = std::min(d, Segment(p, v[i - 1], v[i], lw));
+                return d;
+            },
+            fill);
     } else if (s == "frame") {
         Look l = LookOf(r, "auto");
         Sdf outer = [&](Vec p) { return Box(p, g.c, {g.w / 2 - g.m, g.h / 2 - g.m}, g.s * 0.16f); };

@@ -347,6 +347,10 @@ Result Run(const Options& o) {
     WriteTree(server, ver, versionFile, {{configGroup, tables}, {"resources", allSongs}});
     settings["contentCipherKey"] = r.cipherKey;
     WriteAll(oldSettings, settings.dump(2) + "\n");
+    // The privacy policy and terms ship beside the settings: a desktop game opens its own copy.
+    for (const auto& e : fs::directory_iterator(o.assets / "legal", ec))
+        if (e.is_regular_file() && e.path().extension() == ".html")
+            WriteAll(packaged / "legal" / e.path().filename(), ReadAll(e.path()));
     return r;
 }
 

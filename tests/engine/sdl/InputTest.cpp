@@ -376,6 +376,43 @@ TEST_F(InputTest, AGamepadSteersPressesGoesBackAndPauses) {
     EXPECT_FLOAT_EQ(in.Horizontal(), 0) << "a pad pulled out with its stick over steers no more";
 }
 
+// The game's vibration on a desktop: an attached pad's motors run while the rumble lasts; with no
+// pad nothing can shake, and the caller hears so.
+TEST_F(InputTest, ARumbleShakesTheAttachedPadsAndSaysWhenNoneCan) {
+    auto& in = engine::input::Input::current();
+    EXPECT_FALSE(in.Rumble(40)) << "no pad attached";
+    struct Motors {
+        int calls = 0;
+        Uint16 low = 0, high = 0;
+    } motors;
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "rumble pad";
+    desc.userdata = &motors;
+    desc.Rumble = [](void* data, Uint16 low, Uint16 high) {
+        auto* m = static_cast<Motors*>(data);
+        ++m->calls;
+        m->low = low, m->high = high;
+        return 0;
+    };
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    Pump();
+    ASSERT_TRUE(in.padAttached());
+    EXPECT_TRUE(in.Rumble(40));
+    EXPECT_GT(motors.calls, 0);
+    EXPECT_GT(motors.low, 0);
+    EXPECT_GT(motors.high, 0);
+    EXPECT_TRUE(in.Rumble(0));
+    EXPECT_EQ(motors.high, 0) << "a rumble of 0 stops the motors";
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0) << SDL_GetError();
+    Pump();
+    EXPECT_FALSE(in.Rumble(40));
+}
+
 // The keyboard lost to another window: a key held then is released, so a play does not steer on.
 TEST_F(InputTest, LosingFocusReleasesTheKeysHeld) {
     Key(SDLK_LEFT);

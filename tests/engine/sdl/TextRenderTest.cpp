@@ -157,6 +157,32 @@ TEST_F(TextRenderTest, LongTextWrapsInsideItsWidth) {
     EXPECT_GT(inkedRows, 25);
 }
 
+// A word is never cut: a label whose word is wider than its box, or whose text would wrap to more
+// lines than the box holds (Japanese, which breaks anywhere, in a pill made for one line), is
+// drawn smaller instead, all of it inside its box on one line.
+TEST_F(TextRenderTest, AWordWiderThanItsBoxIsDrawnSmallerNotCut) {
+    struct Case {
+        const char* text;
+        Vec2 box;  // design units; the screen is half that
+        int fontSize;
+    };
+    for (const Case& c : {Case{"Чувствительность", {300, 120}, 60}, Case{"Wischempfindlichkeit", {300, 120}, 60},
+                          Case{"かんたんモード", {160, 60}, 40}}) {
+        SCOPED_TRACE(c.text);
+        auto* t = Label(c.text, c.box, {0, 0}, c.fontSize);
+        StepFrames(1);
+        Frame();
+        const engine::Rect box = ScreenRect({0, 0}, c.box);
+        EXPECT_GT(Inked(box), 40) << "drawn";
+        // Nothing outside the box: above, below, left or right of it.
+        EXPECT_EQ(Inked({0, 0, 540, box.y - 1}), 0);
+        EXPECT_EQ(Inked({0, box.y + box.height + 1, 540, 960 - box.y - box.height - 1}), 0);
+        EXPECT_EQ(Inked({0, 0, box.x - 1, 960}), 0);
+        EXPECT_EQ(Inked({box.x + box.width + 1, 0, 540 - box.x - box.width - 1, 960}), 0);
+        engine::DestroyImmediate(t->gameObject());
+    }
+}
+
 TEST_F(TextRenderTest, PreferredWidthComesFromTheFonts) {
     auto* wide = Label("WWWWWWWW", {100, 100}, {0, 0}, 50);
     auto* narrow = Label("iiiiiiii", {100, 100}, {0, 0}, 50);

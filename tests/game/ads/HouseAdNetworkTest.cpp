@@ -87,15 +87,19 @@ TEST_F(HouseAdsTest, ARewardedHouseAdIsShownCountedDownGrantedAndClosed) {
     ASSERT_TRUE(StepUntilReal([&] { return capture->Count("product", "ad_reward_show_success") == 1; }, 10));
     EXPECT_TRUE(receiver.answers.empty()) << "not before the countdown ends";
 
-    ASSERT_TRUE(StepUntilReal([&] { return !receiver.answers.empty(); }, 10));
-    EXPECT_EQ(receiver.answers[0], std::make_pair(true, AdType::Continue));
+    // Earned at the countdown's end; the screen hears of it once the ad is closed, so what the
+    // reward starts does not run behind the ad.
+    ASSERT_TRUE(StepUntilReal([&] { return capture->Count("product", "ad_reward_given") == 1; }, 10));
+    StepFrames(2);
+    EXPECT_TRUE(receiver.answers.empty()) << "not while the ad is up";
     EXPECT_NE(Layer(), nullptr) << "the ad stays until the player closes it";
 
     ASSERT_TRUE(Tap(std::string(kLayer) + "/btn_Close"));
     ASSERT_TRUE(StepUntilReal([&] { return engine::Time::timeScale() == 1.f; }, 10));
     StepFrames(2);
     EXPECT_EQ(Layer(), nullptr);
-    EXPECT_EQ(receiver.answers.size(), 1u);
+    ASSERT_EQ(receiver.answers.size(), 1u);
+    EXPECT_EQ(receiver.answers[0], std::make_pair(true, AdType::Continue));
     EXPECT_EQ(*FindProp(*capture->Last("product", "ad_reward_close"), "isFinish"), AnalyticValue(true));
     ASSERT_TRUE(StepUntilReal([&] { return capture->Count("product", "ad_impression") == 1; }, 10));
     EXPECT_EQ(*FindProp(*capture->Last("product", "ad_impression"), "adtype"), AnalyticValue("rewarded"));

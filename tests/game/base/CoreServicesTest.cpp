@@ -1,5 +1,6 @@
 // The game's core services: levelled log, the two singleton bases, the timer service, object
 // pools and the global helpers.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,11 @@
 
 using namespace engine;
 using testing_support::EngineTest;
+using testing_support::ReadFile;
+using testing_support::SourceDir;
 using testing_support::StepFrames;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 
 namespace {
 struct CoreServicesTest : EngineTest {};
@@ -198,6 +203,33 @@ TEST_F(CoreServicesTest, GlobalHelpers) {
     }
     EXPECT_NEAR(static_cast<double>(GunRandomUtil::getTimeStamp()), static_cast<double>(Clock::UnixMillis()),
                 1000);
+}
+
+// A desktop build names no store and no publisher site (the shipped settings): rating opens no
+// phone store's address, and Privacy and Terms open the pages shipped beside the settings, or
+// nothing (and say so) when they are missing. No placeholder address is ever opened.
+TEST_F(CoreServicesTest, ADesktopBuildOpensItsOwnLegalPagesAndNoStore) {
+    const std::string shipped = ReadFile(SourceDir() / "assets/settings.json");
+    auto settings = BuildSettings::FromJson(shipped, "assets/settings.json");
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->storeHost.empty() && settings->publisherSite.empty()) << "a placeholder ships";
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "legal");
+    WriteFile(dir.path() / "legal/privacy.html", "<html>privacy</html>");
+    BuildSettings::SetCurrent(BuildSettings::FromJson(shipped, (dir.path() / "settings.json").string()));
+    std::vector<std::string> opened;
+    platform::SetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    GunGlobalFunc::RateUs();
+    GunGlobalFunc::Privacy();
+    GunGlobalFunc::TermOfService();
+    platform::SetUrlOpener(nullptr);
+    EXPECT_EQ(GunGlobalFunc::GetAppUrl(), "");
+    ASSERT_EQ(opened.size(), 1u) << "only the privacy page is there to open";
+    EXPECT_EQ(opened[0], "file://" + std::filesystem::absolute(dir.path() / "legal/privacy.html").string());
+    EXPECT_TRUE(log_.Contains("no terms page"));
 }
 
 TEST_F(CoreServicesTest, StoreAndLegalLinksComeFromTheBuildSettings) {

@@ -1,5 +1,8 @@
 #include "game/base/Vibration.h"
 
+#include <vector>
+
+#include "engine/input/Input.h"
 #include "engine/store/SettingsStore.h"
 #include "game/base/GunPlatformUtil.h"
 #include "tests/support/Harness.h"
@@ -110,4 +113,28 @@ TEST_F(VibrationTest, DesktopVibratorLogsWhatAPhoneWouldDo) {
     Vibration::inited = false;
     Vibration::Vibrate(40);
     EXPECT_TRUE(log_.Contains("Vibrator: vibrate 40 ms"));
+}
+
+// A desktop's vibration switch is not for nothing: the hit vibration shakes the gamepads (the
+// frontend's rumble, tested with a virtual pad in the input tests), and the switch stops that too.
+TEST_F(VibrationTest, OnADesktopTheHitVibrationShakesTheGamepadsWhileTheSwitchIsOn) {
+    std::vector<int> rumbles;
+    engine::input::Input::current().SetRumbler([&](int ms) {
+        rumbles.push_back(ms);
+        return true;
+    });
+    Vibration::SetVibrator(nullptr);
+    Vibration::inited = false;
+    Vibration::Vibrate(40);
+    EXPECT_TRUE(log_.Contains("Vibrator: vibrate 40 ms (gamepad)"));
+    DesktopVibrator pad;
+    pad.Vibrate({0, 100, 50, 60}, -1);
+    pad.Cancel();
+    EXPECT_EQ(rumbles, (std::vector<int>{40, 160, 0}));
+
+    engine::SettingsStore::Current().SetInt("vibrate", 0);
+    Vibration::lastVibrateTime = -1;
+    Vibration::Vibrate(40);
+    EXPECT_EQ(rumbles.size(), 3u) << "the switch is off";
+    engine::input::Input::current().SetRumbler(nullptr);
 }

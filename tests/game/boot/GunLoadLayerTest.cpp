@@ -2,9 +2,12 @@
 // cutting it short, the main screen waiting for the start-up sequence, and the tutorial shortcut.
 #include "game/boot/GunLoadLayer.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/ads/AdNetwork.h"
+#include "game/ads/AdsManager.h"
 #include "game/data/GunGameData.h"
 #include "game/language/GunLanguagesTable.h"
 #include "game/table/GunSongTable.h"
@@ -16,15 +19,22 @@ namespace {
 
 class GunLoadLayerTest : public packed_test::PackedGameTest {
 protected:
-    // A returning player: the tutorial is done, so start-up ends on the main screen.
-    void BootReturning() {
+    // A returning player: the tutorial is done, so start-up ends on the main screen. With `ads`,
+    // an ad facade whose network never answers is there, so an app-open ad may always come.
+    void BootReturning(bool ads = true) {
         GunGameData::IsGuide(0);
         ASSERT_TRUE(Boot());
+        if (ads) {
+            auto* go = engine::GameObject::Create("AdsManager");
+            go->AddComponent<AdNetwork>();
+            facade = go->AddComponent<AdsManager>();
+        }
         ASSERT_TRUE(GunLoadLayer::s_instance);
         ASSERT_TRUE(HoldUntil(StartUpReady));
     }
     static GunLoadLayer* Screen() { return GunLoadLayer::s_instance.get(); }
     static bool MainUp() { return static_cast<bool>(GunMainLayer::s_instance); }
+    AdsManager* facade = nullptr;
 };
 
 TEST_F(GunLoadLayerTest, BarFillsInTwelveSecondsAndTheMainScreenFollowsATenthLater) {
@@ -67,6 +77,29 @@ TEST_F(GunLoadLayerTest, AnAppOpenAdLoadingAfterThreeSecondsCompletesTheBarOnThe
     EXPECT_FALSE(MainUp());
     StepSeconds(0.05f);
     EXPECT_TRUE(MainUp());
+}
+
+// The bar only covers the wait for an app-open ad: with ads off, or once the network says it has
+// none to fill, it is full on the next frame and the main screen follows a tenth later.
+void ExpectFullNowAndTheMainScreenSoon() {
+    StepFrames(1);
+    EXPECT_EQ(GunLoadLayer::s_instance->text_progress->text, "loading..100.00%");
+    EXPECT_FLOAT_EQ(GunLoadLayer::s_instance->progress_front->sizeDelta().x, 605);
+    StepSeconds(0.15f);
+    EXPECT_TRUE(GunMainLayer::s_instance);
+}
+
+TEST_F(GunLoadLayerTest, WithAdsOffTheBarIsFullAtOnce) {
+    BootReturning(false);
+    ExpectFullNowAndTheMainScreenSoon();
+}
+
+TEST_F(GunLoadLayerTest, AnAppOpenAdThatDoesNotFillEndsTheBar) {
+    BootReturning();
+    StepSeconds(2);
+    EXPECT_EQ(Screen()->text_progress->text, "loading..16.67%");
+    facade->OnAppOpenAdLoadFailedEvent();
+    ExpectFullNowAndTheMainScreenSoon();
 }
 
 TEST_F(GunLoadLayerTest, MainScreenWaitsForTheStartUpSequenceWhenTheBarFinishesFirst) {

@@ -34,6 +34,7 @@
 #include "game/reward/GunSpecialRewardLayer.h"
 #include "game/reward/RandomPool.h"
 #include "game/table/GunSongTable.h"
+#include "game/ui/GunConfirmLayer.h"
 #include "game/ui/ProfileNotices.h"
 #include "tests/game/song/SongListFixture.h"
 #include "tests/support/StoreFiles.h"
@@ -124,6 +125,8 @@ protected:
                  UISongItem* row = list ? Row(list, 2) : nullptr;
                  if (!row || !Visible(row->diamondBtn)) return false;
                  testing_support::TapAt(testing_support::ScreenPointOf(*row->diamondBtn->gameObject()));
+                 if (!GunConfirmLayer::s_instance) return false;  // the price is asked first
+                 GunConfirmLayer::s_instance->Confirm();
                  // The song's loading screen waits for audio that never comes; it is not part of this.
                  if (GameLoadLayer::s_instance) GameLoadLayer::s_instance->Close();
                  testing_support::StepFrames(1);
@@ -159,7 +162,7 @@ protected:
                  chests->rewardItems[0]->OnRewardBtnClick();
                  testing_support::StepSeconds(1.2f, 0.1f);
                  if (GunRewardLayer::s_instance) GunRewardLayer::s_instance->OnClickClose();
-                 chests->OnCloseBtnClick();
+                 chests->Leave();
                  if (GameOverLayer::s_instance) GameOverLayer::s_instance->Close();
                  testing_support::StepFrames(2);
                  return true;

@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/analytics/AnalyticDataHelper.h"
 #include "game/analytics/FirebaseSDK.h"
@@ -17,6 +18,7 @@
 #include "game/play/GunGameScene.h"
 #include "game/play/GunPlaySession.h"
 #include "game/playflow/GameLoadLayer.h"
+#include "game/song/GunMySongs.h"
 #include "game/table/GunSongTable.h"
 #include "game/ui/GunLayerManager.h"
 #include "tests/game/playflow/SoundWatch.h"
@@ -379,6 +381,20 @@ TEST_F(GameOverLayerTest, LeavingAfterAStarEndsTheTutorialAndItsFreeRelives) {
         StepFrames(1);
         EXPECT_EQ(GunGameData::IsGuide(), c.tutorialOver ? 0 : 1);
         EXPECT_EQ(GunPlaySession::FreeReliveCnt, c.tutorialOver ? 0 : 2);
+    }
+}
+
+// A song of the player's own has no picture of its id: the result showed a blank white square.
+TEST_F(GameOverLayerTest, TheSongsPictureShowsForAShippedSongAndForOneOfThePlayers) {
+    for (const auto& [id, sprite] : {std::pair{3, "3"}, std::pair{GunMySongs::kFirstId + 4, "mysong"}}) {
+        SCOPED_TRACE(id);
+        GameOverLayer* layer = Open({id, 1, 0, 0, false, true, 1});
+        StepFrames(1);
+        auto* icon = layer->FindChild<engine::Image>("result/songIcon");
+        ASSERT_TRUE(icon->sprite);
+        EXPECT_EQ(icon->sprite->name, sprite);
+        layer->Close();
+        StepFrames(1);
     }
 }
 

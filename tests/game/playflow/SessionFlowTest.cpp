@@ -6,6 +6,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "game/ads/AdMax.h"
+#include "game/ads/AdsEventExecutor.h"
+#include "game/ads/AdsManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/audio/GunAudioScript.h"
@@ -13,6 +16,7 @@
 #include "game/data/GunGameData.h"
 #include "game/play/GunGameScene.h"
 #include "game/play/GunGameUILayer.h"
+#include "game/language/GunLanguagesTable.h"
 #include "game/play/GunPlaySession.h"
 #include "game/playflow/GameLoadLayer.h"
 #include "game/playflow/GameOverLayer.h"
@@ -21,6 +25,7 @@
 #include "game/song/UISongLayer.h"
 #include "game/table/SongData.h"
 #include "game/ui/GunCommonUtil.h"
+#include "tests/game/ads/ScriptedSdk.h"
 #include "tests/game/playflow/PlayFlowFixture.h"
 
 using namespace playflow_test;
@@ -105,6 +110,62 @@ TEST_F(SessionFlowTest, FreeReliveGivesAHeartBackAndResumesThePlay) {
 }
 TEST_F(SessionFlowTest, RewardedReliveGivesAHeartBackAndResumesThePlay) {
     ReliveAccepted(0, 0);
+}
+
+// A relive paid with a rewarded ad: the network grants the reward when the ad's countdown ends,
+// with the ad still on screen; the play waits under it, frozen, and its lead-in starts only when
+// the ad is closed. An ad closed before it paid leaves the offer counting down again, saying so.
+TEST_F(SessionFlowTest, APaidReliveLeadsInOnlyOnceTheAdHasClosed) {
+    auto owned = std::make_unique<ScriptedSdk>();
+    ScriptedSdk* sdk = owned.get();
+    IMediationSdk::Set(std::move(owned));
+    AdsEventExecutor::Initialize();
+    auto* adsObject = engine::GameObject::Create("AdsManager");
+    adsObject->AddComponent<AdMax>();
+    adsObject->AddComponent<AdsManager>();
+    StepFrames(1);
+    sdk->cb.onSdkInitialized();
+    StepFrames(2);
+    const MediationAdInfo info{"unit", "REWARDED", "house", "", 0.01};
+    auto fire = [](auto& callback, auto&&... args) {
+        callback(args...);
+        StepFrames(1);
+    };
+
+    GunGameScene* scene = StartPlay();
+    ASSERT_TRUE(scene);
+    GunGameUILayer::s_instance->curHp = 0;
+    ASSERT_TRUE(Die(scene));
+    sdk->ready[MediationFormat::Rewarded] = true;
+
+    // Closed early: no reward, no lead-in, the countdown goes on and the tip says why.
+    engine::Clock::Advance(5);
+    ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/content/btn_ad"));
+    ASSERT_EQ(sdk->Count("show", MediationFormat::Rewarded), 1);
+    fire(sdk->cb.rewarded.onHidden, "unit", info);
+    ASSERT_TRUE(GameReliveLayer::s_instance);
+    EXPECT_TRUE(GameReliveLayer::s_instance->isUpdate);
+    auto* tip = engine::GameObject::Find("Canvas_High/GunTipWindow/Text");
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->GetComponent<engine::Text>()->text, GunLanguagesTable::Instance()->Name("ad_closed_early"));
+    EXPECT_FALSE(scene->InLeadIn());
+
+    // Watched: the reward comes at the countdown's end, the ad still up.
+    engine::Clock::Advance(5);
+    ASSERT_TRUE(Tap("Canvas_High/GameReliveLayer/content/btn_ad"));
+    ASSERT_EQ(sdk->Count("show", MediationFormat::Rewarded), 2);
+    fire(sdk->cb.rewarded.onReceivedReward, "unit", MediationReward{"coin", 1}, info);
+    EXPECT_FALSE(scene->InLeadIn()) << "no lead-in behind the ad";
+    testing_support::StepWallSeconds(3.5f);
+    EXPECT_EQ(scene->gameState, State::Die) << "the play does not run on under the ad";
+    EXPECT_EQ(engine::Time::timeScale(), 0.f);
+    fire(sdk->cb.rewarded.onHidden, "unit", info);
+    EXPECT_FALSE(GameReliveLayer::s_instance);
+    EXPECT_TRUE(scene->InLeadIn()) << "the lead-in starts as the ad closes";
+    testing_support::StepWallSeconds(3.05f);
+    EXPECT_EQ(scene->gameState, State::Gaming);
+    EXPECT_EQ(scene->reliveCount, 1);
+    IMediationSdk::Set(nullptr);
 }
 
 // Another window taking the keyboard holds the play in every state: dying, the music stops at

@@ -3,10 +3,12 @@
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/messages/Messages.h"
+#include "engine/text/Format.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
 #include "game/data/GunUnlockState.h"
+#include "game/language/GunLanguagesTable.h"
 #include "game/reward/GunKeyCollectLayer.h"
 #include "game/reward/GunKeyRewardItem.h"
 #include "game/reward/GunRewardItem.h"
@@ -16,6 +18,8 @@
 #include "game/table/GunFireTable.h"
 #include "game/table/GunKeyRewardTable.h"
 #include "game/table/GunSongTable.h"
+#include "game/ui/GunBackKey.h"
+#include "game/ui/GunConfirmLayer.h"
 #include "game/ui/GunLayerManager.h"
 #include "tests/support/Harness.h"
 #include "tests/support/Pointer.h"
@@ -144,7 +148,7 @@ TEST_F(KeyChestTest, TheFirstOpeningEverUsesTheSpecialWeightsAndItsThirdChestIsT
         CloseRewardLayer();
         EXPECT_EQ(GunGameData::GetMyDiamond(), beforeBig + 300) << "granted once";
         EXPECT_GE(beforeBig, diamonds);
-        layer->OnCloseBtnClick();
+        layer->Leave();
         StepFrames(2);
     }
 }
@@ -230,4 +234,59 @@ TEST_F(KeyChestTest, ExhaustedRewardsShowAndGrantDiamonds) {
         EXPECT_EQ(item->icon->sprite->name, "icn_zs3");
         EXPECT_EQ(GunGameData::GetMyDiamond() - before, 1000);
     }
+}
+
+// The keys are spent on entry and the chests' draw is made, so leaving with keys unused (the
+// close button or the back key) asks first: Cancel keeps the chests open, Leave goes. With no key
+// left the screen goes at once.
+TEST_F(KeyChestTest, LeavingWithKeysUnusedAsksFirst) {
+    GunGameData::KeyCnt(3);
+    GunKeyCollectLayer* layer = Open();
+    ASSERT_NE(layer, nullptr);
+    engine::Ref<GunKeyCollectLayer> alive(layer);
+    const std::string question = "Canvas_High/GunConfirmLayer";
+
+    // The close button: asked, cancelled, nothing lost.
+    ASSERT_TRUE(Tap(kLayer + "closeBtn"));
+    StepSeconds(0.5f);  // the question's panel has come up
+    ASSERT_TRUE(engine::GameObject::Find(question));
+    EXPECT_EQ(GunConfirmLayer::s_instance->txt_question->text,
+              engine::text::Format(GunLanguagesTable::Instance()->Name("confirm_leave_chests"), 3));
+    ASSERT_TRUE(Tap(question + "/panel/btn_cancel"));
+    StepFrames(2);
+    EXPECT_FALSE(engine::GameObject::Find(question));
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(layer->KeyCnt(), 3);
+
+    // The back key asks too; the back key again answers the question, not the chests.
+    OpenChest(0);
+    EXPECT_TRUE(GunBackKey::Back());
+    StepFrames(1);
+    ASSERT_TRUE(GunConfirmLayer::s_instance);
+    EXPECT_EQ(GunConfirmLayer::s_instance->txt_question->text,
+              engine::text::Format(GunLanguagesTable::Instance()->Name("confirm_leave_chests"), 2));
+    EXPECT_TRUE(GunBackKey::Back());
+    StepFrames(2);
+    EXPECT_FALSE(GunConfirmLayer::s_instance);
+    ASSERT_TRUE(alive);
+
+    // Leave: gone, the keys with it.
+    ASSERT_TRUE(Tap(kLayer + "closeBtn"));
+    StepSeconds(0.5f);
+    ASSERT_TRUE(Tap(question + "/panel/btn_ok"));
+    StepFrames(2);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(GunGameData::KeyCnt(), 0);
+
+    // No key left: no question.
+    GunGameData::KeyCnt(3);
+    layer = Open();
+    ASSERT_NE(layer, nullptr);
+    engine::Ref<GunKeyCollectLayer> second(layer);
+    for (int i = 0; i < 3; ++i) OpenChest(i);
+    ASSERT_EQ(layer->KeyCnt(), 0);
+    ASSERT_TRUE(Tap(kLayer + "closeBtn"));
+    StepFrames(2);
+    EXPECT_FALSE(GunConfirmLayer::s_instance);
+    EXPECT_FALSE(second);
 }

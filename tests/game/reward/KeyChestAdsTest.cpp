@@ -70,7 +70,7 @@ TEST_F(KeyChestAdsTest, ClosingBringsBackTheBannerTheGameWants) {
         }
         sdk->calls.clear();
         ads->IsBannerShow = c.wanted;
-        layer->OnCloseBtnClick();
+        layer->Leave();
         StepFrames(2);
         layer = nullptr;
         EXPECT_EQ(sdk->Count("showView", MediationFormat::Banner), c.shows);

@@ -3,8 +3,11 @@
 #include "game/settings/GunRateLayer.h"
 
 #include "engine/core/Clock.h"
+#include "engine/platform/BuildSettings.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
+#include "game/language/GunLanguagesTable.h"
 #include "game/ui/GunLayerManager.h"
 #include "tests/game/settings/SettingsFixture.h"
 
@@ -85,6 +88,18 @@ TEST_F(GunRateLayerTest, FiveStarsTwiceInAMonthReviewThenStorePageThenReviewAgai
     Rate(4);
     EXPECT_EQ(Launches(), 2);
     EXPECT_EQ(closes_, 3);
+}
+
+// A desktop build names no store: five stars thank the player and open no phone store's address.
+TEST_F(GunRateLayerTest, OnADesktopBuildFiveStarsThankThePlayerAndOpenNoStore) {
+    engine::BuildSettings::SetCurrent(engine::BuildSettings::FromJson(
+        R"({"appVersion":"2.3.4","packageId":"com.example.shooter"})", "test"));
+    GunGameData::ReviewTime(engine::Clock::Now().AddMonths(1).Ticks());  // the review was asked lately
+    Rate(5);
+    EXPECT_TRUE(opened_.empty());
+    auto* tip = engine::GameObject::Find("Canvas_High/GunTipWindow/Text");
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->GetComponent<engine::Text>()->text, GunLanguagesTable::Instance()->Name("rate_thanks"));
 }
 
 TEST_F(GunRateLayerTest, CloseButtonTellsTheResultScreen) {

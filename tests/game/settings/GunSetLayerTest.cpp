@@ -128,4 +128,37 @@ TEST_F(GunSetLayerTest, ChoosingALanguageStoresItRelabelsLiveTextsAndCloses) {
     EXPECT_NE(title->text, english);
 }
 
+// After a language switch the values on the page are written again in the new language: its
+// unit for the audio offset and its own marks for percentages and decimals, with the page open.
+TEST_F(GunSetLayerTest, ValuesFollowTheLanguageTheyAreShownIn) {
+    GunGameData::Language("English");
+    GunLanguagesTable::Instance()->InitLanguage();
+    GunSetLayer* set = Open();
+    auto value = [](const char* row) {
+        return engine::GameObject::Find(std::string(kSet) + "/" + row + "/value")->GetComponent<engine::Text>()->text;
+    };
+    EXPECT_EQ(set->text_offset->text, "0 ms");
+    EXPECT_EQ(value("musicRow"), "100%");
+    EXPECT_EQ(value("sensitivityRow"), "1.0x");
+    struct Case {
+        const char* language;
+        const char* offset;
+        const char* percent;
+        const char* sensitivity;
+    };
+    for (const Case& c : {Case{"Russian", "0 мс", "100 %", "1,0x"}, Case{"Japanese", "0 ミリ秒", "100%", "1.0x"},
+                          Case{"German", "0 ms", "100 %", "1,0x"}}) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(Tap(std::string(kSet) + "/btn_language"));
+        StepFrames(1);
+        TapAt(ScreenPointOf(*LanguageRow(c.language)->gameObject()));
+        StepFrames(1);
+        ASSERT_EQ(GunLanguagesTable::Instance()->CurrentLanguage(), c.language);
+        EXPECT_EQ(set->text_offset->text, c.offset);
+        EXPECT_EQ(value("musicRow"), c.percent);
+        EXPECT_EQ(value("soundRow"), c.percent);
+        EXPECT_EQ(value("sensitivityRow"), c.sensitivity);
+    }
+}
+
 }  // namespace

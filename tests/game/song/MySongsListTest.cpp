@@ -10,6 +10,7 @@
 #include "game/song/GunMySongs.h"
 #include "game/song/GunMySongsHeader.h"
 #include "game/table/GunSongTable.h"
+#include "game/ui/GunConfirmLayer.h"
 #include "tests/game/song/SongListFixture.h"
 
 using namespace testing_support;
@@ -96,7 +97,17 @@ TEST_F(MySongsListTest, ARemovedSongIsGoneFromTheListTheDiskAndTheProfileAndStay
     UISongItem* mine = Row(list, kFirst);
     ASSERT_NE(mine, nullptr);
     const SongData* held = mine->songData;
+    // Asked first; cancelled, nothing goes.
     mine->removeBtn->Press();
+    ASSERT_TRUE(GunConfirmLayer::s_instance);
+    EXPECT_NE(GunConfirmLayer::s_instance->txt_question->text.find("First of mine"), std::string::npos);
+    GunConfirmLayer::s_instance->btn_cancel->Press();
+    StepFrames(2);
+    EXPECT_TRUE(fs::exists(GunMySongs::Folder() / (std::to_string(kFirst) + ".mp3")));
+    EXPECT_EQ(Row(list, kFirst), mine);
+    mine->removeBtn->Press();
+    ASSERT_TRUE(GunConfirmLayer::s_instance);
+    GunConfirmLayer::s_instance->btn_ok->Press();
     StepFrames(2);
     EXPECT_EQ(Ids(list), (std::vector<int>{0, 1, 2, -1, kSecond}));
     EXPECT_EQ(Tips(), (std::vector<std::string>{"Song removed"}));

@@ -7,7 +7,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/data/GunGameData.h"
+#include "engine/text/Format.h"
 #include "game/table/SongData.h"
+#include "game/ui/GunConfirmLayer.h"
 #include "tests/game/song/SongListFixture.h"
 
 using namespace testing_support;
@@ -119,7 +121,20 @@ TEST_F(UISongLayerTest, DiamondUnlockSpendsTheExactPriceStoresTheSongAndEntersIt
     UISongLayer* list = Open("homepage");
     UISongItem* row = Row(list, 2);
     ASSERT_TRUE(Visible(row->diamondBtn));
+    // The price is asked first: Cancel spends nothing, the unlock button pays.
     TapAt(ScreenPointOf(*row->diamondBtn->gameObject()));
+    ASSERT_TRUE(GunConfirmLayer::s_instance);
+    StepSeconds(0.5f);  // its panel has come up
+    EXPECT_EQ(GunConfirmLayer::s_instance->txt_question->text,
+              engine::text::Format(Text("confirm_unlock_song"), row->songData->name, 30));
+    TapAt(ScreenPointOf(*GunConfirmLayer::s_instance->btn_cancel->gameObject()));
+    StepFrames(1);
+    EXPECT_EQ(GunGameData::GetMyDiamond(), 30);
+    EXPECT_EQ(GunGameData::GetLocalSongData(2).isUnlock, 0);
+    TapAt(ScreenPointOf(*row->diamondBtn->gameObject()));
+    ASSERT_TRUE(GunConfirmLayer::s_instance);
+    StepSeconds(0.5f);
+    TapAt(ScreenPointOf(*GunConfirmLayer::s_instance->btn_ok->gameObject()));
     EXPECT_EQ(GunGameData::GetMyDiamond(), 0);
     const LocalSongData stored = GunGameData::GetLocalSongData(2);
     EXPECT_EQ(stored.isUnlock, 1);

@@ -59,6 +59,29 @@ TEST(GeneratedAtlas, EverySpriteHasVisiblePixelsInsideItsRectangle) {
     }
 }
 
+// The flashes a miss plays over the whole view (stretched over the road) once drew a filled
+// block there, which hid the next blocks: they keep to the edges and corners.
+TEST(GeneratedAtlas, TheMissFlashesOverTheViewLeaveItsMiddleClear) {
+    auto atlas = ReadAtlas(GeneratedAtlasDir() / "gameUILayer.json");
+    auto pic = LoadPicture(GeneratedAtlasDir() / "gameUILayer.png");
+    ASSERT_TRUE(atlas && pic);
+    for (const char* sprite : {"corner_red", "crack"}) {
+        SCOPED_TRACE(sprite);
+        ASSERT_TRUE(atlas->count(sprite));
+        const Rect r = atlas->at(sprite);
+        int covered = 0, edge = 0;
+        for (int y = r.y + r.h / 4; y < r.y + 3 * r.h / 4; ++y)
+            for (int x = r.x + r.w / 4; x < r.x + 3 * r.w / 4; ++x) covered += pic->Alpha(x, y) > 16;
+        for (int y = r.y; y < r.y + r.h; ++y)
+            edge += pic->Alpha(r.x + 2, y) > 16 || pic->Alpha(r.x + r.w - 3, y) > 16;
+        EXPECT_LT(covered, r.w * r.h / 4 / 50) << "the middle of the view is covered";
+        EXPECT_GT(edge, 0) << "nothing at the edges";
+    }
+    // The red glow runs all along the sides.
+    const Rect red = atlas->at("corner_red");
+    for (int y = red.y; y < red.y + red.h; y += 8) EXPECT_GT(pic->Alpha(red.x + 1, y), 128) << y;
+}
+
 TEST(GeneratedAtlas, WhiteFillSpriteIsOpaqueWhite) {
     auto atlas = ReadAtlas(GeneratedAtlasDir() / "common.json");
     auto pic = LoadPicture(GeneratedAtlasDir() / "common.png");
