@@ -19,6 +19,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Lockstep.h"
 #include "engine/core/Log.h"
+#include "engine/core/ProgramFiles.h"
 #include "engine/core/Time.h"
 #include "engine/platform/BuildSettings.h"
 #include "engine/platform/DataDirLock.h"
@@ -45,13 +46,6 @@ namespace {
 // How long the game may take at exit to send the session's last events (wall time): long enough
 // for a batch to a far endpoint, short enough that quitting never feels stuck.
 constexpr double kLastUploadSeconds = 1.5;
-
-fs::path ExecutableDir(const char* argv0) {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) self = fs::absolute(argv0, ec);
-    return self.parent_path();
-}
 
 // The null device first: its clock follows the frame loop, so a headless play keeps exact time.
 // The window replaces it with the sound card when it opens one.
@@ -214,7 +208,7 @@ struct DataDir {
 };
 
 // What the game reads from and where it looks, once the profile is open.
-void WireGame(const AppOptions& o, const fs::path& exeDir, const fs::path& packaged,
+void WireGame(const AppOptions& o, const engine::ProgramFiles& files, const fs::path& packaged,
               const fs::path& dataDir) {
     GunStartupWiring::Install();
     // The profile just passed its check: the copy to fall back on, taken while the game boots.
@@ -225,11 +219,13 @@ void WireGame(const AppOptions& o, const fs::path& exeDir, const fs::path& packa
     GunMySongs::Open(dataDir);
     InstallAudioDevice();
 
-    // Resource roots: flags first, then what the build generated, then the sources in the tree.
+    // Resource roots: flags first, then the installed or generated ones, then (in the build tree
+    // only) the sources. An install holds both of the last in its one Resources/ directory.
     std::vector<fs::path> roots = o.resourceDirs;
-    roots.push_back(exeDir.parent_path() / "Resources");
-    roots.push_back(fs::path(SHOOTER_ASSETS_DIR) / "Resources");
+    roots.push_back(files.root / "Resources");
+    if (!files.sources.empty()) roots.push_back(files.sources / "assets" / "Resources");
     engine::Resources::SetRoots(roots);
+    for (const auto& root : roots) engine::Log::Debug("resources: root " + root.string());
 
     // Every finished play prints its JSON result line, which is what a headless run is for.
     PlayReport::Enable(o.autoplay || o.headless || !o.replay.empty());
@@ -349,15 +345,15 @@ int RunApp(const AppOptions& o, const char* argv0) {
     engine::Log::SetThreshold(level);
     StepScreenshotRuns(o);
 
-    const fs::path exeDir = ExecutableDir(argv0);
+    const engine::ProgramFiles files = engine::FindProgramFiles(engine::ExecutableDir(argv0));
     // Content is read through file:// addresses, which want absolute paths.
-    const fs::path packaged =
-        fs::absolute(o.packagedDir.empty() ? exeDir.parent_path() / "packaged" : o.packagedDir);
+    const fs::path packaged = fs::absolute(o.packagedDir.empty() ? files.root / "packaged" : o.packagedDir);
+    engine::Log::Debug("content: packaged tree " + packaged.string());
     if (!InstallBuildSettings(o, packaged)) return 1;
     const fs::path dataDir = fs::absolute(o.dataDir.empty() ? FileUtility::DefaultDataDir() : o.dataDir);
     DataDir data;
     if (!data.Open(o, dataDir)) return 1;
-    WireGame(o, exeDir, packaged, dataDir);
+    WireGame(o, files, packaged, dataDir);
 
     Session session(o);
     std::optional<int> exitCode = RunFramed(o, session);

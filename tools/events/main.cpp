@@ -225,6 +225,13 @@ int Server(const std::map<std::string, std::string>& flags) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Asked for, the usage is the answer (and what the manual page is made from), not an error.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+    }
     const std::string command = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
     const int first = command.empty() ? 1 : 2;
     std::map<std::string, std::string> flags;

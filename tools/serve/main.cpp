@@ -14,24 +14,28 @@
 #include <iostream>
 #include <string>
 
+#include "engine/core/ProgramFiles.h"
 #include "tools/serve/Nginx.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: shooter-serve [--root DIR] [--port N] [--url-file FILE] [--prefix DIR]\n"
+    "                     [--rate BYTES_PER_S] [--delay-ms MS] [--workers N] [--conf DIR]\n"
+    "                     [--events-store HOST:PORT --events-key-file FILE [--events-port N]\n"
+    "                      [--events-url-file FILE] [--events-rate 20r/s] [--events-burst 40]\n"
+    "                      [--events-max-body 256k]]\n"
+    "  serves DIR (the pack tool's server tree) through nginx on 127.0.0.1 until stopped;\n"
+    "  --port 0 (the default) picks a free port; the URL goes to FILE once nginx answers;\n"
+    "  nginx's configuration, logs and pid live under --prefix (default DIR/../nginx);\n"
+    "  --rate caps each answer's speed, --delay-ms delays each answer (the slow mode);\n"
+    "  --events-store puts the events endpoint in front of that store (ClickHouse's HTTP\n"
+    "  port), forwarding under the ingest password in FILE; its URL goes to --events-url-file\n";
+
 int Usage() {
-    std::cerr << "usage: shooter-serve [--root DIR] [--port N] [--url-file FILE] [--prefix DIR]\n"
-                 "                     [--rate BYTES_PER_S] [--delay-ms MS] [--workers N] [--conf DIR]\n"
-                 "                     [--events-store HOST:PORT --events-key-file FILE [--events-port N]\n"
-                 "                      [--events-url-file FILE] [--events-rate 20r/s] [--events-burst 40]\n"
-                 "                      [--events-max-body 256k]]\n"
-                 "  serves DIR (the pack tool's server tree) through nginx on 127.0.0.1 until stopped;\n"
-                 "  --port 0 (the default) picks a free port; the URL goes to FILE once nginx answers;\n"
-                 "  nginx's configuration, logs and pid live under --prefix (default DIR/../nginx);\n"
-                 "  --rate caps each answer's speed, --delay-ms delays each answer (the slow mode);\n"
-                 "  --events-store puts the events endpoint in front of that store (ClickHouse's HTTP\n"
-                 "  port), forwarding under the ingest password in FILE; its URL goes to --events-url-file\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -81,10 +85,16 @@ void Reload(serve::Nginx& nginx, serve::Options& o, const fs::path& keyFile, con
 
 int main(int argc, char** argv) {
     serve::Options o;
-    o.conf = SHOOTER_DEPLOY_DIR;
+    // The configuration beside the sources in a build tree, the installed copy otherwise.
+    const engine::ProgramFiles files = engine::FindProgramFiles(engine::ExecutableDir(argv[0]));
+    o.conf = files.sources.empty() ? files.root / "deploy" / "nginx" : files.sources / "deploy" / "nginx";
     fs::path urlFile, eventsUrlFile, keyFile;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
         if (i + 1 >= argc) return Usage();
         const std::string v = argv[++i];
         long n = 0;

@@ -1,0 +1,27 @@
+# Run by CPack on the staged files before it makes the package: strips them as Debian's dh_strip
+# does (the symbols and the compiler's .comment and .note sections out; shared libraries keep only
+# what the dynamic linker needs). CPack's own CPACK_STRIP_FILES leaves the sections in.
+if(NOT CPACK_TEMPORARY_INSTALL_DIRECTORY)
+  message(FATAL_ERROR "strip.cmake runs from CPack (CPACK_PRE_BUILD_SCRIPTS)")
+endif()
+file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+set(stripped 0)
+foreach(f ${staged})
+  if(IS_SYMLINK "${f}")
+    continue()
+  endif()
+  file(READ "${f}" magic LIMIT 4 HEX)
+  if(NOT magic STREQUAL "7f454c46")  # ELF
+    continue()
+  endif()
+  set(how --remove-section=.comment --remove-section=.note)
+  if(f MATCHES "\\.so(\\.[0-9]+)*$")
+    list(APPEND how --strip-unneeded)
+  endif()
+  execute_process(COMMAND strip ${how} "${f}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "strip ${f} failed")
+  endif()
+  math(EXPR stripped "${stripped} + 1")
+endforeach()
+message(STATUS "stripped ${stripped} programs and libraries")
