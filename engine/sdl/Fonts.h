@@ -69,7 +69,30 @@ private:
     bool ttfStarted_ = false;
 };
 
-// UTF-8 to code points; broken bytes become U+FFFD.
+// Calls `f` with each code point of UTF-8 text, without building a string (a frame's labels are
+// walked this way); a byte that starts no well-formed character becomes one U+FFFD.
+template <class F>
+void ForEachCodePoint(std::string_view s, F f) {
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
+            f(char32_t{0xFFFD});
+            ++i;
+            continue;
+        }
+        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            const auto cb = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((cb & 0xC0) != 0x80) ok = false;
+            c = (c << 6) | (cb & 0x3F);
+        }
+        f(ok ? c : char32_t{0xFFFD});
+        i += ok ? static_cast<size_t>(len) : 1;
+    }
+}
+// UTF-8 to code points, as ForEachCodePoint reads them.
 std::u32string DecodeUtf8(std::string_view text);
 // True for Arabic letters and their presentation forms: such lines arrive already in visual order.
 bool IsRightToLeft(char32_t c);

@@ -107,29 +107,6 @@ void RadialFan(Image::FillMethod method, int origin, bool clockwise, float amoun
     for (size_t i = 0; i < n; ++i) fan.push_back(RayToUnitSquare(centre, start + dir * steps[i]));
 }
 
-// Calls `f` with each code point of UTF-8 text, as DecodeUtf8 reads them, without building a string.
-template <class F>
-void ForEachCodePoint(std::string_view s, F f) {
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
-            f(char32_t{0xFFFD});
-            ++i;
-            continue;
-        }
-        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            const auto cb = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((cb & 0xC0) != 0x80) ok = false;
-            c = (c << 6) | (cb & 0x3F);
-        }
-        f(ok ? c : char32_t{0xFFFD});
-        i += ok ? static_cast<size_t>(len) : 1;
-    }
-}
-
 // Arabic letters in their base forms and none in presentation forms: text nobody shaped, such as
 // a language's own name typed into a template. Shaped text may keep a base letter that has no
 // joined form (a lone hamza, "شراء"), and must not be shaped twice: that would reverse it back.
