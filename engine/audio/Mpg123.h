@@ -1,7 +1,8 @@
 // What every user of libmpg123 in engine/audio shares: the library's one-time start, a handle
 // that closes itself, the settings our decoding always uses (quiet, a resync limit, 16-bit output
 // at the rates MP3 has), and an MP3 held in memory read as a seekable stream. Private to
-// engine/audio (it names libmpg123's own types); any thread, one handle per thread at a time.
+// engine/audio and its media reader (it names libmpg123's own types); any thread, one handle per
+// thread at a time.
 #pragma once
 #include <sys/types.h>
 

@@ -16,10 +16,11 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <mutex>
+#include <memory>
 #include <optional>
 
 #include "engine/audio/Mp3Info.h"
+#include "engine/audio/Mpg123.h"
 
 namespace engine::media {
 
@@ -164,15 +165,6 @@ bool ReadWhole(const fs::path& file, std::vector<uint8_t>& out) {
     return static_cast<bool>(in) || in.gcount() == static_cast<std::streamsize>(out.size());
 }
 
-void InitMpg123Once() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-#if MPG123_API_VERSION < 46
-        mpg123_init();
-#endif
-    });
-}
-
 // ---- MP3 through libmpg123 ------------------------------------------------------------------------
 
 class Mp3Reader : public AudioFileReader {
@@ -187,19 +179,16 @@ public:
 
     bool Start() {
         Close();
-        InitMpg123Once();
-        int err = MPG123_OK;
-        h_ = mpg123_new(nullptr, &err);
+        decoder_ = std::make_unique<detail::Mpg123Handle>();
+        h_ = decoder_->h;
         if (!h_) return false;
         mpg123_param(h_, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
         mpg123_format_none(h_);
         for (long rate : {8000L, 11025L, 12000L, 16000L, 22050L, 24000L, 32000L, 44100L, 48000L})
             mpg123_format(h_, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-        at_ = 0;
+        file_ = {bytes_, 0};
         done_ = false;
-        if (mpg123_replace_reader_handle(h_, &Mp3Reader::ReadCb, &Mp3Reader::SeekCb, nullptr) != MPG123_OK ||
-            mpg123_open_handle(h_, this) != MPG123_OK)
-            return false;
+        if (!detail::OpenMemory(*decoder_, file_)) return false;
         return Reformat();
     }
 
@@ -253,37 +242,18 @@ public:
 private:
     static inline const std::string kFormat = "mp3";
 
-    static mpg123_ssize_t ReadCb(void* handle, void* out, size_t n) {
-        auto* self = static_cast<Mp3Reader*>(handle);
-        const size_t take = std::min(n, self->bytes_.size() - self->at_);
-        std::memcpy(out, self->bytes_.data() + self->at_, take);
-        self->at_ += take;
-        return static_cast<mpg123_ssize_t>(take);
-    }
-    static off_t SeekCb(void* handle, off_t offset, int whence) {
-        auto* self = static_cast<Mp3Reader*>(handle);
-        const off_t base = whence == SEEK_SET   ? 0
-                           : whence == SEEK_CUR ? static_cast<off_t>(self->at_)
-                                                : static_cast<off_t>(self->bytes_.size());
-        const off_t to = base + offset;
-        if (to < 0 || to > static_cast<off_t>(self->bytes_.size())) return -1;
-        self->at_ = static_cast<size_t>(to);
-        return to;
-    }
     void Close() {
-        if (h_) {
-            mpg123_close(h_);
-            mpg123_delete(h_);
-            h_ = nullptr;
-        }
+        decoder_.reset();
+        h_ = nullptr;
     }
 
     std::vector<uint8_t> bytes_;
-    size_t at_ = 0;
+    detail::MemoryFile file_;  // the decoder's read position in bytes_
     AudioTags tags_;
     double seconds_ = 0;
     std::vector<DamagedSpan> damage_;
-    mpg123_handle* h_ = nullptr;
+    std::unique_ptr<detail::Mpg123Handle> decoder_;
+    mpg123_handle* h_ = nullptr;  // decoder_'s handle
     int channels_ = 2;
     bool done_ = false;
     Converter convert_;
